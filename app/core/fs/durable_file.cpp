@@ -1,0 +1,117 @@
+#include "core/fs/durable_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+
+#include "core/errors.h"
+
+namespace vantelo::fs {
+
+namespace {
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+class Fd {
+ public:
+  explicit Fd(int fd) : _fd(fd) {}
+  ~Fd() {
+    if (_fd >= 0) ::close(_fd);
+  }
+  int get() const { return _fd; }
+  // Closes explicitly so that a failing close (delayed write error) is reported.
+  void close(const QString& path) {
+    const int fd = _fd;
+    _fd = -1;
+    if (::close(fd) != 0) throwErrno(QStringLiteral("Cannot close file"), path);
+  }
+
+ private:
+  int _fd;
+};
+
+}  // namespace
+
+void writeFileSynced(const QString& path, const QByteArray& data) {
+  Fd fd(::open(native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (fd.get() < 0) throwErrno(QStringLiteral("Cannot open file"), path);
+  const char* p = data.constData();
+  qint64 left = data.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd.get(), p, static_cast<size_t>(left));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwErrno(QStringLiteral("Cannot write file"), path);
+    }
+    p += n;
+    left -= n;
+  }
+  if (::fsync(fd.get()) != 0) throwErrno(QStringLiteral("Cannot flush file"), path);
+  fd.close(path);
+}
+
+void syncFile(const QString& path) {
+  Fd fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) throwErrno(QStringLiteral("Cannot open file"), path);
+  if (::fsync(fd.get()) != 0) throwErrno(QStringLiteral("Cannot flush file"), path);
+}
+
+void syncDirectory(const QString& dir) {
+  Fd fd(::open(native(dir.isEmpty() ? QStringLiteral(".") : dir).constData(),
+               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) throwErrno(QStringLiteral("Cannot open directory"), dir);
+  if (::fsync(fd.get()) != 0 && errno != EINVAL) throwErrno(QStringLiteral("Cannot flush directory"), dir);
+}
+
+void renameDurably(const QString& from, const QString& to) {
+  if (::rename(native(from).constData(), native(to).constData()) != 0) {
+    throwErrno(QStringLiteral("Cannot rename file"), from);
+  }
+  const QString toDir = QFileInfo(to).absolutePath();
+  const QString fromDir = QFileInfo(from).absolutePath();
+  syncDirectory(toDir);
+  if (fromDir != toDir) syncDirectory(fromDir);
+}
+
+void replaceFileAtomically(const QString& target, const QByteArray& data, const QString& sidePath) {
+  writeFileSynced(sidePath, data);
+  renameDurably(sidePath, target);
+}
+
+void createDirectories(const QString& dir) {
+  if (QFileInfo(dir).isDir()) return;
+  if (!QDir().mkpath(dir)) throw FileSystemError(QStringLiteral("Creation failed"), dir);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    throw FileSystemError(QStringLiteral("Cannot open file"), path, f.error() == QFile::OpenError ? ENOENT : EIO);
+  }
+  QByteArray data = f.readAll();
+  if (f.error() != QFile::NoError) throw FileSystemError(QStringLiteral("Cannot read file"), path, EIO);
+  return data;
+}
+
+bool isFile(const QString& path) {
+  struct stat st{};
+  return !path.isEmpty() && ::stat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+qint64 fileSize(const QString& path) {
+  struct stat st{};
+  if (path.isEmpty() || ::stat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return st.st_size;
+}
+
+void removeFile(const QString& path) {
+  if (::unlink(native(path).constData()) != 0 && errno != ENOENT) {
+    throwErrno(QStringLiteral("Cannot delete file"), path);
+  }
+}
+
+}  // namespace vantelo::fs

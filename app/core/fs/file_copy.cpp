@@ -1,0 +1,119 @@
+#include "core/fs/file_copy.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+
+#include "core/errors.h"
+#include "core/fs/durable_file.h"
+
+namespace vantelo::fs {
+
+namespace {
+
+struct FdGuard {
+  int fd = -1;
+  ~FdGuard() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Falls back through the kernel's copy mechanisms; returns false only when none applies and
+// the caller must use plain reads and writes.
+bool kernelCopy(int in, int out, qint64 size, const QString& source, const std::function<void(qint64)>& progress) {
+  qint64 done = 0;
+  bool useSendfile = false;
+  while (done < size) {
+    const size_t chunk = static_cast<size_t>(std::min<qint64>(size - done, qint64(1) << 30));
+    ssize_t n;
+    if (!useSendfile) {
+      n = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+        useSendfile = true;
+        continue;
+      }
+    } else {
+      n = ::sendfile(out, in, nullptr, chunk);
+      if (n < 0 && (errno == EINVAL || errno == ENOSYS)) return false;
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwErrno(QStringLiteral("Cannot copy file"), source);
+    }
+    if (n == 0) break;  // the source shrank while copying
+    done += n;
+    if (progress) progress(done);
+  }
+  return true;
+}
+
+void plainCopy(int in, int out, const QString& source, const std::function<void(qint64)>& progress) {
+  std::vector<char> buffer(1 << 20);
+  qint64 done = 0;
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwErrno(QStringLiteral("Cannot read file"), source);
+    }
+    if (n == 0) break;
+    ssize_t off = 0;
+    while (off < n) {
+      const ssize_t w = ::write(out, buffer.data() + off, static_cast<size_t>(n - off));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        throwErrno(QStringLiteral("Cannot write file"), source);
+      }
+      off += w;
+    }
+    done += n;
+    if (progress) progress(done);
+  }
+}
+
+}  // namespace
+
+void copyFile(const QString& source, const QString& target, bool sync,
+              const std::function<void(qint64)>& progress) {
+  FdGuard in{::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) throwErrno(QStringLiteral("Cannot open file"), source);
+  struct stat st{};
+  if (::fstat(in.fd, &st) != 0) throwErrno(QStringLiteral("Cannot read file"), source);
+  if (!S_ISREG(st.st_mode)) throw FileSystemError(QStringLiteral("Not a regular file"), source, EINVAL);
+
+  FdGuard out{::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+  if (out.fd < 0) throwErrno(QStringLiteral("Cannot create file"), target);
+
+  // A reflink shares the blocks: instant on file systems that support it.
+  if (::ioctl(out.fd, FICLONE, in.fd) == 0) {
+    if (progress) progress(st.st_size);
+  } else if (!kernelCopy(in.fd, out.fd, st.st_size, source, progress)) {
+    if (::lseek(in.fd, 0, SEEK_SET) < 0 || ::ftruncate(out.fd, 0) != 0 || ::lseek(out.fd, 0, SEEK_SET) < 0) {
+      throwErrno(QStringLiteral("Cannot copy file"), source);
+    }
+    plainCopy(in.fd, out.fd, source, progress);
+  }
+  if (sync && ::fsync(out.fd) != 0) throwErrno(QStringLiteral("Cannot flush file"), target);
+  const int fd = out.fd;
+  out.fd = -1;
+  if (::close(fd) != 0) throwErrno(QStringLiteral("Cannot close file"), target);
+}
+
+void copyFileAtomically(const QString& source, const QString& target, const QString& sidePath) {
+  const QString side = sidePath.isEmpty() ? target + QStringLiteral(".partial") : sidePath;
+  try {
+    copyFile(source, side, true);
+    renameDurably(side, target);
+  } catch (...) {
+    ::unlink(QFile::encodeName(side).constData());
+    throw;
+  }
+}
+
+}  // namespace vantelo::fs

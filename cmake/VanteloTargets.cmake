@@ -1,0 +1,54 @@
+# Helpers shared by every area's CMake fragment.
+
+# vantelo_area_library(NAME SOURCES ... LIBS ...)
+# One static library per area of the application; vantelo_app links them all into one shared
+# library, while tests link only the areas they exercise.
+function(vantelo_area_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/app)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY VANTELO_APP_AREAS ${name})
+endfunction()
+
+# vantelo_gtest(NAME SOURCES ... LIBS ... [GUI] [ENV K=V ...] [LABELS l ...])
+# A test executable with the shared test main (a Qt application object exists during tests).
+# Label "e2e" (real windows) and "device" (real sound or camera devices) keep a test out of the
+# sanitizer run.
+function(vantelo_gtest name)
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE vantelo_test_main_gui)
+  else()
+    target_link_libraries(${name} PRIVATE vantelo_test_main_core)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VANTELO_TEST_BIN_DIR=${CMAKE_BINARY_DIR};${ARG_ENV}"
+               LABELS "unit;${ARG_LABELS}")
+endfunction()
+
+# vantelo_fuzzer(NAME SOURCES ... LIBS ... [SEEDS dir])
+# A libFuzzer target (built only with -DVANTELO_FUZZ=ON) and a short CTest run over its seeds.
+function(vantelo_fuzzer name)
+  if(NOT VANTELO_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(vantelo_fuzzers ${name})
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  set(seeds "")
+  if(ARG_SEEDS)
+    set(seeds ${ARG_SEEDS})
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+            sh -c "mkdir -p '${corpus}' && exec '$<TARGET_FILE:${name}>' -max_total_time=20 -timeout=10 -rss_limit_mb=2048 '${corpus}' ${seeds}")
+  set_tests_properties(${name} PROPERTIES LABELS "fuzz")
+endfunction()
