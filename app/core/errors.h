@@ -91,6 +91,18 @@ class MissingPluginException : public VanteloError {
   QString text() const override { return QStringLiteral("MissingPluginException(") + message() + ")"; }
 };
 
+// The one error of the library backup: a user-facing message (shown as is) and a short code
+// such as "busy" or "invalid_backup".
+class LibraryBackupException : public VanteloError {
+ public:
+  LibraryBackupException(QString code, QString message)
+      : VanteloError(std::move(message)), _code(std::move(code)) {}
+  const QString& code() const { return _code; }
+
+ private:
+  QString _code;
+};
+
 // The text form of any exception, for "prefix：" + error messages.
 QString errorText(const std::exception& error);
 QString errorText(std::exception_ptr error);
