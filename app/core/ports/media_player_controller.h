@@ -1,0 +1,100 @@
+#pragma once
+
+// The application's player interface. Every video the practice workspace shows is played through
+// one controller: the reference player, the comparison player, the ghost overlay player and a
+// compare video being prepared. It is a change notifier: changed() is emitted whenever the
+// playback state changes (on every playback tick while playing).
+//
+// Times are std::chrono::microseconds; milliseconds convert to them implicitly, so
+// `seek(std::chrono::milliseconds(ms))` works, and `std::chrono::duration_cast<milliseconds>`
+// gives back the integer milliseconds the rest of the application uses.
+//
+// All calls come from the UI thread. Asynchronous operations may interleave; callers decide with
+// their own tokens which of several overlapping requests still counts.
+
+#include <QColor>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <chrono>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+namespace vantelo {
+
+// How the stage composites a player's picture: mirrored left to right about its centre, zoomed
+// around a focus point and panned, and blended with an opacity and an optional tint (the ghost
+// layer). The identity transform shows the plain picture.
+struct VideoStageTransform {
+  bool mirrored = false;
+  // 1.0 shows the whole picture; 2.0 shows half its width and height.
+  double zoom = 1.0;
+  // Pan in picture fractions: the picture point shown at the view's centre, (0.5, 0.5) = centre.
+  QPointF focus{0.5, 0.5};
+  // 1.0 opaque; lower values let what is below show through.
+  double opacity = 1.0;
+  // Colour laid over the picture (its alpha is the strength); invalid = no tint.
+  QColor tint;
+
+  bool operator==(const VideoStageTransform&) const = default;
+};
+
+class MediaPlayerController : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+  ~MediaPlayerController() override = default;
+
+  // --- Queries (synchronous; safe with no player open) ---
+  // Last reported position; zero with no player.
+  virtual std::chrono::microseconds position() const = 0;
+  // Reported duration; zero with no player or while unknown.
+  virtual std::chrono::microseconds duration() const = 0;
+  virtual bool isPlaying() const = 0;
+  virtual bool isInitialized() const = 0;
+  // The last requested playback rate (1.0 = normal); kept across opens.
+  virtual double speed() const = 0;
+  // The last requested mute state; a new controller starts muted.
+  virtual bool isMuted() const = 0;
+  // The open error if set, else the player's error description, else none.
+  virtual std::optional<QString> lastError() const = 0;
+  // Width ÷ height of the frame when both are known and greater than zero.
+  virtual std::optional<double> sourceAspectRatio() const = 0;
+
+  // --- Operations ---
+  // Opens a local file; completes when the player is ready at position 0. Fails with StateError
+  // (missing or empty file), VideoSourceRejected (the player cannot play the file) or the error
+  // of a later step; the failure's text is also kept as lastError().
+  virtual QCoro::Task<void> open(QString path) = 0;
+  virtual QCoro::Task<void> play() = 0;
+  virtual QCoro::Task<void> pause() = 0;
+  // Exact seek; the next tick reports the new position.
+  virtual QCoro::Task<void> seek(std::chrono::microseconds position) = 0;
+  virtual QCoro::Task<void> setSpeed(double rate) = 0;
+  virtual QCoro::Task<void> setMuted(bool muted) = 0;
+  // The live position from the player (a fresh query, not the last report), else position().
+  virtual QCoro::Task<std::chrono::microseconds> samplePosition() = 0;
+  // The position a synchronised start begins from.
+  virtual QCoro::Task<std::chrono::microseconds> capturePausedPosition() = 0;
+  // Makes an open that is still in flight count as superseded.
+  virtual void cancelPendingOpen() = 0;
+  // Ends the controller: disposes the player and silences notifications. A later open revives it.
+  virtual QCoro::Task<void> release() = 0;
+
+  // --- View ---
+  // The video view for the stage: an error panel while lastError() is set, the picture once a
+  // player is open and initialised, else a loading panel. The same widget is returned on every
+  // call (its identity survives re-layouts); the controller owns it until the caller reparents
+  // it, and it follows the controller's state by itself.
+  virtual QWidget* originalView(bool mirrored) = 0;
+  // Zoom, pan, opacity and tint of the picture (mirroring is set by originalView too).
+  virtual void setStageTransform(const VideoStageTransform& transform) = 0;
+
+ signals:
+  void changed();
+};
+
+}  // namespace vantelo

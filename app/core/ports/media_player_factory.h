@@ -1,0 +1,35 @@
+#pragma once
+
+// Factories of players.
+//
+// VideoPlayerComponentFactory is what the platform provides (the host registers its
+// implementation with setVideoPlayerComponentFactory at start-up, before any screen exists);
+// MediaPlayerControllerFactory is what screens are given to create their players (for the
+// practice screen: createVideoPlayerBackend, createCompareVideoPlayerBackend,
+// createGhostVideoPlayerBackend, see infrastructure/media/playback/video_player_backends.h).
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "core/ports/media_player_controller.h"
+#include "core/ports/video_player_component.h"
+
+namespace vantelo {
+
+class VideoPlayerComponentFactory {
+ public:
+  virtual ~VideoPlayerComponentFactory() = default;
+  // A new, uninitialised player for a local file.
+  virtual std::unique_ptr<VideoPlayerComponent> create(const QString& path, VideoViewType viewType) = 0;
+};
+
+// Process-wide registration of the platform's factory (the host's plug-in registration).
+// The factory must outlive every player created through it. Null clears the registration.
+void setVideoPlayerComponentFactory(VideoPlayerComponentFactory* factory);
+VideoPlayerComponentFactory* videoPlayerComponentFactory();
+
+// Creates one player controller for a screen.
+using MediaPlayerControllerFactory = std::function<std::unique_ptr<MediaPlayerController>()>;
+
+}  // namespace vantelo

@@ -1,0 +1,86 @@
+#pragma once
+
+// The video player component: one platform player for one local file. The application reaches
+// it only through VideoPlayerAdapter; the platform library implements it (mpv) and tests use a
+// fake. A component notifies valueChanged() on every change of its value (position ticks,
+// duration, playing flag, frame size, errors).
+//
+// Contract for implementations: every operation is called on the UI thread; an operation that
+// fails throws (PlatformException or StateError); dispose() may be called at any time and more
+// than once, and after it nothing is notified any more.
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <chrono>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/ports/media_player_controller.h"
+
+class QWidget;
+
+namespace vantelo {
+
+// Which kind of view the component renders into.
+enum class VideoViewType {
+  platformView,  // a native view of its own
+  textureView,   // a picture composited by the toolkit (several players on one stage)
+};
+
+// The component's current value.
+struct VideoPlayerValue {
+  bool isInitialized = false;
+  // Set when the file cannot be played (or playback failed).
+  std::optional<QString> errorDescription;
+  QSize size;  // frame size; empty while unknown
+  std::chrono::microseconds position{0};
+  std::chrono::microseconds duration{0};
+  bool isPlaying = false;
+  // True once playback reached the end (the player stays paused on the last frame).
+  bool isCompleted = false;
+
+  // Width ÷ height of the frame, 0 while unknown.
+  double aspectRatio() const {
+    return size.width() > 0 && size.height() > 0 ? double(size.width()) / double(size.height()) : 0.0;
+  }
+};
+
+class VideoPlayerComponent : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+  ~VideoPlayerComponent() override = default;
+
+  // The process-wide integer identifier native code knows this player by.
+  virtual qint64 playerId() const = 0;
+  virtual const VideoPlayerValue& value() const = 0;
+
+  // Loads the file; completes when it is known whether it can be played (value().isInitialized
+  // or value().errorDescription set).
+  virtual QCoro::Task<void> initialize() = 0;
+  // The live position (a fresh query), or none when the player cannot tell.
+  virtual QCoro::Task<std::optional<std::chrono::microseconds>> livePosition() = 0;
+  virtual QCoro::Task<void> play() = 0;
+  virtual QCoro::Task<void> pause() = 0;
+  // Exact (frame-accurate) seek.
+  virtual QCoro::Task<void> seekTo(std::chrono::microseconds position) = 0;
+  virtual QCoro::Task<void> setPlaybackSpeed(double rate) = 0;
+  // 0.0 silent … 1.0 full.
+  virtual QCoro::Task<void> setVolume(double volume) = 0;
+  virtual QCoro::Task<void> setLooping(bool looping) = 0;
+  // Stops playback and frees the player; the view shows nothing afterwards.
+  virtual QCoro::Task<void> dispose() = 0;
+
+  // The view rendering this player's frames; created on first call, owned by the component
+  // until reparented. Deleting the component deletes nothing the caller reparented, but the view
+  // then stays blank.
+  virtual QWidget* view() = 0;
+  virtual void setStageTransform(const VideoStageTransform& transform) = 0;
+
+ signals:
+  void valueChanged();
+};
+
+}  // namespace vantelo
