@@ -27,4 +27,23 @@ QCoro::Task<QVariant> ChannelRegistry::invoke(QString channel, QString method, Q
   co_return co_await handler(std::move(method), std::move(arguments));
 }
 
+void ChannelRegistry::setApplicationHandler(const QString& channel, ChannelHandler handler) {
+  if (handler) {
+    _applicationHandlers.insert(channel, std::move(handler));
+  } else {
+    _applicationHandlers.remove(channel);
+  }
+}
+
+bool ChannelRegistry::hasApplicationHandler(const QString& channel) const {
+  return _applicationHandlers.contains(channel);
+}
+
+QCoro::Task<QVariant> ChannelRegistry::invokeApplication(QString channel, QString method, QVariant arguments) {
+  auto it = _applicationHandlers.constFind(channel);
+  if (it == _applicationHandlers.constEnd()) throwNotImplemented(channel, method);
+  ChannelHandler handler = it.value();
+  co_return co_await handler(std::move(method), std::move(arguments));
+}
+
 }  // namespace vantelo

@@ -24,8 +24,16 @@ class ChannelRegistry {
   // Calls `method` on `channel`. No handler: MissingPluginException.
   QCoro::Task<QVariant> invoke(QString channel, QString method, QVariant arguments);
 
+  // The opposite direction of the same channel names: handlers the application installs for
+  // calls the host makes (`vantelo/keys` → `keyDown`). Kept apart so that both sides of one
+  // channel can have a handler at once.
+  void setApplicationHandler(const QString& channel, ChannelHandler handler);
+  bool hasApplicationHandler(const QString& channel) const;
+  QCoro::Task<QVariant> invokeApplication(QString channel, QString method, QVariant arguments);
+
  private:
   QHash<QString, ChannelHandler> _handlers;
+  QHash<QString, ChannelHandler> _applicationHandlers;
 };
 
 // The answer of a handler to a method it does not know.

@@ -1,0 +1,127 @@
+#include "keys/practice_key_monitor.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+#include <QVariantMap>
+
+#include "core/channel/channel_registry.h"
+
+namespace vantelo {
+
+namespace {
+
+// X keycodes (evdev + 8, the same under X11 and Wayland) of the three keys.
+constexpr quint32 kScanSpace = 65;
+constexpr quint32 kScanComma = 59;
+constexpr quint32 kScanPeriod = 60;
+
+QPointer<PracticeKeyMonitor>& installedMonitor() {
+  static QPointer<PracticeKeyMonitor> monitor;
+  return monitor;
+}
+
+// Nobody awaits the key call: it reports nothing back and must never throw into the event loop.
+QCoro::Task<void> sendKeyDown(ChannelRegistry* channels, QString name) {
+  try {
+    // (No QStringLiteral inside coroutines: g++ 12 rejects it in a coroutine frame.)
+    QVariantMap arguments;
+    arguments.insert(QString::fromLatin1("key"), name);
+    co_await channels->invokeApplication(QString::fromLatin1(kKeysChannel), QString::fromLatin1("keyDown"),
+                                         QVariant(arguments));
+  } catch (...) {
+    // No practice screen is listening (it is closing): the key is simply dropped.
+  }
+}
+
+QCoro::Task<QVariant> handleKeysCall(QPointer<PracticeKeyMonitor> monitor, QString method, QVariant arguments) {
+  if (method == QLatin1String("setEnabled")) {
+    // Anything but a boolean switches the monitor off.
+    const bool on = arguments.typeId() == QMetaType::Bool && arguments.toBool();
+    if (monitor) monitor->setEnabled(on);
+    co_return QVariant();
+  }
+  throwNotImplemented(QString::fromLatin1(kKeysChannel), method);
+}
+
+}  // namespace
+
+PracticeKeyMonitor::PracticeKeyMonitor(ChannelRegistry* channels, QObject* parent)
+    : QObject(parent), _channels(channels) {}
+
+QString PracticeKeyMonitor::keyName(const QKeyEvent& event) {
+  const quint32 scan = event.nativeScanCode();
+  if (scan != 0) {
+    switch (scan) {
+      case kScanSpace:
+        return QStringLiteral("space");
+      case kScanComma:
+        return QStringLiteral("comma");
+      case kScanPeriod:
+        return QStringLiteral("period");
+      default:
+        return {};
+    }
+  }
+  switch (event.key()) {
+    case Qt::Key_Space:
+      return QStringLiteral("space");
+    case Qt::Key_Comma:
+      return QStringLiteral("comma");
+    case Qt::Key_Period:
+      return QStringLiteral("period");
+    default:
+      return {};
+  }
+}
+
+bool PracticeKeyMonitor::textInputHasFocus() {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus) return false;
+  return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+         qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) ||
+         qobject_cast<QComboBox*>(focus);
+}
+
+bool PracticeKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
+  // Key events reach the window object first and then the focus widget; act on the first widget
+  // delivery only, so one press sends one call.
+  if (!watched->isWidgetType()) return false;
+  if (!_enabled || !_channels) return false;
+  if (textInputHasFocus()) return false;
+  const QString name = keyName(*static_cast<QKeyEvent*>(event));
+  if (name.isEmpty()) return false;
+  if (type == QEvent::ShortcutOverride) {
+    // Claim the key so that no shortcut of the window fires; the press itself follows.
+    event->accept();
+    return true;
+  }
+  // Auto-repeated presses are sent as well: holding Space toggles for each repeat.
+  sendKeyDown(_channels, name);
+  return true;
+}
+
+PracticeKeyMonitor* registerPracticeKeyMonitor(ChannelRegistry& channels) {
+  auto& monitor = installedMonitor();
+  if (!monitor) {
+    monitor = new PracticeKeyMonitor(&channels, qApp);
+    qApp->installEventFilter(monitor);
+  } else {
+    monitor->setChannels(&channels);
+  }
+  QPointer<PracticeKeyMonitor> target = monitor;
+  channels.setHandler(QString::fromLatin1(kKeysChannel),
+                      [target](QString method, QVariant arguments) -> QCoro::Task<QVariant> {
+                        return handleKeysCall(target, std::move(method), std::move(arguments));
+                      });
+  return monitor;
+}
+
+}  // namespace vantelo
