@@ -63,6 +63,9 @@ class MediaPlayerController : public QObject {
   virtual std::optional<QString> lastError() const = 0;
   // Width ÷ height of the frame when both are known and greater than zero.
   virtual std::optional<double> sourceAspectRatio() const = 0;
+  // Frames per second of the video stream as the player reports it; none while unknown.
+  // (Frame stepping uses it; players that cannot tell keep this default.)
+  virtual std::optional<double> frameRate() const { return std::nullopt; }
 
   // --- Operations ---
   // Opens a local file; completes when the player is ready at position 0. Fails with StateError
