@@ -1,0 +1,121 @@
+#pragma once
+
+// A dance pack: one imported dance video and everything set up for practising it. An immutable
+// value: every change builds a new pack (copyWith, cycleProgress) and lists are never changed in
+// place once the pack is built.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "core/json/json_io.h"
+#include "core/time/local_date_time.h"
+#include "features/media_library/domain/entities/pack_angle.h"
+#include "features/media_library/domain/entities/practice_slot.h"
+#include "features/media_library/domain/entities/progress_cell.h"
+#include "features/media_library/domain/entities/training_plan.h"
+#include "features/media_library/domain/entities/video_focus_map.h"
+#include "features/practice/domain/entities/pack_beats.h"
+#include "features/practice_annotations/practice_annotation.h"
+
+namespace vantelo {
+
+// Arguments of DancePack::copyWith, in alphabetical order (designated initializers must follow
+// it: `pack.copyWith({.lastPositionMs = 1200, .lastSpeed = 0.7})`).
+// An absent value keeps the field, so a value can never clear one. The clear flags:
+//  clearCompareVideo clears compareVideoPath and compareTakeId, whatever values are given;
+//  clearCompareTake clears compareTakeId (compareVideoPath follows the normal rule);
+//  clearActiveAngle clears activeAngleId.
+// id, createdAt, tags, motionDatasetPath and motionSourceHash never change.
+struct DancePackChange {
+  std::optional<QString> activeAngleId;
+  std::optional<QList<PackAngle>> angles;
+  std::optional<QList<PracticeAnnotation>> annotations;
+  std::optional<PackBeats> beats;
+  bool clearActiveAngle = false;
+  bool clearCompareTake = false;
+  bool clearCompareVideo = false;
+  std::optional<QString> compareListen;
+  std::optional<double> compareOffsetSec;
+  std::optional<QString> compareTakeId;
+  std::optional<QString> compareVideoPath;
+  std::optional<QString> coverPath;
+  std::optional<QString> lastFollowRecordingPath;
+  std::optional<QString> lastLoopMode;
+  std::optional<qint64> lastPositionMs;
+  std::optional<QString> lastSlotId;
+  std::optional<double> lastSpeed;
+  std::optional<bool> mirrorDefault;
+  std::optional<bool> muted;
+  std::optional<int> preparationSeconds;
+  std::optional<QList<ProgressCell>> progressMarks;
+  std::optional<QList<PracticeSlot>> slotList;  // the pack's `slots`
+  std::optional<QString> title;
+  std::optional<TrainingPlan> trainingPlan;
+  std::optional<DateTime> updatedAt;
+  std::optional<VideoFocusMap> videoFocus;
+  std::optional<QString> videoPath;
+};
+
+// The member defaults are those of a pack read from an object holding only its id (createdAt
+// aside, which a reader sets to now).
+struct DancePack {
+  QString id;                       // "pack_" + creation time in ms; never changes
+  QString title = QStringLiteral("未命名舞段");
+  QString videoPath;                // main video inside pack_videos; may be empty
+  DateTime createdAt;               // never changes
+  std::optional<DateTime> updatedAt;
+  // The pack's `slots` (JSON key "slots"), in display order. Named slotList because `slots`
+  // is a keyword macro of Qt.
+  QList<PracticeSlot> slotList;
+  double lastSpeed = 1.0;
+  int preparationSeconds = 0;       // 0, 3 or 5
+  qint64 lastPositionMs = 0;
+  QString lastLoopMode = QStringLiteral("auto");  // "auto", "none", "ab", "eightCount"
+  bool muted = true;
+  bool mirrorDefault = false;
+  std::optional<QString> lastSlotId;
+  std::optional<QString> lastFollowRecordingPath;
+  std::optional<QString> compareVideoPath;
+  std::optional<QString> compareTakeId;
+  double compareOffsetSec = 0.0;
+  QString compareListen = QStringLiteral("left");  // "left", "right", "mute"
+  std::optional<QString> coverPath;
+  QStringList tags;
+  PackBeats beats;
+  QList<PackAngle> angles;          // order of adding
+  std::optional<QString> activeAngleId;  // absent = main video
+  QList<ProgressCell> progressMarks;     // non-zero levels only
+  QList<PracticeAnnotation> annotations;
+  std::optional<TrainingPlan> trainingPlan;
+  VideoFocusMap videoFocus;         // key: angle id or "primary"
+  std::optional<QString> motionDatasetPath;  // carried through unchanged
+  std::optional<QString> motionSourceHash;   // carried through unchanged
+
+  DancePack copyWith(const DancePackChange& change) const;
+
+  // The video shown: the active angle's video when activeAngleId names an existing angle,
+  // otherwise videoPath.
+  QString activeVideoPath() const;
+
+  // Level (0…2) of the first mark of slotId at the same speed (|difference| < 0.001), else 0.
+  int progressLevel(const QString& slotId, double speed) const;
+  // The next level 0 → 1 → 2 → 0: appends, updates (keeping the stored speed) or removes the
+  // mark, and stamps updatedAt with now.
+  DancePack cycleProgress(const QString& slotId, double speed) const;
+
+  // The stored object, keys in the fixed order of the pack index.
+  Json toJson() const;
+  // Reads a stored object. Fails with a TypeError when id is missing or not text, when a typed
+  // key holds another type, when annotations holds a non-object, and with the member's own error
+  // when a training plan, focus or annotation is invalid.
+  static DancePack fromJson(const Json& object);
+
+  friend bool operator==(const DancePack&, const DancePack&) = default;
+};
+
+// Two speeds are the same when they differ by less than 0.001.
+inline bool sameSpeed(double a, double b) { return (a > b ? a - b : b - a) < 0.001; }
+
+}  // namespace vantelo
