@@ -1,10 +1,15 @@
-# Playback: the player ports, the player adapter and the playback coordinator.
+# Playback: the player ports, the player adapter, its view and the playback coordinator.
 vantelo_area_library(vantelo_playback
   SOURCES
     core/ports/media_player_controller.h
     core/ports/video_player_component.h
     core/ports/media_player_factory.h
     core/ports/media_player_factory.cpp
+    core/ports/video_source_rejected.h
+    infrastructure/media/playback/video_player_adapter.cpp
+    infrastructure/media/playback/video_player_backends.cpp
+    infrastructure/media/playback/video_stage_view.cpp
+    features/practice/application/services/playback_coordinator.cpp
   LIBS
     vantelo_core Qt6::Widgets
 )

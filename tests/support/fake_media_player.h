@@ -161,7 +161,11 @@ class FakeMediaPlayer : public MediaPlayerController {
   QCoro::Task<void> step(QString op, QString argument = {}) {
     _log->calls << (argument.isEmpty() ? _name + '.' + op : _name + '.' + op + ':' + argument);
     if (onCall) onCall(op);
-    if (delayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+    if (delayMs > 0) {
+      QPointer<QObject> self(this);
+      co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+      if (!self) throw StateError(QStringLiteral("player deleted"));  // deleted while waiting
+    }
     if (failing.contains(op)) throw StateError(op + QStringLiteral(" failed"));
   }
 
@@ -194,6 +198,8 @@ class FakeVideoPlayerComponent : public VideoPlayerComponent {
   QSet<QString> failing;
   int delayMs = 0;
   std::function<void(const QString& op)> onCall;
+  // Called when dispose() is issued (before the component counts as disposed).
+  std::function<void()> onDispose;
   double volume = 1.0;
   double rate = 1.0;
   bool looping = true;
@@ -251,6 +257,7 @@ class FakeVideoPlayerComponent : public VideoPlayerComponent {
   }
   QCoro::Task<void> dispose() override {
     _log->calls << QStringLiteral("component%1.dispose").arg(_id);
+    if (onDispose) onDispose();
     disposed = true;
     co_return;
   }
@@ -268,7 +275,12 @@ class FakeVideoPlayerComponent : public VideoPlayerComponent {
     const QString who = QStringLiteral("component%1.").arg(_id);
     _log->calls << (argument.isEmpty() ? who + op : who + op + ':' + argument);
     if (onCall) onCall(op);
-    if (delayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+    if (delayMs > 0) {
+      QPointer<QObject> self(this);
+      co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+      // Deleted while the operation was in flight: it fails instead of touching freed state.
+      if (!self) throw StateError(QStringLiteral("player disposed"));
+    }
     if (failing.contains(op)) throw PlatformException(QStringLiteral("fake"), op + QStringLiteral(" failed"));
   }
 

@@ -7,7 +7,8 @@
 //
 // Contract for implementations: every operation is called on the UI thread; an operation that
 // fails throws (PlatformException or StateError); dispose() may be called at any time and more
-// than once, and after it nothing is notified any more.
+// than once, and after it nothing is notified any more; an operation still in flight when the
+// component is deleted fails (StateError) without touching the deleted component.
 
 #include <QObject>
 #include <QSize>
