@@ -1,0 +1,30 @@
+#include "infrastructure/storage/owned_media_path.h"
+
+#include <array>
+
+#include "core/async/worker.h"
+#include "core/fs/durable_file.h"
+#include "core/fs/paths.h"
+
+namespace vantelo {
+
+QString resolveOwnedMediaPathNow(const QString& path, const QString& root) {
+  if (path.isEmpty() || fs::isFile(path)) return path;
+  static const std::array<QString, 3> kMediaFolders = {
+      QStringLiteral("pack_videos"), QStringLiteral("pack_covers"), QStringLiteral("follow_recordings")};
+  const QString folder = path::basename(path::dirname(path));
+  for (const QString& media : kMediaFolders) {
+    if (folder != media) continue;
+    const QString candidate = path::join(root, folder, path::basename(path));
+    if (fs::isFile(candidate)) return candidate;
+  }
+  return path;
+}
+
+QCoro::Task<QString> resolveOwnedMediaPath(QString path, QString root) {
+  // A named callable: GCC 12 destroys the captures of a lambda temporary in a co_await twice.
+  auto look = [path, root]() { return resolveOwnedMediaPathNow(path, root); };
+  co_return co_await runOnWorker(std::move(look));
+}
+
+}  // namespace vantelo

@@ -1,0 +1,11 @@
+# Local storage: the atomic index writer, the owned media paths, the cover service, and the
+# pack and take repositories built on them.
+vantelo_area_library(vantelo_storage
+  SOURCES
+    infrastructure/storage/atomic_file_ops.cpp
+    infrastructure/storage/atomic_json_store.cpp
+    infrastructure/storage/owned_media_path.cpp
+    infrastructure/media/thumbnails/video_thumbnail_service.cpp
+  LIBS
+    vantelo_core
+)
