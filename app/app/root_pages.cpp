@@ -1,0 +1,44 @@
+#include "app/root_pages.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/theme/vantelo_theme.h"
+#include "ui/widgets/busy_indicator.h"
+#include "ui/widgets/va_buttons.h"
+
+namespace vantelo {
+
+QWidget* makeLoadingPage() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("vaLoadingPage"));
+  auto* layout = new QVBoxLayout(page);
+  layout->addStretch();
+  auto* spinner = new BusyIndicator(page, 40);
+  layout->addWidget(spinner, 0, Qt::AlignCenter);
+  layout->addStretch();
+  return page;
+}
+
+QWidget* makeErrorPage(const QString& message, std::function<void()> retry) {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("vaErrorPage"));
+  auto* layout = new QVBoxLayout(page);
+  layout->addStretch();
+  auto* text = new QLabel(message, page);
+  text->setObjectName(QStringLiteral("errorText"));
+  text->setWordWrap(true);
+  text->setAlignment(Qt::AlignCenter);
+  text->setMaximumWidth(560);
+  layout->addWidget(text, 0, Qt::AlignHCenter);
+  auto* button = makeTextButton(QStringLiteral("重新读取"), page);
+  button->setObjectName(QStringLiteral("retryButton"));
+  QObject::connect(button, &QPushButton::clicked, page, [retry] { retry(); });
+  layout->addWidget(button, 0, Qt::AlignHCenter);
+  layout->addStretch();
+  page->setFocusProxy(button);
+  return page;
+}
+
+}  // namespace vantelo

@@ -1,0 +1,60 @@
+#pragma once
+
+// The root application state: while the library loads it shows a spinner, when loading fails
+// an error text with a retry button, and otherwise the home screen. Before every load attempt
+// it runs `beforeLoad` (the recovery of an interrupted restore). Every page the window shows
+// lives in its navigator.
+
+#include <QWidget>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+class QStackedLayout;
+
+namespace vantelo {
+
+class Navigator;
+
+class VanteloApp : public QWidget {
+  Q_OBJECT
+
+ public:
+  using Action = std::function<QCoro::Task<void>()>;
+  using HomeBuilder = std::function<QWidget*()>;
+
+  // `beforeLoad` runs before every load attempt; `load` loads the pack repository; `buildHome`
+  // makes the home screen once loading succeeded. Loading starts from the event loop.
+  VanteloApp(Action beforeLoad, Action load, HomeBuilder buildHome, QWidget* parent = nullptr);
+  ~VanteloApp() override;
+
+  Navigator* navigator() const { return _navigator; }
+  bool loading() const { return _loading; }
+  const QString& error() const { return _error; }
+  // The home content shown now: the loading page, the error page or the home screen.
+  QWidget* homeContent() const { return _home; }
+
+  // The message of the error page.
+  static QString loadFailedText();
+
+  // Starts a load attempt (what the retry button does).
+  void startLoad();
+
+ signals:
+  void stateChanged();
+
+ private:
+  QCoro::Task<void> _loadRepository();
+  void rebuild();
+
+  Action _beforeLoad;
+  Action _load;
+  HomeBuilder _buildHome;
+  bool _loading = true;
+  QString _error;
+  Navigator* _navigator;
+  QWidget* _homeHost;
+  QStackedLayout* _homeStack;
+  QWidget* _home = nullptr;
+};
+
+}  // namespace vantelo

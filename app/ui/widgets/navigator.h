@@ -1,0 +1,95 @@
+#pragma once
+
+// The stack of pages of the application window, with its modal routes and its snack bars.
+// Pages are pushed, replaced and popped; each page is wrapped in a DesktopWindowFrame. A page
+// can refuse to be left (the backup screen while it is busy) by implementing PopGuard.
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QStackedLayout;
+class QTimer;
+
+namespace vantelo {
+
+class ModalRoute;
+class SnackBar;
+
+// Implemented by pages that may refuse to be left.
+class PopGuard {
+ public:
+  virtual ~PopGuard() = default;
+  virtual bool mayPop() const = 0;
+};
+
+class Navigator : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Navigator(QWidget* parent = nullptr);
+  ~Navigator() override;
+
+  // The navigator that shows `widget` (walks up its parents); null when there is none.
+  static Navigator* of(const QWidget* widget);
+
+  // The first page (the root content); replaces every page there is.
+  void setRoot(QWidget* page);
+  void push(QWidget* page);
+  // Replaces the top page (it is deleted).
+  void replaceTop(QWidget* page);
+  // Removes the top page unless it is the root or its PopGuard refuses; returns whether it did.
+  bool maybePop();
+  // Removes a given page (when it is not the root), without asking its guard.
+  void remove(QWidget* page);
+
+  QWidget* topPage() const;
+  int depth() const { return int(_pages.size()); }
+  // The topmost open modal route, if any.
+  ModalRoute* topRoute() const;
+
+  // A floating message at the bottom of the window; replaces the one shown.
+  void showSnackBar(const QString& text, int durationMs = 4000);
+  SnackBar* snackBar() const { return _snackBar; }
+
+ signals:
+  void topPageChanged(QWidget* page);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void childEvent(QChildEvent* event) override;
+
+ private:
+  struct Entry {
+    QPointer<QWidget> page;
+    QPointer<QWidget> frame;
+  };
+  void showTop();
+
+  QStackedLayout* _stack = nullptr;
+  std::vector<Entry> _pages;
+  SnackBar* _snackBar = nullptr;
+};
+
+// A floating message with an optional action; hides itself after its duration.
+class SnackBar : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit SnackBar(QWidget* parent);
+  void showMessage(const QString& text, int durationMs);
+  QString text() const;
+  void reposition();
+
+ private:
+  QLabel* _label;
+  QTimer* _timer;
+};
+
+// The snack bar of the window that shows `context`; does nothing without a navigator.
+void showSnackBar(const QWidget* context, const QString& text, int durationMs = 4000);
+
+}  // namespace vantelo

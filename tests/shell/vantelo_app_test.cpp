@@ -1,0 +1,125 @@
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
+
+#include "app/vantelo_app.h"
+#include "core/errors.h"
+#include "support/test_support.h"
+#include "ui/widgets/busy_indicator.h"
+
+using namespace vantelo;
+
+namespace {
+
+// Lets the test decide when an awaited step finishes.
+struct Gate : QObject {
+  Q_OBJECT
+ public:
+  bool open = false;
+  QCoro::Task<void> wait() {
+    while (!open) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+  }
+};
+
+bool waitUntil(const std::function<bool()>& done, int ms = 2000) {
+  for (int waited = 0; waited < ms; waited += 5) {
+    if (done()) return true;
+    QTest::qWait(5);
+  }
+  return done();
+}
+
+}  // namespace
+
+TEST(VanteloApp, ShowsTheSpinnerThenRunsRecoveryBeforeLoadThenTheHome) {
+  std::vector<QString> order;
+  Gate gate;
+  VanteloApp app(
+      [&]() -> QCoro::Task<void> {
+        order.push_back("beforeLoad");
+        co_await gate.wait();
+      },
+      [&]() -> QCoro::Task<void> {
+        order.push_back("load");
+        co_return;
+      },
+      [] {
+        auto* home = new QLabel(QStringLiteral("home"));
+        home->setObjectName("home");
+        return home;
+      });
+  app.resize(1280, 800);
+  app.show();
+  EXPECT_TRUE(app.loading());
+  EXPECT_NE(app.homeContent()->findChild<BusyIndicator*>(), nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !order.empty(); }));
+  EXPECT_TRUE(app.loading());
+  gate.open = true;
+  ASSERT_TRUE(waitUntil([&] { return !app.loading(); }));
+  EXPECT_EQ(order, (std::vector<QString>{"beforeLoad", "load"}));
+  EXPECT_EQ(app.homeContent()->objectName(), QStringLiteral("home"));
+  EXPECT_TRUE(app.error().isEmpty());
+}
+
+TEST(VanteloApp, AnyFailureShowsTheErrorPageAndRetryLoadsAgain) {
+  struct Case {
+    bool recoveryFails;
+    bool loadFails;
+  };
+  for (Case c : {Case{true, false}, Case{false, true}}) {
+    int attempts = 0;
+    bool fail = true;
+    VanteloApp app(
+        [&]() -> QCoro::Task<void> {
+          ++attempts;
+          if (c.recoveryFails && fail) throw LibraryBackupException(QStringLiteral("journal"), QStringLiteral("恢复日志不一致"));
+          co_return;
+        },
+        [&]() -> QCoro::Task<void> {
+          if (c.loadFails && fail) throw StateError(QStringLiteral("练习库读取失败，禁止覆盖原索引"));
+          co_return;
+        },
+        [] { return new QLabel(QStringLiteral("library")); });
+    app.show();
+    ASSERT_TRUE(waitUntil([&] { return !app.loading(); }));
+    EXPECT_EQ(app.error(), QStringLiteral("本地练习库读取失败，原文件保持不变。请检查备份后重试。"));
+    auto* text = app.homeContent()->findChild<QLabel*>("errorText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), VanteloApp::loadFailedText());
+    auto* retry = app.homeContent()->findChild<QPushButton*>("retryButton");
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->text(), QStringLiteral("重新读取"));
+    fail = false;
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !app.loading() && app.error().isEmpty(); }));
+    EXPECT_EQ(attempts, 2);
+    EXPECT_NE(qobject_cast<QLabel*>(app.homeContent()), nullptr);
+  }
+}
+
+TEST(VanteloApp, ALoadFinishingAfterTheRootIsGoneIsDropped) {
+  Gate gate;
+  int loads = 0;
+  int built = 0;
+  auto* app = new VanteloApp([&]() -> QCoro::Task<void> { co_await gate.wait(); },
+                             [&]() -> QCoro::Task<void> {
+                               ++loads;
+                               co_return;
+                             },
+                             [&] {
+                               ++built;
+                               return new QWidget;
+                             });
+  QTest::qWait(20);
+  delete app;
+  gate.open = true;
+  QTest::qWait(30);
+  // The recovery finished after the root was gone: neither the load nor the home ran.
+  EXPECT_EQ(loads, 0);
+  EXPECT_EQ(built, 0);
+}
+
+#include "vantelo_app_test.moc"
