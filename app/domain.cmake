@@ -14,6 +14,7 @@ vantelo_area_library(vantelo_domain
     features/practice/domain/entities/beat_segment.cpp
     features/practice/domain/entities/pack_beats.cpp
     features/practice_annotations/practice_annotation.cpp
+    features/practice_annotations/annotation_statistics.cpp
     features/recording/domain/practice_take.cpp
     features/recording/data/practice_take_dto.cpp
   LIBS
