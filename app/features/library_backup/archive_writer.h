@@ -1,0 +1,36 @@
+#pragma once
+
+// Writes an archive file: header, manifest, then every media file streamed back to back, each
+// checked against its manifest entry as it is copied.
+
+#include <QByteArray>
+#include <QString>
+
+#include "features/library_backup/digest_pump.h"
+#include "features/library_backup/library_inventory.h"
+
+namespace vantelo::backup {
+
+class ArchiveWriter {
+ public:
+  // Creates `path`, which must not exist yet.
+  explicit ArchiveWriter(QString path);
+  ~ArchiveWriter();
+  ArchiveWriter(const ArchiveWriter&) = delete;
+  ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
+  // Magic, manifest length (big-endian), manifest.
+  void writeHeader(const QByteArray& manifest);
+  // Streams root/entry.path into the archive; a different size or digest than the entry's
+  // fails with "素材在备份期间发生变化，请停止录制后重试" (library_changed).
+  void appendFile(const QString& root, const InventoryEntry& entry);
+  // Flushes the archive to disk and closes it.
+  void finish();
+
+ private:
+  QString _path;
+  int _fd = -1;
+  DigestPump _pump;
+};
+
+}  // namespace vantelo::backup

@@ -1,0 +1,41 @@
+#pragma once
+
+// Streams bytes from one file descriptor, hashing them with SHA-256 and optionally writing
+// them to another, with the hashing on a helper thread so that it overlaps the reads and
+// writes. Memory use is two fixed buffers whatever the file size. Blocks: call on a worker.
+
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+
+namespace vantelo::backup {
+
+struct PumpResult {
+  qint64 bytes = 0;  // bytes read before the limit or the end of input
+  QString sha256;    // digest of exactly those bytes
+};
+
+class DigestPump {
+ public:
+  DigestPump();
+  ~DigestPump();
+  DigestPump(const DigestPump&) = delete;
+  DigestPump& operator=(const DigestPump&) = delete;
+
+  // Reads from `in` until `limit` bytes were read or the input ends, each read(2) asking for
+  // at most `maxRead` bytes; writes every byte to `out` unless `out` is -1. `inPath` and
+  // `outPath` name the files in errors (FileSystemError).
+  PumpResult pump(int in, qint64 limit, int out, const QString& inPath, const QString& outPath,
+                  qint64 maxRead = kDefaultRead);
+
+  static constexpr qint64 kDefaultRead = 1 << 20;
+
+ private:
+  struct Helper;
+  std::unique_ptr<Helper> _helper;
+};
+
+// Writes all of `size` bytes, retrying short writes; fails with a FileSystemError.
+void writeAll(int fd, const char* data, qint64 size, const QString& path);
+
+}  // namespace vantelo::backup

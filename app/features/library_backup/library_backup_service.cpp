@@ -1,0 +1,48 @@
+#include "features/library_backup/library_backup_service.h"
+
+#include "core/async/worker.h"
+#include "core/fs/paths.h"
+#include "features/library_backup/exclusive_run.h"
+#include "features/library_backup/library_export.h"
+#include "features/library_backup/library_restore.h"
+
+namespace vantelo {
+
+LibraryBackupService::LibraryBackupService(const QString& root) : _root(path::normalize(path::absolute(root))) {}
+
+// Each operation copies the root before its first suspension: the service object may be gone
+// by the time the worker finishes, the coroutine frame is not.
+
+QCoro::Task<BackupExportResult> LibraryBackupService::exportTo(QString target) {
+  const QString root = _root;
+  backup::ExclusiveRun run(root);
+  const QString file = co_await runOnWorker([root, target] { return backup::exportLibrary(root, target); });
+  co_return BackupExportResult{file};
+}
+
+QCoro::Task<qint64> LibraryBackupService::estimateExportBytes() {
+  const QString root = _root;
+  backup::ExclusiveRun run(root);
+  co_return co_await runOnWorker([root] { return backup::estimateExportSize(root); });
+}
+
+QCoro::Task<BackupPreview> LibraryBackupService::inspect(QString archive) {
+  const QString root = _root;
+  backup::ExclusiveRun run(root);
+  co_return co_await runOnWorker([root, archive] { return backup::inspectArchive(root, archive); });
+}
+
+QCoro::Task<RestoreResult> LibraryBackupService::restore(QString archive) {
+  const QString root = _root;
+  backup::ExclusiveRun run(root);
+  co_await runOnWorker([root, archive] { backup::restoreArchive(root, archive); });
+  co_return RestoreResult{};
+}
+
+QCoro::Task<bool> LibraryBackupService::recoverInterruptedRestore() {
+  const QString root = _root;
+  backup::ExclusiveRun run(root);
+  co_return co_await runOnWorker([root] { return backup::recoverInterruptedRestoreAt(root); });
+}
+
+}  // namespace vantelo

@@ -1,0 +1,94 @@
+#include "features/library_backup/library_inventory.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QSet>
+#include <algorithm>
+#include <cerrno>
+
+#include "core/errors.h"
+#include "core/fs/paths.h"
+#include "features/library_backup/backup_constants.h"
+#include "features/library_backup/backup_failure.h"
+#include "features/library_backup/fs_probe.h"
+#include "features/library_backup/logical_path.h"
+#include "features/library_backup/sha256_digest.h"
+
+namespace vantelo::backup {
+
+namespace {
+
+struct Walker {
+  QString root;
+  std::vector<InventoryEntry>* out;
+
+  void visit(const QString& relative) {
+    const QString dir = path::join(root, relative);
+    DIR* d = ::opendir(QFile::encodeName(dir).constData());
+    if (d == nullptr) throwErrno(QStringLiteral("Directory listing failed"), dir);
+    struct Closer {
+      DIR* d;
+      ~Closer() { ::closedir(d); }
+    } closer{d};
+    // Entries are collected first so the folder handle is not held across deep recursion.
+    QStringList names;
+    for (;;) {
+      errno = 0;
+      dirent* e = ::readdir(d);
+      if (e == nullptr) {
+        if (errno != 0) throwErrno(QStringLiteral("Directory listing failed"), dir);
+        break;
+      }
+      const char* n = e->d_name;
+      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+      names.append(QFile::decodeName(n));
+    }
+    for (const QString& name : names) {
+      const QString rel = relative + u'/' + name;
+      const QString full = path::join(root, rel);
+      struct stat st{};
+      if (::lstat(QFile::encodeName(full).constData(), &st) != 0) throwErrno(QStringLiteral("Cannot read file status"), full);
+      if (S_ISLNK(st.st_mode)) failInvalidBackup(QStringLiteral("媒体目录包含符号链接，未打包库外文件"));
+      if (S_ISDIR(st.st_mode)) {
+        visit(rel);
+        continue;
+      }
+      if (!S_ISREG(st.st_mode)) continue;
+      if (!isLogicalPath(rel)) failInvalidBackup(QStringLiteral("备份包含无效或越界路径"));
+      out->push_back(InventoryEntry{rel, st.st_size, Sha256Digest::zeroHex()});
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<InventoryEntry> takeInventory(const QString& root, bool withDigests) {
+  std::vector<InventoryEntry> entries;
+  Walker walker{root, &entries};
+  for (const QString& folder : mediaFolders()) {
+    const QString dir = path::join(root, folder);
+    requireDirectoryOrMissing(dir);
+    if (entryKind(dir) == EntryKind::Missing) continue;
+    walker.visit(folder);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const InventoryEntry& a, const InventoryEntry& b) { return utf16Less(a.path, b.path); });
+  QSet<QString> seen;
+  for (const InventoryEntry& entry : entries) {
+    const QString key = caseKey(entry.path);
+    if (seen.contains(key)) failInvalidBackup(QStringLiteral("媒体文件存在大小写冲突"));
+    seen.insert(key);
+  }
+  // Digests last: a listing that is refused reads no media content.
+  if (withDigests) fillDigests(root, entries);
+  return entries;
+}
+
+void fillDigests(const QString& root, std::vector<InventoryEntry>& entries) {
+  for (InventoryEntry& entry : entries) entry.sha256 = sha256OfFile(joinLogical(root, entry.path));
+}
+
+}  // namespace vantelo::backup
+

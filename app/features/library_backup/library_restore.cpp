@@ -1,0 +1,135 @@
+#include "features/library_backup/library_restore.h"
+
+#include <QFile>
+#include <sys/stat.h>
+
+#include "core/errors.h"
+#include "core/fs/durable_file.h"
+#include "core/fs/paths.h"
+#include "features/library_backup/archive_reader.h"
+#include "features/library_backup/backup_constants.h"
+#include "features/library_backup/backup_failure.h"
+#include "features/library_backup/current_indexes.h"
+#include "features/library_backup/folder_clone.h"
+#include "features/library_backup/fs_probe.h"
+#include "features/library_backup/library_checks.h"
+#include "features/library_backup/logical_path.h"
+#include "features/library_backup/merge_plan.h"
+#include "features/library_backup/restore_journal.h"
+#include "features/library_backup/restore_recovery.h"
+#include "features/library_backup/restore_step_hook.h"
+#include "features/library_backup/secure_token.h"
+#include "features/library_backup/sha256_digest.h"
+
+namespace vantelo::backup {
+
+namespace {
+
+void writeStagedIndex(const QString& stage, const QString& name, const Json& rows) {
+  const std::string text = dumpJson(rows);
+  if (static_cast<qint64>(text.size()) > kMaxMetadataBytes) failInvalidBackup(QStringLiteral("索引超过大小限制"));
+  const QString file = path::join(stage, name);
+  // The clone may have brought the current index along; it is replaced, never written through.
+  fs::removeFile(file);
+  fs::writeFileSynced(file, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void makeFolder(const QString& dir) {
+  if (::mkdir(QFile::encodeName(dir).constData(), 0755) != 0) throwErrno(QStringLiteral("Creation failed"), dir);
+}
+
+// Steps 2–11 of a restore: everything up to the commit, all of it in the staging folder.
+void stageRestore(const QString& root, const QString& file, const BackupArchive& archive, const MergePlan& plan,
+                  const QString& stage, bool hadRoot, const IndexSignatures& before) {
+  fs::createDirectories(path::dirname(root));
+  makeFolder(stage);
+  if (hadRoot) cloneFolderContents(root, stage);
+  readPayload(file, archive, stage, plan.reusable);
+  writeStagedIndex(stage, kPacksIndex, plan.mergedPacks);
+  writeStagedIndex(stage, kTakesIndex, plan.mergedTakes);
+  // Everything staged reaches the disk before the journal can say "prepared".
+  syncFileSystem(stage);
+  reachRestoreStep("staged");
+
+  checkNoRecoveryPending(root);
+  if (indexSignatures(root) != before) {
+    fail("library_changed", QStringLiteral("练习库在恢复期间发生变化，原库未修改"));
+  }
+  if (indexSignatures(root) != before || !planMerge(root, archive).preview.conflicts.isEmpty()) {
+    fail("library_changed", QStringLiteral("当前库在恢复准备期间有更新，已停止提交"));
+  }
+  for (const InventoryEntry& entry : archive.files) {
+    if (!plan.reusable.contains(entry.path)) continue;
+    const QString staged = joinLogical(stage, entry.path);
+    qint64 size = -1;
+    const bool same = entryKind(staged) == EntryKind::RegularFile && sha256OfFile(staged, &size) == entry.sha256 &&
+                      size == entry.size;
+    if (!same) fail("library_changed", QStringLiteral("现有素材在复制期间有变化，已保留原库"));
+  }
+  checkNoRecoveryPending(root);
+  if (indexSignatures(root) != before) fail("library_changed", QStringLiteral("当前记录在提交前改变，已停止恢复"));
+}
+
+}  // namespace
+
+BackupPreview inspectArchive(const QString& root, const QString& file) {
+  const BackupArchive archive = readArchive(file);
+  readPayload(file, archive);
+  return planMerge(root, archive).preview;
+}
+
+void restoreArchive(const QString& root, const QString& file) {
+  const RestorePaths paths(root);
+  recoverRestore(paths);
+  const BackupArchive archive = readArchive(file);
+  const MergePlan plan = planMerge(root, archive);
+  if (!plan.preview.conflicts.isEmpty()) fail("conflict", QStringLiteral("同名素材内容不同，恢复已停止，当前库未修改"));
+
+  const QString token = secureToken();
+  const QString stage = paths.stage(token);
+  const QString previous = paths.previous(token);
+  const bool hadRoot = entryExists(root);
+  const IndexSignatures before = indexSignatures(root);
+  bool stageCreated = false;
+  try {
+    stageCreated = !entryExists(stage);
+    stageRestore(root, file, archive, plan, stage, hadRoot, before);
+
+    // The commit: two folder renames, each recorded in the journal first.
+    RestoreJournal journal{paths.rootName(), token, hadRoot, RestorePhase::Prepared};
+    writeJournal(paths, journal);
+    reachRestoreStep("prepared");
+    if (hadRoot) {
+      moveDurably(root, previous);
+      reachRestoreStep("root_moved");
+    }
+    journal.phase = RestorePhase::OriginalMoved;
+    writeJournal(paths, journal);
+    reachRestoreStep("original_moved");
+    moveDurably(stage, root);
+    reachRestoreStep("stage_moved");
+    journal.phase = RestorePhase::Committed;
+    writeJournal(paths, journal);
+    reachRestoreStep("committed");
+    removeFileDurably(paths.journal());
+    reachRestoreStep("journal_deleted");
+  } catch (...) {
+    // Without a journal the library has not been touched: only the staging work goes. With
+    // one, the recovery rolls the library back (or accepts a commit that completed).
+    try {
+      if (!entryExists(paths.journal())) {
+        if (stageCreated) removeTree(stage);
+        fs::removeFile(paths.journalPending());
+      } else {
+        recoverRestore(paths);
+      }
+    } catch (...) {
+      // The first error is the one to report; a failed clean-up is settled at the next start.
+    }
+    throw;
+  }
+}
+
+bool recoverInterruptedRestoreAt(const QString& root) { return recoverRestore(RestorePaths(root)); }
+
+}  // namespace vantelo::backup

@@ -1,0 +1,22 @@
+#pragma once
+
+// The blocking bodies of inspect, restore and recovery; LibraryBackupService runs them on a
+// worker inside its exclusive run.
+
+#include <QString>
+
+#include "features/library_backup/backup_preview.h"
+
+namespace vantelo::backup {
+
+// Reads and checks the whole archive (every digest) and plans its merge into `root`.
+BackupPreview inspectArchive(const QString& root, const QString& file);
+
+// Merges the archive into the library at `root` through a staging folder and a journaled
+// two-rename commit. The previous library folder is kept next to the root.
+void restoreArchive(const QString& root, const QString& file);
+
+// Settles an interrupted restore of `root`; false when there was none.
+bool recoverInterruptedRestoreAt(const QString& root);
+
+}  // namespace vantelo::backup

@@ -1,0 +1,121 @@
+#include "features/library_backup/row_mapping.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/fs/paths.h"
+#include "features/library_backup/backup_constants.h"
+#include "features/library_backup/backup_failure.h"
+#include "features/library_backup/fs_probe.h"
+#include "features/library_backup/logical_path.h"
+#include "features/library_backup/row_codecs.h"
+
+namespace vantelo::backup {
+
+QString mapMediaPath(const QString& value, const QSet<QString>& allowed, const QString& root) {
+  if (isLogicalPath(value) && allowed.contains(value)) return value;
+
+  const QString absolute = path::normalize(path::absolute(value));
+  if (path::isWithin(root, absolute)) {
+    const QString relative = absolute.mid(root.endsWith(u'/') ? root.size() : root.size() + 1);
+    if (isLogicalPath(relative) && allowed.contains(relative)) return relative;
+  }
+
+  // The backup never packs a file from outside the library.
+  if (entryExists(value)) {
+    fail("external_media", QStringLiteral("索引引用库外素材，请先导入练习库再备份"));
+  }
+
+  // The file is gone, for instance because the library folder moved: find the library's own
+  // file of the same name by the media folder in the old path.
+  QString slashed = value;
+  slashed.replace(u'\\', u'/');
+  for (const QString& folder : mediaFolders()) {
+    const int at = slashed.lastIndexOf(u'/' + folder + u'/');
+    if (at < 0) continue;
+    const QString candidate = slashed.mid(at + 1);
+    if (isLogicalPath(candidate) && allowed.contains(candidate)) return candidate;
+  }
+  fail("missing_media", QStringLiteral("素材缺失，未生成不完整备份：") + value);
+}
+
+namespace {
+
+void mapKey(Json& object, const char* key, bool required, const QSet<QString>& allowed, const QString& root) {
+  auto it = object.find(key);
+  const bool absent = it == object.end() || it->is_null() || (it->is_string() && it->get_ref<const std::string&>().empty());
+  if (absent) {
+    if (required) failInvalidBackup(QStringLiteral("索引缺少必需素材路径"));
+    return;
+  }
+  if (!it->is_string()) failInvalidBackup(QStringLiteral("索引素材路径无效"));
+  *it = jsonString(mapMediaPath(qstr(it->get_ref<const std::string&>()), allowed, root));
+}
+
+}  // namespace
+
+Json mapRowPaths(const Json& row, RowKind kind, const QSet<QString>& allowed, const QString& root) {
+  Json copy = row;
+  if (kind == RowKind::Take) {
+    for (const MediaPathKey& k : kTakeMediaKeys) mapKey(copy, k.key, k.required, allowed, root);
+    return copy;
+  }
+  for (const MediaPathKey& k : kPackMediaKeys) mapKey(copy, k.key, k.required, allowed, root);
+  auto angles = copy.find("angles");
+  if (angles != copy.end() && angles->is_array()) {
+    for (Json& angle : *angles) {
+      if (!angle.is_object()) failInvalidBackup(QStringLiteral("机位索引无效"));
+      auto video = angle.find("videoPath");
+      if (video == angle.end() || !video->is_string()) failInvalidBackup(QStringLiteral("机位索引无效"));
+      *video = jsonString(mapMediaPath(qstr(video->get_ref<const std::string&>()), allowed, root));
+    }
+  }
+  return copy;
+}
+
+void validateRows(const Json& rows, RowKind kind) {
+  QSet<QString> ids;
+  for (const Json& row : rows) {
+    auto id = row.find("id");
+    if (id == row.end() || !id->is_string() || id->get_ref<const std::string&>().empty()) {
+      failInvalidBackup(QStringLiteral("索引存在重复或无效ID"));
+    }
+    const QString text = qstr(id->get_ref<const std::string&>());
+    if (ids.contains(text)) failInvalidBackup(QStringLiteral("索引存在重复或无效ID"));
+    ids.insert(text);
+  }
+  for (const Json& row : rows) {
+    try {
+      if (kind == RowKind::Pack) {
+        decodePackRow(row);
+      } else {
+        decodeTakeRow(row);
+      }
+    } catch (const std::exception&) {
+      failInvalidBackup(QStringLiteral("备份索引内容无效"));
+    }
+  }
+}
+
+Json withRelativeClock(const Json& takeRow) {
+  Json copy = takeRow;
+  auto alignment = copy.find("alignment");
+  if (alignment == copy.end() || !alignment->is_object()) return copy;
+  const qint64 capture = json::reqInt(*alignment, "captureHostUs");
+  const qint64 sample = json::reqInt(*alignment, "sampleHostUs");
+  const qint64 display = json::reqInt(*alignment, "displayHostUs");
+  (*alignment)["captureHostUs"] = 1;
+  (*alignment)["sampleHostUs"] = sample - capture + 1;
+  (*alignment)["displayHostUs"] = std::max<qint64>(display - capture + 1, 1);
+  return copy;
+}
+
+Json withAbsolutePaths(const Json& row, RowKind kind, const QString& root) {
+  Json copy = row;
+  forEachMediaPath(copy, kind, [&](Json& value) {
+    value = jsonString(joinLogical(root, qstr(value.get_ref<const std::string&>())));
+  });
+  return copy;
+}
+
+}  // namespace vantelo::backup

@@ -1,0 +1,106 @@
+// vantelo-cli backup: export, estimate, inspect, restore and recover over a library folder.
+//   backup export TARGET     writes the archive, prints its path
+//   backup estimate          prints the byte count of the archive an export would write
+//   backup inspect ARCHIVE   checks the archive, prints the preview as one JSON object
+//   backup restore ARCHIVE   merges the archive into the library
+//   backup recover           settles an interrupted restore, prints true or false
+// All take --root DIR (default: the documents folder's "vantelo"). A LibraryBackupException is
+// printed to stderr as "code: message" with exit status 2.
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QStandardPaths>
+#include <exception>
+#include <optional>
+
+#include "cli_support.h"
+#include "core/errors.h"
+#include "core/json/json_io.h"
+#include "features/library_backup/library_backup_service.h"
+
+namespace {
+
+using vantelo::Json;
+
+// Runs a task to its end on a local event loop (the tool has no other loop running).
+template <typename T>
+QCoro::Task<void> drive(QCoro::Task<T> task, std::optional<T>* value, std::exception_ptr* error, QEventLoop* loop,
+                        bool* done) {
+  try {
+    value->emplace(co_await std::move(task));
+  } catch (...) {
+    *error = std::current_exception();
+  }
+  *done = true;
+  loop->quit();
+}
+
+template <typename T>
+T runTask(QCoro::Task<T> task) {
+  QEventLoop loop;
+  std::optional<T> value;
+  std::exception_ptr error;
+  bool done = false;
+  auto driver = drive<T>(std::move(task), &value, &error, &loop, &done);
+  if (!done) loop.exec();
+  if (error) std::rethrow_exception(error);
+  return std::move(*value);
+}
+
+QString defaultRoot() {
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("vantelo"));
+}
+
+Json previewJson(const vantelo::BackupPreview& p) {
+  Json conflicts = Json::array();
+  for (const QString& path : p.conflicts) conflicts.push_back(path.toStdString());
+  Json out = Json::object();
+  out["packsInBackup"] = p.packsInBackup;
+  out["takesInBackup"] = p.takesInBackup;
+  out["newPacks"] = p.newPacks;
+  out["newTakes"] = p.newTakes;
+  out["filesToCopy"] = p.filesToCopy;
+  out["reusableFiles"] = p.reusableFiles;
+  out["conflicts"] = std::move(conflicts);
+  out["backupBytes"] = p.backupBytes;
+  out["requiredBytes"] = p.requiredBytes;
+  return out;
+}
+
+int usage() {
+  return vantelo::cli::usageError(QStringLiteral(
+      "usage: vantelo-cli backup {export TARGET|estimate|inspect ARCHIVE|restore ARCHIVE|recover} [--root DIR]"));
+}
+
+int run(QStringList args) {
+  const QString root = vantelo::cli::takeRootOption(args).value_or(defaultRoot());
+  if (args.isEmpty()) return usage();
+  const QString command = args.takeFirst();
+  vantelo::LibraryBackupService service(root);
+  using vantelo::cli::printOut;
+  if (command == QStringLiteral("export") && args.size() == 1) {
+    printOut(runTask(service.exportTo(args.first())).file);
+  } else if (command == QStringLiteral("estimate") && args.isEmpty()) {
+    printOut(QString::number(runTask(service.estimateExportBytes())));
+  } else if (command == QStringLiteral("inspect") && args.size() == 1) {
+    printOut(vantelo::qstr(vantelo::dumpJson(previewJson(runTask(service.inspect(args.first()))))));
+  } else if (command == QStringLiteral("restore") && args.size() == 1) {
+    runTask(service.restore(args.first()));
+  } else if (command == QStringLiteral("recover") && args.isEmpty()) {
+    printOut(runTask(service.recoverInterruptedRestore()) ? QStringLiteral("true") : QStringLiteral("false"));
+  } else {
+    return usage();
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runCliBackup(const QStringList& args) {
+  try {
+    return run(args);
+  } catch (const vantelo::LibraryBackupException& error) {
+    vantelo::cli::printErr(error.code() + QStringLiteral(": ") + error.message());
+    return 2;
+  }
+}
