@@ -1,0 +1,41 @@
+#include "core/async/worker.h"
+#include "core/channel/channel_registry.h"
+#include "core/errors.h"
+#include "media/channel_arguments.h"
+#include "media/media_channels.h"
+#include "media/media_error.h"
+#include "media/video_thumbnail_bridge.h"
+
+namespace vantelo::media {
+
+QCoro::Task<QVariant> handleThumbnailsCall(QString method, QVariant arguments) {
+  if (method != QStringLiteral("generateThumbnail")) throwNotImplemented(kThumbnailsChannel, method);
+  const std::optional<QVariantMap> map = argumentMap(arguments);
+  const std::optional<QString> videoPath = map ? textArgument(*map, QStringLiteral("videoPath")) : std::nullopt;
+  const std::optional<QString> outputPath = map ? textArgument(*map, QStringLiteral("outputPath")) : std::nullopt;
+  if (!videoPath || !outputPath) {
+    throw PlatformException(QStringLiteral("bad_args"), QStringLiteral("缺少视频或输出路径"));
+  }
+
+  std::optional<QString> failure;
+  try {
+    // A named callable: GCC 12 destroys the captures of a lambda temporary inside a co_await
+    // expression twice.
+    auto generate = [videoPath = *videoPath, outputPath = *outputPath] {
+      VideoThumbnailBridge::generate(videoPath, outputPath);
+    };
+    co_await runOnWorker(std::move(generate));
+  } catch (const MediaError& error) {
+    failure = error.message();
+  } catch (const std::exception& error) {
+    failure = errorText(error);
+  }
+  if (failure) throw PlatformException(QStringLiteral("thumbnail_failed"), *failure);
+  co_return *outputPath;
+}
+
+void registerThumbnailsChannel(ChannelRegistry& registry) {
+  registry.setHandler(kThumbnailsChannel, &handleThumbnailsCall);
+}
+
+}  // namespace vantelo::media

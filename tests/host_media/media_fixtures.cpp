@@ -1,0 +1,166 @@
+#include "media_fixtures.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+namespace vantelo::test {
+
+void runFfmpeg(const QStringList& args) {
+  QProcess process;
+  process.setProgram(QStringLiteral("ffmpeg"));
+  process.setArguments(QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                   QStringLiteral("-y")} +
+                       args);
+  process.start();
+  if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    throw std::runtime_error(("ffmpeg failed: " + args.join(' ') + "\n" + process.readAllStandardError()).toStdString());
+  }
+}
+
+void rotateFirstTrackClockwise(const QString& mp4Path) {
+  QFile file(mp4Path);
+  if (!file.open(QIODevice::ReadWrite)) throw std::runtime_error("cannot open mp4");
+  QByteArray bytes = file.readAll();
+  const qsizetype at = bytes.indexOf("tkhd");
+  if (at < 0) throw std::runtime_error("no track header");
+  const int version = static_cast<unsigned char>(bytes[at + 4]);
+  // type, version/flags, times, track id, reserved, duration, reserved, layer, group, volume, reserved
+  const qsizetype matrix = at + 4 + 4 + (version == 1 ? 8 + 8 + 4 + 4 + 8 : 4 + 4 + 4 + 4 + 4) + 8 + 2 + 2 + 2 + 2;
+  char* m = bytes.data() + matrix;
+  const quint32 width = qFromBigEndian<quint32>(m + 36);
+  const quint32 height = qFromBigEndian<quint32>(m + 40);
+  // Shown = stored turned 90° clockwise: x' = -y + height, y' = x.
+  const qint32 values[9] = {0, 0x10000, 0, -0x10000, 0, 0, static_cast<qint32>(height), 0, 0x40000000};
+  for (int i = 0; i < 9; ++i) qToBigEndian<qint32>(values[i], m + 4 * i);
+  qToBigEndian<quint32>(height, m + 36);
+  qToBigEndian<quint32>(width, m + 40);
+  file.seek(0);
+  file.write(bytes);
+}
+
+const MediaFixtures& mediaFixtures() {
+  static std::unique_ptr<QTemporaryDir> folder;
+  static MediaFixtures fixtures;
+  if (folder) return fixtures;
+  folder = std::make_unique<QTemporaryDir>();
+  const QDir dir(folder->path());
+  fixtures.dir = dir.path();
+  auto at = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+
+  const QString steps = QStringLiteral("color=c=black:s=160x120:r=10:d=%1,format=gray,geq=lum='20+N*20'");
+  const QStringList x264 = {"-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "50", "-bf", "2", "-crf", "4"};
+  fixtures.steps = at("steps.mp4");
+  runFfmpeg(QStringList{"-f", "lavfi", "-i", steps.arg(1)} + x264 + QStringList{fixtures.steps});
+  fixtures.shortSteps = at("short.mp4");
+  runFfmpeg(QStringList{"-f", "lavfi", "-i", steps.arg(0.3)} + x264 + QStringList{fixtures.shortSteps});
+
+  fixtures.landscape = at("landscape.mp4");
+  runFfmpeg({"-f", "lavfi", "-i", "testsrc=s=1280x720:r=30:d=1", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g",
+             "30", fixtures.landscape});
+  fixtures.portrait = at("portrait.mp4");
+  QFile::copy(fixtures.landscape, fixtures.portrait);
+  rotateFirstTrackClockwise(fixtures.portrait);
+
+  fixtures.stereo48 = at("stereo48.mkv");
+  // The same tone on both channels (a plain upmix would lower each channel by 3 dB).
+  runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2,pan=stereo|c0=c0|c1=c0", "-c:a",
+             "pcm_s16le", fixtures.stereo48});
+  fixtures.mono441 = at("mono441.mkv");
+  runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "1", "-c:a", "pcm_s16le",
+             fixtures.mono441});
+  fixtures.videoWithAac = at("video_aac.mp4");
+  runFfmpeg({"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=3", "-f", "lavfi", "-i",
+             "sine=frequency=330:sample_rate=48000:duration=3,aformat=channel_layouts=stereo", "-pix_fmt", "yuv420p",
+             "-c:v", "libx264", "-g", "25", "-c:a", "aac", "-b:a", "128k", "-shortest", fixtures.videoWithAac});
+  fixtures.thirtyMsSound = at("thirty_ms.mkv");
+  runFfmpeg({"-f", "lavfi", "-i", "testsrc=s=160x120:r=10:d=1", "-f", "lavfi", "-i",
+             "sine=frequency=440:sample_rate=44100:duration=0.03", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-c:a",
+             "pcm_s16le", fixtures.thirtyMsSound});
+  fixtures.longTone = at("long_tone.mkv");
+  runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=10", "-c:a", "pcm_s16le",
+             fixtures.longTone});
+  fixtures.stillPicture = at("still.png");
+  runFfmpeg({"-f", "lavfi", "-i", "testsrc=s=160x120:r=10:d=1", "-frames:v", "1", fixtures.stillPicture});
+  fixtures.notAVideo = at("notes.mp4");
+  QFile text(fixtures.notAVideo);
+  if (text.open(QIODevice::WriteOnly)) text.write("just some words, not a movie\n");
+  return fixtures;
+}
+
+WavData parseWav(const QByteArray& bytes) {
+  if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") throw std::runtime_error("not a WAV");
+  WavData out;
+  qsizetype at = 12;
+  bool haveData = false;
+  while (at + 8 <= bytes.size()) {
+    const QByteArray id = bytes.mid(at, 4);
+    const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
+    const qsizetype body = at + 8;
+    if (body + qsizetype(size) > bytes.size()) throw std::runtime_error("chunk past the end");
+    if (id == "fmt ") {
+      out.channels = qFromLittleEndian<quint16>(bytes.constData() + body + 2);
+      out.sampleRate = static_cast<int>(qFromLittleEndian<quint32>(bytes.constData() + body + 4));
+      out.bitsPerSample = qFromLittleEndian<quint16>(bytes.constData() + body + 14);
+    } else if (id == "data") {
+      out.samples.resize(size / 2);
+      for (quint32 i = 0; i < size / 2; ++i) out.samples[i] = qFromLittleEndian<qint16>(bytes.constData() + body + 2 * i);
+      haveData = true;
+    }
+    at = body + size + (size & 1);
+  }
+  if (!haveData) throw std::runtime_error("no data chunk");
+  return out;
+}
+
+WavData referenceWav(const QString& video, double maxSec) {
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("reference.wav"));
+  runFfmpeg({"-t", QString::number(maxSec, 'g', 10), "-i", video, "-ac", "1", "-ar", "22050", "-f", "wav", out});
+  QFile file(out);
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no reference wav");
+  return parseWav(file.readAll());
+}
+
+QImage referenceFrame(const QString& video, double seconds, int width, int height) {
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("reference.png"));
+  runFfmpeg({"-ss", QString::number(seconds, 'g', 10), "-i", video, "-frames:v", "1", "-vf",
+             QStringLiteral("scale=%1:%2:flags=bicubic").arg(width).arg(height), out});
+  QImage image(out);
+  if (image.isNull()) throw std::runtime_error("no reference frame");
+  return image.convertToFormat(QImage::Format_RGB888);
+}
+
+double meanDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) throw std::runtime_error("sizes differ");
+  // Compared at an eighth of the size: two scalers differ at sharp edges, not in the picture.
+  const QSize small = (a.size() / 8).expandedTo(QSize(1, 1));
+  const QImage x = a.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
+  const QImage y = b.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
+  double sum = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    const uchar* p = x.constScanLine(row);
+    const uchar* q = y.constScanLine(row);
+    for (int i = 0; i < x.width() * 3; ++i) sum += std::abs(int(p[i]) - int(q[i]));
+  }
+  return sum / (double(x.width()) * x.height() * 3);
+}
+
+double meanLuma(const QImage& image) {
+  const QImage x = image.convertToFormat(QImage::Format_RGB888);
+  double sum = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    const uchar* p = x.constScanLine(row);
+    for (int i = 0; i < x.width(); ++i) sum += 0.299 * p[3 * i] + 0.587 * p[3 * i + 1] + 0.114 * p[3 * i + 2];
+  }
+  return sum / (double(x.width()) * x.height());
+}
+
+}  // namespace vantelo::test

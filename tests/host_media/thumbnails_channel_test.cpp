@@ -1,0 +1,165 @@
+// The "vantelo/thumbnails" channel: exact frames, upright and bounded covers, and every error.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QVariantMap>
+#include <gtest/gtest.h>
+
+#include "core/channel/channel_registry.h"
+#include "core/errors.h"
+#include "media/media_channels.h"
+#include "media_fixtures.h"
+#include "support/test_support.h"
+
+namespace vantelo {
+namespace {
+
+using test::mediaFixtures;
+
+class ThumbnailsChannelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mediaFixtures();
+    media::registerThumbnailsChannel(_registry);
+  }
+
+  QVariant call(const QVariant& arguments, const QString& method = QStringLiteral("generateThumbnail")) {
+    return test::await(_registry.invoke(media::kThumbnailsChannel, method, arguments));
+  }
+  // Generates the cover of `video` into the output folder and reads it back.
+  QImage cover(const QString& video, const QString& name = QStringLiteral("cover.jpg")) {
+    const QString output = _out.filePath(name);
+    const QVariant reply = call(QVariantMap{{"videoPath", video}, {"outputPath", output}});
+    EXPECT_EQ(reply.toString(), output) << "the reply is the path given";
+    const QByteArray bytes = test::readFile(output);
+    EXPECT_TRUE(bytes.startsWith("\xFF\xD8\xFF")) << "a JPEG file";
+    return QImage::fromData(bytes, "JPEG");
+  }
+  PlatformException failure(const QVariant& arguments) {
+    try {
+      call(arguments);
+    } catch (const PlatformException& error) {
+      return error;
+    }
+    ADD_FAILURE() << "the call succeeded";
+    return PlatformException({}, {});
+  }
+
+  ChannelRegistry _registry;
+  QTemporaryDir _out;
+};
+
+// Frame N of the step videos is a flat grey of level 20 + 20·N (neighbours differ by 20).
+double expectedGrey(int frame) { return 20.0 + 20.0 * frame; }
+
+TEST_F(ThumbnailsChannelTest, TakesTheExactFrameAtHalfASecondNotTheKeyFrame) {
+  const QImage image = cover(mediaFixtures().steps);
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.size(), QSize(160, 120)) << "a small video is not enlarged";
+  // Frame 5 (0.5 s at 10 fps); the only key frame is frame 0, 0.5 s earlier.
+  EXPECT_NEAR(test::meanLuma(image), expectedGrey(5), 6.0);
+}
+
+TEST_F(ThumbnailsChannelTest, ShortVideoGivesItsFrameAtItsDuration) {
+  const QImage image = cover(mediaFixtures().shortSteps);
+  ASSERT_FALSE(image.isNull());
+  // 0.3 s long: the frame shown at 0.3 s is the last one, frame 2.
+  EXPECT_NEAR(test::meanLuma(image), expectedGrey(2), 6.0);
+}
+
+TEST_F(ThumbnailsChannelTest, LargeVideoIsScaledToFitWithItsAspectRatio) {
+  const QImage image = cover(mediaFixtures().landscape);
+  EXPECT_EQ(image.size(), QSize(512, 288));
+  // The same picture as the command-line tool's frame at 0.5 s.
+  EXPECT_LT(test::meanDifference(image, test::referenceFrame(mediaFixtures().landscape, 0.5, 512, 288)), 4.0);
+}
+
+TEST_F(ThumbnailsChannelTest, PortraitRecordingComesOutUprightWithinBounds) {
+  const QImage image = cover(mediaFixtures().portrait);
+  EXPECT_EQ(image.size(), QSize(288, 512));
+  // The tool turns the picture by the same display matrix; a wrong turn would differ widely.
+  const QImage reference = test::referenceFrame(mediaFixtures().portrait, 0.5, 288, 512);
+  EXPECT_LT(test::meanDifference(image, reference), 4.0);
+  QImage turnedWrong = reference.transformed(QTransform().rotate(180));
+  EXPECT_GT(test::meanDifference(image, turnedWrong), 20.0) << "the comparison tells orientations apart";
+}
+
+TEST_F(ThumbnailsChannelTest, CreatesMissingFoldersAndReplacesAnOldCover) {
+  const QString output = _out.filePath(QStringLiteral("library/pack_covers/pack_1.jpg"));
+  EXPECT_EQ(call(QVariantMap{{"videoPath", mediaFixtures().steps}, {"outputPath", output}}).toString(), output);
+  ASSERT_TRUE(QFileInfo(output).isFile());
+  // A newer cover for the same pack overwrites the file; nothing else is left in the folder.
+  EXPECT_EQ(call(QVariantMap{{"videoPath", mediaFixtures().landscape}, {"outputPath", output}}).toString(), output);
+  EXPECT_EQ(QImageReader(output).size(), QSize(512, 288));
+  EXPECT_EQ(QDir(QFileInfo(output).absolutePath()).entryList(QDir::Files), QStringList{"pack_1.jpg"});
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<QVariant(const QString& out)> arguments;
+  const char* code;
+  const char* message;  // empty: any non-empty message
+};
+
+class ThumbnailsFailureTest : public ThumbnailsChannelTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ThumbnailsFailureTest, RepliesWithCodeAndMessageAndWritesNothing) {
+  const FailureCase& c = GetParam();
+  const PlatformException error = failure(c.arguments(_out.filePath(QStringLiteral("covers/c.jpg"))));
+  EXPECT_EQ(error.code().toStdString(), c.code);
+  if (*c.message) {
+    EXPECT_EQ(error.message().toStdString(), c.message);
+  } else {
+    EXPECT_FALSE(error.message().isEmpty());
+  }
+  EXPECT_FALSE(error.details().isValid());
+  EXPECT_TRUE(QDir(_out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+const char* const kBadArgs = "缺少视频或输出路径";
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ThumbnailsFailureTest,
+    ::testing::Values(
+        FailureCase{"not_a_map", [](const QString&) { return QVariant(QStringList{"a", "b"}); }, "bad_args", kBadArgs},
+        FailureCase{"no_output_path",
+                    [](const QString&) { return QVariant(QVariantMap{{"videoPath", mediaFixtures().steps}}); },
+                    "bad_args", kBadArgs},
+        FailureCase{"no_video_path", [](const QString& out) { return QVariant(QVariantMap{{"outputPath", out}}); },
+                    "bad_args", kBadArgs},
+        FailureCase{"output_path_not_text",
+                    [](const QString&) {
+                      return QVariant(QVariantMap{{"videoPath", mediaFixtures().steps}, {"outputPath", 7}});
+                    },
+                    "bad_args", kBadArgs},
+        FailureCase{"missing_video",
+                    [](const QString& out) {
+                      return QVariant(QVariantMap{{"videoPath", "/nonexistent/v.mp4"}, {"outputPath", out}});
+                    },
+                    "thumbnail_failed", "视频文件不存在"},
+        FailureCase{"picture_without_duration",
+                    [](const QString& out) {
+                      return QVariant(QVariantMap{{"videoPath", mediaFixtures().stillPicture}, {"outputPath", out}});
+                    },
+                    "thumbnail_failed", "视频时长无效"},
+        FailureCase{"not_a_video",
+                    [](const QString& out) {
+                      return QVariant(QVariantMap{{"videoPath", mediaFixtures().notAVideo}, {"outputPath", out}});
+                    },
+                    "thumbnail_failed", ""},
+        FailureCase{"sound_only",
+                    [](const QString& out) {
+                      return QVariant(QVariantMap{{"videoPath", mediaFixtures().mono441}, {"outputPath", out}});
+                    },
+                    "thumbnail_failed", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ThumbnailsChannelTest, UnknownMethodIsNotImplemented) {
+  EXPECT_THROW(call(QVariantMap{}, QStringLiteral("thumbnail")), MissingPluginException);
+}
+
+}  // namespace
+}  // namespace vantelo
