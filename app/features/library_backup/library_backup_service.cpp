@@ -11,38 +11,45 @@ namespace vantelo {
 LibraryBackupService::LibraryBackupService(const QString& root) : _root(path::normalize(path::absolute(root))) {}
 
 // Each operation copies the root before its first suspension: the service object may be gone
-// by the time the worker finishes, the coroutine frame is not.
+// by the time the worker finishes, the coroutine frame is not. Every lambda handed to
+// runOnWorker is a named local moved into the call: GCC 12 destroys the captures of a lambda
+// temporary inside a co_await expression twice.
 
 QCoro::Task<BackupExportResult> LibraryBackupService::exportTo(QString target) {
   const QString root = _root;
   backup::ExclusiveRun run(root);
-  const QString file = co_await runOnWorker([root, target] { return backup::exportLibrary(root, target); });
+  auto work = [root, target] { return backup::exportLibrary(root, target); };
+  const QString file = co_await runOnWorker(std::move(work));
   co_return BackupExportResult{file};
 }
 
 QCoro::Task<qint64> LibraryBackupService::estimateExportBytes() {
   const QString root = _root;
   backup::ExclusiveRun run(root);
-  co_return co_await runOnWorker([root] { return backup::estimateExportSize(root); });
+  auto work = [root] { return backup::estimateExportSize(root); };
+  co_return co_await runOnWorker(std::move(work));
 }
 
 QCoro::Task<BackupPreview> LibraryBackupService::inspect(QString archive) {
   const QString root = _root;
   backup::ExclusiveRun run(root);
-  co_return co_await runOnWorker([root, archive] { return backup::inspectArchive(root, archive); });
+  auto work = [root, archive] { return backup::inspectArchive(root, archive); };
+  co_return co_await runOnWorker(std::move(work));
 }
 
 QCoro::Task<RestoreResult> LibraryBackupService::restore(QString archive) {
   const QString root = _root;
   backup::ExclusiveRun run(root);
-  co_await runOnWorker([root, archive] { backup::restoreArchive(root, archive); });
+  auto work = [root, archive] { backup::restoreArchive(root, archive); };
+  co_await runOnWorker(std::move(work));
   co_return RestoreResult{};
 }
 
 QCoro::Task<bool> LibraryBackupService::recoverInterruptedRestore() {
   const QString root = _root;
   backup::ExclusiveRun run(root);
-  co_return co_await runOnWorker([root] { return backup::recoverInterruptedRestoreAt(root); });
+  auto work = [root] { return backup::recoverInterruptedRestoreAt(root); };
+  co_return co_await runOnWorker(std::move(work));
 }
 
 }  // namespace vantelo

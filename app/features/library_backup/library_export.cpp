@@ -12,6 +12,7 @@
 #include "features/library_backup/archive_writer.h"
 #include "features/library_backup/backup_constants.h"
 #include "features/library_backup/backup_failure.h"
+#include "features/library_backup/backup_step_hook.h"
 #include "features/library_backup/current_indexes.h"
 #include "features/library_backup/export_target.h"
 #include "features/library_backup/fs_probe.h"
@@ -62,13 +63,16 @@ QString exportLibrary(const QString& root, const QString& target) {
   try {
     writer.emplace(partial);
     writer->writeHeader(snapshot.manifest);
+    reachBackupStep("export_snapshot_taken");
     for (const InventoryEntry& file : snapshot.files) writer->appendFile(root, file);
+    reachBackupStep("export_files_written");
 
     checkNoRecoveryPending(root);
     if (indexSignatures(root) != before) {
       fail("library_changed", QStringLiteral("练习记录在备份期间发生变化，请重试"));
     }
     writer->finish();
+    reachBackupStep("export_partial_closed");
 
     if (targetBefore) {
       if (regularFileStamp(resolved) != targetBefore) {

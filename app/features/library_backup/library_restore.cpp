@@ -17,7 +17,7 @@
 #include "features/library_backup/merge_plan.h"
 #include "features/library_backup/restore_journal.h"
 #include "features/library_backup/restore_recovery.h"
-#include "features/library_backup/restore_step_hook.h"
+#include "features/library_backup/backup_step_hook.h"
 #include "features/library_backup/secure_token.h"
 #include "features/library_backup/sha256_digest.h"
 
@@ -49,7 +49,7 @@ void stageRestore(const QString& root, const QString& file, const BackupArchive&
   writeStagedIndex(stage, kTakesIndex, plan.mergedTakes);
   // Everything staged reaches the disk before the journal can say "prepared".
   syncFileSystem(stage);
-  reachRestoreStep("staged");
+  reachBackupStep("staged");
 
   checkNoRecoveryPending(root);
   if (indexSignatures(root) != before) {
@@ -98,21 +98,21 @@ void restoreArchive(const QString& root, const QString& file) {
     // The commit: two folder renames, each recorded in the journal first.
     RestoreJournal journal{paths.rootName(), token, hadRoot, RestorePhase::Prepared};
     writeJournal(paths, journal);
-    reachRestoreStep("prepared");
+    reachBackupStep("prepared");
     if (hadRoot) {
       moveDurably(root, previous);
-      reachRestoreStep("root_moved");
+      reachBackupStep("root_moved");
     }
     journal.phase = RestorePhase::OriginalMoved;
     writeJournal(paths, journal);
-    reachRestoreStep("original_moved");
+    reachBackupStep("original_moved");
     moveDurably(stage, root);
-    reachRestoreStep("stage_moved");
+    reachBackupStep("stage_moved");
     journal.phase = RestorePhase::Committed;
     writeJournal(paths, journal);
-    reachRestoreStep("committed");
+    reachBackupStep("committed");
     removeFileDurably(paths.journal());
-    reachRestoreStep("journal_deleted");
+    reachBackupStep("journal_deleted");
   } catch (...) {
     // Without a journal the library has not been touched: only the staging work goes. With
     // one, the recovery rolls the library back (or accepts a commit that completed).

@@ -5,7 +5,7 @@
 #include "features/library_backup/backup_failure.h"
 #include "features/library_backup/bounded_file.h"
 #include "features/library_backup/fs_probe.h"
-#include "features/library_backup/restore_step_hook.h"
+#include "features/library_backup/backup_step_hook.h"
 #include "features/library_backup/secure_token.h"
 
 namespace vantelo::backup {
@@ -39,7 +39,7 @@ void writeJournal(const RestorePaths& paths, const RestoreJournal& journal) {
     failInvalidJournal(QStringLiteral("恢复临时日志不是普通文件"));
   }
   fs::writeFileSynced(pending, encodeJournal(journal));
-  reachRestoreStep(journal.phase == RestorePhase::Prepared        ? "journal_pending_prepared"
+  reachBackupStep(journal.phase == RestorePhase::Prepared        ? "journal_pending_prepared"
                    : journal.phase == RestorePhase::OriginalMoved ? "journal_pending_original_moved"
                                                                   : "journal_pending_committed");
   fs::renameDurably(pending, paths.journal());

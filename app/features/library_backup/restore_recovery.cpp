@@ -3,7 +3,7 @@
 #include "features/library_backup/backup_failure.h"
 #include "features/library_backup/fs_probe.h"
 #include "features/library_backup/restore_journal.h"
-#include "features/library_backup/restore_step_hook.h"
+#include "features/library_backup/backup_step_hook.h"
 
 namespace vantelo::backup {
 
@@ -37,16 +37,16 @@ bool recoverRestore(const RestorePaths& paths) {
       if (r) {
         if (entryExists(stage)) failAmbiguous();
         moveDurably(root, stage);
-        reachRestoreStep("recovery_new_library_set_aside");
+        reachBackupStep("recovery_new_library_set_aside");
       }
       moveDurably(previous, root);
-      reachRestoreStep("recovery_original_back");
+      reachBackupStep("recovery_original_back");
     } else if (journal->hadRoot && !r) {
       failInvalidJournal(QStringLiteral("原库和恢复前副本均缺失，未自动清理任何文件"));
     } else if (!journal->hadRoot && r) {
       if (entryExists(stage)) failAmbiguous();
       moveDurably(root, stage);
-      reachRestoreStep("recovery_new_library_set_aside");
+      reachBackupStep("recovery_new_library_set_aside");
     }
     // After "original_moved" the staging folder holds the new library; it stays on disk.
     if (journal->phase == RestorePhase::Prepared) removeTree(stage);
