@@ -409,3 +409,14 @@ TEST(VideoFocusMap, KeepsInsertionOrderAndReplacesInPlace) {
   EXPECT_FALSE(r.removed("b").contains("b"));
   EXPECT_EQ(VideoFocusMap::fromJson(parseJson(dumpJson(r.toJson()))), r);
 }
+
+TEST(DancePack, DatesOutsideFourDigitYearsAndUtcSurviveTheRoundTrip) {
+  for (const char* created : {"+012345-01-02T03:04:05.006", "2024-03-09T18:05:07.250Z", "0001-01-01T00:00:00.000"}) {
+    const std::string text = std::string(R"({"id":"p","createdAt":")") + created + R"(","updatedAt":")" + created + "\"}";
+    const DancePack p = DancePack::fromJson(parseJson(text));
+    ASSERT_TRUE(p.updatedAt) << created;
+    const DancePack back = DancePack::fromJson(parseJson(dumpJson(p.toJson())));
+    EXPECT_EQ(back.createdAt, p.createdAt) << created;
+    EXPECT_EQ(back.updatedAt, p.updatedAt) << created;
+  }
+}
