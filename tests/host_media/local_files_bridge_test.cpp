@@ -16,7 +16,7 @@
 
 #include "core/errors.h"
 #include "core/fs/file_copy.h"
-#include "fake_file_dialogs.h"
+#include "support/fake_file_dialogs.h"
 #include "media/local_files_bridge.h"
 #include "support/test_support.h"
 
