@@ -66,6 +66,7 @@ void stageRestore(const QString& root, const QString& file, const BackupArchive&
                       size == entry.size;
     if (!same) fail("library_changed", QStringLiteral("现有素材在复制期间有变化，已保留原库"));
   }
+  reachBackupStep("reusable_checked");
   checkNoRecoveryPending(root);
   if (indexSignatures(root) != before) fail("library_changed", QStringLiteral("当前记录在提交前改变，已停止恢复"));
 }

@@ -1,0 +1,93 @@
+#pragma once
+
+// The backup page: exports the whole library into an archive generated in a private temporary
+// folder and handed to the host's save dialog; picks an archive, shows what a restore would
+// change, and restores it after a confirmation. The page cannot be left while it is busy.
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "app/app_scope.h"
+#include "features/library_backup/backup_preview.h"
+#include "ui/widgets/navigator.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace vantelo {
+
+class LibraryBackupService;
+class LocalFileBridge;
+class VaAppBar;
+
+class LibraryBackupScreen : public QWidget, public PopGuard {
+  Q_OBJECT
+
+ public:
+  explicit LibraryBackupScreen(AppScope scope, QWidget* parent = nullptr);
+  ~LibraryBackupScreen() override;
+
+  bool mayPop() const override { return !_busy; }
+
+  // Bytes an operation of `bytes` needs free: the larger of 5 % (rounded up) and 16 MiB on top.
+  static qint64 requiredWithMargin(qint64 bytes);
+  // "1.5 MB": bytes / 1 048 576 with one decimal.
+  static QString formatMegabytes(qint64 bytes);
+  // "Vantelo-YYYYMMDD-HHMMSS.vantelobackup" for a local date-time.
+  static QString archiveFileName(const QDateTime& localTime);
+
+  bool busy() const { return _busy; }
+  QString status() const { return _status; }
+  QString error() const { return _error; }
+  const std::optional<BackupPreview>& preview() const { return _preview; }
+  std::optional<QString> generatedArchive() const { return _generatedArchive; }
+
+  QPushButton* exportButton() const { return _exportButton; }
+  QPushButton* chooseButton() const { return _chooseButton; }
+  QPushButton* restoreButton() const { return _restoreButton; }
+  // The preview lines shown, top to bottom (empty without a preview).
+  QStringList previewLines() const;
+
+ signals:
+  // Emitted whenever a flow step changed what the page shows.
+  void changed();
+
+ private:
+  QCoro::Task<void> _start();
+  QCoro::Task<void> _export();
+  QCoro::Task<void> _chooseAndPreview();
+  QCoro::Task<void> _restore();
+  QCoro::Task<void> _checkSpace(qint64 bytes);
+  QCoro::Task<void> _deleteExportFolder();
+  void _showError(std::exception_ptr error);
+  std::shared_ptr<LocalFileBridge> _files();
+  void rebuild();
+
+  AppScope _scope;
+  // Shared with running flows: an export or restore outlives a page that the window closing destroys.
+  std::shared_ptr<LibraryBackupService> _service;
+  std::shared_ptr<LocalFileBridge> _bridge;
+  bool _busy = false;
+  QString _status;
+  QString _error;
+  std::optional<QString> _chosenArchive;
+  std::optional<BackupPreview> _preview;
+  std::optional<QString> _generatedArchive;
+  std::optional<QString> _exportFolder;
+
+  VaAppBar* _appBar;
+  QPushButton* _exportButton;
+  QPushButton* _chooseButton;
+  QProgressBar* _progress;
+  QLabel* _statusLabel;
+  QLabel* _errorLabel;
+  QWidget* _previewBox;
+  QVBoxLayout* _previewLines;
+  QPushButton* _restoreButton;
+};
+
+}  // namespace vantelo
