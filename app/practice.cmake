@@ -2,6 +2,22 @@
 vantelo_area_library(vantelo_practice
   SOURCES
     features/practice/domain/entities/practice_session.cpp
+    features/practice/presentation/view_models/practice_view_model.cpp
+    features/practice/presentation/screens/practice_format.cpp
+    features/practice/presentation/screens/practice_screen.cpp
+    features/practice/presentation/screens/practice_screen_open.cpp
+    features/practice/presentation/screens/practice_screen_persist.cpp
+    features/practice/presentation/screens/practice_screen_transport.cpp
+    features/practice/presentation/screens/practice_screen_loop.cpp
+    features/practice/presentation/screens/practice_screen_speed.cpp
+    features/practice/presentation/screens/practice_screen_keys.cpp
+    features/practice/presentation/screens/practice_screen_layout.cpp
+    features/practice/presentation/screens/practice_layout_view.cpp
+    features/practice/presentation/screens/practice_stage.cpp
+    features/practice/presentation/widgets/loop_range_sheet.cpp
+    features/practice/presentation/widgets/practice_timeline.cpp
+    features/comparison/zoomable_video.cpp
+    ui/widgets/practice_speed_control.cpp
   LIBS
-    vantelo_core Qt6::Widgets
+    vantelo_core vantelo_domain vantelo_playback vantelo_shell Qt6::Widgets QCoro6::Core
 )

@@ -1,0 +1,392 @@
+#include "features/practice/presentation/screens/practice_layout_view.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/ports/media_player_controller.h"
+#include "features/practice/presentation/screens/practice_format.h"
+#include "features/practice/presentation/screens/practice_screen.h"
+#include "features/practice/presentation/screens/practice_stage.h"
+#include "features/practice/presentation/widgets/practice_timeline.h"
+#include "ui/theme/vantelo_colors.h"
+#include "ui/widgets/flow_row_layout.h"
+#include "ui/widgets/practice_speed_control.h"
+#include "ui/widgets/va_action_button.h"
+#include "ui/widgets/va_buttons.h"
+
+namespace vantelo {
+
+namespace {
+
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setStyleSheet(QStringLiteral("color:%1;").arg(colors::css(colors::border)));
+  return line;
+}
+
+QString rangeTextFor(const PracticeSession& s) {
+  if (!s.startMs || !s.endMs) return QStringLiteral("设置起点与终点");
+  return formatClock(*s.startMs) + QStringLiteral(" — ") + formatClock(*s.endMs);
+}
+
+// The status line: the notice, else the loop's state, else the plain marks; none when there is
+// nothing to say.
+std::optional<QString> statusTextFor(const PracticeScreen& screen) {
+  const PracticeSession& s = screen.session();
+  if (screen.notice()) return *screen.notice();
+  const auto mark = [](std::optional<qint64> ms) { return ms ? formatClock(*ms) : QStringLiteral("—"); };
+  if (s.loopMode == PracticeLoopMode::eightCount && s.startMs && s.endMs) {
+    return QStringLiteral("8拍循环 ") + mark(s.startMs) + QStringLiteral(" – ") + mark(s.endMs) +
+           QStringLiteral(" · 拖「8拍内」条微调");
+  }
+  if (s.loopMode == PracticeLoopMode::ab) {
+    return QStringLiteral("AB 循环 ") + mark(s.startMs) + QStringLiteral(" – ") + mark(s.endMs) +
+           QStringLiteral(" · 拖「循环内」条微调");
+  }
+  if (s.loopMode == PracticeLoopMode::eightCount || s.startMs || s.endMs) {
+    return QStringLiteral("A ") + mark(s.startMs) + QStringLiteral(" · B ") + mark(s.endMs);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+PracticeLayoutView::PracticeLayoutView(PracticeScreen* screen) : QWidget(screen), _screen(screen) {
+  _column = new QVBoxLayout(this);
+  _column->setContentsMargins(0, 0, 0, 0);
+  _column->setSpacing(0);
+  _stage = new PracticeStage(screen, this);
+  connect(screen, &PracticeScreen::uiTicked, this, &PracticeLayoutView::refresh);
+  rebuild();
+}
+
+PracticeLayoutView::~PracticeLayoutView() = default;
+
+void PracticeLayoutView::detachPlayerViews() { _stage->detachPicture(); }
+
+void PracticeLayoutView::clearChrome() {
+  for (QPointer<QWidget>* part : {&_appBar, &_controls, &_fullscreenChrome}) {
+    if (*part) {
+      (*part)->hide();
+      (*part)->deleteLater();
+      *part = nullptr;
+    }
+  }
+  _showChrome = nullptr;
+  while (_column->count() > 0) delete _column->takeAt(0);
+}
+
+void PracticeLayoutView::rebuild() {
+  clearChrome();
+  const bool fullscreen = _screen->fullscreenInEffect();
+  _stage->setFullscreen(fullscreen);
+  setStyleSheet(fullscreen ? QStringLiteral("PracticeLayoutView{background:black;}") : QString());
+  setAutoFillBackground(fullscreen);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, fullscreen ? Qt::black : palette.color(QPalette::Window));
+  setPalette(palette);
+  if (!fullscreen) {
+    _appBar = buildAppBar();
+    _column->addWidget(_appBar);
+    auto* stageBox = new QHBoxLayout;
+    stageBox->setContentsMargins(12, 0, 12, 8);
+    stageBox->addWidget(_stage);
+    _column->addLayout(stageBox, 1);
+    if (_screen->chromeHidden()) {
+      _showChrome = makeTextButton(QStringLiteral("显示控制条（或点舞台）"), this);
+      _showChrome->setObjectName(QStringLiteral("practice_show_chrome"));
+      connect(_showChrome, &QPushButton::clicked, _screen, [screen = _screen] { screen->_toggleChrome(); });
+      _controls = _showChrome;
+      _column->addWidget(_showChrome, 0, Qt::AlignHCenter);
+    } else {
+      _controls = buildControls();
+      _column->addWidget(_controls);
+    }
+  } else {
+    _column->addWidget(_stage, 1);
+    _fullscreenChrome = buildFullscreenChrome();
+    _column->addWidget(_fullscreenChrome);
+  }
+  _stage->applyMirror();
+  refresh();
+}
+
+QWidget* PracticeLayoutView::buildAppBar() {
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("practice_app_bar"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(8, 4, 12, 4);
+  auto* back = makeIconButton(VaIcon::back, QStringLiteral("返回"), bar);
+  back->setObjectName(QStringLiteral("practice_back"));
+  connect(back, &QToolButton::clicked, _screen, [screen = _screen] { PracticeScreen::runDetached(screen->_leavePractice()); });
+  const QString title = _screen->pack() ? _screen->pack()->title : QStringLiteral("练习");
+  auto* label = new QLabel(bar);
+  label->setObjectName(QStringLiteral("practice_title"));
+  label->setStyleSheet(QStringLiteral("font-size:17px;font-weight:600;"));
+  label->setText(label->fontMetrics().elidedText(title, Qt::ElideRight, 600));
+  label->setToolTip(title);
+  row->addWidget(back);
+  row->addWidget(label, 1);
+  return bar;
+}
+
+QWidget* PracticeLayoutView::buildControls() {
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("practice_controls"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(12, 0, 12, 8);
+  column->addWidget(buildPracticeBar());
+  column->addWidget(divider(content));
+
+  // "节拍与进阶": collapsed at first; its open state lives as long as the screen.
+  auto* advancedToggle = new QToolButton(content);
+  advancedToggle->setObjectName(QStringLiteral("practice-advanced"));
+  advancedToggle->setCheckable(true);
+  advancedToggle->setChecked(_screen->property("practice-advanced").toBool());
+  advancedToggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  advancedToggle->setText(QStringLiteral("节拍与进阶\n数拍、机位与叠影，按需展开"));
+  advancedToggle->setAutoRaise(true);
+  auto* advanced = new QWidget(content);
+  auto* steps = new QHBoxLayout(advanced);
+  steps->setContentsMargins(0, 0, 0, 0);
+  auto* previous = new VaActionButton({.label = QStringLiteral("上一帧"),
+                                       .icon = VaIcon::back,
+                                       .action = [screen = _screen] { PracticeScreen::runDetached(screen->_stepFrame(-1)); }},
+                                      advanced);
+  previous->setObjectName(QStringLiteral("practice_prev_frame"));
+  auto* next = new VaActionButton({.label = QStringLiteral("下一帧"),
+                                   .icon = VaIcon::chevronRight,
+                                   .action = [screen = _screen] { PracticeScreen::runDetached(screen->_stepFrame(+1)); }},
+                                  advanced);
+  next->setObjectName(QStringLiteral("practice_next_frame"));
+  steps->addWidget(previous);
+  steps->addWidget(next);
+  steps->addStretch();
+  advanced->setVisible(advancedToggle->isChecked());
+  connect(advancedToggle, &QToolButton::toggled, advanced, [screen = _screen, advanced](bool open) {
+    screen->setProperty("practice-advanced", open);
+    advanced->setVisible(open);
+  });
+  column->addWidget(advancedToggle, 0, Qt::AlignLeft);
+  column->addWidget(advanced);
+  column->addStretch();
+  scroll->setWidget(content);
+  // At most 44 % of the height on wide windows, 48 % otherwise; it scrolls inside that limit.
+  const double share = width() >= 1100 ? 0.44 : 0.48;
+  scroll->setMaximumHeight(std::max(160, int(_screen->height() * share)));
+  return scroll;
+}
+
+VaActionButton* PracticeLayoutView::buildPlayButton(QWidget* parent) {
+  auto* button = new VaActionButton(
+      {.label = QStringLiteral("播放"), .icon = VaIcon::play, .action = [screen = _screen] {
+         PracticeScreen::runDetached(screen->_togglePlay());
+       }, .primary = true},
+      parent);
+  button->setObjectName(QStringLiteral("practice_play"));
+  return button;
+}
+
+void PracticeLayoutView::refreshPlayButton(VaActionButton* button) {
+  if (!button) return;
+  const bool playing = _screen->primary() && _screen->primary()->isPlaying();
+  button->setSelected(playing);
+  QString label;
+  VaIcon icon = VaIcon::play;
+  if (_screen->prepRemaining() >= 1) {
+    label = QStringLiteral("取消准备（") + QString::number(_screen->prepRemaining()) + QStringLiteral("）");
+    icon = VaIcon::close;
+  } else {
+    icon = playing ? VaIcon::remove : VaIcon::play;
+    if (_screen->transportBusy() || _screen->loopReturning()) {
+      label = QStringLiteral("准备中·点取消");
+    } else {
+      label = playing ? QStringLiteral("暂停") : QStringLiteral("播放");
+    }
+  }
+  if (button->text() != label) button->setText(label);
+  button->setIcon(vaIcon(icon, QColor::fromRgba(colors::white), 18));
+}
+
+QWidget* PracticeLayoutView::buildPracticeBar() {
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("practice_bar"));
+  auto* column = new QVBoxLayout(bar);
+  column->setContentsMargins(0, 8, 0, 0);
+  column->setSpacing(8);
+  _timeline = new PracticeTimeline(_screen, false, bar);
+  column->addWidget(_timeline);
+
+  auto* controlsRow = new QWidget(bar);
+  auto* flow = new FlowRowLayout(controlsRow, 8);
+  _play = buildPlayButton(controlsRow);
+  _mirror = new VaActionButton({.label = QStringLiteral("镜面关"), .icon = VaIcon::copy,
+                                .action = [screen = _screen] { screen->_toggleMirror(); }},
+                               controlsRow);
+  _mirror->setObjectName(QStringLiteral("practice_mirror"));
+  MediaPlayerController* primary = _screen->primary();
+  _speed = new PracticeSpeedControl(
+      primary ? primary->speed() : 1.0, [screen = _screen](double speed) { return screen->_setSpeed(speed); },
+      !_screen->recordingActive() && !_screen->transportBusy(), controlsRow);
+  _sound = new VaActionButton({.label = QStringLiteral("声音关"), .icon = VaIcon::close,
+                               .action = [screen = _screen] { PracticeScreen::runDetached(screen->_toggleSound()); }},
+                              controlsRow);
+  _sound->setObjectName(QStringLiteral("practice_sound"));
+  flow->addWidget(_play);
+  flow->addWidget(_mirror);
+  flow->addWidget(_speed);
+  flow->addWidget(_sound);
+  column->addWidget(controlsRow);
+
+  // The loop row.
+  auto* loopRow = new QWidget(bar);
+  auto* loop = new QHBoxLayout(loopRow);
+  loop->setContentsMargins(0, 0, 0, 0);
+  auto* icon = new QLabel(QStringLiteral("⟲"), loopRow);
+  auto* texts = new QVBoxLayout;
+  auto* title = new QLabel(QStringLiteral("练这一小段"), loopRow);
+  title->setStyleSheet(QStringLiteral("font-weight:600;"));
+  _rangeText = new QLabel(loopRow);
+  _rangeText->setObjectName(QStringLiteral("practice_range_text"));
+  texts->addWidget(title);
+  texts->addWidget(_rangeText);
+  auto* adjust = makeTextButton(QStringLiteral("调整片段"), loopRow);
+  adjust->setObjectName(QStringLiteral("practice_edit_range"));
+  adjust->setEnabled(!_screen->recordingActive());
+  connect(adjust, &QPushButton::clicked, _screen, [screen = _screen] { PracticeScreen::runDetached(screen->_editLoopRange()); });
+  _loopSwitch = new QCheckBox(loopRow);
+  _loopSwitch->setObjectName(QStringLiteral("practice_loop_switch"));
+  _loopSwitch->setAccessibleName(QStringLiteral("循环"));
+  _loopSwitch->setEnabled(!_screen->recordingActive());
+  // The switch shows the session; a click asks for the change instead of toggling by itself.
+  connect(_loopSwitch, &QCheckBox::clicked, _screen, [this](bool on) {
+    _loopSwitch->setChecked(!on);
+    PracticeScreen::runDetached(_screen->_setLoopSwitch(on));
+  });
+  _loopMenu = new QToolButton(loopRow);
+  _loopMenu->setObjectName(QStringLiteral("practice_loop_menu"));
+  _loopMenu->setText(QStringLiteral("⋯"));
+  _loopMenu->setToolTip(QStringLiteral("更多片段操作"));
+  _loopMenu->setPopupMode(QToolButton::InstantPopup);
+  _loopMenu->setEnabled(!_screen->recordingActive());
+  auto* menu = new QMenu(_loopMenu);
+  menu->addAction(QStringLiteral("把当前位置设为起点 A"), _screen,
+                  [screen = _screen] { PracticeScreen::runDetached(screen->_markA()); });
+  menu->addAction(QStringLiteral("把当前位置设为终点 B"), _screen,
+                  [screen = _screen] { PracticeScreen::runDetached(screen->_markB()); });
+  menu->addAction(QStringLiteral("清除起止点"), _screen,
+                  [screen = _screen] { PracticeScreen::runDetached(screen->_clearAb()); });
+  _loopMenu->setMenu(menu);
+  loop->addWidget(icon);
+  loop->addLayout(texts, 1);
+  loop->addWidget(adjust);
+  loop->addWidget(_loopSwitch);
+  loop->addWidget(_loopMenu);
+  column->addWidget(loopRow);
+
+  // Preparation time before a start.
+  _preparation = new QToolButton(bar);
+  _preparation->setObjectName(QStringLiteral("practice_preparation"));
+  _preparation->setToolTip(QStringLiteral("开始前准备时间"));
+  _preparation->setPopupMode(QToolButton::InstantPopup);
+  _preparation->setAutoRaise(true);
+  auto* prepMenu = new QMenu(_preparation);
+  const int current = _screen->pack() ? _screen->pack()->preparationSeconds : 0;
+  for (int seconds : {0, 3, 5}) {
+    QAction* action = prepMenu->addAction(seconds == 0 ? QStringLiteral("直接播放")
+                                                       : QStringLiteral("准备 ") + QString::number(seconds) +
+                                                             QStringLiteral(" 秒"));
+    action->setCheckable(true);
+    action->setChecked(seconds == current);
+    connect(action, &QAction::triggered, _screen, [screen = _screen, seconds] {
+      PracticeScreen::runDetached(screen->_setPreparationSeconds(seconds));
+    });
+  }
+  _preparation->setMenu(prepMenu);
+  column->addWidget(_preparation, 0, Qt::AlignLeft);
+
+  _status = new QLabel(bar);
+  _status->setObjectName(QStringLiteral("practice_status"));
+  _status->setWordWrap(true);
+  column->addWidget(_status);
+  auto* hint = new QLabel(QStringLiteral("慢放保持音高 · 空格播放/暂停 · 逐帧见进阶"), bar);
+  hint->setStyleSheet(QStringLiteral("color:%1;").arg(colors::css(colors::inkSecondary)));
+  column->addWidget(hint);
+  return bar;
+}
+
+QWidget* PracticeLayoutView::buildFullscreenChrome() {
+  auto* chrome = new QWidget(this);
+  chrome->setObjectName(QStringLiteral("practice_fullscreen_chrome"));
+  chrome->setStyleSheet(QStringLiteral("QLabel{color:#d0d4da;}"));
+  auto* column = new QVBoxLayout(chrome);
+  column->setContentsMargins(12, 6, 12, 8);
+  _timeline = new PracticeTimeline(_screen, true, chrome);
+  column->addWidget(_timeline);
+  auto* row = new QHBoxLayout;
+  _play = buildPlayButton(chrome);
+  auto* exit = new VaActionButton({.label = QStringLiteral("退出全屏"), .icon = VaIcon::close,
+                                   .action = [screen = _screen] { screen->_toggleFullscreen(); }},
+                                  chrome);
+  exit->setObjectName(QStringLiteral("practice_exit_fullscreen"));
+  row->addWidget(_play);
+  row->addWidget(exit);
+  row->addStretch();
+  row->addWidget(new QLabel(QStringLiteral("空格=播放/暂停 · 双击退出全屏"), chrome));
+  column->addLayout(row);
+  return chrome;
+}
+
+void PracticeLayoutView::refresh() {
+  ++_refreshCount;
+  _stage->refresh();
+  if (_timeline) _timeline->refresh();
+  refreshPlayButton(_play);
+  const PracticeSession& s = _screen->session();
+  MediaPlayerController* primary = _screen->primary();
+  if (_mirror) {
+    _mirror->setSelected(s.mirrored);
+    _mirror->setText(s.mirrored ? QStringLiteral("镜面开") : QStringLiteral("镜面关"));
+    _mirror->setToolTip(s.mirrored ? QStringLiteral("关闭镜面，恢复导入时的画面")
+                                   : QStringLiteral("左右翻转画面，像照镜子一样跟练"));
+  }
+  if (_speed) {
+    _speed->setSpeed(primary ? primary->speed() : 1.0);
+    _speed->setControlEnabled(!_screen->recordingActive() && !_screen->transportBusy());
+  }
+  if (_sound) {
+    const bool muted = primary && primary->isMuted();
+    _sound->setSelected(muted);
+    _sound->setText(muted ? QStringLiteral("声音关") : QStringLiteral("声音开"));
+    _sound->setToolTip(muted ? QStringLiteral("打开声音") : QStringLiteral("关闭声音"));
+  }
+  if (_loopSwitch) _loopSwitch->setChecked(s.loopMode != PracticeLoopMode::none);
+  if (_rangeText) _rangeText->setText(rangeTextFor(s));
+  if (_preparation) {
+    const int seconds = _screen->pack() ? _screen->pack()->preparationSeconds : 0;
+    _preparation->setText(seconds != 0 ? QStringLiteral("开始前：准备 ") + QString::number(seconds) +
+                                             QStringLiteral(" 秒（非数拍）")
+                                       : QStringLiteral("开始前：直接播放"));
+  }
+  if (_status) {
+    const auto text = statusTextFor(*_screen);
+    _status->setVisible(text.has_value());
+    _status->setText(text.value_or(QString()));
+    const bool looping = s.loopMode != PracticeLoopMode::none;
+    _status->setStyleSheet(QStringLiteral("color:%1;").arg(
+        colors::css(looping ? colors::secondary : colors::inkSecondary)));
+  }
+}
+
+}  // namespace vantelo

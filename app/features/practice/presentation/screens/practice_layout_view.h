@@ -1,0 +1,85 @@
+#pragma once
+
+// The practice layout of a ready practice screen: app bar, stage and control area (normal), or
+// stage and fullscreen chrome (fullscreen). The stage is built once and kept across rebuilds, so
+// the player's picture is never re-created when the controls around it change; the controls are
+// rebuilt on structural changes and refreshed on every _uiTick.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+
+#include "features/practice/presentation/widgets/practice_timeline.h"
+#include "ui/widgets/practice_speed_control.h"
+#include "ui/widgets/va_action_button.h"
+
+class QVBoxLayout;
+
+namespace vantelo {
+
+class PracticeScreen;
+class PracticeStage;
+
+class PracticeLayoutView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PracticeLayoutView(PracticeScreen* screen);
+  ~PracticeLayoutView() override;
+
+  // Structural change: the controls are built again for the current mode and layout switches.
+  void rebuild();
+  // The repaint of the transport, timeline, notice, preparation overlay and controls.
+  void refresh();
+  // Keeps the player's picture alive while the layout goes away.
+  void detachPlayerViews();
+
+  PracticeStage* stage() const { return _stage; }
+  PracticeTimeline* timeline() const { return _timeline; }
+  VaActionButton* playButton() const { return _play; }
+  VaActionButton* mirrorButton() const { return _mirror; }
+  VaActionButton* soundButton() const { return _sound; }
+  PracticeSpeedControl* speedControl() const { return _speed; }
+  QCheckBox* loopSwitch() const { return _loopSwitch; }
+  QLabel* statusLine() const { return _status; }
+  QLabel* rangeText() const { return _rangeText; }
+  QToolButton* preparationButton() const { return _preparation; }
+  QToolButton* loopMenuButton() const { return _loopMenu; }
+  QPushButton* showChromeButton() const { return _showChrome; }
+  QWidget* controlArea() const { return _controls; }
+  QWidget* fullscreenChrome() const { return _fullscreenChrome; }
+  int refreshCount() const { return _refreshCount; }
+
+ private:
+  void clearChrome();
+  QWidget* buildAppBar();
+  QWidget* buildControls();
+  QWidget* buildPracticeBar();
+  QWidget* buildFullscreenChrome();
+  VaActionButton* buildPlayButton(QWidget* parent);
+  void refreshPlayButton(VaActionButton* button);
+
+  PracticeScreen* _screen;
+  QVBoxLayout* _column;
+  PracticeStage* _stage;
+  QPointer<QWidget> _appBar;
+  QPointer<QWidget> _controls;
+  QPointer<QWidget> _fullscreenChrome;
+  QPointer<PracticeTimeline> _timeline;
+  QPointer<VaActionButton> _play;
+  QPointer<VaActionButton> _mirror;
+  QPointer<VaActionButton> _sound;
+  QPointer<PracticeSpeedControl> _speed;
+  QPointer<QCheckBox> _loopSwitch;
+  QPointer<QLabel> _rangeText;
+  QPointer<QLabel> _status;
+  QPointer<QToolButton> _preparation;
+  QPointer<QToolButton> _loopMenu;
+  QPointer<QPushButton> _showChrome;
+  int _refreshCount = 0;
+};
+
+}  // namespace vantelo

@@ -1,0 +1,66 @@
+// Progress write-back: position, speed, loop mode, slot and mirror go back into the pack, merged
+// over the stored pack so that what other parts of the screen wrote meanwhile survives.
+
+#include "core/ports/media_player_controller.h"
+#include "features/practice/presentation/screens/practice_screen.h"
+
+namespace vantelo {
+
+namespace {
+
+// The active slot's marks follow the session (an absent mark clears the slot's) and its speed
+// the primary's; without an active slot the list stays as it is.
+QList<PracticeSlot> slotsWithCurrentAb(const DancePack& pack, const PracticeSession& session, double speed) {
+  if (!session.slotId) return pack.slotList;
+  QList<PracticeSlot> slotsCopy = pack.slotList;
+  for (auto& slot : slotsCopy) {
+    if (slot.id != *session.slotId) continue;
+    slot = slot.copyWith({.aMs = session.startMs,
+                          .bMs = session.endMs,
+                          .speed = speed,
+                          .clearA = !session.startMs.has_value(),
+                          .clearB = !session.endMs.has_value()});
+  }
+  return slotsCopy;
+}
+
+}  // namespace
+
+void PracticeScreen::_schedulePersist() {
+  // One pending write at a time: later requests neither restart nor add a timer.
+  if (_persistTimer.isActive()) return;
+  _persistTimer.start();
+}
+
+DancePack PracticeScreen::progressPack(const DancePack& base) const {
+  const PracticeSession& s = _vm.session();
+  const bool initialised = _primary && _primary->isInitialized();
+  const qint64 position = initialised ? primaryPositionMs() : (_pack ? _pack->lastPositionMs : base.lastPositionMs);
+  const double speed = _primary ? _primary->speed() : s.speed;
+  DancePackChange change;
+  change.lastPositionMs = position;
+  change.lastSpeed = speed;
+  change.lastLoopMode = practiceLoopModeName(s.loopMode);
+  change.muted = _compareListen == QLatin1String("mute");
+  change.mirrorDefault = s.mirrored;
+  change.compareOffsetSec = _compareOffsetSec;
+  change.compareListen = _compareListen;
+  if (s.slotId) change.lastSlotId = s.slotId;
+  change.slotList = slotsWithCurrentAb(base, s, speed);
+  if (_pack && _pack->lastFollowRecordingPath) change.lastFollowRecordingPath = _pack->lastFollowRecordingPath;
+  return base.copyWith(change);
+}
+
+QCoro::Task<void> PracticeScreen::_persistProgress(bool force) {
+  // 1–2.
+  if (!_pack || !_services.upsertPack || !_ready) co_return;
+  if (!(_primary && _primary->isInitialized()) && !force) co_return;
+  // 4. Re-read the stored pack so that this write merges rather than overwrites.
+  DancePack base = _services.packById ? _services.packById(_pack->id).value_or(*_pack) : *_pack;
+  DancePack next = progressPack(base);
+  // 6. The in-memory pack keeps the new values even when the write fails: the next one retries.
+  _pack = next;
+  co_await _services.upsertPack(std::move(next));
+}
+
+}  // namespace vantelo

@@ -1,0 +1,48 @@
+// The speed operation: every player of the mode takes the new rate at once.
+
+#include "core/ports/media_player_controller.h"
+#include "features/practice/presentation/screens/practice_screen.h"
+
+namespace vantelo {
+
+QCoro::Task<void> PracticeScreen::_setSpeed(double speed, bool keepTraining) {
+  QPointer<PracticeScreen> self(this);
+  // 1–3.
+  if (!keepTraining) _cancelTraining();
+  if (recordingActive() || !_primary) co_return;
+  _suspendBeatCues();
+  // 4.
+  const int token = ++_playToken;
+  _transportBusy = true;
+  bumpUiTick();
+  // 5. Followers play takes recorded at their own reference speed (none in the solo workspace).
+  bool failed = false;
+  try {
+    co_await _coordinator.setSpeed(_ghost, _primary.get(), _secondary, followerRate(speed, std::nullopt),
+                                   followerRate(speed, std::nullopt), speed);
+  } catch (...) {
+    failed = true;
+  }
+  if (!self) co_return;  // the screen closed while the rates changed
+  if (failed && _playToken == token) {
+    // 6.
+    std::exception_ptr pauseFailure;
+    try {
+      co_await _pausePlayers();
+    } catch (...) {
+      pauseFailure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (pauseFailure) {
+      if (_playToken == token) _transportBusy = false;
+      std::rethrow_exception(pauseFailure);
+    }
+    _flashAb(QString::fromUtf8("速度切换未能完成，请重试"));
+  }
+  // 7.
+  if (_playToken == token) _transportBusy = false;
+  bumpUiTick();
+  co_await _persistProgress();
+}
+
+}  // namespace vantelo

@@ -1,0 +1,136 @@
+#include "features/practice/presentation/screens/practice_stage.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include "core/ports/media_player_controller.h"
+#include "features/comparison/zoomable_video.h"
+#include "features/practice/presentation/screens/practice_screen.h"
+
+namespace vantelo {
+
+PracticeStage::PracticeStage(PracticeScreen* screen, QWidget* parent) : QFrame(parent), _screen(screen) {
+  setObjectName(QStringLiteral("practice_stage"));
+  setAttribute(Qt::WA_StyledBackground);
+  QWidget* picture = screen->primary() ? screen->primary()->originalView(screen->mirrorView()) : new QWidget;
+  _zoom = new ZoomableVideo(picture, this);
+  _zoom->setObjectName(QStringLiteral("practice_reference_view"));
+  _zoom->setScaleLimits(1.0, 4.0);
+  _zoom->setDoubleTapAction([screen] { screen->_toggleFullscreen(); });
+  _zoom->setFocusCallback([screen](std::optional<VideoFocus> focus) {
+    PracticeScreen::runDetached(screen->_saveVideoFocus(focus));
+  });
+  _zoom->setViewHook([this](double scale, QPointF focus) { applyView(scale, focus); });
+
+  _countdown = new QLabel(this);
+  _countdown->setObjectName(QStringLiteral("practice_prep_countdown"));
+  _countdown->setAlignment(Qt::AlignCenter);
+  _countdown->setAttribute(Qt::WA_TransparentForMouseEvents);
+  _countdown->setStyleSheet(QStringLiteral(
+      "background:rgba(0,0,0,170);color:white;border-radius:16px;font-size:40px;font-weight:700;padding:16px 28px;"));
+  _countdown->hide();
+
+  _feedback = new QWidget(this);
+  _feedback->setObjectName(QStringLiteral("practice_start_feedback"));
+  _feedback->setAttribute(Qt::WA_TransparentForMouseEvents);
+  _feedback->setAttribute(Qt::WA_StyledBackground);
+  _feedback->setStyleSheet(QStringLiteral("#practice_start_feedback{background:rgba(0,0,0,190);border-radius:10px;}"
+                                          "QLabel{color:white;}"));
+  auto* feedbackColumn = new QVBoxLayout(_feedback);
+  auto* progress = new QProgressBar(_feedback);
+  progress->setRange(0, 0);
+  progress->setTextVisible(false);
+  progress->setFixedHeight(4);
+  progress->setAccessibleName(QStringLiteral("正在准备播放"));
+  _feedbackText = new QLabel(QStringLiteral("正在准备播放"), _feedback);
+  feedbackColumn->addWidget(progress);
+  feedbackColumn->addWidget(_feedbackText);
+  _feedback->hide();
+
+  _corner = new QPushButton(this);
+  _corner->setObjectName(QStringLiteral("practice_fullscreen_corner"));
+  _corner->setCursor(Qt::PointingHandCursor);
+  _corner->setStyleSheet(QStringLiteral(
+      "QPushButton{background:rgba(0,0,0,170);color:white;border-radius:6px;padding:4px 10px;}"));
+  connect(_corner, &QPushButton::clicked, this, [screen] { screen->_toggleFullscreen(); });
+  setFullscreen(false);
+}
+
+void PracticeStage::setFullscreen(bool fullscreen) {
+  _fullscreen = fullscreen;
+  setStyleSheet(fullscreen ? QStringLiteral("#practice_stage{background:black;border:none;border-radius:0;}")
+                           : QStringLiteral("#practice_stage{background:#101216;border:1px solid rgba(255,255,255,40);"
+                                            "border-radius:12px;}"));
+  _corner->setText(fullscreen ? QStringLiteral("⤡ 退出全屏") : QStringLiteral("⤢ 全屏"));
+  // A single tap collapses the controls, except in fullscreen.
+  PracticeScreen* screen = _screen;
+  if (fullscreen) {
+    _zoom->setTapAction({});
+  } else {
+    _zoom->setTapAction([screen] { screen->_toggleChrome(); });
+  }
+  place();
+}
+
+void PracticeStage::applyMirror() {
+  if (MediaPlayerController* primary = _screen->primary()) {
+    primary->originalView(_screen->mirrorView());
+    applyView(_scale, _focus);
+  }
+}
+
+void PracticeStage::applyView(double scale, QPointF focus) {
+  _scale = scale;
+  _focus = focus;
+  if (MediaPlayerController* primary = _screen->primary()) {
+    VideoStageTransform transform;
+    transform.mirrored = _screen->mirrorView();
+    transform.zoom = scale;
+    transform.focus = focus;
+    primary->setStageTransform(transform);
+  }
+}
+
+void PracticeStage::refresh() {
+  if (MediaPlayerController* primary = _screen->primary()) _zoom->setSourceAspectRatio(primary->sourceAspectRatio());
+  _zoom->setInitialFocus(_screen->_referenceFocus());
+  const int prep = _screen->prepRemaining();
+  _countdown->setVisible(prep != 0);
+  if (prep != 0) _countdown->setText(QString::number(prep) + QStringLiteral("\n准备"));
+  const bool playing = _screen->primary() && _screen->primary()->isPlaying();
+  _feedback->setVisible(_screen->transportBusy() && !_screen->scrubPreview() && !playing);
+  place();
+}
+
+void PracticeStage::detachPicture() {
+  if (QWidget* picture = _zoom->child()) {
+    picture->hide();
+    picture->setParent(nullptr);
+  }
+}
+
+void PracticeStage::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  place();
+}
+
+void PracticeStage::place() {
+  _zoom->setGeometry(rect().adjusted(1, 1, -1, -1));
+  if (_countdown->isVisible()) {
+    _countdown->adjustSize();
+    _countdown->move((width() - _countdown->width()) / 2, (height() - _countdown->height()) / 2);
+    _countdown->raise();
+  }
+  if (_feedback->isVisible()) {
+    _feedback->setGeometry(12, 12, std::max(0, width() - 24), _feedback->sizeHint().height());
+    _feedback->raise();
+  }
+  _corner->adjustSize();
+  _corner->move(width() - _corner->width() - 8, height() - _corner->height() - 8);
+  _corner->raise();
+}
+
+}  // namespace vantelo

@@ -1,0 +1,166 @@
+#include "features/practice/presentation/widgets/practice_timeline.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "core/ports/media_player_controller.h"
+#include "features/practice/presentation/screens/practice_format.h"
+#include "features/practice/presentation/screens/practice_screen.h"
+#include "ui/theme/vantelo_colors.h"
+
+namespace vantelo {
+
+namespace {
+constexpr qint64 kMaxLength = qint64(1) << 30;
+}
+
+ScrubSlider::ScrubSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+  setRange(0, kSteps);
+  setMinimumWidth(120);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void ScrubSlider::setFraction(double fraction) {
+  if (_dragging) return;  // the user's drag wins over playback ticks
+  setValue(int(std::lround(std::clamp(fraction, 0.0, 1.0) * kSteps)));
+}
+
+void ScrubSlider::setMarkers(QList<double> fractions) {
+  if (fractions == _markers) return;
+  _markers = std::move(fractions);
+  update();
+}
+
+double ScrubSlider::fractionAt(double x) const {
+  return width() > 0 ? std::clamp(x / double(width()), 0.0, 1.0) : 0.0;
+}
+
+void ScrubSlider::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !isEnabled()) return;
+  _dragging = true;
+  setValue(int(std::lround(fractionAt(event->position().x()) * kSteps)));
+  emit dragStarted();
+  emit dragMoved(fraction());
+  event->accept();
+}
+
+void ScrubSlider::mouseMoveEvent(QMouseEvent* event) {
+  if (!_dragging) return;
+  setValue(int(std::lround(fractionAt(event->position().x()) * kSteps)));
+  emit dragMoved(fraction());
+}
+
+void ScrubSlider::mouseReleaseEvent(QMouseEvent* event) {
+  if (!_dragging || event->button() != Qt::LeftButton) return;
+  setValue(int(std::lround(fractionAt(event->position().x()) * kSteps)));
+  _dragging = false;
+  emit dragEnded(fraction());
+}
+
+void ScrubSlider::paintEvent(QPaintEvent* event) {
+  QSlider::paintEvent(event);
+  if (_markers.isEmpty()) return;
+  QPainter painter(this);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor::fromRgba(colors::secondary));
+  for (double f : _markers) {
+    const double x = std::clamp(f, 0.0, 1.0) * width() - 0.5;
+    painter.drawRect(QRectF(x - 1.0, 10.0 * height() / 40.0, 2.0, height() - 20.0 * height() / 40.0));
+  }
+}
+
+PracticeTimeline::PracticeTimeline(PracticeScreen* screen, bool compact, QWidget* parent)
+    : QWidget(parent), _screen(screen) {
+  setObjectName(QStringLiteral("practice_timeline_block"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(compact ? 4 : 6);
+
+  auto* row = new QHBoxLayout;
+  _position = new QLabel(this);
+  _position->setObjectName(QStringLiteral("practice_position"));
+  _timeline = new ScrubSlider(this);
+  _timeline->setObjectName(QStringLiteral("practice_timeline"));
+  _duration = new QLabel(this);
+  _duration->setObjectName(QStringLiteral("practice_duration"));
+  row->addWidget(_position);
+  row->addWidget(_timeline, 1);
+  row->addWidget(_duration);
+  column->addLayout(row);
+
+  _loopRow = new QWidget(this);
+  auto* loop = new QHBoxLayout(_loopRow);
+  loop->setContentsMargins(0, 0, 0, 0);
+  _loopLabel = new QLabel(_loopRow);
+  _loopLabel->setFixedWidth(44);
+  _loopLabel->setStyleSheet(QStringLiteral("color:%1;").arg(colors::css(colors::secondary)));
+  _loopA = new QLabel(_loopRow);
+  _loop = new ScrubSlider(_loopRow);
+  _loop->setObjectName(QStringLiteral("practice_loop_scrubber"));
+  _loopB = new QLabel(_loopRow);
+  loop->addWidget(_loopLabel);
+  loop->addWidget(_loopA);
+  loop->addWidget(_loop, 1);
+  loop->addWidget(_loopB);
+  column->addWidget(_loopRow);
+
+  // Timeline: fraction of the whole video.
+  auto timelineMs = [this](double f) { return qint64(std::llround(double(_screen->primaryDurationMs()) * f)); };
+  connect(_timeline, &ScrubSlider::dragStarted, this, [this] { _screen->_beginScrub(); });
+  connect(_timeline, &ScrubSlider::dragMoved, this, [this, timelineMs](double f) {
+    if (!_screen->recordingActive()) _screen->_previewScrub(timelineMs(f));
+  });
+  connect(_timeline, &ScrubSlider::dragEnded, this, [this, timelineMs](double f) {
+    PracticeScreen::runDetached(_screen->_endScrub(timelineMs(f)));
+  });
+  // Loop scrubber: fraction of A..B.
+  auto loopMs = [this](double f) -> qint64 {
+    const auto range = _screen->activeLoopRange();
+    if (!range) return 0;
+    const qint64 length = std::clamp<qint64>(range->endMs - range->startMs, 1, kMaxLength);
+    return range->startMs + qint64(std::llround(double(length) * f));
+  };
+  connect(_loop, &ScrubSlider::dragStarted, this, [this] { _screen->_beginScrub(); });
+  connect(_loop, &ScrubSlider::dragMoved, this, [this, loopMs](double f) {
+    if (!_screen->recordingActive()) _screen->_previewScrub(loopMs(f));
+  });
+  connect(_loop, &ScrubSlider::dragEnded, this, [this, loopMs](double f) {
+    PracticeScreen::runDetached(_screen->_endScrub(loopMs(f)));
+  });
+  refresh();
+}
+
+qint64 PracticeTimeline::shownPositionMs() const { return _screen->scrubPreview().value_or(_screen->primaryPositionMs()); }
+
+void PracticeTimeline::refresh() {
+  const qint64 shown = shownPositionMs();
+  const qint64 duration = _screen->primaryDurationMs();
+  _position->setText(formatClock(shown));
+  _duration->setText(formatClock(duration));
+  _timeline->setFraction(duration > 0 ? double(shown) / double(duration) : 0.0);
+  QList<double> markers;
+  const auto& s = _screen->session();
+  if (duration > 0) {
+    if (s.startMs) markers << double(*s.startMs) / double(duration);
+    if (s.endMs) markers << double(*s.endMs) / double(duration);
+  }
+  _timeline->setMarkers(markers);
+
+  const auto range = _screen->activeLoopRange();
+  _loopRow->setVisible(range.has_value());
+  if (range) {
+    _loopLabel->setText(s.loopMode == PracticeLoopMode::eightCount ? QStringLiteral("8拍内") : QStringLiteral("循环内"));
+    _loopA->setText(formatClock(range->startMs));
+    _loopB->setText(formatClock(range->endMs));
+    const qint64 length = std::clamp<qint64>(range->endMs - range->startMs, 1, kMaxLength);
+    const qint64 p = std::clamp(shown, range->startMs, range->endMs);
+    _loop->setFraction(double(p - range->startMs) / double(length));
+  }
+}
+
+}  // namespace vantelo

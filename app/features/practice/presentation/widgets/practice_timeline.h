@@ -1,0 +1,76 @@
+#pragma once
+
+// The timeline block of the practice bar: the position, a slider over the whole video with thin
+// A and B markers, the duration, and — while a loop range is active — the loop scrubber that
+// spans only A..B. Both sliders scrub through the screen's begin/preview/end steps.
+
+#include <QSlider>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+
+namespace vantelo {
+
+class PracticeScreen;
+
+// A slider that jumps to the pressed point and reports its drag as begin / move / end, with a
+// fraction 0..1. Marker fractions are drawn as thin vertical lines.
+class ScrubSlider : public QSlider {
+  Q_OBJECT
+
+ public:
+  static constexpr int kSteps = 100000;
+  explicit ScrubSlider(QWidget* parent = nullptr);
+
+  double fraction() const { return double(value()) / kSteps; }
+  void setFraction(double fraction);
+  void setMarkers(QList<double> fractions);
+  bool dragging() const { return _dragging; }
+
+ signals:
+  void dragStarted();
+  void dragMoved(double fraction);
+  void dragEnded(double fraction);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  double fractionAt(double x) const;
+
+  QList<double> _markers;
+  bool _dragging = false;
+};
+
+class PracticeTimeline : public QWidget {
+  Q_OBJECT
+
+ public:
+  PracticeTimeline(PracticeScreen* screen, bool compact, QWidget* parent = nullptr);
+
+  // Takes the screen's current position, marks and loop range (the practice bar's repaint).
+  void refresh();
+
+  ScrubSlider* timeline() const { return _timeline; }
+  ScrubSlider* loopScrubber() const { return _loop; }
+  QWidget* loopRow() const { return _loopRow; }
+
+ private:
+  qint64 shownPositionMs() const;
+
+  PracticeScreen* _screen;
+  QLabel* _position;
+  ScrubSlider* _timeline;
+  QLabel* _duration;
+  QWidget* _loopRow;
+  QLabel* _loopLabel;
+  QLabel* _loopA;
+  ScrubSlider* _loop;
+  QLabel* _loopB;
+};
+
+}  // namespace vantelo

@@ -1,0 +1,194 @@
+// Pure pieces of the practice screen: time text, frame steps, the loop range sheet's proposal and
+// conversions, and the zoom focus conversions.
+
+#include <QLineEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "features/comparison/zoomable_video.h"
+#include "features/practice/presentation/screens/practice_format.h"
+#include "features/practice/presentation/widgets/loop_range_sheet.h"
+
+using namespace vantelo;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+TEST(PracticeFormat, ClockText) {
+  EXPECT_EQ(formatClock(0), "00:00");
+  EXPECT_EQ(formatClock(95'000), "01:35");
+  EXPECT_EQ(formatClock(95'999), "01:35");
+  EXPECT_EQ(formatClock(3'600'000 + 61'000), "61:01");
+  EXPECT_EQ(formatClock(6'000'000), "100:00");
+  EXPECT_EQ(formatClock(-5), "00:00");
+}
+
+struct StepCase {
+  qint64 positionUs;
+  qint64 durationUs;
+  int direction;
+  std::optional<double> fps;
+  qint64 expectedUs;
+};
+
+class FrameStep : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(FrameStep, MovesOneFrameOfTheVideo) {
+  const StepCase& c = GetParam();
+  EXPECT_EQ(frameStepTarget(microseconds(c.positionUs), microseconds(c.durationUs), c.direction, c.fps).count(),
+            c.expectedUs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameStep,
+    ::testing::Values(
+        // Unknown rate: 33 ms, clamped to the video.
+        StepCase{1'000'000, 10'000'000, +1, std::nullopt, 1'033'000},
+        StepCase{10'000, 10'000'000, -1, std::nullopt, 0},
+        StepCase{10'000'000, 10'000'000, +1, std::nullopt, 10'000'000},
+        StepCase{5'000, 0, +1, std::nullopt, 38'000},
+        // 25 fps: from the start of frame 0 the next frame (40 ms), a quarter frame in.
+        StepCase{0, 10'000'000, +1, 25.0, 50'000},
+        StepCase{40'000, 10'000'000, +1, 25.0, 90'000},
+        StepCase{50'000, 10'000'000, +1, 25.0, 90'000},
+        StepCase{90'000, 10'000'000, -1, 25.0, 50'000},
+        StepCase{40'000, 10'000'000, -1, 25.0, 0},
+        // 60 fps: never skips a frame.
+        StepCase{0, 10'000'000, +1, 60.0, 20'833},
+        StepCase{20'833, 10'000'000, +1, 60.0, 37'500},
+        StepCase{9'990'000, 10'000'000, +1, 60.0, 10'000'000}));
+
+TEST(LoopRangeSheet, Proposal) {
+  // No marks: the position and five seconds later, cut to the end.
+  auto p = proposeLoopRange(20'000, 4'000, std::nullopt, std::nullopt);
+  EXPECT_EQ(p.startMs, 4'000);
+  EXPECT_EQ(p.endMs, 9'000);
+  p = proposeLoopRange(3'000, 0, std::nullopt, std::nullopt);
+  EXPECT_EQ(p.startMs, 0);
+  EXPECT_EQ(p.endMs, 3'000);
+  // Marks are kept; a B before A is replaced.
+  p = proposeLoopRange(20'000, 0, 2'000, 6'000);
+  EXPECT_EQ(p.startMs, 2'000);
+  EXPECT_EQ(p.endMs, 6'000);
+  p = proposeLoopRange(20'000, 0, 8'000, 6'000);
+  EXPECT_EQ(p.endMs, 13'000);
+  // A position at the very end still leaves one millisecond.
+  p = proposeLoopRange(20'000, 20'000, std::nullopt, std::nullopt);
+  EXPECT_EQ(p.startMs, 19'999);
+  EXPECT_EQ(p.endMs, 20'000);
+}
+
+TEST(LoopRangeSheet, FieldConversion) {
+  EXPECT_EQ(parseLoopSeconds(QStringLiteral("12.5"), 60'000), 12'500);
+  EXPECT_EQ(parseLoopSeconds(QStringLiteral(" 12.5004 "), 60'000), 12'500);
+  EXPECT_EQ(parseLoopSeconds(QStringLiteral("12.5006"), 60'000), 12'501);
+  EXPECT_EQ(parseLoopSeconds(QStringLiteral("0"), 60'000), 0);
+  EXPECT_EQ(parseLoopSeconds(QStringLiteral("60"), 60'000), 60'000);
+  EXPECT_FALSE(parseLoopSeconds(QStringLiteral("60.001"), 60'000));
+  EXPECT_FALSE(parseLoopSeconds(QStringLiteral("-1"), 60'000));
+  EXPECT_FALSE(parseLoopSeconds(QStringLiteral("abc"), 60'000));
+  EXPECT_FALSE(parseLoopSeconds(QStringLiteral(""), 60'000));
+  EXPECT_FALSE(parseLoopSeconds(QStringLiteral("inf"), 60'000));
+  EXPECT_FALSE(parseLoopSeconds(QStringLiteral("nan"), 60'000));
+  EXPECT_EQ(loopSecondsText(12'500), "12.500");
+}
+
+TEST(LoopRangeSheet, ChecksShowTheirMessages) {
+  LoopRangeSheet sheet(30'000, 1'000, 6'000, 15'000);
+  EXPECT_EQ(sheet.startField()->text(), "1.000");
+  EXPECT_EQ(sheet.endField()->text(), "6.000");
+  EXPECT_EQ(sheet.validate(), (LoopRange{1'000, 6'000}));
+
+  sheet.startField()->setText(QStringLiteral("30"));
+  EXPECT_FALSE(sheet.validate()) << "the start must lie before the end of the video";
+  EXPECT_EQ(sheet.startError()->text(), "起点须在视频范围内");
+  sheet.startField()->setText(QStringLiteral("7"));
+  EXPECT_FALSE(sheet.validate());
+  EXPECT_TRUE(sheet.startError()->isHidden());
+  EXPECT_EQ(sheet.endError()->text(), "终点须晚于起点，且不超过视频结尾");
+
+  sheet.useStartButton()->click();
+  EXPECT_EQ(sheet.startField()->text(), "15.000");
+  sheet.endField()->setText(QStringLiteral("30.000"));
+  EXPECT_EQ(sheet.validate(), (LoopRange{15'000, 30'000}));
+
+  LoopRangeSheet atStart(30'000, 0, 5'000, 0);
+  EXPECT_FALSE(atStart.useEndButton()->isEnabled());
+  EXPECT_TRUE(atStart.useStartButton()->isEnabled());
+}
+
+TEST(ZoomFocus, ConversionsBothWays) {
+  const QSizeF square(900, 900);
+  const double wide = 16.0 / 9.0;
+  EXPECT_DOUBLE_EQ(zoomContentSize(square, wide).height(), 506.25);
+  const ZoomTransform t = zoomTransformForFocus(square, wide, VideoFocus(0.5, 0.5, 2));
+  EXPECT_DOUBLE_EQ(t.scale, 2.0);
+  EXPECT_DOUBLE_EQ(t.tx, -450.0);
+  EXPECT_DOUBLE_EQ(t.ty, -450.0);
+
+  const VideoFocus original(0.3, 0.7, 2.5);
+  const auto back = zoomFocusForTransform(QSizeF(1280, 600), wide,
+                                          zoomTransformForFocus(QSizeF(1280, 600), wide, original));
+  ASSERT_TRUE(back);
+  EXPECT_NEAR(back->x(), 0.3, 1e-9);
+  EXPECT_NEAR(back->y(), 0.7, 1e-9);
+  EXPECT_NEAR(back->scale(), 2.5, 1e-9);
+
+  EXPECT_FALSE(zoomFocusForTransform(square, wide, {1.01, 0, 0})) << "1.01 counts as not zoomed";
+  EXPECT_TRUE(zoomFocusForTransform(square, wide, {1.03, 0, 0}));
+  // Panned beyond the picture's edge: clamped.
+  const auto edge = zoomFocusForTransform(square, wide, {2.0, 0, 400});
+  ASSERT_TRUE(edge);
+  EXPECT_DOUBLE_EQ(edge->x(), 0.25);
+  EXPECT_DOUBLE_EQ(edge->y(), 0.0);
+}
+
+TEST(ZoomableVideoView, AppliesTheFocusOnceTheAspectArrivesAndReportsGestures) {
+  auto* child = new QLabel(QStringLiteral("picture"));
+  ZoomableVideo view(child);
+  view.resize(900, 900);
+  std::vector<std::optional<VideoFocus>> reported;
+  view.setFocusCallback([&](std::optional<VideoFocus> f) { reported.push_back(f); });
+  view.setInitialFocus(VideoFocus(0.5, 0.5, 2));
+  view.show();
+  QCoreApplication::processEvents();
+  EXPECT_DOUBLE_EQ(view.transform().scale, 1.0) << "no aspect ratio: no focus is applied";
+  view.endGesture();
+  EXPECT_TRUE(reported.empty()) << "and nothing is saved";
+
+  view.setSourceAspectRatio(16.0 / 9.0);
+  QCoreApplication::processEvents();
+  EXPECT_DOUBLE_EQ(view.transform().scale, 2.0);
+  EXPECT_DOUBLE_EQ(view.transform().tx, -450.0);
+  EXPECT_TRUE(view.isZoomed());
+  EXPECT_EQ(child->geometry(), QRect(-450, -450, 1800, 1800)) << "a plain child follows the transform";
+
+  view.zoomAround(QPointF(450, 450), 10.0);
+  EXPECT_DOUBLE_EQ(view.transform().scale, 4.0) << "the scale stays within 1..4";
+  view.endGesture();
+  ASSERT_EQ(reported.size(), 1u);
+  ASSERT_TRUE(reported[0]);
+  EXPECT_NEAR(reported[0]->x(), 0.5, 1e-9);
+  EXPECT_DOUBLE_EQ(reported[0]->scale(), 4.0);
+
+  view.reset();
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_FALSE(reported[1]);
+  EXPECT_FALSE(view.isZoomed());
+}
+
+TEST(ZoomableVideoView, ViewHookReceivesScaleAndPictureFocus) {
+  ZoomableVideo view(new QWidget);
+  view.resize(1600, 900);
+  double scale = 0;
+  QPointF focus;
+  view.setViewHook([&](double s, QPointF f) {
+    scale = s;
+    focus = f;
+  });
+  view.setSourceAspectRatio(16.0 / 9.0);
+  view.setTransform(zoomTransformForFocus(QSizeF(1600, 900), 16.0 / 9.0, VideoFocus(0.25, 0.75, 3)));
+  EXPECT_DOUBLE_EQ(scale, 3.0);
+  EXPECT_NEAR(focus.x(), 0.25, 1e-9);
+  EXPECT_NEAR(focus.y(), 0.75, 1e-9);
+}
