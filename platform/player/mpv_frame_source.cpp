@@ -1,0 +1,40 @@
+#include "mpv_frame_source.h"
+
+#include <QMetaObject>
+#include <mpv/render.h>
+
+namespace vantelo {
+
+void MpvFrameSource::setFrameSize(QSize size) {
+  if (size == _frameSize) return;
+  _frameSize = size;
+  redraw();
+}
+
+void MpvFrameSource::redraw() {
+  if (_context && renderFrame()) frameDone();
+}
+
+void MpvFrameSource::installUpdateCallback(mpv_render_context* context) {
+  _context = context;
+  if (!context) return;
+  // Runs on an mpv thread: only post to the UI thread (the render context is freed, and with it
+  // this callback, before the source is deleted).
+  mpv_render_context_set_update_callback(
+      context,
+      [](void* self) { QMetaObject::invokeMethod(static_cast<MpvFrameSource*>(self), "_onUpdate", Qt::QueuedConnection); },
+      this);
+}
+
+void MpvFrameSource::_onUpdate() {
+  if (!_context) return;
+  const uint64_t flags = mpv_render_context_update(_context);
+  if ((flags & MPV_RENDER_UPDATE_FRAME) && renderFrame()) frameDone();
+}
+
+void MpvFrameSource::frameDone() {
+  ++_frameCount;
+  emit frameRendered();
+}
+
+}  // namespace vantelo

@@ -1,0 +1,56 @@
+#pragma once
+
+// Renders the frames of one mpv core through one mpv_render_context (a core has at most one).
+// The render context exists from before the file is loaded until the core shuts down, whether
+// or not a view shows the frames: with vo=libmpv a core without a render context plays no
+// video, and one whose frames are not rendered stalls.
+//
+// Frames are rendered on the UI thread when mpv says a new one is due; every render passes
+// MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME = 0 so it never waits for the frame's display time.
+
+#include <QObject>
+#include <QSize>
+
+struct mpv_handle;
+struct mpv_render_context;
+
+namespace vantelo {
+
+class MpvFrameSource : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+  ~MpvFrameSource() override = default;
+
+  // Creates the render context on `mpv`; false when this kind of rendering is unavailable.
+  virtual bool attach(mpv_handle* mpv) = 0;
+  // Frees the render context; must happen before the core is destroyed.
+  virtual void detach() = 0;
+  // The picture size to render at (the video's own size); re-renders when it changes.
+  void setFrameSize(QSize size);
+  QSize frameSize() const { return _frameSize; }
+  // Frames rendered so far.
+  quint64 frameCount() const { return _frameCount; }
+  // Renders the current frame again (after a size change).
+  void redraw();
+
+ signals:
+  void frameRendered();
+
+ protected:
+  // Renders into the target; returns false when nothing was rendered.
+  virtual bool renderFrame() = 0;
+  void installUpdateCallback(mpv_render_context* context);
+  void frameDone();
+
+ private slots:
+  void _onUpdate();
+
+ private:
+  mpv_render_context* _context = nullptr;
+  QSize _frameSize;
+  quint64 _frameCount = 0;
+};
+
+}  // namespace vantelo

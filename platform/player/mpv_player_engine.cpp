@@ -1,0 +1,302 @@
+#include "mpv_player_engine.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTimer>
+#include <clocale>
+#include <mpv/client.h>
+
+#include "mpv_properties.h"
+
+namespace vantelo {
+
+namespace {
+
+enum ObservedId : quint64 { kObsTimePos = 1, kObsDuration, kObsPause, kObsEof, kObsWidth, kObsHeight };
+constexpr quint64 kFirstRequestId = 100;
+
+void setOption(mpv_handle* mpv, const char* name, const char* value) { mpv_set_option_string(mpv, name, value); }
+
+}  // namespace
+
+MpvPlayerEngine::MpvPlayerEngine(const MpvEngineOptions& options, QObject* parent) : QObject(parent) {
+  _nextId = kFirstRequestId;
+  // libmpv parses numbers with the C library; a decimal comma would break every option.
+  std::setlocale(LC_NUMERIC, "C");
+  _mpv = mpv_create();
+  if (!_mpv) {
+    _startError = QStringLiteral("mpv_create failed");
+    return;
+  }
+  setOption(_mpv, mpv::kConfig, "no");
+  setOption(_mpv, mpv::kTerminal, "no");
+  setOption(_mpv, mpv::kInputDefaultBindings, "no");
+  setOption(_mpv, mpv::kOsc, "no");
+  setOption(_mpv, mpv::kLoadScripts, "no");
+  setOption(_mpv, mpv::kYtdl, "no");
+  setOption(_mpv, mpv::kAudioDisplay, "no");
+  setOption(_mpv, mpv::kIdle, "yes");
+  setOption(_mpv, mpv::kVo, mpv::kVoLibmpv);
+  setOption(_mpv, mpv::kKeepOpen, "yes");
+  setOption(_mpv, mpv::kHrSeek, "yes");
+  setOption(_mpv, mpv::kLoopFile, "no");
+  setOption(_mpv, mpv::kHwdec, mpv::kHwdecAutoSafe);
+  setOption(_mpv, mpv::kPause, "yes");  // a player opens paused on its first frame
+  setOption(_mpv, mpv::kAudioPitchCorrection, options.pitchCorrection ? "yes" : "no");
+  for (const auto& [name, value] : options.extra)
+    mpv_set_option_string(_mpv, name.toUtf8().constData(), value.toUtf8().constData());
+
+  if (const int error = mpv_initialize(_mpv); error < 0) {
+    _startError = QString::fromUtf8(mpv_error_string(error));
+    mpv_terminate_destroy(_mpv);
+    _mpv = nullptr;
+    return;
+  }
+  mpv_observe_property(_mpv, kObsTimePos, mpv::kTimePos, MPV_FORMAT_DOUBLE);
+  mpv_observe_property(_mpv, kObsDuration, mpv::kDuration, MPV_FORMAT_DOUBLE);
+  mpv_observe_property(_mpv, kObsPause, mpv::kPause, MPV_FORMAT_FLAG);
+  mpv_observe_property(_mpv, kObsEof, mpv::kEofReached, MPV_FORMAT_FLAG);
+  mpv_observe_property(_mpv, kObsWidth, mpv::kWidth, MPV_FORMAT_INT64);
+  mpv_observe_property(_mpv, kObsHeight, mpv::kHeight, MPV_FORMAT_INT64);
+  // Runs on an mpv thread: only post to the UI thread. Queued calls to a deleted engine are
+  // dropped by Qt, and shutDown() removes the callback before the object goes.
+  mpv_set_wakeup_callback(
+      _mpv,
+      [](void* context) {
+        QMetaObject::invokeMethod(static_cast<MpvPlayerEngine*>(context), "_drainEvents", Qt::QueuedConnection);
+      },
+      this);
+}
+
+MpvPlayerEngine::~MpvPlayerEngine() { shutDown(); }
+
+void MpvPlayerEngine::shutDown() {
+  if (!_mpv) return;
+  emit shutDownRequested();
+  // After this returns the callback is not running and will not run again.
+  mpv_set_wakeup_callback(_mpv, nullptr, nullptr);
+  mpv_handle* mpv = _mpv;
+  _mpv = nullptr;
+  mpv_terminate_destroy(mpv);
+  const Outcome gone{kShutDownError, {}};
+  const auto pending = _pending;
+  _pending.clear();
+  for (const WaiterPtr& waiter : pending) {
+    waiter->outcome = gone;
+    waiter->done = true;
+    _resume(waiter);
+  }
+  auto events = std::move(_eventWaiters);
+  _eventWaiters.clear();
+  for (auto& [event, waiter] : events) {
+    waiter->outcome = gone;
+    waiter->done = true;
+    _resume(waiter);
+  }
+}
+
+MpvPlayerEngine::WaiterPtr MpvPlayerEngine::_request(quint64* id) {
+  auto waiter = std::make_shared<Waiter>();
+  *id = _nextId++;
+  _pending.insert(*id, waiter);
+  return waiter;
+}
+
+namespace {
+MpvPlayerEngine::WaiterPtr failed(int error) {
+  auto waiter = std::make_shared<MpvPlayerEngine::Waiter>();
+  waiter->done = true;
+  waiter->outcome.error = error;
+  return waiter;
+}
+}  // namespace
+
+MpvPlayerEngine::WaiterPtr MpvPlayerEngine::command(const QStringList& args) {
+  if (!_mpv) return failed(kShutDownError);
+  std::vector<QByteArray> utf8;
+  utf8.reserve(args.size());
+  for (const QString& arg : args) utf8.push_back(arg.toUtf8());
+  std::vector<const char*> argv;
+  for (const QByteArray& arg : utf8) argv.push_back(arg.constData());
+  argv.push_back(nullptr);
+  quint64 id = 0;
+  WaiterPtr waiter = _request(&id);
+  if (const int error = mpv_command_async(_mpv, id, argv.data()); error < 0) {
+    _pending.remove(id);
+    return failed(error);
+  }
+  return waiter;
+}
+
+MpvPlayerEngine::WaiterPtr MpvPlayerEngine::setFlag(const char* name, bool value) {
+  if (!_mpv) return failed(kShutDownError);
+  int flag = value ? 1 : 0;
+  quint64 id = 0;
+  WaiterPtr waiter = _request(&id);
+  if (const int error = mpv_set_property_async(_mpv, id, name, MPV_FORMAT_FLAG, &flag); error < 0) {
+    _pending.remove(id);
+    return failed(error);
+  }
+  return waiter;
+}
+
+MpvPlayerEngine::WaiterPtr MpvPlayerEngine::setDouble(const char* name, double value) {
+  if (!_mpv) return failed(kShutDownError);
+  quint64 id = 0;
+  WaiterPtr waiter = _request(&id);
+  if (const int error = mpv_set_property_async(_mpv, id, name, MPV_FORMAT_DOUBLE, &value); error < 0) {
+    _pending.remove(id);
+    return failed(error);
+  }
+  return waiter;
+}
+
+MpvPlayerEngine::WaiterPtr MpvPlayerEngine::getDouble(const char* name) {
+  if (!_mpv) return failed(kShutDownError);
+  quint64 id = 0;
+  WaiterPtr waiter = _request(&id);
+  if (const int error = mpv_get_property_async(_mpv, id, name, MPV_FORMAT_DOUBLE); error < 0) {
+    _pending.remove(id);
+    return failed(error);
+  }
+  return waiter;
+}
+
+MpvPlayerEngine::WaiterPtr MpvPlayerEngine::getInt(const char* name) {
+  if (!_mpv) return failed(kShutDownError);
+  quint64 id = 0;
+  WaiterPtr waiter = _request(&id);
+  if (const int error = mpv_get_property_async(_mpv, id, name, MPV_FORMAT_INT64); error < 0) {
+    _pending.remove(id);
+    return failed(error);
+  }
+  return waiter;
+}
+
+MpvPlayerEngine::WaiterPtr MpvPlayerEngine::expect(Event event) {
+  if (!_mpv) return failed(kShutDownError);
+  auto waiter = std::make_shared<Waiter>();
+  _eventWaiters.emplace_back(event, waiter);
+  return waiter;
+}
+
+void MpvPlayerEngine::_resume(const WaiterPtr& waiter) {
+  if (!waiter->handle) return;  // not suspended yet: await_ready sees `done`
+  std::coroutine_handle<> handle = std::exchange(waiter->handle, {});
+  // Resumed from the event loop, never from inside the event drain or shutDown(), so the
+  // resumed flow may freely issue requests or delete this engine.
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+}
+
+void MpvPlayerEngine::expireAfter(const WaiterPtr& waiter, int ms) {
+  std::weak_ptr<Waiter> weak = waiter;
+  QTimer::singleShot(ms, this, [this, weak] {
+    const WaiterPtr waiter = weak.lock();
+    if (!waiter || waiter->done) return;
+    waiter->outcome = Outcome{kTimeoutError, {}};
+    waiter->done = true;
+    _pending.removeIf([&](const auto& entry) { return entry.value() == waiter; });
+    std::erase_if(_eventWaiters, [&](const auto& entry) { return entry.second == waiter; });
+    _resume(waiter);
+  });
+}
+
+void MpvPlayerEngine::_complete(quint64 id, Outcome outcome) {
+  const WaiterPtr waiter = _pending.take(id);
+  if (!waiter) return;
+  waiter->outcome = std::move(outcome);
+  waiter->done = true;
+  _resume(waiter);
+}
+
+void MpvPlayerEngine::_completeEvent(Event event, Outcome outcome) {
+  std::vector<std::pair<Event, WaiterPtr>> keep;
+  for (auto& [kind, waiter] : _eventWaiters) {
+    // An error ends every wait: neither a load nor a seek will finish any more.
+    if (kind == event || outcome.error != 0) {
+      waiter->outcome = outcome;
+      waiter->done = true;
+      _resume(waiter);
+    } else {
+      keep.emplace_back(kind, waiter);
+    }
+  }
+  _eventWaiters = std::move(keep);
+}
+
+void MpvPlayerEngine::_drainEvents() {
+  bool changed = false;
+  while (_mpv) {
+    mpv_event* event = mpv_wait_event(_mpv, 0);
+    if (event->event_id == MPV_EVENT_NONE) break;
+    switch (event->event_id) {
+      case MPV_EVENT_PROPERTY_CHANGE: {
+        auto* property = static_cast<mpv_event_property*>(event->data);
+        const bool has = property->format != MPV_FORMAT_NONE && property->data;
+        switch (event->reply_userdata) {
+          case kObsTimePos:
+            _timePos = has ? std::optional(*static_cast<double*>(property->data)) : std::nullopt;
+            break;
+          case kObsDuration:
+            _duration = has ? std::optional(*static_cast<double*>(property->data)) : std::nullopt;
+            break;
+          case kObsPause:
+            _paused = has ? *static_cast<int*>(property->data) != 0 : true;
+            break;
+          case kObsEof:
+            _eofReached = has && *static_cast<int*>(property->data) != 0;
+            break;
+          case kObsWidth:
+            _width = has ? *static_cast<int64_t*>(property->data) : 0;
+            break;
+          case kObsHeight:
+            _height = has ? *static_cast<int64_t*>(property->data) : 0;
+            break;
+          default:
+            break;
+        }
+        changed = true;
+        break;
+      }
+      case MPV_EVENT_GET_PROPERTY_REPLY: {
+        auto* property = static_cast<mpv_event_property*>(event->data);
+        Outcome outcome{event->error, {}};
+        if (event->error >= 0 && property->data) {
+          if (property->format == MPV_FORMAT_DOUBLE) outcome.data = *static_cast<double*>(property->data);
+          if (property->format == MPV_FORMAT_INT64)
+            outcome.data = qint64(*static_cast<int64_t*>(property->data));
+        }
+        _complete(event->reply_userdata, std::move(outcome));
+        break;
+      }
+      case MPV_EVENT_SET_PROPERTY_REPLY:
+      case MPV_EVENT_COMMAND_REPLY:
+        _complete(event->reply_userdata, Outcome{event->error, {}});
+        break;
+      case MPV_EVENT_FILE_LOADED:
+        _error.reset();
+        _completeEvent(Event::fileLoaded, {});
+        changed = true;
+        break;
+      case MPV_EVENT_PLAYBACK_RESTART:
+        _completeEvent(Event::playbackRestart, {});
+        break;
+      case MPV_EVENT_END_FILE: {
+        auto* end = static_cast<mpv_event_end_file*>(event->data);
+        if (end->reason == MPV_END_FILE_REASON_ERROR) {
+          _error = QString::fromUtf8(mpv_error_string(end->error));
+          _completeEvent(Event::fileLoaded, Outcome{end->error < 0 ? end->error : MPV_ERROR_GENERIC, {}});
+          changed = true;
+        }
+        break;
+      }
+      case MPV_EVENT_SHUTDOWN:
+        break;
+      default:
+        break;
+    }
+  }
+  if (changed) emit stateChanged();
+}
+
+}  // namespace vantelo

@@ -1,0 +1,42 @@
+#pragma once
+
+// Names of the mpv options, properties and commands the player uses, in one place.
+
+namespace vantelo::mpv {
+
+// Options set before the core starts.
+inline constexpr const char* kVo = "vo";
+inline constexpr const char* kVoLibmpv = "libmpv";
+inline constexpr const char* kKeepOpen = "keep-open";
+inline constexpr const char* kHrSeek = "hr-seek";
+inline constexpr const char* kLoopFile = "loop-file";
+inline constexpr const char* kHwdec = "hwdec";
+inline constexpr const char* kHwdecAutoSafe = "auto-safe";
+inline constexpr const char* kAudioPitchCorrection = "audio-pitch-correction";
+inline constexpr const char* kIdle = "idle";
+inline constexpr const char* kConfig = "config";
+inline constexpr const char* kTerminal = "terminal";
+inline constexpr const char* kInputDefaultBindings = "input-default-bindings";
+inline constexpr const char* kOsc = "osc";
+inline constexpr const char* kLoadScripts = "load-scripts";
+inline constexpr const char* kYtdl = "ytdl";
+inline constexpr const char* kAudioDisplay = "audio-display";
+
+// Observed properties.
+inline constexpr const char* kTimePos = "time-pos";
+inline constexpr const char* kDuration = "duration";
+inline constexpr const char* kPause = "pause";
+inline constexpr const char* kEofReached = "eof-reached";
+inline constexpr const char* kWidth = "dwidth";
+inline constexpr const char* kHeight = "dheight";
+
+// Properties set while playing.
+inline constexpr const char* kSpeed = "speed";
+inline constexpr const char* kVolume = "volume";  // 0 … 100
+
+// Commands.
+inline constexpr const char* kLoadFile = "loadfile";
+inline constexpr const char* kSeek = "seek";
+inline constexpr const char* kSeekAbsoluteExact = "absolute+exact";
+
+}  // namespace vantelo::mpv

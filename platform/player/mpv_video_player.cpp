@@ -1,0 +1,264 @@
+#include "mpv_video_player.h"
+
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <atomic>
+#include <cmath>
+#include <mpv/client.h>
+
+#include "core/errors.h"
+#include "mpv_gl_frame_source.h"
+#include "mpv_properties.h"
+#include "mpv_software_frame_source.h"
+#include "mpv_video_views.h"
+
+namespace vantelo {
+
+using std::chrono::microseconds;
+
+namespace {
+
+std::atomic<qint64> nextPlayerId{1};
+
+// A seek or a load that mpv never finishes (it should not happen) must not hang its caller.
+constexpr int kRestartTimeoutMs = 5000;
+
+microseconds fromSeconds(double seconds) { return microseconds(std::llround(seconds * 1e6)); }
+
+QString mpvText(int error) { return QString::fromUtf8(mpv_error_string(error)); }
+
+}  // namespace
+
+bool mpvPrefersSoftwareRendering() {
+  const QByteArray forced = qgetenv("VANTELO_PLAYER_RENDER");
+  if (forced == "software") return true;
+  if (forced == "opengl") return false;
+  return QGuiApplication::platformName() == QLatin1String("offscreen") || !QOpenGLContext::globalShareContext();
+}
+
+MpvVideoPlayer::MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options,
+                               QObject* parent)
+    : VideoPlayerComponent(parent),
+      _id(nextPlayerId.fetch_add(1)),
+      _path(std::move(path)),
+      _viewType(viewType),
+      _engine(std::make_unique<MpvPlayerEngine>(options.engine)) {
+  if (!_engine->isAlive()) {
+    _value.errorDescription = _engine->startError();
+    return;
+  }
+  const bool software = options.render == MpvRenderMode::software ||
+                        (options.render == MpvRenderMode::automatic && mpvPrefersSoftwareRendering());
+  if (!software) {
+    auto gl = std::make_unique<MpvGlFrameSource>();
+    if (gl->attach(_engine->handle())) {
+      _frames = std::move(gl);
+      _software = false;
+    }
+  }
+  if (!_frames) {
+    auto sw = std::make_unique<MpvSoftwareFrameSource>();
+    if (sw->attach(_engine->handle())) _frames = std::move(sw);
+    _software = true;
+  }
+  if (_frames) {
+    // The render context must go before the core does.
+    connect(_engine.get(), &MpvPlayerEngine::shutDownRequested, _frames.get(), &MpvFrameSource::detach);
+  }
+  connect(_engine.get(), &MpvPlayerEngine::stateChanged, this, &MpvVideoPlayer::_refreshValue);
+}
+
+MpvVideoPlayer::~MpvVideoPlayer() {
+  _disposed = true;
+  delete _view.data();
+  if (_frames) _frames->detach();
+  if (_engine) _engine->shutDown();
+}
+
+void MpvVideoPlayer::_refreshValue() {
+  if (_disposed || !_engine) return;
+  const bool eof = _engine->eofReached();
+  const std::optional<double> length = _engine->duration();
+  if (length) _value.duration = fromSeconds(*length);
+  // At the end mpv keeps showing the last frame and reports its start time; the player stands
+  // at the end of the video.
+  if (eof && length) {
+    _value.position = _value.duration;
+  } else if (const auto position = _engine->timePos()) {
+    _value.position = fromSeconds(*position);
+  }
+  _value.isPlaying = !_engine->paused() && !eof;
+  _value.isCompleted = eof;
+  _value.size = QSize(int(_engine->width()), int(_engine->height()));
+  if (_engine->errorDescription() && _value.isInitialized) _value.errorDescription = _engine->errorDescription();
+  if (_frames && !_value.size.isEmpty()) _frames->setFrameSize(_value.size);
+  emit valueChanged();
+}
+
+void MpvVideoPlayer::_reject(const QString& description) {
+  _value.isInitialized = false;
+  _value.errorDescription = description;
+  emit valueChanged();
+}
+
+QCoro::Task<MpvPlayerEngine::Outcome> MpvVideoPlayer::_await(MpvPlayerEngine::WaiterPtr waiter, QString code) {
+  QPointer<MpvVideoPlayer> self(this);
+  const MpvPlayerEngine::Outcome outcome = co_await MpvPlayerEngine::wait(std::move(waiter));
+  // Deleted or disposed while waiting: fail without touching this player any further.
+  if (!self || self->_disposed) throw StateError(QStringLiteral("player disposed"));
+  if (outcome.error == MpvPlayerEngine::kShutDownError) throw StateError(QStringLiteral("player disposed"));
+  if (outcome.error < 0) throw PlatformException(code, mpvText(outcome.error));
+  co_return outcome;
+}
+
+QCoro::Task<void> MpvVideoPlayer::initialize() {
+  if (_disposed) throw StateError(QStringLiteral("player disposed"));
+  if (!_engine->isAlive()) {
+    _reject(_engine->startError());
+    co_return;
+  }
+  if (!_frames) {
+    _reject(QStringLiteral("no renderer for the video"));
+    co_return;
+  }
+  QPointer<MpvVideoPlayer> self(this);
+  // Both waits start before the load, so neither event can slip by.
+  auto loaded = _engine->expect(MpvPlayerEngine::Event::fileLoaded);
+  auto restarted = _engine->expect(MpvPlayerEngine::Event::playbackRestart);
+  _engine->expireAfter(restarted, kRestartTimeoutMs * 2);
+  const QStringList loadArgs{QString::fromLatin1(mpv::kLoadFile), _path};
+  auto loadReply = _engine->command(loadArgs);
+  co_await _await(std::move(loadReply), QString::fromLatin1("load_failed"));
+
+  const MpvPlayerEngine::Outcome load = co_await MpvPlayerEngine::wait(loaded);
+  if (!self || _disposed || load.error == MpvPlayerEngine::kShutDownError)
+    throw StateError(QStringLiteral("player disposed"));  // disposed while loading
+  if (load.error != 0) {
+    _reject(_engine->errorDescription().value_or(mpvText(load.error)));
+    co_return;
+  }
+  const MpvPlayerEngine::Outcome restart = co_await MpvPlayerEngine::wait(restarted);
+  if (!self || _disposed || restart.error == MpvPlayerEngine::kShutDownError)
+    throw StateError(QStringLiteral("player disposed"));  // disposed while decoding the first frame
+  if (restart.error != 0 && restart.error != MpvPlayerEngine::kTimeoutError) {
+    _reject(_engine->errorDescription().value_or(mpvText(restart.error)));
+    co_return;
+  }
+  // Read what the first frame established (observed values may still be on their way).
+  auto durationQuery = _engine->getDouble(mpv::kDuration);
+  auto widthQuery = _engine->getInt(mpv::kWidth);
+  auto heightQuery = _engine->getInt(mpv::kHeight);
+  const auto length = co_await MpvPlayerEngine::wait(durationQuery);
+  const auto width = co_await MpvPlayerEngine::wait(widthQuery);
+  const auto height = co_await MpvPlayerEngine::wait(heightQuery);
+  if (!self || _disposed) throw StateError(QStringLiteral("player disposed"));  // disposed meanwhile
+  if (width.error < 0 || height.error < 0 || width.data.toLongLong() <= 0 || height.data.toLongLong() <= 0) {
+    _reject(QStringLiteral("the file has no video picture"));
+    co_return;
+  }
+  if (length.error >= 0 && length.data.isValid()) _value.duration = fromSeconds(length.data.toDouble());
+  _value.size = QSize(int(width.data.toLongLong()), int(height.data.toLongLong()));
+  _value.position = microseconds{0};
+  _value.errorDescription.reset();
+  _value.isInitialized = true;
+  _frames->setFrameSize(_value.size);
+  emit valueChanged();
+}
+
+QCoro::Task<std::optional<microseconds>> MpvVideoPlayer::livePosition() {
+  if (_disposed || !_engine->isAlive()) co_return std::nullopt;
+  QPointer<MpvVideoPlayer> self(this);
+  const auto outcome = co_await MpvPlayerEngine::wait(_engine->getDouble(mpv::kTimePos));
+  if (!self || _disposed) co_return std::nullopt;  // disposed while asking
+  if (_engine->eofReached() && _value.duration > microseconds{0}) co_return _value.duration;
+  if (outcome.error < 0 || !outcome.data.isValid()) co_return std::nullopt;
+  co_return fromSeconds(outcome.data.toDouble());
+}
+
+QCoro::Task<void> MpvVideoPlayer::play() {
+  if (_disposed) throw StateError(QStringLiteral("player disposed"));
+  co_await _await(_engine->setFlag(mpv::kPause, false), QString::fromLatin1("play_failed"));
+  _value.isPlaying = !_engine->eofReached();
+}
+
+QCoro::Task<void> MpvVideoPlayer::pause() {
+  if (_disposed) throw StateError(QStringLiteral("player disposed"));
+  co_await _await(_engine->setFlag(mpv::kPause, true), QString::fromLatin1("pause_failed"));
+  _value.isPlaying = false;
+}
+
+QCoro::Task<void> MpvVideoPlayer::seekTo(microseconds position) {
+  if (_disposed) throw StateError(QStringLiteral("player disposed"));
+  if (position < microseconds{0}) position = microseconds{0};
+  auto restarted = _engine->expect(MpvPlayerEngine::Event::playbackRestart);
+  _engine->expireAfter(restarted, kRestartTimeoutMs);
+  const QStringList seekArgs{QString::fromLatin1(mpv::kSeek), QString::number(double(position.count()) / 1e6, 'f', 6),
+                             QString::fromLatin1(mpv::kSeekAbsoluteExact)};
+  auto reply = _engine->command(seekArgs);
+  // The player stands at the target from now on; ticks confirm it once the frame is decoded.
+  _value.position = position;
+  _value.isCompleted = false;
+  co_await _await(std::move(reply), QString::fromLatin1("seek_failed"));
+  QPointer<MpvVideoPlayer> self(this);
+  const auto restart = co_await MpvPlayerEngine::wait(restarted);
+  if (!self || _disposed || restart.error == MpvPlayerEngine::kShutDownError)
+    throw StateError(QStringLiteral("player disposed"));  // disposed while seeking
+  // A timeout (a seek onto the very end may not restart) completes the seek as it stands.
+}
+
+QCoro::Task<void> MpvVideoPlayer::setPlaybackSpeed(double rate) {
+  if (_disposed) throw StateError(QStringLiteral("player disposed"));
+  if (!(rate > 0.0) || !std::isfinite(rate)) throw ArgumentError(QStringLiteral("invalid playback rate"), QStringLiteral("rate"));
+  co_await _await(_engine->setDouble(mpv::kSpeed, rate), QString::fromLatin1("speed_failed"));
+}
+
+QCoro::Task<void> MpvVideoPlayer::setVolume(double volume) {
+  if (_disposed) throw StateError(QStringLiteral("player disposed"));
+  co_await _await(_engine->setDouble(mpv::kVolume, std::clamp(volume, 0.0, 1.0) * 100.0),
+                  QString::fromLatin1("volume_failed"));
+}
+
+QCoro::Task<void> MpvVideoPlayer::setLooping(bool looping) {
+  if (_disposed) throw StateError(QStringLiteral("player disposed"));
+  const QStringList loopArgs{QStringLiteral("set"), QString::fromLatin1(mpv::kLoopFile),
+                             looping ? QStringLiteral("inf") : QStringLiteral("no")};
+  auto loopReply = _engine->command(loopArgs);
+  co_await _await(std::move(loopReply), QString::fromLatin1("looping_failed"));
+}
+
+QCoro::Task<void> MpvVideoPlayer::dispose() {
+  // Synchronous on purpose: callers may dispose from a destructor without awaiting.
+  if (_disposed) co_return;
+  _disposed = true;
+  disconnect(_engine.get(), nullptr, this, nullptr);
+  if (_frames) _frames->detach();
+  _engine->shutDown();
+  const QSize size = _value.size;
+  _value = VideoPlayerValue{};
+  _value.size = size;
+  co_return;
+}
+
+QWidget* MpvVideoPlayer::view() {
+  if (_view) return _view;
+  if (_frames && !_software) {
+    auto* gl = new MpvGlVideoView(static_cast<MpvGlFrameSource*>(_frames.get()));
+    gl->setStageTransform(_transform);
+    _view = gl;
+  } else if (_frames) {
+    auto* sw = new MpvSoftwareVideoView(static_cast<MpvSoftwareFrameSource*>(_frames.get()));
+    sw->setStageTransform(_transform);
+    _view = sw;
+  } else {
+    _view = new QWidget;
+  }
+  return _view;
+}
+
+void MpvVideoPlayer::setStageTransform(const VideoStageTransform& transform) {
+  _transform = transform;
+  if (auto* gl = qobject_cast<MpvGlVideoView*>(_view.data())) gl->setStageTransform(transform);
+  if (auto* sw = qobject_cast<MpvSoftwareVideoView*>(_view.data())) sw->setStageTransform(transform);
+}
+
+}  // namespace vantelo

@@ -1,0 +1,84 @@
+#pragma once
+
+// The video player component on mpv: one engine (mpv core) per player, a frame source that
+// renders its frames from before the file is loaded, and a view created on demand.
+
+#include <QString>
+#include <memory>
+
+#include "core/ports/video_player_component.h"
+#include "mpv_player_engine.h"
+
+namespace vantelo {
+
+class MpvFrameSource;
+
+enum class MpvRenderMode {
+  automatic,  // OpenGL where a shared GL context is available, else software
+  software,
+  opengl,
+};
+
+struct MpvVideoPlayerOptions {
+  MpvEngineOptions engine;
+  MpvRenderMode render = MpvRenderMode::automatic;
+};
+
+class MpvVideoPlayer : public VideoPlayerComponent {
+  Q_OBJECT
+
+ public:
+  MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options,
+                 QObject* parent = nullptr);
+  ~MpvVideoPlayer() override;
+
+  qint64 playerId() const override { return _id; }
+  const VideoPlayerValue& value() const override { return _value; }
+
+  QCoro::Task<void> initialize() override;
+  QCoro::Task<std::optional<std::chrono::microseconds>> livePosition() override;
+  QCoro::Task<void> play() override;
+  QCoro::Task<void> pause() override;
+  QCoro::Task<void> seekTo(std::chrono::microseconds position) override;
+  QCoro::Task<void> setPlaybackSpeed(double rate) override;
+  QCoro::Task<void> setVolume(double volume) override;
+  QCoro::Task<void> setLooping(bool looping) override;
+  QCoro::Task<void> dispose() override;
+
+  QWidget* view() override;
+  void setStageTransform(const VideoStageTransform& transform) override;
+
+  const QString& path() const { return _path; }
+  VideoViewType viewType() const { return _viewType; }
+  // For tests and benchmarks: the frame source (null once disposed) and whether it renders in
+  // software.
+  MpvFrameSource* frameSource() const { return _frames.get(); }
+  MpvPlayerEngine* engine() const { return _engine.get(); }
+  bool rendersInSoftware() const { return _software; }
+
+ private:
+  void _refreshValue();
+  // Awaits a request; throws PlatformException(code, mpv's error text) when it failed and
+  // StateError when the player was disposed meanwhile.
+  QCoro::Task<MpvPlayerEngine::Outcome> _await(MpvPlayerEngine::WaiterPtr waiter, QString code);
+  void _reject(const QString& description);
+
+  const qint64 _id;
+  const QString _path;
+  const VideoViewType _viewType;
+  // Destroyed in reverse order: the view, then the frame source (freeing the render context),
+  // then the engine (the mpv core).
+  std::unique_ptr<MpvPlayerEngine> _engine;
+  std::unique_ptr<MpvFrameSource> _frames;
+  bool _software = true;
+  QPointer<QWidget> _view;
+  VideoStageTransform _transform;
+  VideoPlayerValue _value;
+  bool _disposed = false;
+};
+
+// True unless the render mode is forced: rendering goes through OpenGL only with a shared GL
+// context and a platform other than "offscreen"; VANTELO_PLAYER_RENDER=software forces software.
+bool mpvPrefersSoftwareRendering();
+
+}  // namespace vantelo

@@ -1,0 +1,57 @@
+#pragma once
+
+// The views of a player: each shows the frames of one frame source, filling the view, with the
+// stage transform applied (mirroring, zoom/pan, opacity and tint).
+
+#include <QOpenGLTextureBlitter>
+#include <QOpenGLWidget>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "core/ports/media_player_controller.h"
+
+
+namespace vantelo {
+
+class MpvGlFrameSource;
+class MpvSoftwareFrameSource;
+
+// Paints the software-rendered frame with QPainter.
+class MpvSoftwareVideoView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit MpvSoftwareVideoView(MpvSoftwareFrameSource* source, QWidget* parent = nullptr);
+  void setStageTransform(const VideoStageTransform& transform);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPointer<MpvSoftwareFrameSource> _source;
+  VideoStageTransform _transform;
+};
+
+// A QOpenGLWidget drawing the frame texture of an OpenGL frame source (shared context).
+class MpvGlVideoView : public QOpenGLWidget {
+  Q_OBJECT
+
+ public:
+  explicit MpvGlVideoView(MpvGlFrameSource* source, QWidget* parent = nullptr);
+  ~MpvGlVideoView() override;
+  void setStageTransform(const VideoStageTransform& transform);
+
+ protected:
+  void initializeGL() override;
+  void paintGL() override;
+
+ private:
+  void _releaseGl();
+
+  QPointer<MpvGlFrameSource> _source;
+  VideoStageTransform _transform;
+  std::unique_ptr<QOpenGLTextureBlitter> _blitter;
+};
+
+}  // namespace vantelo

@@ -1,0 +1,24 @@
+#include "register_video_player.h"
+
+#include <QCoreApplication>
+#include <clocale>
+
+#include "core/ports/media_player_factory.h"
+#include "mpv_video_player_factory.h"
+#include "pitch_preserving_playback.h"
+#include "playback_timing_component.h"
+
+namespace vantelo {
+
+void prepareVideoPlayerApplication() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+
+void registerVideoPlayerComponents(ChannelRegistry& channels) {
+  // The application object resets the numeric locale from the environment; libmpv needs "C".
+  std::setlocale(LC_NUMERIC, "C");
+  installPitchPreservingPlayback();
+  static MpvVideoPlayerFactory factory;  // lives as long as the process, like every player
+  setVideoPlayerComponentFactory(&factory);
+  registerPlaybackTimingComponent(channels);
+}
+
+}  // namespace vantelo

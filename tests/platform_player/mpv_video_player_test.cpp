@@ -1,0 +1,174 @@
+#include "mpv_video_player.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+#include "mpv_frame_source.h"
+#include "mpv_software_frame_source.h"
+#include "support/test_support.h"
+#include "test_media.h"
+
+namespace vantelo::test {
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+MpvVideoPlayerOptions silentSoftware() {
+  MpvVideoPlayerOptions options;
+  options.engine.extra = {{"ao", "null"}};
+  options.render = MpvRenderMode::software;
+  return options;
+}
+
+std::unique_ptr<MpvVideoPlayer> openedPlayer(const QString& path) {
+  auto player = std::make_unique<MpvVideoPlayer>(path, VideoViewType::platformView, silentSoftware());
+  await(player->initialize());
+  return player;
+}
+
+// The average colour of a region of an image.
+QColor average(const QImage& image, QRect region) {
+  double r = 0, g = 0, b = 0;
+  int n = 0;
+  for (int y = region.top(); y <= region.bottom(); y += 2)
+    for (int x = region.left(); x <= region.right(); x += 2) {
+      const QColor c = image.pixelColor(x, y);
+      r += c.red(), g += c.green(), b += c.blue(), ++n;
+    }
+  return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
+}
+
+bool isRed(QColor c) { return c.red() > 180 && c.blue() < 80 && c.green() < 80; }
+bool isBlue(QColor c) { return c.blue() > 180 && c.red() < 80 && c.green() < 80; }
+
+TEST(MpvVideoPlayer, InitialisesPausedAtTheStartWithSizeAndDuration) {
+  auto player = openedPlayer(testMedia().splitColours);
+  const VideoPlayerValue& v = player->value();
+  EXPECT_TRUE(v.isInitialized);
+  EXPECT_FALSE(v.errorDescription);
+  EXPECT_EQ(v.size, QSize(320, 240));
+  EXPECT_NEAR(double(v.duration.count()) / 1e6, 3.0, 0.1);
+  EXPECT_EQ(v.position, microseconds{0});
+  EXPECT_FALSE(v.isPlaying);
+  EXPECT_GT(player->playerId(), 0);
+  auto other = openedPlayer(testMedia().tone);
+  EXPECT_NE(other->playerId(), player->playerId()) << "every player has its own id";
+}
+
+TEST(MpvVideoPlayer, SomethingThatIsNotAVideoIsReportedAsAnError) {
+  auto player = openedPlayer(testMedia().notVideo);
+  EXPECT_FALSE(player->value().isInitialized);
+  ASSERT_TRUE(player->value().errorDescription);
+  EXPECT_FALSE(player->value().errorDescription->isEmpty());
+}
+
+TEST(MpvVideoPlayer, PlaysAndPausesWithTicks) {
+  auto player = openedPlayer(testMedia().splitColours);
+  QSignalSpy ticks(player.get(), &VideoPlayerComponent::valueChanged);
+  await(player->play());
+  EXPECT_TRUE(player->value().isPlaying);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player->value().position >= milliseconds(400); }, 5000));
+  await(player->pause());
+  EXPECT_FALSE(player->value().isPlaying);
+  EXPECT_GT(ticks.count(), 5) << "a tick per frame while playing";
+  const microseconds paused = player->value().position;
+  QTest::qWait(200);
+  EXPECT_LE(player->value().position - paused, milliseconds(40)) << "a paused player stands still";
+}
+
+class MpvSeekTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(MpvSeekTest, SeekIsExactAndTheLivePositionAgrees) {
+  auto player = openedPlayer(testMedia().splitColours);
+  const microseconds target = milliseconds(GetParam());
+  await(player->seekTo(target));
+  EXPECT_EQ(player->value().position, target);
+  const auto live = await(player->livePosition());
+  ASSERT_TRUE(live);
+  // An exact seek lands on the frame containing the target (30 fps frames are 33.3 ms).
+  EXPECT_LE(std::chrono::abs(*live - target), milliseconds(34)) << live->count();
+  (void)QTest::qWaitFor([&] { return std::chrono::abs(player->value().position - target) < milliseconds(34); }, 1000);
+  EXPECT_LE(std::chrono::abs(player->value().position - target), milliseconds(34));
+}
+
+// Targets between key frames (every 0.5 s), on one and at the start.
+INSTANTIATE_TEST_SUITE_P(Targets, MpvSeekTest, ::testing::Values(0, 500, 1234, 2020, 2900));
+
+TEST(MpvVideoPlayer, PlaysToTheEndAndStopsThereWithPositionAtDuration) {
+  auto player = openedPlayer(testMedia().splitColours);
+  await(player->setLooping(false));
+  await(player->seekTo(milliseconds(2500)));
+  await(player->setPlaybackSpeed(2.0));
+  await(player->play());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->value().isCompleted; }, 5000));
+  EXPECT_FALSE(player->value().isPlaying);
+  EXPECT_EQ(player->value().position, player->value().duration);
+  const auto live = await(player->livePosition());
+  ASSERT_TRUE(live);
+  EXPECT_EQ(*live, player->value().duration);
+  // Seeking back leaves the end again.
+  await(player->seekTo(milliseconds(1000)));
+  (void)QTest::qWaitFor([&] { return !player->value().isCompleted; }, 1000);
+  EXPECT_FALSE(player->value().isCompleted);
+}
+
+TEST(MpvVideoPlayer, SoftwareRenderingShowsThePictureAndMirrorsIt) {
+  auto player = openedPlayer(testMedia().splitColours);
+  auto* source = static_cast<MpvSoftwareFrameSource*>(player->frameSource());
+  ASSERT_TRUE(player->rendersInSoftware());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !source->image().isNull() && source->image().size() == QSize(320, 240); }, 3000));
+  const QImage frame = source->image();
+  EXPECT_TRUE(isRed(average(frame, QRect(10, 10, 100, 200)))) << average(frame, QRect(10, 10, 100, 200)).name().toStdString();
+  EXPECT_TRUE(isBlue(average(frame, QRect(210, 10, 100, 200))));
+
+  QWidget* view = player->view();
+  view->resize(320, 240);
+  QImage shown = view->grab().toImage();
+  EXPECT_TRUE(isRed(average(shown, QRect(10, 10, 100, 200))));
+  VideoStageTransform mirrored;
+  mirrored.mirrored = true;
+  player->setStageTransform(mirrored);
+  shown = view->grab().toImage();
+  EXPECT_TRUE(isBlue(average(shown, QRect(10, 10, 100, 200)))) << "mirrored: blue on the left";
+  EXPECT_TRUE(isRed(average(shown, QRect(210, 10, 100, 200))));
+
+  VideoStageTransform zoomed;
+  zoomed.zoom = 2.0;
+  zoomed.focus = QPointF(0.75, 0.5);  // the right (blue) half fills the view
+  player->setStageTransform(zoomed);
+  shown = view->grab().toImage();
+  EXPECT_TRUE(isBlue(average(shown, QRect(10, 10, 300, 220))));
+
+  VideoStageTransform ghost;
+  ghost.opacity = 0.5;
+  ghost.tint = QColor(0, 255, 0, 128);
+  player->setStageTransform(ghost);
+  shown = view->grab().toImage();
+  const QColor tinted = average(shown, QRect(10, 10, 100, 200));
+  EXPECT_GT(tinted.green(), 40) << "the tint shows";
+  EXPECT_LT(tinted.red(), 180) << "the picture is translucent";
+}
+
+TEST(MpvVideoPlayer, DisposeEndsEverythingAndPendingWorkFails) {
+  auto player = std::make_unique<MpvVideoPlayer>(testMedia().splitColours, VideoViewType::textureView, silentSoftware());
+  auto loading = player->initialize();
+  await(player->dispose());
+  EXPECT_THROW(await(std::move(loading)), StateError);
+  EXPECT_THROW(await(player->play()), StateError);
+  EXPECT_FALSE(await(player->livePosition()));
+  await(player->dispose());  // a second dispose is harmless
+  player.reset();
+}
+
+TEST(MpvVideoPlayer, DeletingAPlayerWithWorkInFlightIsSafe) {
+  auto player = openedPlayer(testMedia().splitColours);
+  auto seeking = player->seekTo(milliseconds(1500));
+  player.reset();
+  EXPECT_THROW(await(std::move(seeking)), StateError);
+}
+
+}  // namespace
+}  // namespace vantelo::test

@@ -1,0 +1,46 @@
+#include "test_media.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace vantelo::test {
+
+namespace {
+bool runFfmpeg(const QStringList& args) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args);
+  if (!ffmpeg.waitForFinished(120000)) return false;
+  if (ffmpeg.exitCode() != 0) ADD_FAILURE() << ffmpeg.readAllStandardError().toStdString();
+  return ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+}  // namespace
+
+const TestMedia& testMedia() {
+  static QTemporaryDir dir;
+  static TestMedia media = [] {
+    TestMedia m;
+    m.splitColours = dir.filePath("split.mp4");
+    m.tone = dir.filePath("tone.mp4");
+    m.notVideo = writeFile(dir.filePath("not_video.mp4"), QByteArray("this is not a video file\n").repeated(40));
+    m.empty = writeFile(dir.filePath("empty.mp4"), QByteArray());
+    const bool split = runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=160x240:r=30:d=3", "-f", "lavfi", "-i",
+                                  "color=c=blue:s=160x240:r=30:d=3", "-f", "lavfi", "-i",
+                                  "sine=frequency=440:sample_rate=48000:duration=3", "-filter_complex",
+                                  "[0:v][1:v]hstack=inputs=2[v]", "-map", "[v]", "-map", "2:a", "-c:v", "libx264",
+                                  "-preset", "ultrafast", "-g", "15", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+                                  m.splitColours});
+    const bool tone = runFfmpeg({"-f", "lavfi", "-i", "testsrc=s=160x120:r=30:d=1.5", "-f", "lavfi", "-i",
+                                 "sine=frequency=440:sample_rate=48000:duration=1.5", "-c:v", "libx264", "-preset",
+                                 "ultrafast", "-g", "15", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
+                                 "-shortest", m.tone});
+    if (!split || !tone) ADD_FAILURE() << "ffmpeg could not generate the test media";
+    return m;
+  }();
+  return media;
+}
+
+}  // namespace vantelo::test
