@@ -148,6 +148,7 @@ struct PrepCase {
   const char* value;
   int expected;
 };
+void PrintTo(const PrepCase& c, std::ostream* os) { *os << c.value; }
 class PreparationSeconds : public ::testing::TestWithParam<PrepCase> {};
 TEST_P(PreparationSeconds, KeepsOnlyZeroThreeOrFive) {
   const std::string text = std::string(R"({"id":"p","preparationSeconds":)") + GetParam().value + "}";
@@ -348,6 +349,9 @@ struct PlanCase {
   double step;
   bool valid;
 };
+void PrintTo(const PlanCase& c, std::ostream* os) {
+  *os << c.ids.join(',').toStdString() << " repeats " << c.repeats << " rest " << c.rest << " step " << c.step;
+}
 class TrainingPlanBounds : public ::testing::TestWithParam<PlanCase> {};
 TEST_P(TrainingPlanBounds, ConstructorEnforcesConstraints) {
   const PlanCase& c = GetParam();

@@ -48,6 +48,13 @@ struct EightCase {
   std::optional<double> bpm;
   std::optional<qint64> expected;
 };
+void PrintTo(const EightCase& c, std::ostream* os) {
+  if (c.bpm) {
+    *os << "bpm " << *c.bpm;
+  } else {
+    *os << "no bpm";
+  }
+}
 class EightCountDuration : public ::testing::TestWithParam<EightCase> {};
 TEST_P(EightCountDuration, RoundsHalvesAwayFromZero) {
   EXPECT_EQ((PackBeats{GetParam().bpm, {}, {}, {}}).eightCountDuration(), GetParam().expected);
@@ -78,6 +85,7 @@ struct OneTimeCase {
   const char* oneTime;
   qint64 expectedMs;
 };
+void PrintTo(const OneTimeCase& c, std::ostream* os) { *os << "one_time " << c.oneTime; }
 class BeatsToolOneTime : public ::testing::TestWithParam<OneTimeCase> {};
 TEST_P(BeatsToolOneTime, RoundsToMilliseconds) {
   const std::string text = std::string(R"({"bpm":128,"one_time":)") + GetParam().oneTime + "}";

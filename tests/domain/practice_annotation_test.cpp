@@ -52,6 +52,10 @@ struct AnnotationCase {
   QStringList members;
   const char* message;  // empty: valid
 };
+void PrintTo(const AnnotationCase& c, std::ostream* os) {
+  *os << annotationKindName(c.kind).toStdString() << ' ' << c.start << '-' << c.end << " members "
+      << c.members.join(',').toStdString() << " label '" << c.label << "' id '" << c.id << "' source '" << c.source << "'";
+}
 class AnnotationValidation : public ::testing::TestWithParam<AnnotationCase> {};
 TEST_P(AnnotationValidation, ChecksInOrder) {
   const AnnotationCase& c = GetParam();

@@ -147,22 +147,26 @@ TEST(RecordingAlignment, DriftLimitIsTwoMilliseconds) {
   EXPECT_EQ(errorMessage([&] { RecordingAlignment{a}; }), "Reference timebase changed during correlation");
 }
 
-using AlignmentEdit = std::function<void(RecordingAlignmentFields&)>;
+struct AlignmentEdit {
+  const char* name;
+  std::function<void(RecordingAlignmentFields&)> apply;
+};
+void PrintTo(const AlignmentEdit& e, std::ostream* os) { *os << e.name; }
 class AlignmentBounds : public ::testing::TestWithParam<AlignmentEdit> {};
 TEST_P(AlignmentBounds, RefusedAsInvalidCorrelation) {
   RecordingAlignmentFields a = alignmentFields();
-  GetParam()(a);
+  GetParam().apply(a);
   EXPECT_EQ(errorMessage([&] { RecordingAlignment{a}; }), "Invalid recording clock correlation");
 }
 INSTANTIATE_TEST_SUITE_P(
     Fields, AlignmentBounds,
-    ::testing::Values(AlignmentEdit([](auto& a) { a.captureHostUs = 0; }),
-                      AlignmentEdit([](auto& a) { a.fileFirstFrameUs = -1; }),
-                      AlignmentEdit([](auto& a) { a.sampleHostUs = a.captureHostUs - 1; }),
-                      AlignmentEdit([](auto& a) { a.referenceSpeed = 0; }),
-                      AlignmentEdit([](auto& a) { a.referenceSpeed = std::numeric_limits<double>::infinity(); }),
-                      AlignmentEdit([](auto& a) { a.referenceSpeed = std::nan(""); }),
-                      AlignmentEdit([](auto& a) { a.displayHostUs = 0; })));
+    ::testing::Values(AlignmentEdit{"a.captureHostUs = 0;", [](auto& a) { a.captureHostUs = 0; }},
+                      AlignmentEdit{"a.fileFirstFrameUs = -1;", [](auto& a) { a.fileFirstFrameUs = -1; }},
+                      AlignmentEdit{"a.sampleHostUs = a.captureHostUs - 1;", [](auto& a) { a.sampleHostUs = a.captureHostUs - 1; }},
+                      AlignmentEdit{"a.referenceSpeed = 0;", [](auto& a) { a.referenceSpeed = 0; }},
+                      AlignmentEdit{"a.referenceSpeed = std::numeric_limits<double>::infinity();", [](auto& a) { a.referenceSpeed = std::numeric_limits<double>::infinity(); }},
+                      AlignmentEdit{"a.referenceSpeed = std::nan("");", [](auto& a) { a.referenceSpeed = std::nan(""); }},
+                      AlignmentEdit{"a.displayHostUs = 0;", [](auto& a) { a.displayHostUs = 0; }}));
 
 TEST(RecordingAlignment, JsonFormAndVersionCheck) {
   const RecordingAlignment a(alignmentFields());
@@ -195,12 +199,17 @@ TEST(RecordingAlignment, JsonFormAndVersionCheck) {
   EXPECT_EQ(RecordingAlignment::fromJson(intSpeed).referenceSpeed(), 1.0);
 }
 
-using TakeEdit = std::function<void(PracticeTakeFields&)>;
-class TakeValidation : public ::testing::TestWithParam<std::pair<TakeEdit, bool>> {};
+struct TakeCase {
+  const char* name;
+  std::function<void(PracticeTakeFields&)> apply;
+  bool valid;
+};
+void PrintTo(const TakeCase& c, std::ostream* os) { *os << c.name << (c.valid ? " valid" : " invalid"); }
+class TakeValidation : public ::testing::TestWithParam<TakeCase> {};
 TEST_P(TakeValidation, ChecksMetadata) {
   PracticeTakeFields f = baseFields();
-  GetParam().first(f);
-  if (GetParam().second) {
+  GetParam().apply(f);
+  if (GetParam().valid) {
     EXPECT_NO_THROW(PracticeTake{f});
   } else {
     EXPECT_EQ(errorMessage([&] { PracticeTake{f}; }), "Invalid take metadata");
@@ -209,28 +218,30 @@ TEST_P(TakeValidation, ChecksMetadata) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, TakeValidation,
     ::testing::Values(
-        std::pair{TakeEdit([](auto& f) { f.id = "legacy_pack-1"; }), true},
-        std::pair{TakeEdit([](auto& f) { f.id = "take 1"; }), false},
-        std::pair{TakeEdit([](auto& f) { f.id = "take:1"; }), false},
-        std::pair{TakeEdit([](auto& f) { f.id = "take_é"; }), false},
-        std::pair{TakeEdit([](auto& f) { f.id = ""; }), false},
-        std::pair{TakeEdit([](auto& f) { f.referenceEndMs = f.referenceStartMs; }), true},
-        std::pair{TakeEdit([](auto& f) { f.referenceEndMs = f.referenceStartMs - 1; }), false},
-        std::pair{TakeEdit([](auto& f) { f.referenceStartMs = -1; }), false},
-        std::pair{TakeEdit([](auto& f) { f.referenceSpeed = 0; }), false},
-        std::pair{TakeEdit([](auto& f) { f.referenceSpeed = std::numeric_limits<double>::infinity(); }), false},
-        std::pair{TakeEdit([](auto& f) { f.manualOffsetSec = std::nan(""); }), false},
-        std::pair{TakeEdit([](auto& f) { f.alignment = RecordingAlignment(alignmentFields()); }), true},
-        std::pair{TakeEdit([](auto& f) {
-                    f.alignment = RecordingAlignment(alignmentFields());
-                    f.referenceSpeed = 0.5009;
-                  }),
-                  true},
-        std::pair{TakeEdit([](auto& f) {
-                    f.alignment = RecordingAlignment(alignmentFields());
-                    f.referenceSpeed = 0.5011;
-                  }),
-                  false}));
+        TakeCase{"legacy id", [](auto& f) { f.id = "legacy_pack-1"; }, true},
+        TakeCase{"space in id", [](auto& f) { f.id = "take 1"; }, false},
+        TakeCase{"colon in id", [](auto& f) { f.id = "take:1"; }, false},
+        TakeCase{"non-ASCII id", [](auto& f) { f.id = "take_é"; }, false},
+        TakeCase{"empty id", [](auto& f) { f.id = ""; }, false},
+        TakeCase{"end equals start", [](auto& f) { f.referenceEndMs = f.referenceStartMs; }, true},
+        TakeCase{"end before start", [](auto& f) { f.referenceEndMs = f.referenceStartMs - 1; }, false},
+        TakeCase{"negative start", [](auto& f) { f.referenceStartMs = -1; }, false},
+        TakeCase{"zero speed", [](auto& f) { f.referenceSpeed = 0; }, false},
+        TakeCase{"infinite speed", [](auto& f) { f.referenceSpeed = std::numeric_limits<double>::infinity(); }, false},
+        TakeCase{"NaN offset", [](auto& f) { f.manualOffsetSec = std::nan(""); }, false},
+        TakeCase{"matching alignment", [](auto& f) { f.alignment = RecordingAlignment(alignmentFields()); }, true},
+        TakeCase{"alignment speed 0.0009 apart",
+                 [](auto& f) {
+                   f.alignment = RecordingAlignment(alignmentFields());
+                   f.referenceSpeed = 0.5009;
+                 },
+                 true},
+        TakeCase{"alignment speed 0.0011 apart",
+                 [](auto& f) {
+                   f.alignment = RecordingAlignment(alignmentFields());
+                   f.referenceSpeed = 0.5011;
+                 },
+                 false}));
 
 TEST(PracticeTake, CopyWithChangesOnlyItsFieldsAndRevalidates) {
   PracticeTakeFields f = baseFields();

@@ -39,6 +39,7 @@ struct SpeedTextCase {
   double speed;
   const char* text;
 };
+void PrintTo(const SpeedTextCase& c, std::ostream* os) { *os << c.speed; }
 class FmtSpeed : public ::testing::TestWithParam<SpeedTextCase> {};
 TEST_P(FmtSpeed, Formats) { EXPECT_EQ(fmtSpeed(GetParam().speed), QString::fromUtf8(GetParam().text)); }
 INSTANTIATE_TEST_SUITE_P(Values, FmtSpeed,
