@@ -48,22 +48,26 @@ AtomicJsonStore::AtomicJsonStore(std::shared_ptr<AtomicFileOps> ops) : _ops(std:
 
 QCoro::Task<void> AtomicJsonStore::write(const QString& file, const Json& list) {
   // Not a coroutine itself: the list is encoded before anything is queued.
-  const std::string text = dumpJson(list);
-  return _queuedWrite(&_chain, _ops, file, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+  const std::string encoded = dumpJson(list);
+  return writeText(file, QByteArray(encoded.data(), static_cast<qsizetype>(encoded.size())));
 }
 
 QCoro::Task<void> AtomicJsonStore::writeText(const QString& file, QByteArray text) {
-  return _queuedWrite(&_chain, _ops, file, std::move(text));
+  return _queuedWrite(&_chain, _ops, file, [text]() { return text; });
+}
+
+QCoro::Task<void> AtomicJsonStore::writeSnapshot(const QString& file, std::function<QByteArray()> encode) {
+  return _queuedWrite(&_chain, _ops, file, std::move(encode));
 }
 
 QCoro::Task<void> AtomicJsonStore::_queuedWrite(SerialQueue* chain, std::shared_ptr<AtomicFileOps> ops,
-                                                QString file, QByteArray text) {
+                                                QString file, std::function<QByteArray()> encode) {
   // The turn is released when this frame ends, successfully or not, so a failed write never
   // blocks the next one.
   SerialQueue::Turn turn = co_await chain->turn();
   // A named callable: GCC 12 destroys captured copies twice when a capturing lambda is a
   // temporary inside a co_await expression.
-  auto work = [ops, file, text]() { writeJsonFileAtomically(*ops, file, text); };
+  auto work = [ops, file, encode]() { writeJsonFileAtomically(*ops, file, encode()); };
   co_await runOnWorker(std::move(work));
 }
 

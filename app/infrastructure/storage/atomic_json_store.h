@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <qcoro/qcorotask.h>
 
@@ -33,6 +34,10 @@ class AtomicJsonStore {
   QCoro::Task<void> write(const QString& file, const Json& list);
   // Queues the write of text that is already encoded.
   QCoro::Task<void> writeText(const QString& file, QByteArray text);
+  // Queues a write whose text `encode` produces on the worker. `encode` must hold a snapshot of
+  // immutable values taken at the call (so the written content is that of the call, as with
+  // write) and must be safe to run on another thread; large indexes are encoded off the UI thread.
+  QCoro::Task<void> writeSnapshot(const QString& file, std::function<QByteArray()> encode);
 
   static QString pendingPath(const QString& file) { return file + QStringLiteral(".pending"); }
   static QString previousPath(const QString& file) { return file + QStringLiteral(".previous"); }
@@ -41,7 +46,7 @@ class AtomicJsonStore {
 
  private:
   static QCoro::Task<void> _queuedWrite(SerialQueue* chain, std::shared_ptr<AtomicFileOps> ops, QString file,
-                                        QByteArray text);
+                                        std::function<QByteArray()> encode);
 
   std::shared_ptr<AtomicFileOps> _ops;
   SerialQueue _chain;

@@ -1,0 +1,482 @@
+#include "features/media_library/data/repositories/local_pack_repository.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "core/async/worker.h"
+#include "core/errors.h"
+#include "core/fs/durable_file.h"
+#include "core/fs/file_copy.h"
+#include "core/fs/paths.h"
+#include "core/time/clock.h"
+#include "features/media_library/data/repositories/legacy_library_migration.h"
+#include "features/media_library/data/repositories/missing_video_repair.h"
+#include "infrastructure/media/thumbnails/video_thumbnail_service.h"
+
+// Every lambda handed to runOnWorker inside a coroutine is a named local moved into the call:
+// GCC 12 destroys the captures of a lambda temporary inside a co_await expression twice.
+
+namespace vantelo {
+
+namespace {
+
+const QString kVideos = QStringLiteral("pack_videos");
+
+QString sourceMissing(const QString& path) { return QStringLiteral("源视频不存在：") + path; }
+QString packMissing(const QString& id) { return QStringLiteral("找不到舞段：") + id; }
+
+// The extension of a source file exactly as written, or ".mp4" when it has none.
+QString videoExtension(const QString& source) {
+  const QString ext = path::extension(source);
+  return ext.isEmpty() ? QStringLiteral(".mp4") : ext;
+}
+
+// Copies a source video into the library: complete and flushed before it takes its name, so the
+// index never refers to a video a crash or power loss could leave truncated.
+QCoro::Task<void> copyVideo(QString source, QString target) {
+  auto copy = [source, target]() {
+    if (!fs::isFile(source)) throw StateError(sourceMissing(source));
+    fs::createDirectories(path::dirname(target));
+    fs::copyFileAtomically(source, target);
+  };
+  co_await runOnWorker(std::move(copy));
+}
+
+QCoro::Task<void> createFolder(QString dir) {
+  auto create = [dir]() { fs::createDirectories(dir); };
+  co_await runOnWorker(std::move(create));
+}
+
+QCoro::Task<bool> fileExists(QString file) {
+  auto probe = [file]() { return fs::isFile(file); };
+  co_return co_await runOnWorker(std::move(probe));
+}
+
+// Deletes files that exist, ignoring every error.
+QCoro::Task<void> deleteQuietly(QStringList files) {
+  auto remove = [files]() {
+    for (const QString& file : files) {
+      try {
+        if (fs::isFile(file)) fs::removeFile(file);
+      } catch (...) {
+      }
+    }
+  };
+  co_await runOnWorker(std::move(remove));
+}
+
+}  // namespace
+
+LocalPackRepository::LocalPackRepository(Options options, QObject* parent)
+    : QObject(parent), _options(std::move(options)), _store(_options.fileOps) {}
+
+QList<DancePack> LocalPackRepository::decodeIndex(const QByteArray& text) {
+  const Json decoded = parseJson(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+  if (!decoded.is_array()) throw FormatError(QStringLiteral("练习库索引格式无效"));
+  QList<DancePack> packs;
+  packs.reserve(static_cast<qsizetype>(decoded.size()));
+  for (const Json& element : decoded) {
+    packs.append(DancePack::fromJson(json::requireObject(element, "pack")));
+  }
+  return packs;
+}
+
+QByteArray LocalPackRepository::encodeIndex(const QList<DancePack>& packs) {
+  Json list = Json::array();
+  for (const DancePack& pack : packs) list.push_back(pack.toJson());
+  const std::string text = dumpJson(list);
+  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QCoro::Task<QString> LocalPackRepository::storageDirectory(bool create) {
+  if (!_root) {
+    QString root = _options.root.value_or(QString());
+    if (root.isEmpty()) {
+      const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+      if (documents.isEmpty()) throw FileSystemError(QStringLiteral("No documents folder is known for this user"));
+      root = path::join(documents, QStringLiteral("vantelo"));
+    }
+    _root = path::normalize(path::absolute(root));
+  }
+  const QString root = *_root;
+  if (create) co_await createFolder(root);
+  co_return root;
+}
+
+QString LocalPackRepository::_indexPath(const QString& root) const {
+  return path::join(root, QString::fromLatin1(kIndexFile));
+}
+
+std::optional<DancePack> LocalPackRepository::byId(const QString& id) const {
+  for (const DancePack& pack : _packs) {
+    if (pack.id == id) return pack;
+  }
+  return std::nullopt;
+}
+
+void LocalPackRepository::_assertWritable() const {
+  if (_indexUnreadable) throw StateError(QString::fromUtf8(kUnreadableMessage));
+}
+
+void LocalPackRepository::_put(const DancePack& pack) {
+  for (DancePack& existing : _packs) {
+    if (existing.id == pack.id) {
+      existing = pack;
+      return;
+    }
+  }
+  _packs.prepend(pack);
+}
+
+QString LocalPackRepository::_newPackId() {
+  // Two imports within one millisecond would otherwise share an id and a video file name, and
+  // the second copy would replace the first pack's video.
+  for (qint64 ms = nowMillis();; ++ms) {
+    const QString id = QStringLiteral("pack_") + QString::number(ms);
+    if (!_idsInUse.contains(id) && !byId(id)) return id;
+  }
+}
+
+// ---- Loading ----
+
+QCoro::Task<void> LocalPackRepository::_readIndex(QString root) {
+  const QString file = _indexPath(root);
+  auto read = [file]() -> std::optional<QList<DancePack>> {
+    if (!QFileInfo::exists(file)) return std::nullopt;
+    return decodeIndex(fs::readFile(file));
+  };
+  std::optional<QList<DancePack>> result;
+  try {
+    result = co_await runOnWorker(std::move(read));
+  } catch (...) {
+    // The file is there but unusable: refuse every write until a later read succeeds, so the
+    // library is never replaced by an empty or partial list.
+    _indexUnreadable = true;
+    throw;
+  }
+  _packs = result ? *result : QList<DancePack>();
+  _indexUnreadable = false;
+}
+
+QCoro::Task<void> LocalPackRepository::load() {
+  const QString root = co_await storageDirectory();
+  co_await _readIndex(root);
+  if (_packs.isEmpty()) {
+    const bool migrated = co_await _migrateFromLegacyRoots(root);
+    if (migrated) co_await _readIndex(root);
+  }
+  co_await _repairMissingVideos(root);
+  _loaded = true;
+  emit changed();
+}
+
+QCoro::Task<bool> LocalPackRepository::_migrateFromLegacyRoots(QString root) {
+  const QString home = qEnvironmentVariable("HOME");
+  if (home.isEmpty()) co_return false;
+  for (const QString& candidate : legacyLibraryCandidates(home)) {
+    if (path::equals(candidate, root)) continue;
+    auto probe = [candidate]() { return legacyLibraryHasIndex(candidate); };
+    const bool hasIndex = co_await runOnWorker(std::move(probe));
+    if (!hasIndex) continue;
+    QString failure;
+    try {
+      qDebug().noquote() << QStringLiteral("LocalPackRepository: migrating from ") + candidate +
+                                QStringLiteral(" → ") + root;
+      auto copy = [candidate, root]() { return copyLegacyLibrary(candidate, root); };
+      const QByteArray text = co_await runOnWorker(std::move(copy));
+      // Through the atomic store: a crash while writing must not leave a torn index that would
+      // fail every later start while the legacy library is still intact.
+      co_await _store.writeText(_indexPath(root), text);
+      co_return true;
+    } catch (const std::exception& error) {
+      failure = errorText(error);
+    } catch (...) {
+      failure = QStringLiteral("unknown error");
+    }
+    qDebug().noquote() << QStringLiteral("LocalPackRepository migrate failed (") + candidate +
+                              QStringLiteral("): ") + failure;
+  }
+  co_return false;
+}
+
+QCoro::Task<void> LocalPackRepository::_repairMissingVideos(QString root) {
+  const QList<DancePack> snapshot = _packs;
+  auto repair = [snapshot, root]() {
+    QList<std::optional<DancePack>> repaired;
+    repaired.reserve(snapshot.size());
+    for (const DancePack& pack : snapshot) repaired.append(repairedPack(pack, root));
+    return repaired;
+  };
+  const QList<std::optional<DancePack>> repaired = co_await runOnWorker(std::move(repair));
+  bool changed = false;
+  for (qsizetype i = 0; i < repaired.size(); ++i) {
+    if (!repaired[i]) continue;
+    // Only a pack nobody replaced during the look-up is swapped for its repaired copy.
+    for (DancePack& pack : _packs) {
+      if (pack.id == snapshot[i].id && pack == snapshot[i]) {
+        pack = *repaired[i];
+        changed = true;
+        break;
+      }
+    }
+  }
+  if (changed) co_await _persist();
+}
+
+// ---- Writing ----
+
+QCoro::Task<void> LocalPackRepository::_persist() {
+  _assertWritable();
+  const QString root = co_await storageDirectory();
+  _assertWritable();  // a load may have failed while the folder was created
+  const QList<DancePack> snapshot = _packs;  // implicitly shared: the copy is taken now
+  std::function<QByteArray()> encode = [snapshot]() { return encodeIndex(snapshot); };
+  co_await _store.writeSnapshot(_indexPath(root), std::move(encode));
+}
+
+QCoro::Task<void> LocalPackRepository::upsert(DancePack pack) {
+  _assertWritable();
+  _put(pack.copyWith({.updatedAt = DateTime::now()}));
+  co_await _persist();
+  emit changed();
+}
+
+QCoro::Task<std::optional<DancePack>> LocalPackRepository::rename(QString packId, QString title) {
+  const std::optional<DancePack> pack = byId(packId);
+  if (!pack) co_return std::nullopt;
+  const QString trimmed = title.trimmed();
+  const DancePack renamed = pack->copyWith({.title = trimmed.isEmpty() ? pack->title : trimmed});
+  co_await upsert(renamed);
+  co_return renamed;
+}
+
+QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QString title) {
+  _assertWritable();
+  const QString root = co_await storageDirectory();
+  const QString videos = path::join(root, kVideos);
+  co_await createFolder(videos);
+  const QString id = _newPackId();
+  _idsInUse.insert(id);
+  try {
+    const QString target = path::join(videos, id + videoExtension(sourcePath));
+    co_await copyVideo(sourcePath, target);
+    std::optional<QString> cover;
+    if (_options.thumbnails) cover = co_await _options.thumbnails->generate(id, root, target);
+    const QString trimmed = title.trimmed();
+    const DateTime now = DateTime::now();
+    DancePack pack;
+    pack.id = id;
+    pack.title = trimmed.isEmpty() ? path::basenameWithoutExtension(sourcePath) : trimmed;
+    pack.videoPath = target;
+    pack.createdAt = now;
+    pack.updatedAt = now;
+    PracticeSlot whole;
+    whole.id = QStringLiteral("slot_") + QString::number(floorDiv(now.microsSinceEpoch(), 1000));
+    whole.name = QStringLiteral("整段");
+    pack.slotList = {whole};
+    pack.preparationSeconds = 0;
+    pack.lastSpeed = 1.0;
+    pack.lastPositionMs = 0;
+    pack.lastLoopMode = QStringLiteral("auto");
+    pack.muted = false;
+    pack.mirrorDefault = false;
+    pack.compareOffsetSec = 0.0;
+    pack.compareListen = QStringLiteral("left");
+    pack.coverPath = cover;
+    pack.tags = QStringList{QStringLiteral("本地")};
+    _packs.prepend(pack);
+    _idsInUse.remove(id);
+    co_await _persist();
+    emit changed();
+    co_return pack;
+  } catch (...) {
+    _idsInUse.remove(id);
+    throw;
+  }
+}
+
+QCoro::Task<DancePack> LocalPackRepository::attachAngle(QString label, QString packId, QString sourcePath) {
+  const std::optional<DancePack> pack = byId(packId);
+  if (!pack) throw StateError(packMissing(packId));
+  const QString root = co_await storageDirectory();
+  const QString videos = path::join(root, kVideos);
+  co_await createFolder(videos);
+  const QString angleId = QStringLiteral("angle_") + QString::number(nowMillis());
+  const QString target = path::join(videos, packId + u'_' + angleId + videoExtension(sourcePath));
+  co_await copyVideo(sourcePath, target);
+  QList<PackAngle> angles = pack->angles;
+  angles.append(PackAngle{angleId, label, target});
+  const DancePack updated = pack->copyWith({.angles = angles});
+  co_await upsert(updated);
+  co_return updated;
+}
+
+QCoro::Task<DancePack> LocalPackRepository::attachCompareVideo(QString packId, QString sourcePath,
+                                                               ValidateVideo validate) {
+  _assertWritable();
+  const std::optional<DancePack> before = byId(packId);
+  if (!before) throw StateError(packMissing(packId));
+  const QString root = co_await storageDirectory();
+  const QString videos = path::join(root, kVideos);
+  co_await createFolder(videos);
+  const QString target =
+      path::join(videos, packId + QStringLiteral("_compare_") + QString::number(nowMicros()) + videoExtension(sourcePath));
+  std::exception_ptr failure;
+  try {
+    co_await copyVideo(sourcePath, target);
+    if (validate) co_await validate(target);
+    const std::optional<DancePack> current = byId(packId);
+    if (!current || current->compareVideoPath != before->compareVideoPath ||
+        current->compareTakeId != before->compareTakeId) {
+      throw StateError(QStringLiteral("对比视频已更改，请重新选择"));
+    }
+    const DancePack updated = current->copyWith({.clearCompareTake = true,
+                                                 .compareOffsetSec = 0.0,
+                                                 .compareVideoPath = target,
+                                                 .updatedAt = DateTime::now()});
+    _put(updated);
+    try {
+      co_await _persist();
+    } catch (...) {
+      for (DancePack& pack : _packs) {
+        if (pack.id == packId && pack == updated) {
+          pack = *current;
+          break;
+        }
+      }
+      throw;
+    }
+    // The replaced comparison goes when it was an imported file of this pack that no pack uses.
+    const std::optional<QString> old = current->compareVideoPath;
+    if (old && !current->compareTakeId && path::equals(path::dirname(*old), videos) &&
+        path::basename(*old).startsWith(packId + QStringLiteral("_compare"))) {
+      bool used = false;
+      for (const DancePack& pack : _packs) {
+        const auto same = [&](const std::optional<QString>& p) { return p && path::equals(*p, *old); };
+        if (path::equals(pack.videoPath, *old) || same(pack.compareVideoPath) || same(pack.lastFollowRecordingPath)) {
+          used = true;
+        }
+        for (const PackAngle& angle : pack.angles) used = used || path::equals(angle.videoPath, *old);
+      }
+      const QStringList replaced{*old};
+      if (!used) co_await deleteQuietly(replaced);
+    }
+    emit changed();
+    co_return updated;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // Whatever failed, the copy made for this attempt goes (awaited outside the handler, where a
+  // coroutine cannot wait).
+  const QStringList copied{target};
+  co_await deleteQuietly(copied);
+  std::rethrow_exception(failure);
+}
+
+QCoro::Task<DancePack> LocalPackRepository::clearCompareVideo(QString packId) {
+  const std::optional<DancePack> pack = byId(packId);
+  if (!pack) throw StateError(packMissing(packId));
+  const DancePack cleared = pack->copyWith({.clearCompareVideo = true});
+  // The index is written first: deleting the file before a write that then fails (an unreadable
+  // index, a full disk) would leave the stored pack pointing at a file that is gone.
+  co_await upsert(cleared);
+  // An imported comparison file goes; a take's video is never deleted here.
+  if (pack->compareVideoPath && !pack->compareTakeId) {
+    const QStringList imported{*pack->compareVideoPath};
+    co_await deleteQuietly(imported);
+  }
+  co_return cleared;
+}
+
+QCoro::Task<DancePack> LocalPackRepository::relocateMainVideo(QString packId, QString sourcePath) {
+  _assertWritable();
+  const std::optional<DancePack> pack = byId(packId);
+  if (!pack) throw StateError(packMissing(packId));
+  const QString root = co_await storageDirectory();
+  const QString videos = path::join(root, kVideos);
+  co_await createFolder(videos);
+  const QString target =
+      path::join(videos, packId + QStringLiteral("-relinked-") + QString::number(nowMicros()) + videoExtension(sourcePath));
+  co_await copyVideo(sourcePath, target);
+  std::optional<QString> cover = pack->coverPath;
+  if (_options.thumbnails) {
+    try {
+      if (auto made = co_await _options.thumbnails->generate(packId, root, target)) cover = made;
+    } catch (...) {
+      // The old cover stays.
+    }
+  }
+  // The pack as it is now (a progress write may have happened during the copy), with the new
+  // video; the old video file stays where it is.
+  const DancePack base = byId(packId).value_or(*pack);
+  DancePackChange change;
+  change.videoPath = target;
+  change.coverPath = cover;
+  const DancePack updated = base.copyWith(change);
+  co_await upsert(updated);
+  co_return updated;
+}
+
+QCoro::Task<std::optional<DancePack>> LocalPackRepository::ensureCover(QString packId) {
+  const std::optional<DancePack> pack = byId(packId);
+  if (!pack) co_return std::nullopt;
+  if (pack->coverPath && !pack->coverPath->isEmpty() && co_await fileExists(*pack->coverPath)) co_return pack;
+  if (!_options.thumbnails) co_return pack;
+  const QString root = co_await storageDirectory();
+  const std::optional<QString> cover = co_await _options.thumbnails->generate(packId, root, pack->videoPath);
+  if (!cover) co_return pack;
+  const DancePack base = byId(packId).value_or(*pack);
+  const DancePack updated = base.copyWith({.coverPath = cover});
+  co_await upsert(updated);
+  co_return updated;
+}
+
+bool LocalPackRepository::_referencedByOther(const QString& file, const QString& packId) const {
+  const auto same = [&](const std::optional<QString>& p) { return p && path::equals(*p, file); };
+  for (const DancePack& pack : _packs) {
+    if (pack.id == packId) continue;
+    if (path::equals(pack.videoPath, file) || same(pack.compareVideoPath) || same(pack.lastFollowRecordingPath) ||
+        same(pack.coverPath)) {
+      return true;
+    }
+    for (const PackAngle& angle : pack.angles) {
+      if (path::equals(angle.videoPath, file)) return true;
+    }
+  }
+  return false;
+}
+
+QCoro::Task<void> LocalPackRepository::deletePack(QString packId) {
+  _assertWritable();
+  qsizetype at = -1;
+  for (qsizetype i = 0; i < _packs.size(); ++i) {
+    if (_packs[i].id == packId) {
+      at = i;
+      break;
+    }
+  }
+  if (at < 0) co_return;
+  const DancePack pack = _packs.takeAt(at);
+  QStringList candidates{pack.videoPath};
+  if (pack.compareVideoPath && !pack.compareTakeId) candidates.append(*pack.compareVideoPath);
+  for (const PackAngle& angle : pack.angles) candidates.append(angle.videoPath);
+  QStringList doomed;
+  for (const QString& file : candidates) {
+    if (!file.isEmpty() && !_referencedByOther(file, packId)) doomed.append(file);
+  }
+  const bool coverGoes = pack.coverPath && !pack.coverPath->isEmpty() && !_referencedByOther(*pack.coverPath, packId);
+  // The index is written before any file goes: a failed write leaves the stored pack with all
+  // of its media instead of pointing at deleted files.
+  co_await _persist();
+  co_await deleteQuietly(doomed);
+  if (coverGoes && _options.thumbnails) {
+    co_await _options.thumbnails->deleteCover(pack.coverPath);
+  } else if (coverGoes) {
+    const QStringList cover{*pack.coverPath};
+    co_await deleteQuietly(cover);
+  }
+  emit changed();
+}
+
+}  // namespace vantelo

@@ -1,0 +1,99 @@
+#pragma once
+
+// The pack library: owns the storage root's layout and packs_index.json. The index is loaded
+// once into memory; every change to a pack goes through here (video copies into pack_videos
+// included) and is followed by one `changed` notification. Lives on the UI thread; every file
+// operation runs on a worker and is awaited. Operations may interleave at their waits; each
+// persist writes the in-memory list as it is at that moment.
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "features/media_library/domain/entities/dance_pack.h"
+#include "infrastructure/storage/atomic_json_store.h"
+
+namespace vantelo {
+
+class VideoThumbnailService;
+
+class LocalPackRepository : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    // The storage root; absent: the user's documents folder + "vantelo".
+    std::optional<QString> root;
+    // Covers; null: packs get no cover.
+    VideoThumbnailService* thumbnails = nullptr;
+    // File operations of the index writer (tests inject failures).
+    std::shared_ptr<AtomicFileOps> fileOps = AtomicFileOps::real();
+  };
+
+  // A caller-supplied check of a copied comparison video; fails when it cannot be used.
+  using ValidateVideo = std::function<QCoro::Task<void>(QString path)>;
+
+  explicit LocalPackRepository(Options options, QObject* parent = nullptr);
+
+  static constexpr const char* kIndexFile = "packs_index.json";
+  static constexpr const char* kUnreadableMessage = "练习库读取失败，禁止覆盖原索引";
+
+  // The storage root, computed on first use and cached; created with its parents when `create`.
+  QCoro::Task<QString> storageDirectory(bool create = true);
+  // Reads the index (migrating a legacy library into an empty one, repairing moved media
+  // paths), sets loaded and notifies. Fails with the index error; the list then stays as it was.
+  QCoro::Task<void> load();
+
+  QList<DancePack> packs() const { return _packs; }
+  std::optional<DancePack> byId(const QString& id) const;
+  bool loaded() const { return _loaded; }
+  bool indexUnreadable() const { return _indexUnreadable; }
+
+  QCoro::Task<void> upsert(DancePack pack);
+  QCoro::Task<DancePack> importVideo(QString sourcePath, QString title);
+  QCoro::Task<DancePack> attachAngle(QString label, QString packId, QString sourcePath);
+  QCoro::Task<DancePack> attachCompareVideo(QString packId, QString sourcePath, ValidateVideo validate);
+  QCoro::Task<DancePack> clearCompareVideo(QString packId);
+  QCoro::Task<std::optional<DancePack>> rename(QString packId, QString title);
+  QCoro::Task<DancePack> relocateMainVideo(QString packId, QString sourcePath);
+  QCoro::Task<std::optional<DancePack>> ensureCover(QString packId);
+  // The `delete` operation (a C++ keyword): removes the pack and its unshared media files.
+  QCoro::Task<void> deletePack(QString packId);
+
+  // Decodes index text: a JSON array of pack objects, all valid, or an error (FormatError
+  // "练习库索引格式无效" when the text is JSON but not an array).
+  static QList<DancePack> decodeIndex(const QByteArray& text);
+  // Compact index text of a list of packs.
+  static QByteArray encodeIndex(const QList<DancePack>& packs);
+
+ signals:
+  void changed();
+
+ private:
+  QCoro::Task<void> _readIndex(QString root);
+  QCoro::Task<bool> _migrateFromLegacyRoots(QString root);
+  QCoro::Task<void> _repairMissingVideos(QString root);
+  QCoro::Task<void> _persist();
+  void _assertWritable() const;
+  // Replaces the pack with the same id in place, or inserts it at the front.
+  void _put(const DancePack& pack);
+  // A pack id ("pack_" + milliseconds) that no pack and no running import uses.
+  QString _newPackId();
+  QString _indexPath(const QString& root) const;
+  bool _referencedByOther(const QString& path, const QString& packId) const;
+
+  Options _options;
+  QList<DancePack> _packs;
+  bool _loaded = false;
+  bool _indexUnreadable = false;
+  std::optional<QString> _root;
+  AtomicJsonStore _store;
+  QSet<QString> _idsInUse;  // ids of imports that have not reached the list yet
+};
+
+}  // namespace vantelo
