@@ -1,0 +1,129 @@
+#include "infrastructure/media/playback/beat_cue_controller.h"
+
+#include "core/async/serial_queue.h"
+#include "core/channel/method_channel.h"
+#include "core/time/clock.h"
+
+#include <QElapsedTimer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <atomic>
+
+namespace vantelo {
+
+namespace {
+std::atomic<qint64> gControllerSequence{0};
+}
+
+// Shared by the controller and its queued sends, so that a send still in flight when the
+// screen drops the controller finds its state alive.
+struct BeatCueController::State {
+  MethodChannel channel;
+  std::function<void()> onUnavailable;
+  std::function<double()> clock;
+  QString owner;
+  BeatCuePlanner planner;
+  SerialQueue queue;
+  bool activated = false;
+  bool disposed = false;
+
+  State(ChannelRegistry* registry, std::function<void()> unavailable)
+      : channel(QStringLiteral("vantelo/beat_cues"), registry), onUnavailable(std::move(unavailable)) {}
+
+  QVariantMap ownerArgs() const {
+    QVariantMap args;
+    args.insert(QStringLiteral("owner"), owner);
+    return args;
+  }
+};
+
+namespace {
+
+using State = BeatCueController::State;
+
+// Fire and forget: the outcome of this "stop" does not matter.
+QCoro::Task<void> sendStopQuietly(std::shared_ptr<State> state) {
+  try {
+    co_await state->channel.invokeMethod(QStringLiteral("stop"), state->ownerArgs());
+  } catch (...) {
+  }
+}
+
+void handleFailure(const std::shared_ptr<State>& state) {
+  if (state->activated) sendStopQuietly(state);
+  state->activated = false;
+  state->planner.stop();
+  if (!state->disposed && state->onUnavailable) state->onUnavailable();
+}
+
+// One queued batch; it runs after every earlier one has finished. Nobody awaits it, so it
+// catches its own errors.
+QCoro::Task<void> send(std::shared_ptr<State> state, BeatCueBatch batch) {
+  auto turn = co_await state->queue.turn();
+  try {
+    if (batch.revision != state->planner.revision()) co_return;  // a newer batch supersedes it
+    if (batch.stop || state->disposed) {
+      if (state->activated) co_await state->channel.invokeMethod(QStringLiteral("stop"), state->ownerArgs());
+      co_return;
+    }
+    if (!state->activated) {
+      co_await state->channel.invokeMethod(QStringLiteral("activate"), state->ownerArgs());
+      state->activated = true;
+    }
+    if (!state->disposed && batch.revision == state->planner.revision()) {
+      QVariantList events;
+      for (const BeatCueEvent& e : batch.events) events.push_back(e.toMap());
+      QVariantMap args = state->ownerArgs();
+      args.insert(QStringLiteral("revision"), batch.revision);
+      args.insert(QStringLiteral("events"), events);
+      co_await state->channel.invokeMethod(QStringLiteral("schedule"), args);
+    } else {
+      co_await state->channel.invokeMethod(QStringLiteral("stop"), state->ownerArgs());
+    }
+  } catch (...) {
+    handleFailure(state);
+  }
+}
+
+QCoro::Task<void> waitForQueue(std::shared_ptr<State> state) { auto turn = co_await state->queue.turn(); }
+
+}  // namespace
+
+BeatCueController::BeatCueController(ChannelRegistry* registry, std::function<void()> onUnavailable,
+                                     std::function<double()> clockMs)
+    : _state(std::make_shared<State>(registry, std::move(onUnavailable))) {
+  _state->owner = QStringLiteral("practice-%1-%2").arg(nowMicros()).arg(++gControllerSequence);
+  if (clockMs) {
+    _state->clock = std::move(clockMs);
+  } else {
+    auto watch = std::make_shared<QElapsedTimer>();
+    watch->start();
+    _state->clock = [watch] { return static_cast<double>(watch->nsecsElapsed() / 1000) / 1000.0; };
+  }
+}
+
+BeatCueController::~BeatCueController() = default;
+
+void BeatCueController::update(const BeatCueInput& input) {
+  if (_state->disposed) return;
+  std::optional<BeatCueBatch> batch = _state->planner.update(input, _state->clock());
+  if (batch) send(_state, std::move(*batch));
+}
+
+void BeatCueController::stop() { send(_state, _state->planner.stop()); }
+
+void BeatCueController::dispose() {
+  if (_state->disposed) return;
+  _state->disposed = true;
+  stop();
+  // The stopwatch stops with the controller: nothing reads it after this.
+  _state->clock = [] { return 0.0; };
+}
+
+const QString& BeatCueController::owner() const { return _state->owner; }
+bool BeatCueController::activated() const { return _state->activated; }
+bool BeatCueController::disposed() const { return _state->disposed; }
+const BeatCuePlanner& BeatCueController::planner() const { return _state->planner; }
+QCoro::Task<void> BeatCueController::idle() const { return waitForQueue(_state); }
+
+}  // namespace vantelo

@@ -1,0 +1,220 @@
+// Tempo accuracy of the on-device analyzer on songs with a known constant tempo, side by side
+// with reference tools run on the same files in the same run.
+//
+// Usage: beats_tempo_accuracy CORPUS_DIR [--no-reference]
+// CORPUS_DIR holds corpus.tsv (name, tempo, source) and <name>.wav (see make_corpus.py).
+// Figures per tool:
+//   Acc1  share of songs whose tempo lies within 4 % of the true one;
+//   Acc2  the same, also accepting 1/3, 1/2, 2 and 3 times the true tempo;
+//   Grid  share of true beats (k * 60 / tempo from the start) over the first 60 s that lie within
+//         ±70 ms of the constant grid the tool's answer defines (tempo + one beat time);
+//   Time  total wall time of the tool over the corpus.
+#include "infrastructure/analysis/local_bpm_analyzer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace {
+
+struct Song {
+  QString name;
+  double tempo = 0;
+  QString path;
+};
+
+struct Answer {
+  double bpm = 0;
+  std::optional<double> oneTime;  // a beat of the tool's grid
+};
+
+struct Tally {
+  int songs = 0, acc1 = 0, acc2 = 0;
+  double gridShareSum = 0;
+  int gridSongs = 0;
+  double seconds = 0;
+};
+
+bool within(double est, double truth, double tol = 0.04) { return std::abs(est - truth) <= tol * truth; }
+
+double gridShare(double truth, const Answer& a) {
+  if (!a.oneTime || !(a.bpm > 0)) return 0;
+  const double period = 60.0 / a.bpm;
+  const double truePeriod = 60.0 / truth;
+  int hit = 0, total = 0;
+  for (int k = 0; k * truePeriod < 60.0; ++k) {
+    const double t = k * truePeriod;
+    double d = std::fmod(t - *a.oneTime, period);
+    if (d < 0) d += period;
+    d = std::min(d, period - d);
+    hit += d <= 0.070;
+    ++total;
+  }
+  return total ? double(hit) / total : 0;
+}
+
+QString run(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::SeparateChannels);
+  p.start(program, args);
+  if (!p.waitForFinished(600000)) {
+    p.kill();
+    p.waitForFinished();
+    return {};
+  }
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+std::vector<double> numbers(const QString& text) {
+  std::vector<double> out;
+  static const QRegularExpression re(QStringLiteral("-?[0-9]+(\\.[0-9]+)?"));
+  for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
+    auto m = re.match(line);
+    if (m.hasMatch()) out.push_back(m.captured(0).toDouble());
+  }
+  return out;
+}
+
+// A reference's beat list → its grid: the median tempo of its beats is not what it reports, so
+// take the tool's own tempo and its first beat after 0.35 s as the grid's anchor.
+std::optional<double> anchorOf(const std::vector<double>& beats) {
+  for (double b : beats) {
+    if (b >= 0.35) return b;
+  }
+  return beats.empty() ? std::nullopt : std::optional<double>(beats.front());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  const QStringList args = app.arguments();
+  if (args.size() < 2) {
+    std::fprintf(stderr, "usage: beats_tempo_accuracy CORPUS_DIR [--no-reference] [--verbose]\n");
+    return 64;
+  }
+  const QDir dir(args[1]);
+  const bool references = !args.contains("--no-reference");
+  const bool verbose = args.contains("--verbose");
+  const QString nodeScript = QStringLiteral(VANTELO_BEATS_BENCH_DIR "/music_tempo_ref.js");
+  const QString nodeModules = qEnvironmentVariable("VANTELO_NODE_REF", QDir::current().filePath("node_ref"));
+
+  QFile tsv(dir.filePath("corpus.tsv"));
+  if (!tsv.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "no corpus.tsv in %s (run make_corpus.py)\n", qPrintable(dir.path()));
+    return 1;
+  }
+  std::vector<Song> songs;
+  for (const QString& line : QString::fromUtf8(tsv.readAll()).split('\n', Qt::SkipEmptyParts)) {
+    const QStringList f = line.split('\t');
+    if (f.size() >= 2) songs.push_back({f[0], f[1].toDouble(), dir.filePath(f[0] + ".wav")});
+  }
+
+  using Tool = std::function<std::optional<Answer>(const Song&)>;
+  struct NamedTool {
+    QString name;
+    Tool tool;
+  };
+  std::vector<NamedTool> tools;
+  tools.push_back({"vantelo", [](const Song& s) -> std::optional<Answer> {
+    QFile f(s.path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    try {
+      const auto r = vantelo::LocalBpmAnalyzer::analyzeWavBytes(f.readAll(), 90.0);
+      return Answer{r["bpm"].get<double>(), r["one_time"].get<double>()};
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }});
+  if (references) {
+    tools.push_back({"aubio tempo", [](const Song& s) -> std::optional<Answer> {
+      const std::vector<double> beats = numbers(run("aubio", {"tempo", "-i", s.path}));
+      // aubio prints the beats, then its tempo estimate on the last line.
+      if (beats.size() < 2) return std::nullopt;
+      std::vector<double> times(beats.begin(), beats.end() - 1);
+      return Answer{beats.back(), anchorOf(times)};
+    }});
+    tools.push_back({"bpm (bpm-tools)", [](const Song& s) -> std::optional<Answer> {
+      const QString out = run("sh", {"-c", "sox \"$0\" -t raw -r 44100 -e float -c 1 - | bpm", s.path});
+      bool ok = false;
+      const double bpm = out.trimmed().toDouble(&ok);
+      if (!ok) return std::nullopt;
+      return Answer{bpm, std::nullopt};
+    }});
+    tools.push_back({"music-tempo (node)", [&](const Song& s) -> std::optional<Answer> {
+      QProcess p;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert("NODE_PATH", nodeModules + "/node_modules");
+      p.setProcessEnvironment(env);
+      p.start("node", {nodeScript, s.path});
+      if (!p.waitForFinished(600000)) return std::nullopt;
+      const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+      if (lines.size() < 2) return std::nullopt;
+      std::vector<double> beats;
+      for (const QString& b : lines[1].split(' ', Qt::SkipEmptyParts)) beats.push_back(b.toDouble());
+      return Answer{lines[0].toDouble(), anchorOf(beats)};
+    }});
+  }
+
+  std::map<QString, Tally> tally;
+  std::printf("%-44s %7s", "song", "true");
+  for (const NamedTool& t : tools) std::printf(" | %-18s", qPrintable(t.name));
+  std::printf("\n");
+  for (const Song& s : songs) {
+    std::printf("%-44s %7.2f", qPrintable(s.name), s.tempo);
+    for (const NamedTool& named : tools) {
+      QElapsedTimer timer;
+      timer.start();
+      const std::optional<Answer> a = named.tool(s);
+      Tally& t = tally[named.name];
+      t.seconds += timer.nsecsElapsed() / 1e9;
+      ++t.songs;
+      if (!a) {
+        std::printf(" | %-18s", "failed");
+        continue;
+      }
+      const bool a1 = within(a->bpm, s.tempo);
+      const bool a2 = a1 || within(a->bpm, s.tempo * 2) || within(a->bpm, s.tempo / 2) ||
+                      within(a->bpm, s.tempo * 3) || within(a->bpm, s.tempo / 3);
+      t.acc1 += a1;
+      t.acc2 += a2;
+      QString grid = "   -";
+      if (a->oneTime) {
+        const double g = gridShare(s.tempo, *a);
+        t.gridShareSum += g;
+        ++t.gridSongs;
+        grid = QString::asprintf("%4.0f%%", g * 100);
+        if (verbose) {
+          double d = std::fmod(*a->oneTime, 60.0 / s.tempo);
+          std::printf(" [one %.3f off %+.0f ms]", *a->oneTime, 1000 * (d > 30.0 / s.tempo ? d - 60.0 / s.tempo : d));
+        }
+      }
+      std::printf(" | %7.2f %s %s", a->bpm, a1 ? "1" : (a2 ? "2" : "x"), qPrintable(grid));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  std::printf("\n%-20s %6s %6s %8s %9s\n", "tool", "Acc1", "Acc2", "Grid", "Time (s)");
+  for (const NamedTool& named : tools) {
+    const Tally& t = tally[named.name];
+    const double n = std::max(1, t.songs);
+    std::printf("%-20s %5.1f%% %5.1f%% %7s %9.2f\n", qPrintable(named.name), 100 * t.acc1 / n, 100 * t.acc2 / n,
+                t.gridSongs ? qPrintable(QString::asprintf("%.1f%%", 100 * t.gridShareSum / t.songs)) : "-",
+                t.seconds);
+  }
+  (void)verbose;
+  return 0;
+}

@@ -1,0 +1,76 @@
+// vantelo-cli beats analyze FILE [--max-sec S]
+// Prints the on-device tempo analysis of FILE as the beat-file JSON map: a WAV file (16-bit PCM)
+// is analysed directly; any other file is treated as a video whose sound track the host's
+// extractor turns into a temporary WAV first, exactly as the practice screen does.
+#include "cli_support.h"
+#include "core/channel/channel_registry.h"
+#include "core/errors.h"
+#include "core/json/json_io.h"
+#include "features/practice/application/services/beat_analysis_service.h"
+#include "infrastructure/analysis/local_bpm_analyzer.h"
+#include "media/media_channels.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <exception>
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+QCoro::Task<void> analyzeVideo(vantelo::ChannelRegistry* registry, QString path, int* status) {
+  try {
+    const vantelo::Json result = co_await vantelo::BeatAnalysisService(registry).analyzeVideo(path);
+    vantelo::cli::printOut(QString::fromStdString(vantelo::dumpJson(result)));
+    *status = 0;
+  } catch (const std::exception& error) {
+    vantelo::cli::printErr(vantelo::errorText(error));
+    *status = 1;
+  }
+  QCoreApplication::exit(*status);
+}
+
+bool looksLikeWav(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = f.read(12);
+  return head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";
+}
+
+}  // namespace
+
+int runCliBeats(const QStringList& argsIn) {
+  QStringList args = argsIn;
+  const QString usage = QStringLiteral("usage: vantelo-cli beats analyze FILE [--max-sec SECONDS]");
+  double maxSec = vantelo::BeatAnalysisService::kMaxSec;
+  const int at = args.indexOf(QStringLiteral("--max-sec"));
+  if (at >= 0) {
+    bool ok = false;
+    maxSec = at + 1 < args.size() ? args.at(at + 1).toDouble(&ok) : 0;
+    if (!ok || !(maxSec > 0)) return vantelo::cli::usageError(usage);
+    args.remove(at, 2);
+  }
+  if (args.size() != 2 || args[0] != QLatin1String("analyze")) return vantelo::cli::usageError(usage);
+  const QString path = args[1];
+  if (!QFileInfo(path).isFile()) {
+    vantelo::cli::printErr(QStringLiteral("找不到视频文件"));
+    return 1;
+  }
+  if (looksLikeWav(path)) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+      vantelo::cli::printErr(f.errorString());
+      return 1;
+    }
+    const vantelo::Json result = vantelo::LocalBpmAnalyzer::analyzeWavBytes(f.readAll(), maxSec);
+    vantelo::cli::printOut(QString::fromStdString(vantelo::dumpJson(result)));
+    return 0;
+  }
+  vantelo::ChannelRegistry registry;
+  vantelo::media::registerBeatsChannel(registry);
+  int status = 1;
+  QTimer::singleShot(0, [&] { analyzeVideo(&registry, path, &status); });
+  QCoreApplication::exec();
+  return status;
+}
