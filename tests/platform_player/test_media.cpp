@@ -37,7 +37,14 @@ const TestMedia& testMedia() {
                                  "sine=frequency=440:sample_rate=48000:duration=1.5", "-c:v", "libx264", "-preset",
                                  "ultrafast", "-g", "15", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
                                  "-shortest", m.tone});
-    if (!split || !tone) ADD_FAILURE() << "ffmpeg could not generate the test media";
+    m.quadrants = dir.filePath("quadrants.mp4");
+    const bool quadrants =
+        runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=160x120:r=30:d=2", "-f", "lavfi", "-i",
+                   "color=c=blue:s=160x120:r=30:d=2", "-f", "lavfi", "-i", "color=c=lime:s=160x120:r=30:d=2", "-f",
+                   "lavfi", "-i", "color=c=white:s=160x120:r=30:d=2", "-filter_complex",
+                   "[0:v][1:v]hstack[top];[2:v][3:v]hstack[bottom];[top][bottom]vstack[v]", "-map", "[v]", "-c:v",
+                   "libx264", "-preset", "ultrafast", "-g", "15", "-pix_fmt", "yuv420p", m.quadrants});
+    if (!split || !tone || !quadrants) ADD_FAILURE() << "ffmpeg could not generate the test media";
     return m;
   }();
   return media;

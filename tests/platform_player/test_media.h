@@ -10,6 +10,8 @@ namespace vantelo::test {
 struct TestMedia {
   // 320×240, 3 s at 30 fps: left half red, right half blue; a 440 Hz tone.
   QString splitColours;
+  // 320×240, 2 s: red top left, blue top right, green bottom left, white bottom right.
+  QString quadrants;
   // 1.5 s of a 440 Hz tone with a small picture.
   QString tone;
   // Bytes that are not a media file.

@@ -1,0 +1,104 @@
+// The OpenGL path in a real window (X server): frames rendered by the player's own context into a
+// shared texture and drawn by the view, upright, mirrored on request, and still drawn after the
+// view moves to another window (which replaces the view's GL context).
+
+#include <QApplication>
+#include <QFile>
+#include <QOpenGLContext>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "mpv_frame_source.h"
+#include "mpv_video_player.h"
+#include "mpv_video_views.h"
+#include "support/test_support.h"
+#include "test_media.h"
+
+namespace {
+// Runs before the test main creates the application object: shared GL contexts, as the host
+// sets them, and the X server of the test services instead of the offscreen platform.
+const bool shareContexts = [] {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (!qEnvironmentVariableIsSet("DISPLAY") && QFile::exists(QStringLiteral("/tmp/.X11-unix/X99")))
+    qputenv("DISPLAY", ":99");
+  if (qEnvironmentVariableIsSet("DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
+  return true;
+}();
+}  // namespace
+
+namespace vantelo::test {
+namespace {
+
+QColor at(const QImage& image, double fx, double fy) {
+  return image.pixelColor(int(fx * (image.width() - 1)), int(fy * (image.height() - 1)));
+}
+
+bool near(QColor c, QColor expected) {
+  return std::abs(c.red() - expected.red()) < 60 && std::abs(c.green() - expected.green()) < 60 &&
+         std::abs(c.blue() - expected.blue()) < 60;
+}
+
+class MpvGlViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(shareContexts);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") || !QOpenGLContext::globalShareContext())
+      GTEST_SKIP() << "needs an X server with OpenGL";
+  }
+};
+
+TEST_F(MpvGlViewTest, DrawsUprightMirroredAndAfterReparenting) {
+  MpvVideoPlayerOptions options;
+  options.engine.extra = {{"ao", "null"}};
+  options.render = MpvRenderMode::opengl;
+  MpvVideoPlayer player(testMedia().quadrants, VideoViewType::platformView, options);
+  await(player.initialize());
+  ASSERT_TRUE(player.value().isInitialized);
+  ASSERT_FALSE(player.rendersInSoftware());
+
+  QWidget window;
+  window.resize(320, 240);
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* view = qobject_cast<MpvGlVideoView*>(player.view());
+  ASSERT_NE(view, nullptr);
+  layout->addWidget(view);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameSource()->frameCount() > 0; }, 3000));
+
+  QImage shown = view->grabFramebuffer();
+  EXPECT_TRUE(near(at(shown, 0.25, 0.25), Qt::red)) << at(shown, 0.25, 0.25).name().toStdString();
+  EXPECT_TRUE(near(at(shown, 0.75, 0.25), Qt::blue)) << at(shown, 0.75, 0.25).name().toStdString();
+  EXPECT_TRUE(near(at(shown, 0.25, 0.75), Qt::green)) << at(shown, 0.25, 0.75).name().toStdString();
+  EXPECT_TRUE(near(at(shown, 0.75, 0.75), Qt::white)) << at(shown, 0.75, 0.75).name().toStdString();
+
+  VideoStageTransform mirrored;
+  mirrored.mirrored = true;
+  player.setStageTransform(mirrored);
+  shown = view->grabFramebuffer();
+  EXPECT_TRUE(near(at(shown, 0.25, 0.25), Qt::blue)) << at(shown, 0.25, 0.25).name().toStdString();
+  EXPECT_TRUE(near(at(shown, 0.75, 0.75), Qt::green)) << at(shown, 0.75, 0.75).name().toStdString();
+
+  QWidget other;
+  other.resize(320, 240);
+  auto* otherLayout = new QVBoxLayout(&other);
+  otherLayout->setContentsMargins(0, 0, 0, 0);
+  otherLayout->addWidget(view);  // moves the view into another top-level window
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  window.close();
+  QTest::qWait(50);
+  shown = view->grabFramebuffer();
+  EXPECT_TRUE(near(at(shown, 0.25, 0.25), Qt::blue)) << "still drawn after moving: " << at(shown, 0.25, 0.25).name().toStdString();
+
+  await(player.play());
+  const quint64 before = player.frameSource()->frameCount();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player.frameSource()->frameCount() > before + 5; }, 3000))
+      << "frames keep coming while playing";
+  await(player.dispose());
+}
+
+}  // namespace
+}  // namespace vantelo::test
