@@ -1,1 +1,70 @@
-int main() { return 0; }
+// Test helper: runs one backup operation on a library and, when asked, ends the process the
+// moment the operation reaches a named step, as a crash would.
+//   backup_crash_child restore ROOT ARCHIVE [STEP]
+//   backup_crash_child recover ROOT
+// Exit status: 0 done, 3 the operation failed (message on stderr), 42 stopped at STEP.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <unistd.h>
+
+#include "core/errors.h"
+#include "features/library_backup/backup_step_hook.h"
+#include "features/library_backup/library_backup_service.h"
+
+namespace {
+
+std::string g_stopAt;
+
+void stopHook(const char* step) {
+  if (g_stopAt == step) ::_exit(42);
+}
+
+QCoro::Task<void> drive(QCoro::Task<void> task, std::exception_ptr* error, QEventLoop* loop, bool* done) {
+  try {
+    co_await std::move(task);
+  } catch (...) {
+    *error = std::current_exception();
+  }
+  *done = true;
+  loop->quit();
+}
+
+QCoro::Task<void> restore(vantelo::LibraryBackupService* service, QString archive) {
+  co_await service->restore(archive);
+}
+
+QCoro::Task<void> recover(vantelo::LibraryBackupService* service) {
+  co_await service->recoverInterruptedRestore();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = QCoreApplication::arguments().mid(1);
+  if (args.size() < 2) return 64;
+  vantelo::LibraryBackupService service(args[1]);
+  if (args[0] == QStringLiteral("restore") && args.size() >= 3) {
+    if (args.size() >= 4) {
+      g_stopAt = args[3].toStdString();
+      vantelo::backup::setBackupStepHook(&stopHook);
+    }
+  } else if (args[0] != QStringLiteral("recover")) {
+    return 64;
+  }
+  QEventLoop loop;
+  std::exception_ptr error;
+  bool done = false;
+  auto task = args[0] == QStringLiteral("restore") ? restore(&service, args[2]) : recover(&service);
+  auto driver = drive(std::move(task), &error, &loop, &done);
+  if (!done) loop.exec();
+  if (error) {
+    std::fprintf(stderr, "%s\n", vantelo::errorText(error).toUtf8().constData());
+    return 3;
+  }
+  return 0;
+}

@@ -1,0 +1,191 @@
+// Crash injection: a child process restores an archive and is stopped at every step boundary
+// of the commit, or killed at random moments; afterwards the recovery must leave exactly the
+// library as it was before the restore or exactly the committed one, never a mix.
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "backup_fixture.h"
+#include "features/library_backup/folder_clone.h"
+#include "features/library_backup/fs_probe.h"
+#include "features/library_backup/library_backup_service.h"
+#include "features/library_backup/restore_paths.h"
+#include "support/test_support.h"
+
+using namespace vantelo;
+using namespace vantelo::backup;
+using namespace vantelo::backup::test;
+
+namespace {
+
+QString childPath() { return qEnvironmentVariable("BACKUP_CRASH_CHILD"); }
+
+enum class Outcome { Before, Committed };
+
+class CrashTest : public BackupFixture {
+ protected:
+  // A target library that holds part of the archive, its pristine copy, and the trees it must
+  // end up as: unchanged, or committed.
+  void prepare(bool withLibrary) {
+    buildSampleLibrary();
+    LibraryBackupService source(root());
+    _archive = vantelo::test::await(source.exportTo(out("crash.vantelobackup"))).file;
+    _target = _dir.filePath("target/vantelo");
+    _pristine = _dir.filePath("pristine");
+    QDir().mkpath(_pristine);
+    if (withLibrary) {
+      writeBytes(_pristine + "/pack_videos/pack_1.mp4", vantelo::test::readFile(media("pack_videos/pack_1.mp4")));
+      writeBytes(_pristine + "/pack_videos/mine.mp4", contentBytes(200000, 77));
+      writeBytes(_pristine + "/notes.txt", "kept as is");
+      writeJsonFile(_pristine + "/packs_index.json",
+                    Json::array({packRow("pack_1", _target + "/pack_videos/pack_1.mp4"),
+                                 packRow("pack_8", _target + "/pack_videos/mine.mp4")}));
+    }
+    _withLibrary = withLibrary;
+    reset();
+    _before = treeState(_target);
+    LibraryBackupService service(_target);
+    vantelo::test::await(service.restore(_archive));
+    _committed = treeState(_target);
+    ASSERT_NE(_before, _committed);
+    reset();
+  }
+
+  void reset() {
+    const QString parent = QFileInfo(_target).absolutePath();
+    removeTree(parent);
+    QDir().mkpath(parent);
+    if (_withLibrary) {
+      QDir().mkpath(_target);
+      cloneFolderContents(_pristine, _target);
+    }
+  }
+
+  int runChild(const QStringList& args, int killAfterMs = -1) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(childPath(), args);
+    if (!child.waitForStarted(10000)) return -1;
+    if (killAfterMs >= 0) {
+      if (!child.waitForFinished(killAfterMs)) {
+        child.kill();  // SIGKILL
+        child.waitForFinished(10000);
+        return -9;
+      }
+    } else {
+      child.waitForFinished(60000);
+    }
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -9;
+  }
+
+  // Runs the recovery as the next start would, then checks the library is one of the two trees.
+  Outcome recoverAndClassify() {
+    LibraryBackupService service(_target);
+    EXPECT_NO_THROW(vantelo::test::await(service.recoverInterruptedRestore()));
+    EXPECT_FALSE(QFileInfo::exists(RestorePaths(_target).journal()));
+    const auto now = treeState(_target);
+    if (now == _committed) {
+      // The library as it was is kept next to it, byte for byte.
+      if (_withLibrary) {
+        const QStringList previous = QDir(QFileInfo(_target).absolutePath())
+                                         .entryList({".vantelo-restore-*.previous"}, QDir::Dirs | QDir::Hidden);
+        EXPECT_EQ(previous.size(), 1);
+        if (previous.size() == 1) {
+          EXPECT_EQ(treeState(QFileInfo(_target).absolutePath() + '/' + previous[0]), _before);
+        }
+      }
+      return Outcome::Committed;
+    }
+    EXPECT_EQ(now, _before) << "the library is neither as before nor as committed";
+    return Outcome::Before;
+  }
+
+  QString _archive;
+  QString _target;
+  QString _pristine;
+  bool _withLibrary = true;
+  std::map<QString, QString> _before;
+  std::map<QString, QString> _committed;
+};
+
+struct StopCase {
+  const char* step;
+  bool withLibrary;
+  Outcome expected;
+};
+
+class CrashAtStep : public CrashTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(CrashAtStep, RecoveryLeavesBeforeOrCommittedLibrary) {
+  ASSERT_FALSE(childPath().isEmpty());
+  prepare(GetParam().withLibrary);
+  EXPECT_EQ(runChild({"restore", _target, _archive, QString::fromLatin1(GetParam().step)}), 42);
+  EXPECT_EQ(recoverAndClassify(), GetParam().expected);
+  // A restore after the recovery still works.
+  LibraryBackupService service(_target);
+  EXPECT_NO_THROW(vantelo::test::await(service.restore(_archive)));
+  EXPECT_EQ(treeState(_target), _committed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CrashAtStep,
+    ::testing::Values(StopCase{"staged", true, Outcome::Before},
+                      StopCase{"reusable_checked", true, Outcome::Before},
+                      StopCase{"journal_pending_prepared", true, Outcome::Before},
+                      StopCase{"prepared", true, Outcome::Before},
+                      StopCase{"root_moved", true, Outcome::Before},
+                      StopCase{"journal_pending_original_moved", true, Outcome::Before},
+                      StopCase{"original_moved", true, Outcome::Before},
+                      StopCase{"stage_moved", true, Outcome::Before},
+                      StopCase{"journal_pending_committed", true, Outcome::Before},
+                      StopCase{"committed", true, Outcome::Committed},
+                      StopCase{"journal_deleted", true, Outcome::Committed},
+                      StopCase{"journal_pending_prepared", false, Outcome::Before},
+                      StopCase{"prepared", false, Outcome::Before},
+                      StopCase{"original_moved", false, Outcome::Before},
+                      StopCase{"stage_moved", false, Outcome::Before},
+                      StopCase{"committed", false, Outcome::Committed}),
+    [](const ::testing::TestParamInfo<StopCase>& info) {
+      return std::string(info.param.step) + (info.param.withLibrary ? "_merge" : "_firstUse");
+    });
+
+TEST_F(CrashTest, RecoveryInterruptedItselfIsFinishedByTheNextOne) {
+  ASSERT_FALSE(childPath().isEmpty());
+  prepare(true);
+  EXPECT_EQ(runChild({"restore", _target, _archive, "stage_moved"}), 42);
+  // The recovery is stopped after it set the new library aside, before the old one is back.
+  EXPECT_EQ(runChild({"restore", _target, _archive, "recovery_new_library_set_aside"}), 42);
+  EXPECT_FALSE(QFileInfo::exists(_target));
+  EXPECT_EQ(recoverAndClassify(), Outcome::Before);
+}
+
+TEST_F(CrashTest, KilledAtRandomMomentsNeverLeavesAMix) {
+  ASSERT_FALSE(childPath().isEmpty());
+  prepare(true);
+  QElapsedTimer timer;
+  timer.start();
+  ASSERT_EQ(runChild({"restore", _target, _archive}), 0);
+  const int fullRunMs = std::max<int>(20, static_cast<int>(timer.elapsed()));
+  reset();
+
+  QRandomGenerator random(20261231);
+  int committed = 0;
+  int before = 0;
+  for (int run = 0; run < 100; ++run) {
+    SCOPED_TRACE(run);
+    const int delay = static_cast<int>(random.bounded(fullRunMs + fullRunMs / 5));
+    runChild({"restore", _target, _archive}, delay);
+    (recoverAndClassify() == Outcome::Committed ? committed : before)++;
+    if (HasFailure()) break;
+    reset();
+  }
+  // Both ends were reached, so the kills spread over the whole restore.
+  EXPECT_GT(committed, 0);
+  EXPECT_GT(before, 0);
+  std::printf("random kills: %d rolled back, %d committed\n", before, committed);
+}
+
+}  // namespace
