@@ -1,7 +1,9 @@
 // Crash injection: a child process restores an archive and is stopped at every step boundary
 // of the commit, or killed at random moments; afterwards the recovery must leave exactly the
 // library as it was before the restore or exactly the committed one, never a mix.
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -21,7 +23,13 @@ using namespace vantelo::backup::test;
 
 namespace {
 
-QString childPath() { return qEnvironmentVariable("BACKUP_CRASH_CHILD"); }
+// Built next to this test (CTest's environment does not reach every parameterised case).
+QString childPath() {
+  const QString fromEnv = qEnvironmentVariable("BACKUP_CRASH_CHILD");
+  if (!fromEnv.isEmpty()) return fromEnv;
+  const QString beside = QCoreApplication::applicationDirPath() + "/backup_crash_child";
+  return QFileInfo::exists(beside) ? beside : QString();
+}
 
 enum class Outcome { Before, Committed };
 
