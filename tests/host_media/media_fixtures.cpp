@@ -1,12 +1,17 @@
 #include "media_fixtures.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -45,52 +50,106 @@ void rotateFirstTrackClockwise(const QString& mp4Path) {
   file.write(bytes);
 }
 
+namespace {
+
+// Generated media are kept in the build folder between test programs (ctest runs every case
+// in a process of its own); a file's name carries a digest of the commands that made it, so
+// a changed recipe makes a new file. Each is written under a temporary name and renamed into
+// place, so programs running side by side never see half a file.
+class MediaCache {
+ public:
+  MediaCache() {
+    // Beside the test program in the build folder, which outlives each run.
+    _dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("test_media_cache"));
+    if (!QDir().mkpath(_dir)) {
+      _temporary = std::make_unique<QTemporaryDir>();
+      _dir = _temporary->path();
+    }
+  }
+
+  QString dir() const { return _dir; }
+
+  // `steps` are ffmpeg argument lists; "OUT" stands for the file being made, "PREV" for the
+  // output of the previous step. `finish`, when set, edits the finished file.
+  QString make(const QString& name, const QList<QStringList>& steps,
+               const std::function<void(const QString&)>& finish = {}, const QString& salt = {}) {
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const QStringList& step : steps) digest.addData(step.join(QChar(0x1f)).toUtf8() + "\n");
+    digest.addData(salt.toUtf8());
+    const QString suffix = QFileInfo(name).suffix();
+    const QString path = QDir(_dir).filePath(QFileInfo(name).completeBaseName() + QLatin1Char('-') +
+                                              QString::fromLatin1(digest.result().toHex().left(10)) +
+                                              QLatin1Char('.') + suffix);
+    if (QFileInfo::exists(path)) return path;
+    const QString tmp = QStringLiteral("%1.tmp-%2.%3").arg(path).arg(QCoreApplication::applicationPid()).arg(suffix);
+    QString previous;
+    for (int i = 0; i < steps.size(); ++i) {
+      const QString out = i + 1 == steps.size() ? tmp : tmp + QStringLiteral(".step%1.").arg(i) + suffix;
+      QStringList args = steps[i];
+      for (QString& arg : args) {
+        if (arg == QLatin1String("OUT")) arg = out;
+        if (arg == QLatin1String("PREV")) arg = previous;
+      }
+      runFfmpeg(args);
+      if (!previous.isEmpty()) QFile::remove(previous);
+      previous = out;
+    }
+    if (finish) finish(tmp);
+    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
+      throw std::runtime_error("cannot store generated media");
+    }
+    return path;
+  }
+
+ private:
+  std::unique_ptr<QTemporaryDir> _temporary;
+  QString _dir;
+};
+
+}  // namespace
+
 const MediaFixtures& mediaFixtures() {
-  static std::unique_ptr<QTemporaryDir> folder;
+  static std::unique_ptr<MediaCache> cache;
   static MediaFixtures fixtures;
-  if (folder) return fixtures;
-  folder = std::make_unique<QTemporaryDir>();
-  const QDir dir(folder->path());
-  fixtures.dir = dir.path();
-  auto at = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+  if (cache) return fixtures;
+  cache = std::make_unique<MediaCache>();
+  fixtures.dir = cache->dir();
 
   const QString steps = QStringLiteral("color=c=black:s=160x120:r=10:d=%1,format=gray,geq=lum='20+N*20'");
   const QStringList x264 = {"-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "50", "-bf", "2", "-crf", "4"};
-  fixtures.steps = at("steps.mp4");
-  runFfmpeg(QStringList{"-f", "lavfi", "-i", steps.arg(1)} + x264 + QStringList{fixtures.steps});
-  fixtures.shortSteps = at("short.mp4");
-  runFfmpeg(QStringList{"-f", "lavfi", "-i", steps.arg(0.3)} + x264 + QStringList{fixtures.shortSteps});
+  fixtures.steps = cache->make("steps.mp4", {QStringList{"-f", "lavfi", "-i", steps.arg(1)} + x264 + QStringList{"OUT"}});
+  fixtures.shortSteps =
+      cache->make("short.mp4", {QStringList{"-f", "lavfi", "-i", steps.arg(0.3)} + x264 + QStringList{"OUT"}});
 
-  fixtures.landscape = at("landscape.mp4");
-  runFfmpeg({"-f", "lavfi", "-i", "testsrc=s=1280x720:r=30:d=1", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g",
-             "30", fixtures.landscape});
-  fixtures.portrait = at("portrait.mp4");
-  QFile::copy(fixtures.landscape, fixtures.portrait);
-  rotateFirstTrackClockwise(fixtures.portrait);
+  const QStringList landscape = {"-f", "lavfi", "-i", "testsrc=s=1280x720:r=30:d=1", "-pix_fmt", "yuv420p",
+                                 "-c:v", "libx264", "-g", "30", "OUT"};
+  fixtures.landscape = cache->make("landscape.mp4", {landscape});
+  fixtures.portrait = cache->make("portrait.mp4", {landscape}, &rotateFirstTrackClockwise, QStringLiteral("turned"));
 
-  fixtures.stereo48 = at("stereo48.mkv");
   // The same tone on both channels (a plain upmix would lower each channel by 3 dB).
-  runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2,pan=stereo|c0=c0|c1=c0", "-c:a",
-             "pcm_s16le", fixtures.stereo48});
-  fixtures.mono441 = at("mono441.mkv");
-  runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "1", "-c:a", "pcm_s16le",
-             fixtures.mono441});
-  fixtures.videoWithAac = at("video_aac.mp4");
-  runFfmpeg({"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=3", "-f", "lavfi", "-i",
-             "sine=frequency=330:sample_rate=48000:duration=3,aformat=channel_layouts=stereo", "-pix_fmt", "yuv420p",
-             "-c:v", "libx264", "-g", "25", "-c:a", "aac", "-b:a", "128k", "-shortest", fixtures.videoWithAac});
-  fixtures.thirtyMsSound = at("thirty_ms.mkv");
-  runFfmpeg({"-f", "lavfi", "-i", "testsrc=s=160x120:r=10:d=1", "-f", "lavfi", "-i",
-             "sine=frequency=440:sample_rate=44100:duration=0.03", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-c:a",
-             "pcm_s16le", fixtures.thirtyMsSound});
-  fixtures.longTone = at("long_tone.mkv");
-  runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=10", "-c:a", "pcm_s16le",
-             fixtures.longTone});
-  fixtures.stillPicture = at("still.png");
-  runFfmpeg({"-f", "lavfi", "-i", "testsrc=s=160x120:r=10:d=1", "-frames:v", "1", fixtures.stillPicture});
-  fixtures.notAVideo = at("notes.mp4");
-  QFile text(fixtures.notAVideo);
-  if (text.open(QIODevice::WriteOnly)) text.write("just some words, not a movie\n");
+  fixtures.stereo48 = cache->make("stereo48.mkv", {{"-f", "lavfi", "-i",
+                                                    "sine=frequency=440:sample_rate=48000:duration=2,pan=stereo|c0=c0|c1=c0",
+                                                    "-c:a", "pcm_s16le", "OUT"}});
+  fixtures.mono441 = cache->make("mono441.mkv", {{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2",
+                                                  "-ac", "1", "-c:a", "pcm_s16le", "OUT"}});
+  fixtures.videoWithAac = cache->make(
+      "video_aac.mp4", {{"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=3", "-f", "lavfi", "-i",
+                         "sine=frequency=330:sample_rate=48000:duration=3,aformat=channel_layouts=stereo", "-pix_fmt",
+                         "yuv420p", "-c:v", "libx264", "-g", "25", "-c:a", "aac", "-b:a", "128k", "-shortest", "OUT"}});
+  fixtures.thirtyMsSound = cache->make(
+      "thirty_ms.mkv", {{"-f", "lavfi", "-i", "testsrc=s=160x120:r=10:d=1", "-f", "lavfi", "-i",
+                         "sine=frequency=440:sample_rate=44100:duration=0.03", "-pix_fmt", "yuv420p", "-c:v", "libx264",
+                         "-c:a", "pcm_s16le", "OUT"}});
+  fixtures.longTone = cache->make("long_tone.mkv", {{"-f", "lavfi", "-i",
+                                                     "sine=frequency=440:sample_rate=44100:duration=10", "-c:a",
+                                                     "pcm_s16le", "OUT"}});
+  fixtures.stillPicture =
+      cache->make("still.png", {{"-f", "lavfi", "-i", "testsrc=s=160x120:r=10:d=1", "-frames:v", "1", "OUT"}});
+  fixtures.notAVideo = QDir(fixtures.dir).filePath(QStringLiteral("notes.mp4"));
+  if (!QFileInfo::exists(fixtures.notAVideo)) {
+    QFile text(fixtures.notAVideo);
+    if (text.open(QIODevice::WriteOnly)) text.write("just some words, not a movie\n");
+  }
   return fixtures;
 }
 
