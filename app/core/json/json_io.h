@@ -20,6 +20,13 @@ std::string dumpJson(const Json& value);
 Json parseJson(std::string_view text, const QString& message = {});
 
 inline Json jsonString(const QString& s) { return Json(s.toStdString()); }
+// An empty object with room for `capacity` keys: records with many keys are then built without
+// the object's storage growing (and moving every member) along the way.
+inline Json jsonObject(std::size_t capacity) {
+  Json j = Json::object();
+  j.get_ref<Json::object_t&>().reserve(capacity);
+  return j;
+}
 inline QString qstr(const std::string& s) { return QString::fromStdString(s); }
 
 namespace json {

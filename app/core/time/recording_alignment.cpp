@@ -32,7 +32,7 @@ qint64 RecordingAlignment::offsetFor(qint64 referenceUs) const {
 }
 
 Json RecordingAlignment::toJson() const {
-  Json j = Json::object();
+  Json j = jsonObject(10);
   j["version"] = 1;
   j["method"] = "avcapture-host-to-avplayer-timebase";
   j["captureHostUs"] = _f.captureHostUs;

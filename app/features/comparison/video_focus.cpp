@@ -17,7 +17,7 @@ VideoFocus::VideoFocus(double x, double y, double scale) : _x(x), _y(y), _scale(
 }
 
 Json VideoFocus::toJson() const {
-  Json j = Json::object();
+  Json j = jsonObject(3);
   j["x"] = _x;
   j["y"] = _y;
   j["scale"] = _scale;

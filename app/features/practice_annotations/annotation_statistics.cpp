@@ -48,7 +48,7 @@ qint64 annotationIntersection(const QList<PracticeAnnotation>& a, const QList<Pr
 }
 
 Json MemberStatistics::toJson() const {
-  Json j = Json::object();
+  Json j = jsonObject(6);
   j["centerMs"] = centerMs;
   j["soloMs"] = soloMs;
   j["rapMs"] = rapMs;

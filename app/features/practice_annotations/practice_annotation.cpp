@@ -73,7 +73,7 @@ PracticeAnnotation::PracticeAnnotation(QString id, AnnotationKind kind, qint64 s
 }
 
 Json PracticeAnnotation::toJson() const {
-  Json j = Json::object();
+  Json j = jsonObject(7);
   j["id"] = jsonString(_id);
   j["kind"] = jsonString(annotationKindName(_kind));
   j["startMs"] = _startMs;

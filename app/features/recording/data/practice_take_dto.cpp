@@ -5,7 +5,7 @@
 namespace vantelo {
 
 Json PracticeTakeDto::encode(const PracticeTake& t) {
-  Json j = Json::object();
+  Json j = jsonObject(14);
   j["id"] = jsonString(t.id());
   j["packId"] = jsonString(t.packId());
   j["videoPath"] = jsonString(t.videoPath());

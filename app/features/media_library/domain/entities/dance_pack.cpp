@@ -20,6 +20,7 @@ QList<T> readLenientList(const Json& object, const char* key) {
 template <typename T>
 Json listJson(const QList<T>& items) {
   Json list = Json::array();
+  list.get_ref<Json::array_t&>().reserve(static_cast<std::size_t>(items.size()));
   for (const T& item : items) list.push_back(item.toJson());
   return list;
 }
@@ -120,7 +121,7 @@ DancePack DancePack::cycleProgress(const QString& slotId, double speed) const {
 }
 
 Json DancePack::toJson() const {
-  Json j = Json::object();
+  Json j = jsonObject(29);
   j["id"] = jsonString(id);
   j["title"] = jsonString(title);
   if (!annotations.isEmpty()) j["annotations"] = listJson(annotations);

@@ -5,7 +5,7 @@
 namespace vantelo {
 
 Json PackAngle::toJson() const {
-  Json j = Json::object();
+  Json j = jsonObject(3);
   j["id"] = jsonString(id);
   j["label"] = jsonString(label);
   j["videoPath"] = jsonString(videoPath);

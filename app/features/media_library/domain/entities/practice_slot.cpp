@@ -22,7 +22,7 @@ PracticeSlot PracticeSlot::copyWith(const PracticeSlotChange& c) const {
 }
 
 Json PracticeSlot::toJson() const {
-  Json j = Json::object();
+  Json j = jsonObject(5);
   j["id"] = jsonString(id);
   j["name"] = jsonString(name);
   if (aMs) j["aMs"] = *aMs;

@@ -5,7 +5,7 @@
 namespace vantelo {
 
 Json ProgressCell::toJson() const {
-  Json j = Json::object();
+  Json j = jsonObject(3);
   j["slotId"] = jsonString(slotId);
   j["speed"] = speed;
   j["level"] = level;

@@ -17,7 +17,7 @@ TrainingPlan::TrainingPlan(QStringList slotIds, int repeats, int restSeconds, do
 }
 
 Json TrainingPlan::toJson() const {
-  Json j = Json::object();
+  Json j = jsonObject(4);
   Json ids = Json::array();
   for (const QString& id : _slotIds) ids.push_back(jsonString(id));
   j["slotIds"] = std::move(ids);

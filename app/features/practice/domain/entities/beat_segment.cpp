@@ -3,7 +3,7 @@
 namespace vantelo {
 
 Json BeatSegment::toJson() const {
-  Json j = Json::object();
+  Json j = jsonObject(4);
   j["index"] = index;
   j["start"] = start;
   j["end"] = end;

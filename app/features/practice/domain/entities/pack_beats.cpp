@@ -49,7 +49,7 @@ PackBeats PackBeats::copyWith(const PackBeatsChange& c) const {
 }
 
 Json PackBeats::toJson() const {
-  Json j = Json::object();
+  Json j = jsonObject(4);
   if (bpm) j["bpm"] = *bpm;
   if (count1Ms) j["count1Ms"] = *count1Ms;
   if (method) j["method"] = jsonString(*method);
