@@ -1,7 +1,5 @@
 #include "features/practice_annotations/practice_annotation.h"
 
-#include <QSet>
-
 #include "core/errors.h"
 
 namespace vantelo {
@@ -57,10 +55,13 @@ PracticeAnnotation::PracticeAnnotation(QString id, AnnotationKind kind, qint64 s
       _label.trimmed().isEmpty() || (_endMs == _startMs && _kind != AnnotationKind::note)) {
     throw ArgumentError(QStringLiteral("Invalid annotation bounds or label"));
   }
-  QSet<QString> seen;
-  for (const QString& m : _members) {
-    if (m.trimmed().isEmpty() || seen.contains(m)) throw ArgumentError(QStringLiteral("Invalid members"));
-    seen.insert(m);
+  // Member lists are a handful of names: a pairwise check beats building a hash set for each of
+  // the thousands of annotations an index load constructs.
+  for (qsizetype i = 0; i < _members.size(); ++i) {
+    const QString& m = _members[i];
+    bool repeated = false;
+    for (qsizetype k = 0; k < i && !repeated; ++k) repeated = _members[k] == m;
+    if (repeated || m.trimmed().isEmpty()) throw ArgumentError(QStringLiteral("Invalid members"));
   }
   const qsizetype n = _members.size();
   if (_kind == AnnotationKind::center && n > 2) throw ArgumentError(QStringLiteral("At most two centers"));
