@@ -1,0 +1,547 @@
+// The practice screen's logic against a fake primary player: opening, transport, loops,
+// scrubbing, speed, progress write-back, notices, lifecycle and keys.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "features/practice/presentation/screens/practice_layout_view.h"
+#include "features/practice/presentation/widgets/loop_range_sheet.h"
+#include "practice_screen_fixture.h"
+#include "support/test_support.h"
+#include "ui/widgets/modal_route.h"
+
+using namespace vantelo;
+using namespace vantelo::test;
+using std::chrono::milliseconds;
+
+namespace {
+
+PracticeSlot slotOf(QString id, std::optional<qint64> a, std::optional<qint64> b) {
+  PracticeSlot s;
+  s.id = std::move(id);
+  s.name = s.id;
+  s.aMs = a;
+  s.bMs = b;
+  return s;
+}
+
+template <typename T>
+T* findIn(QWidget* root, const char* name) {
+  return root->findChild<T*>(QString::fromLatin1(name));
+}
+
+ModalRoute* openRoute(QWidget* navigator) { return navigator->findChild<ModalRoute*>(); }
+
+}  // namespace
+
+// --- Opening ---
+
+TEST_F(PracticeScreenTest, OpensAtTheStoredPlaceClampedAndPaused) {
+  pack.lastPositionMs = 99'000;  // beyond the 20 s video
+  pack.lastSpeed = 0.7;
+  pack.mirrorDefault = true;
+  pack.slotList = {slotOf("slot_1", 1000, 3000), slotOf("slot_2", 4000, 8000)};
+  pack.lastSlotId = QStringLiteral("slot_deleted");
+  pack.lastLoopMode = QStringLiteral("ab");
+  open(true);
+  EXPECT_EQ(screen->session().slotId, QStringLiteral("slot_1")) << "a deleted slot falls back to the first";
+  EXPECT_EQ(screen->activeLoopRange(), (LoopRange{1000, 3000}));
+  EXPECT_TRUE(screen->mirrorView());
+  const QStringList calls = log->of(QStringLiteral("primary"));
+  const int openAt = int(calls.indexOf(QStringLiteral("open:") + videoPath));
+  ASSERT_GE(openAt, 0);
+  EXPECT_EQ(calls.mid(openAt + 1, 4),
+            (QStringList{"setMuted:true", "setSpeed:0.7", "seek:20000000", "pause"}))
+      << calls.join(' ').toStdString();
+}
+
+TEST_F(PracticeScreenTest, ImportScreenOpeningStartsAtZeroButKeepsTheLoop) {
+  pack.lastPositionMs = 5'000;
+  pack.lastSpeed = 0.5;
+  pack.slotList = {slotOf("slot_1", 1000, 3000)};
+  pack.lastLoopMode = QStringLiteral("none");
+  open(false);
+  EXPECT_EQ(primary->positionValue.count(), 0);
+  EXPECT_DOUBLE_EQ(primary->speedValue, 1.0);
+  EXPECT_EQ(screen->session().startMs, 1000);
+  EXPECT_FALSE(screen->activeLoopRange()) << "\"none\" keeps A and B but no loop";
+}
+
+TEST_F(PracticeScreenTest, UnknownPackShowsTheErrorPage) {
+  open(true, false);
+  store.packs.clear();
+  waitFor([&] { return screen->openError().has_value(); });
+  EXPECT_EQ(*screen->openError(), QString::fromUtf8("找不到这个舞段"));
+}
+
+TEST_F(PracticeScreenTest, MissingVideoAsksToRelocateAndCancellingLeavesTheErrorPage) {
+  pack.videoPath = dir.filePath(QStringLiteral("gone.mp4"));
+  open(true, false);
+  waitFor([&] { return openRoute(&navigator) != nullptr; });
+  auto* cancel = [&]() -> QPushButton* {
+    for (auto* b : openRoute(&navigator)->findChildren<QPushButton*>())
+      if (b->text() == QString::fromUtf8("取消")) return b;
+    return nullptr;
+  }();
+  ASSERT_NE(cancel, nullptr);
+  cancel->click();
+  waitFor([&] { return screen->openError().has_value(); });
+  EXPECT_EQ(*screen->openError(), QString::fromUtf8("尚未选择可用视频，请重新选择或稍后重试"));
+  settle();
+  EXPECT_NE(findIn<QPushButton>(screen, "practice_choose_video"), nullptr) << "\"重新选择示范视频\" is offered";
+
+  // Choosing a file now relocates the video and opens the practice layout.
+  pickAnswer = videoPath;
+  findIn<QPushButton>(screen, "practice_choose_video")->click();
+  waitFor([&] { return openRoute(&navigator) != nullptr; });
+  for (auto* b : openRoute(&navigator)->findChildren<QPushButton*>())
+    if (b->text() == QString::fromUtf8("选择文件")) b->click();
+  waitFor([&] { return screen->ready(); });
+  EXPECT_EQ(screen->referencePath(), videoPath);
+  EXPECT_EQ(store.packs.value(pack.id).videoPath, videoPath);
+}
+
+TEST_F(PracticeScreenTest, PlayerThatCannotOpenAnExistingFile) {
+  configurePrimary = [](FakePrimaryPlayer& p) { p.failing.insert(QStringLiteral("open")); };
+  open(true, false);
+  waitFor([&] { return screen->openError().has_value(); });
+  EXPECT_TRUE(screen->openError()->startsWith(QString::fromUtf8("播放器无法打开这个文件。")));
+}
+
+// --- Transport ---
+
+TEST_F(PracticeScreenTest, PreparationCountdownThenStartAndCancelBySecondPress) {
+  pack.preparationSeconds = 3;
+  open();
+  PracticeScreen::runDetached(screen->_togglePlay());
+  EXPECT_EQ(screen->prepRemaining(), 3);
+  settle(1100);
+  EXPECT_EQ(screen->prepRemaining(), 2);
+  EXPECT_FALSE(primary->playing);
+  settle(2100);
+  waitFor([&] { return primary->playing; });
+  EXPECT_EQ(screen->prepRemaining(), 0);
+  EXPECT_FALSE(screen->transportBusy());
+
+  // Paused again, a new start is cancelled by a second press during the countdown.
+  test::await(screen->_togglePlay());
+  EXPECT_FALSE(primary->playing);
+  PracticeScreen::runDetached(screen->_togglePlay());
+  settle(200);
+  EXPECT_EQ(screen->prepRemaining(), 3);
+  test::await(screen->_togglePlay());
+  EXPECT_EQ(screen->prepRemaining(), 0);
+  settle(3300);
+  EXPECT_FALSE(primary->playing) << "nothing starts after a cancelled countdown";
+}
+
+TEST_F(PracticeScreenTest, APressWhileAStartIsPreparedCancelsIt) {
+  open();
+  primary->delayMs = 300;
+  PracticeScreen::runDetached(screen->_togglePlay());
+  settle(50);
+  EXPECT_TRUE(screen->transportBusy());
+  test::await(screen->_togglePlay());
+  EXPECT_FALSE(screen->transportBusy());
+  settle(700);
+  EXPECT_FALSE(primary->playing) << "the cancelled start gives up and the stop path pauses";
+}
+
+TEST_F(PracticeScreenTest, FailingStartPausesAndSaysSo) {
+  open();
+  primary->failing.insert(QStringLiteral("play"));
+  test::await(screen->_togglePlay());
+  settle();
+  EXPECT_EQ(screen->notice(), QString::fromUtf8("播放未能启动，录像已保留。请重试"));
+  EXPECT_FALSE(screen->transportBusy());
+}
+
+TEST_F(PracticeScreenTest, FrameStepsUseTheVideosFrameRate) {
+  open();
+  primary->fps = 25.0;
+  primary->positionValue = milliseconds(1000);
+  test::await(screen->_stepFrame(+1));
+  EXPECT_EQ(primary->positionValue.count(), 1'050'000) << "one 40 ms frame, not 33 ms";
+  primary->fps.reset();
+  primary->positionValue = milliseconds(10);
+  test::await(screen->_stepFrame(-1));
+  EXPECT_EQ(primary->positionValue.count(), 0);
+  primary->positionValue = milliseconds(durationMs);
+  test::await(screen->_stepFrame(+1));
+  EXPECT_EQ(primary->positionValue, milliseconds(durationMs));
+}
+
+// --- Loops ---
+
+TEST_F(PracticeScreenTest, LoopReturnsFromBToA) {
+  pack.slotList = {slotOf("slot_1", 10'000, 12'000)};
+  open();
+  primary->positionValue = milliseconds(5'000);
+  test::await(screen->_togglePlay());
+  ASSERT_TRUE(primary->playing);
+  primary->playTo(11'000);
+  EXPECT_TRUE(screen->loopArmed());
+  log->clear();
+  primary->playTo(12'000);
+  waitFor([&] { return !screen->loopReturning() && primary->playing; });
+  EXPECT_EQ(primary->positionValue, milliseconds(10'000));
+  EXPECT_TRUE(log->of(QStringLiteral("primary")).contains(QStringLiteral("seek:10000000")));
+  // And once more.
+  primary->playTo(12'050);
+  waitFor([&] { return !screen->loopReturning() && primary->positionValue == milliseconds(10'000); });
+}
+
+TEST_F(PracticeScreenTest, BAtTheMediaEndStillReturnsAfterThePlayerStopped) {
+  pack.slotList = {slotOf("slot_1", 15'000, durationMs)};
+  open();
+  test::await(screen->_togglePlay());
+  primary->playTo(19'900);
+  EXPECT_TRUE(screen->loopArmed());
+  // The player stops by itself at the end.
+  primary->playing = false;
+  primary->playTo(durationMs);
+  EXPECT_TRUE(screen->loopArmed()) << "less than 500 ms left keeps the loop armed";
+  waitFor([&] { return !screen->loopReturning() && primary->playing; });
+  EXPECT_EQ(primary->positionValue, milliseconds(15'000));
+}
+
+TEST_F(PracticeScreenTest, NoWrapWhilePaused) {
+  pack.slotList = {slotOf("slot_1", 2'000, 4'000)};
+  open();
+  primary->playTo(3'000);
+  primary->playTo(9'000);  // dragged past B while paused
+  settle();
+  EXPECT_FALSE(screen->loopReturning());
+  EXPECT_EQ(primary->positionValue, milliseconds(9'000));
+  EXPECT_FALSE(screen->loopArmed());
+}
+
+TEST_F(PracticeScreenTest, ChangingTheMarksAbandonsAReturn) {
+  pack.slotList = {slotOf("slot_1", 2'000, 4'000)};
+  open();
+  test::await(screen->_togglePlay());
+  primary->delayMs = 200;
+  primary->playTo(4'000);
+  ASSERT_TRUE(screen->loopReturning());
+  screen->viewModel().markStart(1'000);  // the range changes while the players pause
+  waitFor([&] { return !screen->loopReturning(); });
+  EXPECT_FALSE(log->of(QStringLiteral("primary")).contains(QStringLiteral("seek:2000000")));
+}
+
+TEST_F(PracticeScreenTest, MarksAndTheirNotices) {
+  open();
+  primary->positionValue = milliseconds(6'000);
+  test::await(screen->_markB());
+  EXPECT_EQ(screen->notice(), QString::fromUtf8("请先打 A 点"));
+  test::await(screen->_markA());
+  EXPECT_EQ(screen->notice(), QString::fromUtf8("已设 A 00:06"));
+  test::await(screen->_markB());
+  EXPECT_EQ(screen->notice(), QString::fromUtf8("B 须晚于 A（当前 A 00:06）"));
+  primary->positionValue = milliseconds(9'500);
+  test::await(screen->_markB());
+  EXPECT_EQ(screen->notice(), QString::fromUtf8("循环 00:06 – 00:09 · 可拖「循环内」条"));
+  EXPECT_EQ(screen->activeLoopRange(), (LoopRange{6'000, 9'500}));
+  primary->positionValue = milliseconds(12'000);
+  test::await(screen->_markA());
+  EXPECT_FALSE(screen->session().endMs) << "A after B clears B";
+  EXPECT_EQ(screen->session().loopMode, PracticeLoopMode::none);
+  auto* status = screen->layoutView()->statusLine();
+  settle();
+  EXPECT_EQ(status->text(), QString::fromUtf8("已设 A 00:12"));
+}
+
+TEST_F(PracticeScreenTest, MarksReachTheActiveSlot) {
+  pack.slotList = {slotOf("slot_1", 1'000, 3'000)};
+  open();
+  primary->positionValue = milliseconds(2'000);
+  test::await(screen->_markA());
+  EXPECT_EQ(store.packs.value(pack.id).slotList.first().aMs, 2'000);
+  test::await(screen->_clearAb());
+  EXPECT_FALSE(store.packs.value(pack.id).slotList.first().aMs);
+  EXPECT_EQ(screen->session().slotId, QStringLiteral("slot_1")) << "the active slot stays";
+}
+
+TEST_F(PracticeScreenTest, LoopRangeSheetAppliesTheTypedRange) {
+  open();
+  primary->positionValue = milliseconds(3'000);
+  PracticeScreen::runDetached(screen->_editLoopRange());
+  waitFor([&] { return openRoute(&navigator) != nullptr; });
+  auto* sheet = openRoute(&navigator)->findChild<LoopRangeSheet*>();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->startField()->text(), "3.000");
+  EXPECT_EQ(sheet->endField()->text(), "8.000");
+  sheet->startField()->setText(QStringLiteral("12.5"));
+  sheet->endField()->setText(QStringLiteral("15"));
+  sheet->applyButton()->click();
+  waitFor([&] { return screen->activeLoopRange().has_value(); });
+  EXPECT_EQ(screen->activeLoopRange(), (LoopRange{12'500, 15'000}));
+  waitFor([&] { return store.packs.value(pack.id).lastLoopMode == QStringLiteral("ab"); });
+}
+
+TEST_F(PracticeScreenTest, LoopSwitchWithoutMarksOpensTheSheetAndStaysOff) {
+  open();
+  PracticeScreen::runDetached(screen->_setLoopSwitch(true));
+  waitFor([&] { return openRoute(&navigator) != nullptr; });
+  EXPECT_EQ(screen->session().loopMode, PracticeLoopMode::none);
+  openRoute(&navigator)->maybeDismiss();
+  settle();
+  EXPECT_EQ(screen->session().loopMode, PracticeLoopMode::none);
+}
+
+// --- Scrubbing ---
+
+TEST_F(PracticeScreenTest, DragDuringPlaybackResumesAtTheNewPosition) {
+  open();
+  test::await(screen->_togglePlay());
+  screen->_beginScrub();
+  EXPECT_TRUE(screen->transportBusy());
+  screen->_previewScrub(7'000);
+  EXPECT_EQ(screen->scrubPreview(), 7'000);
+  test::await(screen->_endScrub(7'000));
+  EXPECT_EQ(primary->positionValue, milliseconds(7'000));
+  EXPECT_TRUE(primary->playing);
+  EXPECT_FALSE(screen->scrubPreview());
+  EXPECT_FALSE(screen->transportBusy());
+}
+
+TEST_F(PracticeScreenTest, DragWhilePausedStaysPausedAndAPlayDuringTheDragWins) {
+  open();
+  screen->_beginScrub();
+  test::await(screen->_endScrub(4'000));
+  EXPECT_EQ(primary->positionValue, milliseconds(4'000));
+  EXPECT_FALSE(primary->playing);
+
+  // A play request during a drag discards the drag's seek.
+  screen->_beginScrub();
+  screen->_previewScrub(9'000);
+  screen->_cancelPreparation();
+  test::await(screen->_togglePlay());  // cancels the "busy" drag: stop path
+  test::await(screen->_endScrub(9'000));
+  EXPECT_NE(primary->positionValue, milliseconds(9'000));
+}
+
+TEST_F(PracticeScreenTest, FailingSeekAfterADrag) {
+  open();
+  primary->failing.insert(QStringLiteral("seek"));
+  screen->_beginScrub();
+  test::await(screen->_endScrub(3'000));
+  EXPECT_EQ(screen->notice(), QString::fromUtf8("定位失败，请重试"));
+  EXPECT_FALSE(screen->transportBusy());
+}
+
+// --- Speed and progress ---
+
+TEST_F(PracticeScreenTest, SpeedChangeIsAppliedAndStored) {
+  open();
+  test::await(screen->_setSpeed(0.7));
+  EXPECT_DOUBLE_EQ(primary->speedValue, 0.7);
+  EXPECT_DOUBLE_EQ(store.packs.value(pack.id).lastSpeed, 0.7);
+  EXPECT_FALSE(screen->transportBusy());
+
+  primary->failing.insert(QStringLiteral("setSpeed"));
+  test::await(screen->_setSpeed(0.5));
+  EXPECT_EQ(screen->notice(), QString::fromUtf8("速度切换未能完成，请重试"));
+}
+
+TEST_F(PracticeScreenTest, ProgressIsWrittenAboutOnceASecondAndMergesOverTheStoredPack) {
+  pack.slotList = {slotOf("slot_1", 1'000, 3'000)};
+  open();
+  const int before = store.upserts;
+  test::await(screen->_togglePlay());
+  for (int i = 0; i < 12; ++i) {
+    primary->playTo(2'000 + i * 80);  // stays inside the loop range
+    settle(100);
+  }
+  EXPECT_GE(store.upserts - before, 1);
+  EXPECT_LE(store.upserts - before, 2);
+  // A field written meanwhile by someone else survives the next progress write.
+  DancePack stored = store.packs.value(pack.id);
+  store.packs.insert(pack.id, stored.copyWith({.title = QStringLiteral("新名字")}));
+  test::await(screen->_persistProgress(true));
+  const DancePack written = store.packs.value(pack.id);
+  EXPECT_EQ(written.title, QStringLiteral("新名字"));
+  EXPECT_EQ(written.lastLoopMode, QStringLiteral("ab"));
+  EXPECT_EQ(written.lastSlotId, QStringLiteral("slot_1"));
+  EXPECT_GE(written.lastPositionMs, 2'000);
+}
+
+TEST_F(PracticeScreenTest, FailedWritesAreRetriedWithTheCurrentValues) {
+  open();
+  store.failWrites = true;
+  primary->positionValue = milliseconds(4'000);
+  EXPECT_THROW(test::await(screen->_persistProgress(true)), FileSystemError);
+  EXPECT_EQ(screen->pack()->lastPositionMs, 4'000) << "the in-memory pack keeps the values";
+  EXPECT_FALSE(screen->notice()) << "a failed progress write is not shown";
+  store.failWrites = false;
+  test::await(screen->_persistProgress());
+  EXPECT_EQ(store.packs.value(pack.id).lastPositionMs, 4'000);
+}
+
+TEST_F(PracticeScreenTest, MirrorToggleDebouncesAndReachesThePack) {
+  open();
+  screen->_toggleMirror();
+  screen->_toggleMirror();  // within 50 ms: ignored
+  EXPECT_TRUE(screen->session().mirrored);
+  EXPECT_TRUE(screen->mirrorView());
+  EXPECT_TRUE(primary->stageTransform.mirrored);
+  waitFor([&] { return store.packs.value(pack.id).mirrorDefault; }, 2000);
+}
+
+TEST_F(PracticeScreenTest, SoundToggleStoresMuteAndListen) {
+  open();
+  ASSERT_TRUE(primary->muted);
+  test::await(screen->_toggleSound());
+  EXPECT_FALSE(primary->muted);
+  EXPECT_EQ(store.packs.value(pack.id).compareListen, QStringLiteral("left"));
+  EXPECT_FALSE(store.packs.value(pack.id).muted);
+  test::await(screen->_toggleSound());
+  EXPECT_EQ(store.packs.value(pack.id).compareListen, QStringLiteral("mute"));
+  EXPECT_TRUE(store.packs.value(pack.id).muted);
+}
+
+TEST_F(PracticeScreenTest, PreparationTimeIsStored) {
+  open();
+  test::await(screen->_setPreparationSeconds(5));
+  EXPECT_EQ(store.packs.value(pack.id).preparationSeconds, 5);
+  settle();
+  EXPECT_EQ(screen->layoutView()->preparationButton()->text(), QString::fromUtf8("开始前：准备 5 秒（非数拍）"));
+  test::await(screen->_setPreparationSeconds(0));
+  settle();
+  EXPECT_EQ(screen->layoutView()->preparationButton()->text(), QString::fromUtf8("开始前：直接播放"));
+}
+
+// --- Notices, lifecycle, leaving ---
+
+TEST_F(PracticeScreenTest, ANewerNoticeReplacesAndGetsTheFullThreeSeconds) {
+  open();
+  screen->_flashAb(QStringLiteral("一"));
+  settle(1500);
+  screen->_flashAb(QStringLiteral("二"));
+  settle(2000);
+  EXPECT_EQ(screen->notice(), QStringLiteral("二"));
+  settle(1200);
+  EXPECT_FALSE(screen->notice());
+}
+
+TEST_F(PracticeScreenTest, LosingTheForegroundPausesAndVoidsRunningRequests) {
+  open();
+  test::await(screen->_togglePlay());
+  const int play = screen->playToken();
+  const int loop = screen->loopToken();
+  screen->_beginScrub();
+  screen->didChangeAppLifecycleState(Qt::ApplicationInactive);
+  settle();
+  EXPECT_FALSE(primary->playing);
+  EXPECT_GT(screen->playToken(), play + 1);
+  EXPECT_GT(screen->loopToken(), loop + 1);
+  EXPECT_FALSE(screen->transportBusy());
+  EXPECT_FALSE(screen->scrubPreview());
+  screen->didChangeAppLifecycleState(Qt::ApplicationActive);  // ignored
+  EXPECT_FALSE(primary->playing);
+}
+
+TEST_F(PracticeScreenTest, LeavingCancelsTheCountdownAndWritesProgress) {
+  pack.preparationSeconds = 3;
+  open();
+  primary->positionValue = milliseconds(7'000);
+  PracticeScreen::runDetached(screen->_togglePlay());
+  EXPECT_EQ(screen->prepRemaining(), 3);
+  bool left = false;
+  QObject::connect(screen, &PracticeScreen::leftPractice, [&] { left = true; });
+  test::await(screen->_leavePractice());
+  EXPECT_TRUE(left);
+  EXPECT_EQ(store.packs.value(pack.id).lastPositionMs, 7'000);
+  settle(3300);
+  EXPECT_FALSE(primary && screen && primary->playing);
+}
+
+TEST_F(PracticeScreenTest, AFailedForcedWriteKeepsTheScreen) {
+  open();
+  store.failWrites = true;
+  bool left = false;
+  QObject::connect(screen, &PracticeScreen::leftPractice, [&] { left = true; });
+  test::await(screen->_leavePractice());
+  EXPECT_FALSE(left);
+  EXPECT_TRUE(screen);
+}
+
+TEST_F(PracticeScreenTest, BackRequestLeavesFullscreenFirst) {
+  open();
+  screen->_toggleChrome();
+  EXPECT_TRUE(screen->chromeHidden());
+  screen->_toggleFullscreen();
+  EXPECT_TRUE(screen->fullscreen());
+  EXPECT_TRUE(screen->chromeHidden());
+  EXPECT_FALSE(screen->mayPop());
+  settle();
+  EXPECT_FALSE(screen->fullscreen());
+  EXPECT_FALSE(screen->chromeHidden()) << "leaving fullscreen shows the controls again";
+  EXPECT_TRUE(screen);
+}
+
+// --- Keys ---
+
+TEST_F(PracticeScreenTest, SpaceTogglesButTypesInATextField) {
+  open();
+  screen->setFocus();
+  QTest::keyClick(screen, Qt::Key_Space);
+  waitFor([&] { return primary->playing; });
+  // A text field with focus gets the space.
+  auto* field = new QLineEdit(screen);
+  field->show();
+  field->setFocus();
+  QApplication::setActiveWindow(screen->window());
+  QTest::keyClick(field, Qt::Key_Space);
+  settle();
+  EXPECT_TRUE(primary->playing);
+  EXPECT_EQ(field->text(), QStringLiteral(" "));
+  // Key repeats are ignored on the in-app path.
+  screen->setFocus();
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+  EXPECT_FALSE(screen->_onHardwareKey(repeat));
+}
+
+TEST_F(PracticeScreenTest, HostKeysArriveOnTheKeysChannel) {
+  open();
+  QVariantList enabled;
+  channels.setHandler(QStringLiteral("vantelo/keys"), [&enabled](QString method, QVariant args) -> QCoro::Task<QVariant> {
+    if (method == QLatin1String("setEnabled")) enabled << args;
+    return [](QVariant) -> QCoro::Task<QVariant> { co_return QVariant(); }(QVariant());
+  });
+  QVariantMap args;
+  args.insert(QStringLiteral("key"), QStringLiteral("space"));
+  test::await(channels.invokeApplication(QStringLiteral("vantelo/keys"), QStringLiteral("keyDown"), args));
+  waitFor([&] { return primary->playing; });
+  EXPECT_TRUE(screen->_dispatchPracticeKey(QStringLiteral("comma")));
+  EXPECT_FALSE(screen->_dispatchPracticeKey(QStringLiteral("enter")));
+  delete screen.data();
+  EXPECT_EQ(enabled, QVariantList{false}) << "disposal disables the host's monitor";
+  EXPECT_FALSE(channels.hasApplicationHandler(QStringLiteral("vantelo/keys")));
+}
+
+TEST_F(PracticeScreenTest, DisposalWritesTheLastPlaceWithoutWaiting) {
+  open();
+  primary->positionValue = milliseconds(12'345);
+  const int before = store.upserts;
+  delete screen.data();
+  settle();
+  EXPECT_EQ(store.upserts, before + 1);
+  EXPECT_EQ(store.packs.value(pack.id).lastPositionMs, 12'345);
+}
+
+// --- Zoom focus ---
+
+TEST_F(PracticeScreenTest, ZoomFocusIsSavedPerSource) {
+  open();
+  test::await(screen->_saveVideoFocus(VideoFocus(0.25, 0.5, 2)));
+  EXPECT_EQ(store.packs.value(pack.id).videoFocus.value(QStringLiteral("primary")), VideoFocus(0.25, 0.5, 2));
+  EXPECT_EQ(screen->_referenceFocus(), VideoFocus(0.25, 0.5, 2));
+  store.failWrites = true;
+  test::await(screen->_saveVideoFocus(std::nullopt));
+  EXPECT_EQ(screen->notice(), QString::fromUtf8("视野未保存，当前缩放仍可使用"));
+  EXPECT_EQ(screen->_referenceFocus(), VideoFocus(0.25, 0.5, 2)) << "the pack is unchanged";
+  store.failWrites = false;
+  test::await(screen->_saveVideoFocus(std::nullopt));
+  EXPECT_FALSE(store.packs.value(pack.id).videoFocus.contains(QStringLiteral("primary")));
+}
