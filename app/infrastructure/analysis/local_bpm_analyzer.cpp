@@ -174,6 +174,9 @@ double refinePeak(const std::vector<double>& r, int k) {
 // Novelty frames are stamped at the centre of their analysis window, minus the delay at which
 // the rectified spectral rise of a sharp attack peaks (measured on synthetic clicks).
 constexpr double kNoveltyLatencyHops = 2.7;
+// How strong (relative to the strongest) the attacks on a faster level's beats must be for it
+// to count as the felt beat.
+constexpr double kLevelShare = 0.75;
 
 }  // namespace
 
@@ -243,7 +246,8 @@ int LocalBpmAnalyzer::noveltyHop(int sampleRate) {
   return std::max(16, static_cast<int>(std::lround(sampleRate * 256.0 / 22050.0)));
 }
 
-std::vector<double> LocalBpmAnalyzer::onsetNovelty(const std::vector<float>& x, int sampleRate) {
+std::vector<double> LocalBpmAnalyzer::onsetNovelty(const std::vector<float>& x, int sampleRate,
+                                                   std::vector<double>* loudNovelty) {
   const int hop = noveltyHop(sampleRate);
   int fftSize = 1;
   while (fftSize < 4 * hop) fftSize <<= 1;
@@ -266,7 +270,9 @@ std::vector<double> LocalBpmAnalyzer::onsetNovelty(const std::vector<float>& x, 
   const int lowBin = std::max(1, static_cast<int>(200.0 / binHz));
   const float gain = static_cast<float>(1000.0 / (fftSize / 4.0));
   std::vector<float> prev(topBin + 1, 0.0f), cur(topBin + 1, 0.0f);
+  std::vector<float> prevMag(topBin + 1, 0.0f), curMag(topBin + 1, 0.0f);
   std::vector<double> flux(static_cast<std::size_t>(frames), 0.0);
+  std::vector<double> loud(static_cast<std::size_t>(frames), 0.0);
   for (qint64 t = 0; t < frames; ++t) {
     const qint64 start = t * hop;
     if (start + fftSize <= count) {
@@ -289,17 +295,22 @@ std::vector<double> LocalBpmAnalyzer::onsetNovelty(const std::vector<float>& x, 
       const float orr = 0.5f * (im[k] + im[m]), oi = -0.5f * (re[k] - re[m]);
       const float xr = er + unpackCos[k] * orr - unpackSin[k] * oi;
       const float xi = ei + unpackCos[k] * oi + unpackSin[k] * orr;
-      cur[k] = std::log(1.0f + gain * std::sqrt(xr * xr + xi * xi));
+      curMag[k] = gain * std::sqrt(xr * xr + xi * xi);
+      cur[k] = std::log(1.0f + curMag[k]);
     }
-    double rise = 0;
+    double rise = 0, loudRise = 0;
     if (t > 0) {
       for (int k = 1; k <= topBin; ++k) {
         const float d = cur[k] - prev[k];
         if (d > 0) rise += k <= lowBin ? 2 * d : d;
+        const float m = curMag[k] - prevMag[k];
+        if (m > 0) loudRise += m;
       }
     }
     flux[t] = rise;
+    loud[t] = loudRise;
     std::swap(prev, cur);
+    std::swap(prevMag, curMag);
   }
   // Remove the slowly varying level (about half a second) so that loud passages do not
   // dominate, and keep the rises above it.
@@ -314,10 +325,12 @@ std::vector<double> LocalBpmAnalyzer::onsetNovelty(const std::vector<float>& x, 
     const double mean = (prefix[hi] - prefix[lo]) / static_cast<double>(hi - lo);
     novelty[i] = std::max(0.0, flux[i] - mean);
   }
+  if (loudNovelty) *loudNovelty = std::move(loud);
   return novelty;
 }
 
-TempoEstimate LocalBpmAnalyzer::_estimateBpm(const std::vector<double>& novelty, double frameRate) {
+TempoEstimate LocalBpmAnalyzer::_estimateBpm(const std::vector<double>& novelty, double frameRate,
+                                             const std::vector<double>* loudNovelty) {
   const int n = static_cast<int>(novelty.size());
   TempoEstimate result;
   if (n < 4 || !(frameRate > 0)) return result;
@@ -356,13 +369,39 @@ TempoEstimate LocalBpmAnalyzer::_estimateBpm(const std::vector<double>& novelty,
     }
     bestLag = k;
   }
-  // The folding range decides the level the user sees; fold the period the same way before the
-  // grid is fitted so that grid and tempo agree.
-  const double folded = foldBpm(frameRate * 60 / bestLag);
-  const double period = frameRate * 60 / folded;
+  // The metrical level: of the chosen period and its double and half (within the folding
+  // range), the fastest whose beats carry nearly as strong attacks as the strongest level's.
+  // Quarter notes of a drum pattern all carry kick or snare while its eighths alternate with
+  // weaker hi-hats, and a half-time reading only keeps a subset of the same strong beats.
   const std::vector<double> g = gaussianSmooth(novelty, 1.0);
+  const std::vector<double> gl = loudNovelty && loudNovelty->size() == novelty.size() ? gaussianSmooth(*loudNovelty, 1.0) : g;
+  auto phaseScore = [&](double period) {
+    double best = 0;
+    for (double ph = 0; ph < period; ph += 0.5) best = std::max(best, combScore(gl, period, ph));
+    return best;
+  };
+  const double chosen = frameRate * 60 / foldBpm(frameRate * 60 / bestLag);
+  std::vector<std::pair<double, double>> levels;  // period, score; fastest first
+  for (double factor : {0.5, 1.0, 2.0}) {
+    const double p = chosen * factor;
+    const double bpm = frameRate * 60 / p;
+    if (bpm < 69 || bpm > 181) continue;
+    levels.emplace_back(p, phaseScore(p));
+  }
+  double strongest = 0;
+  for (const auto& level : levels) strongest = std::max(strongest, level.second);
+  double period = chosen;
+  for (const auto& level : levels) {
+    if (level.second >= kLevelShare * strongest) {
+      period = level.first;
+      break;
+    }
+  }
   const GridFit fit = fitGrid(g, period, 0.03);
-  result.bpm = foldBpm(frameRate * 60 / fit.period);
+  // The level was folded before the fit; a fitted tempo a hair outside the folding range (69.98
+  // for a song at 70) is the same level and is not doubled or halved again.
+  const double fitted = frameRate * 60 / fit.period;
+  result.bpm = (fitted < 70 * 0.99 || fitted > 180 * 1.01) ? foldBpm(fitted) : std::clamp(fitted, 60.0, 200.0);
   result.period = 60.0 / result.bpm;
   double phase = (fit.phase + kNoveltyLatencyHops) / frameRate - 0.0;
   phase = std::fmod(phase, result.period);
@@ -427,9 +466,10 @@ Json LocalBpmAnalyzer::analyzePcm16Mono(const std::vector<std::int16_t>& samples
     fail("没有检测到清晰节拍，请使用点拍或手填BPM");
   }
 
-  const std::vector<double> novelty = onsetNovelty(x, sampleRate);
+  std::vector<double> loudNovelty;
+  const std::vector<double> novelty = onsetNovelty(x, sampleRate, &loudNovelty);
   const double frameRate = static_cast<double>(sampleRate) / noveltyHop(sampleRate);
-  const TempoEstimate tempo = _estimateBpm(novelty, frameRate);
+  const TempoEstimate tempo = _estimateBpm(novelty, frameRate, &loudNovelty);
   const std::vector<double> beats = _trackBeats(novelty, frameRate, tempo);
   if (beats.size() < 4) fail("检测到的拍点太少，试试点拍或换更清晰的鼓点片段");
 
@@ -466,28 +506,8 @@ Json LocalBpmAnalyzer::analyzePcm16Mono(const std::vector<std::int16_t>& samples
 
   const double duration = static_cast<double>(count) / sampleRate;
   const double bpm = tempo.bpm;
-  Json segments = Json::array();
   const int total = static_cast<int>(beats.size());
-  int l = oneIndex;
-  int number = 1;
-  while (l + 8 <= total) {
-    const double start = beats[l];
-    const double end = l + 8 < total ? beats[l + 8] : std::min(beats[l + 7] + 60 / bpm, duration);
-    Json seg = Json::object();
-    seg["index"] = number++;
-    seg["start"] = _r3(start);
-    seg["end"] = _r3(end);
-    segments.push_back(std::move(seg));
-    l += 8;
-  }
-  if (l < total) {
-    Json seg = Json::object();
-    seg["index"] = number++;
-    seg["start"] = _r3(beats[l]);
-    seg["end"] = _r3(duration);
-    seg["partial"] = true;
-    segments.push_back(std::move(seg));
-  }
+  Json segments = _segments(beats, oneIndex, bpm, duration);
 
   double mu = 0;
   const int intervals = total - 1;
@@ -511,6 +531,32 @@ Json LocalBpmAnalyzer::analyzePcm16Mono(const std::vector<std::int16_t>& samples
   result["segments"] = std::move(segments);
   result["note"] = kNote;
   return result;
+}
+
+Json LocalBpmAnalyzer::_segments(const std::vector<double>& beats, int oneIndex, double bpm, double duration) {
+  Json segments = Json::array();
+  const int total = static_cast<int>(beats.size());
+  int l = std::max(0, oneIndex);
+  int number = 1;
+  while (l + 8 <= total) {
+    const double start = beats[l];
+    const double end = l + 8 < total ? beats[l + 8] : std::min(beats[l + 7] + 60 / bpm, duration);
+    Json seg = Json::object();
+    seg["index"] = number++;
+    seg["start"] = _r3(start);
+    seg["end"] = _r3(end);
+    segments.push_back(std::move(seg));
+    l += 8;
+  }
+  if (l < total) {
+    Json seg = Json::object();
+    seg["index"] = number++;
+    seg["start"] = _r3(beats[l]);
+    seg["end"] = _r3(duration);
+    seg["partial"] = true;
+    segments.push_back(std::move(seg));
+  }
+  return segments;
 }
 
 Json LocalBpmAnalyzer::analyzeWavBytes(const QByteArray& bytes, double maxSec) {

@@ -42,13 +42,19 @@ class LocalBpmAnalyzer {
   // Tempo doubling below 70 and halving above 180, then limited to 60 … 200.
   static double foldBpm(double bpm);
   // The tempo and grid of a novelty curve sampled at frameRate frames per second.
-  static TempoEstimate _estimateBpm(const std::vector<double>& novelty, double frameRate);
+  // `loudNovelty` (optional) is the rise of plain magnitudes, which decides the metrical level.
+  static TempoEstimate _estimateBpm(const std::vector<double>& novelty, double frameRate,
+                                    const std::vector<double>* loudNovelty = nullptr);
   // The individual beats around the fitted grid, in seconds, increasing.
   static std::vector<double> _trackBeats(const std::vector<double>& novelty, double frameRate,
                                          const TempoEstimate& tempo);
   // The onset novelty of normalised samples (−1 … 1): one value per hop of noveltyHop(rate).
-  static std::vector<double> onsetNovelty(const std::vector<float>& x, int sampleRate);
+  // With `loudNovelty`, also the rise of the plain (uncompressed) magnitudes.
+  static std::vector<double> onsetNovelty(const std::vector<float>& x, int sampleRate,
+                                          std::vector<double>* loudNovelty = nullptr);
   static int noveltyHop(int sampleRate);
+  // Eight-beat segments from beat oneIndex on, numbered from 1; a shorter rest is "partial".
+  static Json _segments(const std::vector<double>& beats, int oneIndex, double bpm, double duration);
   // Rounding to 3 (or d) decimals, halves away from zero.
   static double _r3(double x);
   static double roundTo(double x, int decimals);

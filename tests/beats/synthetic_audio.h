@@ -1,0 +1,112 @@
+#pragma once
+
+// Test signals for the tempo analysis: WAV files assembled chunk by chunk, and drum patterns at
+// a known tempo (kick on 1 and 3, snare on 2 and 4, hi-hat on every eighth).
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace vantelo::test {
+
+inline void putU32(QByteArray& b, quint32 v) {
+  for (int i = 0; i < 4; ++i) b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+inline void putU16(QByteArray& b, quint16 v) {
+  b.append(static_cast<char>(v & 0xFF));
+  b.append(static_cast<char>(v >> 8));
+}
+inline QByteArray chunk(const char* id, const QByteArray& data) {
+  QByteArray b(id, 4);
+  putU32(b, static_cast<quint32>(data.size()));
+  b.append(data);
+  if (data.size() % 2) b.append('\0');
+  return b;
+}
+inline QByteArray fmtChunk(int channels, int rate, int bits) {
+  QByteArray d;
+  putU16(d, 1);
+  putU16(d, static_cast<quint16>(channels));
+  putU32(d, static_cast<quint32>(rate));
+  putU32(d, static_cast<quint32>(rate * channels * bits / 8));
+  putU16(d, static_cast<quint16>(channels * bits / 8));
+  putU16(d, static_cast<quint16>(bits));
+  return chunk("fmt ", d);
+}
+inline QByteArray pcmData(const std::vector<std::int16_t>& samples) {
+  QByteArray d;
+  for (std::int16_t s : samples) putU16(d, static_cast<quint16>(s));
+  return chunk("data", d);
+}
+inline QByteArray riff(const QByteArray& chunks) {
+  QByteArray b("RIFF");
+  putU32(b, static_cast<quint32>(chunks.size() + 4));
+  b.append("WAVE");
+  b.append(chunks);
+  return b;
+}
+inline QByteArray monoWav(const std::vector<std::int16_t>& samples, int rate = 22050) {
+  return riff(fmtChunk(1, rate, 16) + pcmData(samples));
+}
+
+struct DrumOptions {
+  double bpm = 120;
+  double seconds = 30;
+  double firstBeat = 0.2;  // time of beat 0
+  int rate = 22050;
+  double accentBeat = -1;  // a beat index played twice as loud (−1: none)
+  double accentGain = 2.5;
+  unsigned seed = 7;
+};
+
+// Beat k lies at firstBeat + k × 60 / bpm.
+inline std::vector<std::int16_t> drumPattern(const DrumOptions& o) {
+  const auto n = static_cast<std::size_t>(o.seconds * o.rate);
+  std::vector<double> mix(n, 0.0);
+  std::mt19937 rng(o.seed);
+  std::uniform_real_distribution<double> noise(-1.0, 1.0);
+  const double period = 60.0 / o.bpm;
+  auto add = [&](double at, int kind, double gain) {
+    const auto start = static_cast<long>(std::lround(at * o.rate));
+    const int length = static_cast<int>((kind == 0 ? 0.12 : kind == 1 ? 0.09 : 0.03) * o.rate);
+    double phase = 0, prevNoise = 0;
+    for (int i = 0; i < length; ++i) {
+      const long k = start + i;
+      if (k < 0 || k >= static_cast<long>(n)) continue;
+      const double t = static_cast<double>(i) / o.rate;
+      double v = 0;
+      if (kind == 0) {  // kick: falling sine
+        phase += 2 * std::numbers::pi * (50 + 100 * std::exp(-t * 30)) / o.rate;
+        v = 0.9 * std::sin(phase) * std::exp(-t * 25);
+      } else if (kind == 1) {  // snare: noise and a tone
+        v = (0.45 * noise(rng) + 0.3 * std::sin(2 * std::numbers::pi * 190 * t)) * std::exp(-t * 35);
+      } else {  // hi-hat: bright noise
+        const double w = noise(rng);
+        v = 0.25 * (w - prevNoise) * std::exp(-t * 120);
+        prevNoise = w;
+      }
+      mix[k] += gain * v;
+    }
+  };
+  for (int k = 0;; ++k) {
+    const double t = o.firstBeat + k * period;
+    if (t >= o.seconds) break;
+    const double gain = (k == o.accentBeat) ? o.accentGain : 1.0;
+    add(t, k % 2 == 0 ? 0 : 1, gain);
+    add(t, 2, 1.0);
+    add(t + period / 2, 2, 0.8);
+  }
+  // A quiet sustained tone underneath: sound without attacks.
+  std::vector<std::int16_t> out(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double pad = 0.05 * std::sin(2 * std::numbers::pi * 220 * static_cast<double>(i) / o.rate);
+    out[i] = static_cast<std::int16_t>(std::clamp((mix[i] * 0.5 + pad) * 32767.0, -32768.0, 32767.0));
+  }
+  return out;
+}
+
+}  // namespace vantelo::test
