@@ -5,10 +5,13 @@ vantelo_area_library(vantelo_storage
     infrastructure/storage/atomic_file_ops.cpp
     infrastructure/storage/atomic_json_store.cpp
     infrastructure/storage/owned_media_path.cpp
+    infrastructure/storage/storage_root.cpp
     infrastructure/media/thumbnails/video_thumbnail_service.cpp
     features/media_library/data/repositories/legacy_library_migration.cpp
     features/media_library/data/repositories/missing_video_repair.cpp
     features/media_library/data/repositories/local_pack_repository.cpp
+    features/recording/data/take_recovery_note.cpp
+    features/recording/data/local_take_repository.cpp
   LIBS
     vantelo_core vantelo_domain
 )

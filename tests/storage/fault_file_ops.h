@@ -3,8 +3,10 @@
 // File operations that fail on demand: the n-th call of a chosen step throws the error a full
 // disk or a broken device would give. Used to check what a failed write leaves behind.
 
+#include <QStringList>
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 
 #include "core/errors.h"
 #include "infrastructure/storage/atomic_file_ops.h"
@@ -22,6 +24,13 @@ class FaultFileOps : public AtomicFileOps {
     _step = step;
   }
   int calls(FaultStep step) const { return _calls[static_cast<int>(step)].load(); }
+  // Every successful step so far, as "step name" + " " + file names relative to `base`.
+  QStringList journal(const QString& base) const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    QStringList out;
+    for (QString line : _journal) out.append(line.replace(base + u'/', QString()));
+    return out;
+  }
 
   void createDirectories(const QString& dir) override {
     hit(FaultStep::CreateDirectories, dir);
@@ -35,18 +44,25 @@ class FaultFileOps : public AtomicFileOps {
     }
     count(FaultStep::WriteSynced);
     AtomicFileOps::writeSynced(path, data);
+    record(QStringLiteral("writeSynced ") + path);
   }
   void copySynced(const QString& from, const QString& to) override {
     hit(FaultStep::CopySynced, to);
     AtomicFileOps::copySynced(from, to);
+    record(QStringLiteral("copySynced ") + from + QStringLiteral(" -> ") + to);
   }
   void renameDurably(const QString& from, const QString& to) override {
     hit(to.endsWith(QStringLiteral(".previous")) ? FaultStep::RenamePrevious : FaultStep::RenamePending, from);
     AtomicFileOps::renameDurably(from, to);
+    record(QStringLiteral("renameDurably ") + from + QStringLiteral(" -> ") + to);
   }
 
  private:
   void count(FaultStep step) { ++_calls[static_cast<int>(step)]; }
+  void record(const QString& line) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _journal.append(line);
+  }
   bool shouldFail(FaultStep step) {
     if (_step != step) return false;
     if (--_countdown > 0) return false;
@@ -65,6 +81,8 @@ class FaultFileOps : public AtomicFileOps {
   std::atomic<int> _error{0};
   std::atomic<int> _countdown{0};
   std::atomic<int> _calls[6] = {};
+  mutable std::mutex _mutex;
+  QStringList _journal;
 };
 
 }  // namespace vantelo::test

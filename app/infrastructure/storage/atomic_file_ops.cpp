@@ -17,6 +17,32 @@ void AtomicFileOps::renameDurably(const QString& from, const QString& to) { fs::
 
 void AtomicFileOps::remove(const QString& path) { fs::removeFile(path); }
 
+void AtomicFileOps::copyDurably(const QString& from, const QString& to, const QString& side) {
+  try {
+    copySynced(from, side);
+    renameDurably(side, to);
+  } catch (...) {
+    try {
+      remove(side);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+void AtomicFileOps::writeDurably(const QString& to, const QByteArray& data, const QString& side) {
+  try {
+    writeSynced(side, data);
+    renameDurably(side, to);
+  } catch (...) {
+    try {
+      remove(side);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
 std::shared_ptr<AtomicFileOps> AtomicFileOps::real() {
   static const std::shared_ptr<AtomicFileOps> ops = std::make_shared<AtomicFileOps>();
   return ops;

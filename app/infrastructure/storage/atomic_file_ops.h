@@ -27,6 +27,12 @@ class AtomicFileOps {
   // Removes a file; a missing file is not an error.
   virtual void remove(const QString& path);
 
+  // Copies `from` to `side`, flushes it and renames it durably onto `to`: `to` holds the whole
+  // content or is left as it was. The side file is removed when anything fails.
+  void copyDurably(const QString& from, const QString& to, const QString& side);
+  // Writes `data` to `side`, flushes it and renames it durably onto `to`.
+  void writeDurably(const QString& to, const QByteArray& data, const QString& side);
+
   // The real file system.
   static std::shared_ptr<AtomicFileOps> real();
 };

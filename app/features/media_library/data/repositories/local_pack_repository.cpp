@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include "core/async/worker.h"
 #include "core/errors.h"
@@ -13,6 +12,7 @@
 #include "features/media_library/data/repositories/legacy_library_migration.h"
 #include "features/media_library/data/repositories/missing_video_repair.h"
 #include "infrastructure/media/thumbnails/video_thumbnail_service.h"
+#include "infrastructure/storage/storage_root.h"
 
 // Every lambda handed to runOnWorker inside a coroutine is a named local moved into the call:
 // GCC 12 destroys the captures of a lambda temporary inside a co_await expression twice.
@@ -90,15 +90,7 @@ QByteArray LocalPackRepository::encodeIndex(const QList<DancePack>& packs) {
 }
 
 QCoro::Task<QString> LocalPackRepository::storageDirectory(bool create) {
-  if (!_root) {
-    QString root = _options.root.value_or(QString());
-    if (root.isEmpty()) {
-      const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-      if (documents.isEmpty()) throw FileSystemError(QStringLiteral("No documents folder is known for this user"));
-      root = path::join(documents, QStringLiteral("vantelo"));
-    }
-    _root = path::normalize(path::absolute(root));
-  }
+  if (!_root) _root = storageRootOr(_options.root.value_or(QString()));
   const QString root = *_root;
   if (create) co_await createFolder(root);
   co_return root;
