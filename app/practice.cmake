@@ -14,10 +14,12 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/screens/practice_screen_layout.cpp
     features/practice/presentation/screens/practice_layout_view.cpp
     features/practice/presentation/screens/practice_stage.cpp
+    features/practice/presentation/screens/practice_services.cpp
     features/practice/presentation/widgets/loop_range_sheet.cpp
     features/practice/presentation/widgets/practice_timeline.cpp
     features/comparison/zoomable_video.cpp
     ui/widgets/practice_speed_control.cpp
   LIBS
-    vantelo_core vantelo_domain vantelo_playback vantelo_shell Qt6::Widgets QCoro6::Core
+    vantelo_core vantelo_domain vantelo_playback vantelo_shell vantelo_storage vantelo_media
+    Qt6::Widgets QCoro6::Core
 )

@@ -1,6 +1,8 @@
 // The practice screen's logic against a fake primary player: opening, transport, loops,
 // scrubbing, speed, progress write-back, notices, lifecycle and keys.
 
+#include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -544,4 +546,40 @@ TEST_F(PracticeScreenTest, ZoomFocusIsSavedPerSource) {
   store.failWrites = false;
   test::await(screen->_saveVideoFocus(std::nullopt));
   EXPECT_FALSE(store.packs.value(pack.id).videoFocus.contains(QStringLiteral("primary")));
+}
+
+// --- Layout ---
+
+TEST_F(PracticeScreenTest, LayoutInNormalCollapsedAndFullscreenForm) {
+  pack.slotList = {slotOf("slot_1", 4'000, 9'000)};
+  pack.preparationSeconds = 3;
+  open();
+  primary->positionValue = milliseconds(6'500);
+  screen->_flashAb(QStringLiteral("已设 A 00:04"));
+  settle(100);
+  PracticeLayoutView* view = screen->layoutView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->controlArea()->isVisible());
+  EXPECT_EQ(view->playButton()->text(), QString::fromUtf8("播放"));
+  EXPECT_EQ(view->rangeText()->text(), QString::fromUtf8("00:04 — 00:09"));
+  EXPECT_TRUE(view->loopSwitch()->isChecked());
+  EXPECT_TRUE(view->timeline()->loopRow()->isVisible());
+  const QString artifacts = test::binDir() + QStringLiteral("/practice_artifacts");
+  QDir().mkpath(artifacts);
+  navigator.grab().save(artifacts + QStringLiteral("/practice_normal.png"));
+
+  screen->_toggleChrome();
+  settle(50);
+  ASSERT_NE(screen->layoutView()->showChromeButton(), nullptr);
+  EXPECT_EQ(screen->layoutView()->showChromeButton()->text(), QString::fromUtf8("显示控制条（或点舞台）"));
+
+  screen->_toggleFullscreen();
+  settle(50);
+  EXPECT_NE(screen->layoutView()->fullscreenChrome(), nullptr);
+  EXPECT_EQ(screen->layoutView()->findChild<QWidget*>(QStringLiteral("practice_app_bar")), nullptr);
+  navigator.grab().save(artifacts + QStringLiteral("/practice_fullscreen.png"));
+  screen->_toggleFullscreen();
+  settle(50);
+  EXPECT_FALSE(screen->chromeHidden());
+  EXPECT_TRUE(screen->layoutView()->controlArea()->isVisible());
 }

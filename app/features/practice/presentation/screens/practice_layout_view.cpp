@@ -329,7 +329,7 @@ QWidget* PracticeLayoutView::buildPracticeBar() {
 QWidget* PracticeLayoutView::buildFullscreenChrome() {
   auto* chrome = new QWidget(this);
   chrome->setObjectName(QStringLiteral("practice_fullscreen_chrome"));
-  chrome->setStyleSheet(QStringLiteral("QLabel{color:#d0d4da;}"));
+  chrome->setStyleSheet(QStringLiteral("QLabel{color:#d0d4da;} QPushButton{color:#e8eaee;}"));
   auto* column = new QVBoxLayout(chrome);
   column->setContentsMargins(12, 6, 12, 8);
   _timeline = new PracticeTimeline(_screen, true, chrome);
