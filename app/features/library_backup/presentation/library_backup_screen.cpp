@@ -30,8 +30,10 @@ namespace vantelo {
 
 namespace {
 
-QCoro::Task<void> removeFolder(QString folder) {
-  co_await runOnWorker([folder] {
+// A plain function, not a coroutine: g++ 12 destroys a lambda temporary of a coroutine's last
+// co_await after the coroutine's frame is gone.
+QCoro::Task<void> removeFolder(const QString& folder) {
+  return runOnWorker([folder] {
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) QDir(folder).removeRecursively();
   });
 }

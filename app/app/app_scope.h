@@ -1,0 +1,30 @@
+#pragma once
+
+// What every screen is given through its constructor: the two repositories of the run (the
+// pack repository's change notifications rebuild the screens that show it; the take repository
+// is fetched from on demand), the named channels to the host and the platform's file dialogs.
+// One value is made by the bootstrap and handed down from screen to screen; there are no
+// globals.
+
+#include <QString>
+
+namespace vantelo {
+
+class ChannelRegistry;
+class FileDialogPort;
+class LocalPackRepository;
+class TakeRepository;
+
+struct AppScope {
+  LocalPackRepository* packs = nullptr;
+  TakeRepository* takes = nullptr;
+  ChannelRegistry* channels = nullptr;
+  FileDialogPort* fileDialogs = nullptr;
+  // The address shown and copied by the settings screen's feedback card.
+  QString feedbackEmail;
+};
+
+// The feedback address of this build.
+QString buildFeedbackEmail();
+
+}  // namespace vantelo

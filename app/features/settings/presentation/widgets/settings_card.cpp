@@ -1,0 +1,32 @@
+#include "features/settings/presentation/widgets/settings_card.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "ui/theme/vantelo_theme.h"
+
+namespace vantelo {
+
+SettingsCard::SettingsCard(const QString& title, QWidget* parent) : QFrame(parent) {
+  setThemeKind(this, "card");
+  _layout = new QVBoxLayout(this);
+  _layout->setContentsMargins(18, 16, 18, 16);
+  _layout->setSpacing(8);
+  if (!title.isEmpty()) {
+    auto* heading = new QLabel(title, this);
+    setTextRole(heading, "title");
+    heading->setAccessibleName(title);
+    _layout->addWidget(heading);
+  }
+}
+
+void SettingsCard::addContent(QWidget* widget) { _layout->addWidget(widget); }
+
+void SettingsCard::addText(const QString& text) {
+  auto* label = new QLabel(text, this);
+  label->setWordWrap(true);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  _layout->addWidget(label);
+}
+
+}  // namespace vantelo
