@@ -1,6 +1,6 @@
 #pragma once
 
-// Opens the practice screen for a pack, with the services of the run and the standard and
+// Opens the practice screen for a pack with the services of the run and the standard and
 // comparison player back ends: pushed from the library, or replacing the import screen.
 
 #include <QString>
@@ -13,7 +13,7 @@ namespace vantelo {
 
 class Navigator;
 
-QWidget* makePracticeScreen(const AppScope& scope, const QString& packId, bool resume);
+QWidget* practiceScreenFor(const AppScope& scope, const QString& packId, bool resume);
 void pushPracticeScreen(Navigator* navigator, const AppScope& scope, const QString& packId, bool resume);
 void replaceWithPracticeScreen(Navigator* navigator, const AppScope& scope, const QString& packId);
 
