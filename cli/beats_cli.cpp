@@ -21,7 +21,9 @@ namespace {
 
 QCoro::Task<void> analyzeVideo(vantelo::ChannelRegistry* registry, QString path, int* status) {
   try {
-    const vantelo::Json result = co_await vantelo::BeatAnalysisService(registry).analyzeVideo(path);
+    const vantelo::BeatAnalysisService service(registry);
+    QCoro::Task<vantelo::Json> analysis = service.analyzeVideo(path);
+    const vantelo::Json result = co_await std::move(analysis);
     vantelo::cli::printOut(QString::fromStdString(vantelo::dumpJson(result)));
     *status = 0;
   } catch (const std::exception& error) {

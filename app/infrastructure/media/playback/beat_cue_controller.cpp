@@ -41,10 +41,17 @@ namespace {
 
 using State = BeatCueController::State;
 
+// The call as a named task: GCC 12 may destroy temporaries of a co_await expression twice, so
+// every co_await below awaits a local.
+QCoro::Task<QVariant> call(const State& state, const char* method, QVariantMap args) {
+  return state.channel.invokeMethod(QString::fromLatin1(method), std::move(args));
+}
+
 // Fire and forget: the outcome of this "stop" does not matter.
 QCoro::Task<void> sendStopQuietly(std::shared_ptr<State> state) {
   try {
-    co_await state->channel.invokeMethod(QStringLiteral("stop"), state->ownerArgs());
+    QCoro::Task<QVariant> stop = call(*state, "stop", state->ownerArgs());
+    co_await std::move(stop);
   } catch (...) {
   }
 }
@@ -59,15 +66,20 @@ void handleFailure(const std::shared_ptr<State>& state) {
 // One queued batch; it runs after every earlier one has finished. Nobody awaits it, so it
 // catches its own errors.
 QCoro::Task<void> send(std::shared_ptr<State> state, BeatCueBatch batch) {
-  auto turn = co_await state->queue.turn();
+  auto waiting = state->queue.turn();
+  auto turn = co_await waiting;
   try {
     if (batch.revision != state->planner.revision()) co_return;  // a newer batch supersedes it
     if (batch.stop || state->disposed) {
-      if (state->activated) co_await state->channel.invokeMethod(QStringLiteral("stop"), state->ownerArgs());
+      if (state->activated) {
+        QCoro::Task<QVariant> stop = call(*state, "stop", state->ownerArgs());
+        co_await std::move(stop);
+      }
       co_return;
     }
     if (!state->activated) {
-      co_await state->channel.invokeMethod(QStringLiteral("activate"), state->ownerArgs());
+      QCoro::Task<QVariant> activate = call(*state, "activate", state->ownerArgs());
+      co_await std::move(activate);
       state->activated = true;
     }
     if (!state->disposed && batch.revision == state->planner.revision()) {
@@ -76,16 +88,21 @@ QCoro::Task<void> send(std::shared_ptr<State> state, BeatCueBatch batch) {
       QVariantMap args = state->ownerArgs();
       args.insert(QStringLiteral("revision"), batch.revision);
       args.insert(QStringLiteral("events"), events);
-      co_await state->channel.invokeMethod(QStringLiteral("schedule"), args);
+      QCoro::Task<QVariant> schedule = call(*state, "schedule", std::move(args));
+      co_await std::move(schedule);
     } else {
-      co_await state->channel.invokeMethod(QStringLiteral("stop"), state->ownerArgs());
+      QCoro::Task<QVariant> stop = call(*state, "stop", state->ownerArgs());
+      co_await std::move(stop);
     }
   } catch (...) {
     handleFailure(state);
   }
 }
 
-QCoro::Task<void> waitForQueue(std::shared_ptr<State> state) { auto turn = co_await state->queue.turn(); }
+QCoro::Task<void> waitForQueue(std::shared_ptr<State> state) {
+  auto waiting = state->queue.turn();
+  auto turn = co_await waiting;
+}
 
 }  // namespace
 

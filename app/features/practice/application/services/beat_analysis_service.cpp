@@ -61,7 +61,11 @@ class PendingExtract : public QObject {
 // alive after the caller gave up at the timeout).
 QCoro::Task<void> runExtract(ChannelRegistry* registry, QVariantMap args, std::shared_ptr<PendingExtract> pending) {
   try {
-    pending->value = co_await MethodChannel(kChannel, registry).invokeMethod(QStringLiteral("extractWav"), args);
+    // Named objects, not temporaries, around co_await: GCC 12 may destroy a temporary of a
+    // co_await expression twice.
+    const MethodChannel channel(kChannel, registry);
+    QCoro::Task<QVariant> call = channel.invokeMethod(QStringLiteral("extractWav"), args);
+    pending->value = co_await std::move(call);
   } catch (...) {
     pending->error = std::current_exception();
   }
@@ -91,7 +95,8 @@ QCoro::Task<Json> BeatAnalysisService::analyzeVideo(QString videoPath) const {
     runExtract(registry, args, pending);
     if (!pending->done) {
       pending->startTimer(timeout);
-      co_await qCoro(pending.get(), &PendingExtract::settled);
+      auto settled = qCoro(pending.get(), &PendingExtract::settled);
+      co_await std::move(settled);
     }
     if (pending->timedOut) throw StateError(QStringLiteral("抽音频超时，请使用点拍或手填BPM"));
     if (pending->error) std::rethrow_exception(pending->error);
@@ -100,7 +105,7 @@ QCoro::Task<Json> BeatAnalysisService::analyzeVideo(QString videoPath) const {
 
     // Reading and analysis both run on the worker: it gets the path by value, shares nothing
     // and hands back the result map.
-    Json result = co_await runOnWorker([path = wavPath]() {
+    auto work = [path = wavPath]() {
       QFile file(path);
       if (!file.open(QIODevice::ReadOnly)) {
         throw FileSystemError(QStringLiteral("Cannot open file"), path);
@@ -109,7 +114,9 @@ QCoro::Task<Json> BeatAnalysisService::analyzeVideo(QString videoPath) const {
       input.insert(QStringLiteral("bytes"), file.readAll());
       input.insert(QStringLiteral("maxSec"), kMaxSec);
       return LocalBpmAnalyzer::analyzeInWorker(input);
-    });
+    };
+    QCoro::Task<Json> analysis = runOnWorker(std::move(work));
+    Json result = co_await std::move(analysis);
     removeQuietly(wavPath);
     co_return result;
   } catch (const MissingPluginException&) {
