@@ -6,8 +6,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <QApplication>
-#include <QDialog>
+#include <QFileDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -128,11 +127,12 @@ QCoro::Task<QVariant> LocalFilesBridge::availableSpace(std::shared_ptr<LocalFile
 
 bool LocalFilesBridge::windowUnavailable() const {
   if (!_window) return true;
-  // Another dialog on the window (or any modal one) is showing: a second would stack on it.
-  if (QApplication::activeModalWidget()) return true;
-  const auto dialogs = _window->findChildren<QDialog*>();
-  for (const QDialog* dialog : dialogs) {
-    if (dialog->isVisible() && dialog->windowModality() != Qt::NonModal) return true;
+  // A platform file dialog already attached to the window (another open or save dialog): a
+  // second one would stack on it. The application's own panels are part of its page, as they
+  // are drawn inside the window, and do not count.
+  const auto dialogs = _window->findChildren<QFileDialog*>();
+  for (const QFileDialog* dialog : dialogs) {
+    if (dialog->isVisible()) return true;
   }
   return false;
 }

@@ -89,7 +89,7 @@ double MediaInput::durationSeconds() const {
 
 int64_t MediaInput::streamStart(int index) const {
   if (_format->start_time == AV_NOPTS_VALUE) return 0;
-  return av_rescale_q(_format->start_time, AV_TIME_BASE_Q, _format->streams[index]->time_base);
+  return av_rescale_q(_format->start_time, AVRational{1, AV_TIME_BASE}, _format->streams[index]->time_base);
 }
 
 }  // namespace vantelo::media

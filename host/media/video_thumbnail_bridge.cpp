@@ -189,7 +189,7 @@ QImage VideoThumbnailBridge::coverFrame(const QString& videoPath) {
   const AVStream* stream = input.format()->streams[*index];
   const double at = std::min(duration, kFrameTime);
   const int64_t target = input.streamStart(*index) +
-                         av_rescale_q(std::llround(at * AV_TIME_BASE), AV_TIME_BASE_Q, stream->time_base);
+                         av_rescale_q(std::llround(at * AV_TIME_BASE), AVRational{1, AV_TIME_BASE}, stream->time_base);
   FramePtr frame = decodeFrameAt(input, *index, target);
   return scaledImage(frame.get(), orientationOf(stream));
 }

@@ -4,6 +4,7 @@
 #include <sys/utsname.h>
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -208,14 +209,26 @@ TEST_F(LocalFilesBridgeTest, SecondExportWhileTheDialogIsOpenIsBusy) {
   EXPECT_FALSE(_bridge->busy());
 }
 
-TEST_F(LocalFilesBridgeTest, ExportIsBusyWhileTheWindowShowsAnotherDialog) {
-  auto* other = new QDialog(_window.get());
+TEST_F(LocalFilesBridgeTest, ExportIsBusyWhileTheWindowShowsAFileDialog) {
+  auto* other = new QFileDialog(_window.get());
+  other->setOption(QFileDialog::DontUseNativeDialog, true);
   other->setWindowModality(Qt::WindowModal);
   other->show();
   EXPECT_EQ(exportFailure(QVariantMap{{"path", backup()}}).code(), QStringLiteral("busy"));
+  EXPECT_TRUE(_dialogs->saveRequests.empty());
   delete other;
   _dialogs->saveAnswers.push_back(std::nullopt);
   EXPECT_EQ(exportPath(backup()), QVariant(false));
+}
+
+TEST_F(LocalFilesBridgeTest, ApplicationPanelOnTheWindowDoesNotBlockTheExport) {
+  // The application's own panels are part of its page (the backup page may show one).
+  QDialog panel(_window.get());
+  panel.setWindowModality(Qt::WindowModal);
+  panel.show();
+  _dialogs->saveAnswers.push_back(std::nullopt);
+  EXPECT_EQ(exportPath(backup()), QVariant(false));
+  EXPECT_EQ(_dialogs->saveRequests.size(), 1u);
 }
 
 TEST_F(LocalFilesBridgeTest, ExportIsBusyOnceTheWindowIsGone) {
