@@ -201,7 +201,7 @@ VaActionButton* PracticeLayoutView::buildPlayButton(QWidget* parent) {
 void PracticeLayoutView::refreshPlayButton(VaActionButton* button) {
   if (!button) return;
   const bool playing = _screen->primary() && _screen->primary()->isPlaying();
-  button->setSelected(playing);
+  if (button->selected() != playing) button->setSelected(playing);
   QString label;
   VaIcon icon = VaIcon::play;
   if (_screen->prepRemaining() >= 1) {
@@ -216,7 +216,12 @@ void PracticeLayoutView::refreshPlayButton(VaActionButton* button) {
     }
   }
   if (button->text() != label) button->setText(label);
-  button->setIcon(vaIcon(icon, QColor::fromRgba(colors::white), 18));
+  // Icons are drawn in code: only when they change.
+  const int iconKey = int(icon);
+  if (button->property("practiceIcon").toInt() != iconKey + 1) {
+    button->setProperty("practiceIcon", iconKey + 1);
+    button->setIcon(vaIcon(icon, QColor::fromRgba(colors::white), 18));
+  }
 }
 
 QWidget* PracticeLayoutView::buildPracticeBar() {
@@ -355,7 +360,8 @@ void PracticeLayoutView::refresh() {
   refreshPlayButton(_play);
   const PracticeSession& s = _screen->session();
   MediaPlayerController* primary = _screen->primary();
-  if (_mirror) {
+  if (_mirror && (_mirror->selected() != s.mirrored || _mirror->property("practiceBuilt").isNull())) {
+    _mirror->setProperty("practiceBuilt", true);
     _mirror->setSelected(s.mirrored);
     _mirror->setText(s.mirrored ? QStringLiteral("镜面开") : QStringLiteral("镜面关"));
     _mirror->setToolTip(s.mirrored ? QStringLiteral("关闭镜面，恢复导入时的画面")
@@ -365,8 +371,9 @@ void PracticeLayoutView::refresh() {
     _speed->setSpeed(primary ? primary->speed() : 1.0);
     _speed->setControlEnabled(!_screen->recordingActive() && !_screen->transportBusy());
   }
-  if (_sound) {
-    const bool muted = primary && primary->isMuted();
+  const bool muted = primary && primary->isMuted();
+  if (_sound && (_sound->selected() != muted || _sound->property("practiceBuilt").isNull())) {
+    _sound->setProperty("practiceBuilt", true);
     _sound->setSelected(muted);
     _sound->setText(muted ? QStringLiteral("声音关") : QStringLiteral("声音开"));
     _sound->setToolTip(muted ? QStringLiteral("打开声音") : QStringLiteral("关闭声音"));
@@ -384,8 +391,12 @@ void PracticeLayoutView::refresh() {
     _status->setVisible(text.has_value());
     _status->setText(text.value_or(QString()));
     const bool looping = s.loopMode != PracticeLoopMode::none;
-    _status->setStyleSheet(QStringLiteral("color:%1;").arg(
-        colors::css(looping ? colors::secondary : colors::inkSecondary)));
+    // Style sheets are costly to apply: only when the colour changes.
+    if (_status->property("looping").isNull() || _status->property("looping").toBool() != looping) {
+      _status->setProperty("looping", looping);
+      _status->setStyleSheet(QStringLiteral("color:%1;").arg(
+          colors::css(looping ? colors::secondary : colors::inkSecondary)));
+    }
   }
 }
 

@@ -98,11 +98,16 @@ void PracticeStage::refresh() {
   if (MediaPlayerController* primary = _screen->primary()) _zoom->setSourceAspectRatio(primary->sourceAspectRatio());
   _zoom->setInitialFocus(_screen->_referenceFocus());
   const int prep = _screen->prepRemaining();
-  _countdown->setVisible(prep != 0);
-  if (prep != 0) _countdown->setText(QString::number(prep) + QStringLiteral("\n准备"));
   const bool playing = _screen->primary() && _screen->primary()->isPlaying();
-  _feedback->setVisible(_screen->transportBusy() && !_screen->scrubPreview() && !playing);
-  place();
+  const bool feedback = _screen->transportBusy() && !_screen->scrubPreview() && !playing;
+  const QString countdown = prep != 0 ? QString::number(prep) + QStringLiteral("\n准备") : QString();
+  // Most ticks change nothing here: lay out the overlays only when they change.
+  if (_countdown->isHidden() == (prep != 0) || _countdown->text() != countdown || _feedback->isHidden() == feedback) {
+    _countdown->setText(countdown);
+    _countdown->setVisible(prep != 0);
+    _feedback->setVisible(feedback);
+    place();
+  }
 }
 
 void PracticeStage::detachPicture() {

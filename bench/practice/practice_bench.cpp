@@ -1,0 +1,190 @@
+// Practice screen benchmarks with the real player: the loop return gap and the primary tick.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <vector>
+
+#include "core/channel/channel_registry.h"
+#include "core/ports/media_player_controller.h"
+#include "core/time/clock.h"
+#include "features/practice/presentation/screens/practice_layout_view.h"
+#include "features/practice/presentation/screens/practice_screen.h"
+#include "infrastructure/media/playback/video_player_adapter.h"
+#include "mpv_video_player_factory.h"
+#include "playback_timing_component.h"
+#include "ui/widgets/navigator.h"
+
+using namespace vantelo;
+
+namespace {
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+  return values[index];
+}
+
+QCoro::Task<void> storeWrite(QHash<QString, DancePack>* packs, DancePack pack) {
+  packs->insert(pack.id, pack);
+  co_return;
+}
+
+struct Bench {
+  ChannelRegistry channels;
+  MpvVideoPlayerFactory factory;
+  QHash<QString, DancePack> packs;
+  Navigator navigator;
+  PracticeScreen* screen = nullptr;
+
+  explicit Bench(const QString& file, std::optional<LoopRange> loop) : factory([] {
+    MpvVideoPlayerOptions options;
+    options.engine.extra = {{"ao", "null"}};
+    return options;
+  }()) {
+    registerPlaybackTimingComponent(channels);
+    DancePack pack;
+    pack.id = QStringLiteral("pack_bench");
+    pack.videoPath = file;
+    if (loop) {
+      PracticeSlot slot;
+      slot.id = QStringLiteral("slot_bench");
+      slot.name = QStringLiteral("bench");
+      slot.aMs = loop->startMs;
+      slot.bMs = loop->endMs;
+      pack.slotList = {slot};
+      pack.lastLoopMode = QStringLiteral("ab");
+    }
+    packs.insert(pack.id, pack);
+    PracticeServices services;
+    services.packById = [this](const QString& id) -> std::optional<DancePack> {
+      if (!packs.contains(id)) return std::nullopt;
+      return packs.value(id);
+    };
+    services.upsertPack = [this](DancePack p) { return storeWrite(&packs, std::move(p)); };
+    services.channels = &channels;
+    PracticeScreenConfig config;
+    config.packId = pack.id;
+    config.primaryPlayerFactory = [this]() -> std::unique_ptr<MediaPlayerController> {
+      return std::make_unique<VideoPlayerAdapter>(std::nullopt, &factory, &channels);
+    };
+    screen = new PracticeScreen(config, services);
+    navigator.resize(1280, 800);
+    navigator.setRoot(new QWidget);
+    navigator.push(screen);
+    navigator.show();
+  }
+
+  bool ready() { return QTest::qWaitFor([&] { return screen->ready() || screen->openError(); }, 10000) && screen->ready(); }
+};
+
+int benchLoop(const QString& file, int returns) {
+  Bench bench(file, LoopRange{2000, 4000});
+  if (!bench.ready()) {
+    std::fprintf(stderr, "open failed\n");
+    return 1;
+  }
+  PracticeScreen* screen = bench.screen;
+  MediaPlayerController* primary = screen->primary();
+  std::vector<double> gaps;
+  std::vector<double> overshoot;
+  bool returning = false;
+  qint64 startedAt = 0;
+  // Connected after the screen's own tick, so the return has already begun when this runs.
+  QObject::connect(primary, &MediaPlayerController::changed, screen, [&] {
+    if (!returning && screen->loopReturning()) {
+      returning = true;
+      startedAt = steadyMicros();
+      overshoot.push_back(double(screen->primaryPositionMs() - 4000));
+    } else if (returning && !screen->loopReturning() && primary->isPlaying()) {
+      returning = false;
+      gaps.push_back(double(steadyMicros() - startedAt) / 1000.0);
+    }
+  });
+  PracticeScreen::runDetached(screen->_togglePlay());
+  (void)QTest::qWaitFor([&] { return int(gaps.size()) >= returns; }, returns * 4000 + 10000);
+  PracticeScreen::runDetached(screen->_pausePlayers());
+  QTest::qWait(200);
+  std::printf("%-40s p50 %6.1f ms  p95 %6.1f ms  max %6.1f ms  (n=%zu, goal p95 ≤ 150 ms)\n",
+              "loop return gap (B reached → playing at A)", percentile(gaps, 0.5), percentile(gaps, 0.95),
+              gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()), gaps.size());
+  std::printf("%-40s p50 %6.1f ms  p95 %6.1f ms\n", "position past B when the return starts",
+              percentile(overshoot, 0.5), percentile(overshoot, 0.95));
+  return gaps.empty() ? 1 : 0;
+}
+
+int benchTick(const QString& file, int seconds) {
+  Bench bench(file, std::nullopt);
+  if (!bench.ready()) {
+    std::fprintf(stderr, "open failed\n");
+    return 1;
+  }
+  PracticeScreen* screen = bench.screen;
+  MediaPlayerController* primary = screen->primary();
+  int ticks = 0;
+  QObject::connect(primary, &MediaPlayerController::changed, screen, [&] { ++ticks; });
+  PracticeScreen::runDetached(screen->_togglePlay());
+  (void)QTest::qWaitFor([&] { return primary->isPlaying(); }, 5000);
+  QTest::qWait(300);
+  const int ticksBefore = ticks;
+  const int uiBefore = screen->uiTickCount();
+  const int refreshBefore = screen->layoutView()->refreshCount();
+  QTest::qWait(seconds * 1000);
+  const double tickRate = double(ticks - ticksBefore) / seconds;
+  const double uiRate = double(screen->uiTickCount() - uiBefore) / seconds;
+  const double refreshRate = double(screen->layoutView()->refreshCount() - refreshBefore) / seconds;
+
+  // The tick itself, timed while the player plays (each call does the full work of a tick).
+  std::vector<double> costs;
+  for (int i = 0; i < 20000; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    screen->_onPrimaryTick();
+    costs.push_back(double(timer.nsecsElapsed()) / 1000.0);
+    if (i % 200 == 0) QCoreApplication::processEvents();
+  }
+  // What a throttled bump costs: the practice bar and stage refresh it triggers.
+  std::vector<double> refreshes;
+  for (int i = 0; i < 500; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    screen->layoutView()->refresh();
+    refreshes.push_back(double(timer.nsecsElapsed()) / 1000.0);
+    QCoreApplication::processEvents();
+  }
+  PracticeScreen::runDetached(screen->_pausePlayers());
+  QTest::qWait(200);
+  std::printf("%-40s p50 %6.1f µs  p99 %6.1f µs  (n=%zu)\n", "repaint work of one _uiTick bump",
+              percentile(refreshes, 0.5), percentile(refreshes, 0.99), refreshes.size());
+  std::printf("%-40s p50 %6.2f µs  p99 %6.2f µs  (n=%zu)\n", "primary tick cost", percentile(costs, 0.5),
+              percentile(costs, 0.99), costs.size());
+  std::printf("%-40s %6.1f /s\n", "primary ticks while playing", tickRate);
+  std::printf("%-40s %6.1f /s  (throttle: at most 4/s plus status changes)\n",
+              "transport repaints (_uiTick)", uiRate);
+  std::printf("%-40s %6.1f /s  (stage overlays and controls repaint with _uiTick)\n", "practice bar + stage refreshes",
+              refreshRate);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  const QStringList args = app.arguments();
+  if (args.size() < 3) {
+    std::fprintf(stderr, "usage: practice_bench loop|tick FILE [N]\n");
+    return 2;
+  }
+  const int n = args.size() > 3 ? args[3].toInt() : 0;
+  if (args[1] == QLatin1String("loop")) return benchLoop(args[2], n > 0 ? n : 30);
+  if (args[1] == QLatin1String("tick")) return benchTick(args[2], n > 0 ? n : 5);
+  std::fprintf(stderr, "unknown mode\n");
+  return 2;
+}
