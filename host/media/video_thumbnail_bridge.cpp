@@ -60,7 +60,10 @@ FramePtr decodeFrameAt(MediaInput& input, int index, int64_t target) {
   for (unsigned i = 0; i < format->nb_streams; ++i) {
     if (static_cast<int>(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
   }
-  CodecContextPtr decoder = input.openDecoder(index, 0);
+  // Two decoding threads: the frame threads FFmpeg would start for every core each hold frames
+  // in flight, which costs memory and start-up time for the dozen frames a cover needs (2 were
+  // fastest for a 1080p cover, and several covers are often made at once).
+  CodecContextPtr decoder = input.openDecoder(index, 2);
   // Back to the key frame at or before the target; decoding from there reaches it exactly.
   int rc = avformat_seek_file(format, index, INT64_MIN, target, target, 0);
   if (rc < 0) rc = av_seek_frame(format, index, target, AVSEEK_FLAG_BACKWARD);
