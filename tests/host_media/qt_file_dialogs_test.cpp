@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/qt_file_dialogs.h"
+#include "dialogs/toolkit_translations.h"
 #include "support/test_support.h"
 
 namespace vantelo {
 namespace {
 
+using platform::installToolkitTranslations;
 using platform::QtFileDialogs;
 
 class QtFileDialogsTest : public ::testing::Test {
@@ -144,6 +146,14 @@ TEST_F(QtFileDialogsTest, ChooseSaveLocationSuggestsTheNameAndWritesNothing) {
   static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
   EXPECT_EQ(test::await(std::move(pending)), std::optional<QString>(target));
   EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST(ToolkitTranslationsTest, DialogsSpeakSimplifiedChinese) {
+  if (!installToolkitTranslations(*QCoreApplication::instance())) {
+    GTEST_SKIP() << "the toolkit's translation files are not installed";
+  }
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("打开(&O)"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
 }
 
 }  // namespace

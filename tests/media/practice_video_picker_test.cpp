@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/errors.h"
+
 #include "support/fake_file_dialogs.h"
 #include "infrastructure/media/practice_video_picker.h"
 #include "support/test_support.h"
@@ -34,6 +36,10 @@ TEST(PracticeVideoPickerTest, CancelAnswersNothing) {
   test::FakeFileDialogs dialogs;
   dialogs.openAnswers.push_back(std::nullopt);
   EXPECT_FALSE(test::await(pickPracticeVideo(&dialogs)));
+}
+
+TEST(PracticeVideoPickerTest, WithoutDialogComponentIsAMissingPlugin) {
+  EXPECT_THROW(test::await(pickPracticeVideo(nullptr)), MissingPluginException);
 }
 
 }  // namespace

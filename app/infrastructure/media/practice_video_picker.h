@@ -12,8 +12,8 @@
 namespace vantelo {
 
 // The chosen file (its path may be empty: callers treat that as an unreadable choice), or
-// absent when the user cancelled. `dialogs` must outlive the call; `dialogTitle`, when given,
-// titles the dialog.
+// absent when the user cancelled. `dialogs` must outlive the call (null: MissingPluginException);
+// `dialogTitle`, when given, titles the dialog.
 QCoro::Task<std::optional<PickedFile>> pickPracticeVideo(FileDialogPort* dialogs,
                                                          std::optional<QString> dialogTitle = std::nullopt);
 
