@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -30,6 +31,38 @@ QFrame* divider(QWidget* parent) {
   line->setFrameShape(QFrame::HLine);
   line->setStyleSheet(QStringLiteral("color:%1;").arg(colors::css(colors::border)));
   return line;
+}
+
+// The transport's own glyphs (the shared icon set has no pause or speaker).
+enum class Glyph { pause, soundOn, soundOff };
+
+QIcon glyphIcon(Glyph glyph, QColor color) {
+  QPixmap pixmap(40, 40);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(color);
+  if (glyph == Glyph::pause) {
+    p.drawRoundedRect(QRectF(10, 8, 7, 24), 2, 2);
+    p.drawRoundedRect(QRectF(23, 8, 7, 24), 2, 2);
+  } else {
+    QPolygonF speaker;
+    speaker << QPointF(6, 15) << QPointF(12, 15) << QPointF(20, 8) << QPointF(20, 32) << QPointF(12, 25)
+            << QPointF(6, 25);
+    p.drawPolygon(speaker);
+    QPen pen(color, 3, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    if (glyph == Glyph::soundOn) {
+      p.drawArc(QRectF(16, 12, 12, 16), -60 * 16, 120 * 16);
+      p.drawArc(QRectF(14, 6, 20, 28), -60 * 16, 120 * 16);
+    } else {
+      p.drawLine(QPointF(25, 14), QPointF(35, 26));
+      p.drawLine(QPointF(35, 14), QPointF(25, 26));
+    }
+  }
+  return QIcon(pixmap);
 }
 
 QString rangeTextFor(const PracticeSession& s) {
@@ -208,7 +241,7 @@ void PracticeLayoutView::refreshPlayButton(VaActionButton* button) {
     label = QStringLiteral("取消准备（") + QString::number(_screen->prepRemaining()) + QStringLiteral("）");
     icon = VaIcon::close;
   } else {
-    icon = playing ? VaIcon::remove : VaIcon::play;
+    icon = VaIcon::play;
     if (_screen->transportBusy() || _screen->loopReturning()) {
       label = QStringLiteral("准备中·点取消");
     } else {
@@ -217,10 +250,12 @@ void PracticeLayoutView::refreshPlayButton(VaActionButton* button) {
   }
   if (button->text() != label) button->setText(label);
   // Icons are drawn in code: only when they change.
-  const int iconKey = int(icon);
+  const bool pauseGlyph = playing && _screen->prepRemaining() < 1;
+  const int iconKey = pauseGlyph ? 1000 : int(icon);
   if (button->property("practiceIcon").toInt() != iconKey + 1) {
     button->setProperty("practiceIcon", iconKey + 1);
-    button->setIcon(vaIcon(icon, QColor::fromRgba(colors::white), 18));
+    button->setIcon(pauseGlyph ? glyphIcon(Glyph::pause, QColor::fromRgba(colors::white))
+                               : vaIcon(icon, QColor::fromRgba(colors::white), 18));
   }
 }
 
@@ -375,6 +410,7 @@ void PracticeLayoutView::refresh() {
   if (_sound && (_sound->selected() != muted || _sound->property("practiceBuilt").isNull())) {
     _sound->setProperty("practiceBuilt", true);
     _sound->setSelected(muted);
+    _sound->setIcon(glyphIcon(muted ? Glyph::soundOff : Glyph::soundOn, QColor::fromRgba(colors::ink)));
     _sound->setText(muted ? QStringLiteral("声音关") : QStringLiteral("声音开"));
     _sound->setToolTip(muted ? QStringLiteral("打开声音") : QStringLiteral("关闭声音"));
   }

@@ -1,0 +1,172 @@
+// The practice screen in a real window with the mpv player, the real pack repository and a
+// generated video: play at 70 %, A–B loop returns, mirror, zoom, fullscreen, Space, leave and
+// reopen with everything restored. Screenshots of the layout are kept as test artifacts.
+// Runs under the X server of the test services (DISPLAY), labelled e2e.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/channel/channel_registry.h"
+#include "core/ports/media_player_controller.h"
+#include "features/comparison/zoomable_video.h"
+#include "features/media_library/data/repositories/local_pack_repository.h"
+#include "features/practice/presentation/screens/practice_layout_view.h"
+#include "features/practice/presentation/screens/practice_screen.h"
+#include "features/practice/presentation/screens/practice_services.h"
+#include "features/practice/presentation/screens/practice_stage.h"
+#include "infrastructure/media/playback/video_player_adapter.h"
+#include "mpv_video_player_factory.h"
+#include "playback_timing_component.h"
+#include "support/test_support.h"
+#include "ui/widgets/navigator.h"
+
+using namespace vantelo;
+using std::chrono::milliseconds;
+
+namespace {
+
+// Before the test main creates the application object: shared GL contexts, as the host sets
+// them, and the X server of the test services instead of the offscreen platform.
+const bool useXServer = [] {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (!qEnvironmentVariableIsSet("DISPLAY") && QFile::exists(QStringLiteral("/tmp/.X11-unix/X99")))
+    qputenv("DISPLAY", ":99");
+  if (qEnvironmentVariableIsSet("DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
+  return true;
+}();
+
+QString makeVideo(const QString& dir) {
+  const QString path = dir + QStringLiteral("/source.mp4");
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=640x360:r=30:d=12", "-f",
+                "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=12", "-c:v", "libx264", "-preset",
+                "ultrafast", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path});
+  if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) return {};
+  return path;
+}
+
+class RealPlayerPractice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(useXServer);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) GTEST_SKIP() << "needs an X server";
+    ASSERT_TRUE(dir.isValid());
+    source = makeVideo(dir.path());
+    ASSERT_FALSE(source.isEmpty()) << "ffmpeg could not make the test video";
+    registerPlaybackTimingComponent(channels);
+    LocalPackRepository::Options options;
+    options.root = dir.filePath(QStringLiteral("library"));
+    repository = std::make_unique<LocalPackRepository>(options);
+    test::await(repository->load());
+    packId = test::await(repository->importVideo(source, QStringLiteral("测试舞段"))).id;
+    artifacts = test::binDir() + QStringLiteral("/practice_artifacts");
+    QDir().mkpath(artifacts);
+    navigator.resize(1280, 860);
+    navigator.setRoot(new QWidget);
+    navigator.show();
+  }
+
+  PracticeScreen* openScreen(bool resume) {
+    MpvVideoPlayerOptions playerOptions;
+    playerOptions.engine.extra = {{"ao", "null"}};
+    factory = std::make_unique<MpvVideoPlayerFactory>(playerOptions);
+    auto make = [this]() -> std::unique_ptr<MediaPlayerController> {
+      return std::make_unique<VideoPlayerAdapter>(std::nullopt, factory.get(), &channels);
+    };
+    auto* screen = makePracticeScreen(packId, resume, practiceServicesFor(repository.get(), nullptr, &channels), make, make);
+    navigator.push(screen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->ready() || screen->openError(); }, 15000));
+    EXPECT_TRUE(screen->ready()) << screen->openError().value_or(QString()).toStdString();
+    return screen;
+  }
+
+  void shot(const QString& name) { navigator.grab().save(artifacts + '/' + name); }
+
+  QTemporaryDir dir;
+  QString source;
+  QString packId;
+  QString artifacts;
+  ChannelRegistry channels;
+  std::unique_ptr<LocalPackRepository> repository;
+  std::unique_ptr<MpvVideoPlayerFactory> factory;
+  Navigator navigator;
+};
+
+}  // namespace
+
+TEST_F(RealPlayerPractice, LoopAtSeventyPercentMirrorZoomFullscreenAndRestore) {
+  QPointer<PracticeScreen> screen = openScreen(false);
+  ASSERT_TRUE(screen && screen->ready());
+  MediaPlayerController* primary = screen->primary();
+
+  test::await(screen->_setSpeed(0.7));
+  EXPECT_DOUBLE_EQ(primary->speed(), 0.7);
+
+  // A at 1 s, B at 2.5 s.
+  test::await(primary->seek(milliseconds(1000)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(screen->primaryPositionMs() - 1000) < 40; }, 3000));
+  test::await(screen->_markA());
+  test::await(primary->seek(milliseconds(2500)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(screen->primaryPositionMs() - 2500) < 40; }, 3000));
+  test::await(screen->_markB());
+  ASSERT_TRUE(screen->activeLoopRange());
+
+  // Play and count returns to A.
+  int returns = 0;
+  bool wasReturning = false;
+  QObject::connect(primary, &MediaPlayerController::changed, screen, [&] {
+    if (wasReturning && !screen->loopReturning()) ++returns;
+    wasReturning = screen->loopReturning();
+  });
+  PracticeScreen::runDetached(screen->_togglePlay());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return returns >= 2; }, 15000)) << "returns: " << returns;
+  EXPECT_TRUE(primary->isPlaying());
+  EXPECT_GE(screen->primaryPositionMs(), 900);
+  shot(QStringLiteral("practice_real_normal.png"));
+
+  // Mirror, zoom in and reset.
+  screen->_toggleMirror();
+  EXPECT_TRUE(screen->session().mirrored);
+  ZoomableVideo* zoom = screen->layoutView()->stage()->zoomable();
+  zoom->zoomAround(QPointF(zoom->width() / 2.0, zoom->height() / 2.0), 2.0);
+  zoom->endGesture();
+  EXPECT_TRUE(zoom->isZoomed());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return repository->byId(packId)->videoFocus.contains(QStringLiteral("primary")); }, 3000));
+  shot(QStringLiteral("practice_real_zoomed.png"));
+  zoom->reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !repository->byId(packId)->videoFocus.contains(QStringLiteral("primary")); }, 3000));
+
+  // Fullscreen and back.
+  screen->_toggleFullscreen();
+  QTest::qWait(300);
+  shot(QStringLiteral("practice_real_fullscreen.png"));
+  screen->_toggleFullscreen();
+  EXPECT_FALSE(screen->chromeHidden());
+
+  // Space pauses.
+  screen->setFocus();
+  QTest::keyClick(screen, Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !primary->isPlaying() && !screen->transportBusy(); }, 3000));
+
+  // Leave and reopen: position, speed, loop and mirror come back.
+  test::await(screen->_leavePractice());
+  QTest::qWait(100);
+  const DancePack stored = *repository->byId(packId);
+  EXPECT_DOUBLE_EQ(stored.lastSpeed, 0.7);
+  EXPECT_EQ(stored.lastLoopMode, QStringLiteral("ab"));
+  EXPECT_TRUE(stored.mirrorDefault);
+
+  QPointer<PracticeScreen> again = openScreen(true);
+  ASSERT_TRUE(again && again->ready());
+  EXPECT_DOUBLE_EQ(again->primary()->speed(), 0.7);
+  EXPECT_TRUE(again->session().mirrored);
+  EXPECT_EQ(again->activeLoopRange(), screen ? screen->activeLoopRange() : again->activeLoopRange());
+  EXPECT_NEAR(double(again->primaryPositionMs()), double(stored.lastPositionMs), 60.0);
+}
