@@ -1,10 +1,16 @@
-# Beats: the on-device tempo analysis and its service, the beat-cue planner and controller.
-vantelo_area_library(vantelo_beats
+# Beats: the on-device tempo analysis (pure computation, also used by the fuzzers and the
+# benchmarks on its own), its service, and the beat-cue planner and controller.
+vantelo_area_library(vantelo_beats_analysis
   SOURCES
     infrastructure/analysis/local_bpm_analyzer.cpp
+  LIBS
+    vantelo_core
+)
+vantelo_area_library(vantelo_beats
+  SOURCES
     features/practice/application/services/beat_analysis_service.cpp
     features/practice/domain/entities/beat_cue_plan.cpp
     infrastructure/media/playback/beat_cue_controller.cpp
   LIBS
-    vantelo_core Qt6::Core QCoro6::Core
+    vantelo_beats_analysis vantelo_core Qt6::Core QCoro6::Core
 )

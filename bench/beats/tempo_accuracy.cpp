@@ -141,11 +141,13 @@ int main(int argc, char** argv) {
   }});
   if (references) {
     tools.push_back({"aubio tempo", [](const Song& s) -> std::optional<Answer> {
-      const std::vector<double> beats = numbers(run("aubio", {"tempo", "-i", s.path}));
-      // aubio prints the beats, then its tempo estimate on the last line.
-      if (beats.size() < 2) return std::nullopt;
-      std::vector<double> times(beats.begin(), beats.end() - 1);
-      return Answer{beats.back(), anchorOf(times)};
+      // `aubio tempo` prints its tempo ("120.00 bpm"); `aubio beat` the beat times of the same
+      // tracker, whose first beat after 0.35 s anchors its grid. Both run at 44.1 kHz, the rate
+      // their default frame sizes are made for (at the files' 22 050 Hz they read half tempi).
+      const std::vector<double> tempo = numbers(run("aubio", {"tempo", "-r", "44100", "-i", s.path}));
+      if (tempo.empty()) return std::nullopt;
+      const std::vector<double> beats = numbers(run("aubio", {"beat", "-r", "44100", "-i", s.path}));
+      return Answer{tempo.back(), anchorOf(beats)};
     }});
     tools.push_back({"bpm (bpm-tools)", [](const Song& s) -> std::optional<Answer> {
       const QString out = run("sh", {"-c", "sox \"$0\" -t raw -r 44100 -e float -c 1 - | bpm", s.path});
