@@ -1,6 +1,7 @@
 #include "media/media_input.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include "media/media_error.h"
 
 extern "C" {
+#include <libavutil/dict.h>
 #include <libavutil/log.h>
 }
 
@@ -33,8 +35,14 @@ MediaInput::MediaInput(const QString& path) {
   static std::once_flag quiet;
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
   AVFormatContext* raw = nullptr;
-  const QByteArray native = QFile::encodeName(path);
-  int rc = avformat_open_input(&raw, native.constData(), nullptr, nullptr);
+  // The path is a local file and nothing else: "file:" keeps a name such as "data:,…" or
+  // "pipe:0" from being read as another protocol, and the white list keeps what a playlist
+  // inside the file names to local files as well.
+  const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  int rc = avformat_open_input(&raw, url.constData(), nullptr, &options);
+  av_dict_free(&options);
   if (rc < 0) throwFfmpegError(rc);  // avformat_open_input frees the context on failure
   _format.reset(raw);
 

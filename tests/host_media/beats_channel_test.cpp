@@ -2,6 +2,7 @@
 // command-line tool, and every error reply.
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -260,6 +261,34 @@ TEST_F(BeatsChannelTest, NonNumericLimitsCountAsAbsent) {
   const QString exact = call(withVideo(mediaFixtures().longTone, {{"maxSec", 1}, {"sampleRate", qint64(22050)}}))
                             .toString();
   EXPECT_EQ(test::parseWav(test::readFile(exact)).samples.size(), 22050);
+}
+
+TEST_F(BeatsChannelTest, PathIsAlwaysALocalFileNeverAnotherProtocol) {
+  // A file whose relative name reads like a data URL holds a real sound file; reading the name
+  // as a URL would decode the text after the comma instead.
+  const QString previous = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(_tmp.path()));
+  const QString name = QStringLiteral("data:,not-a-sound");
+  ASSERT_TRUE(QFile::copy(mediaFixtures().mono441, name));
+  QString path;
+  try {
+    path = extract(name);
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << error.what();
+  }
+  QDir::setCurrent(previous);
+  ASSERT_FALSE(path.isEmpty());
+  EXPECT_EQ(test::parseWav(test::readFile(path)).samples.size(), 2 * 22050);
+}
+
+TEST_F(BeatsChannelTest, PlaylistNamingLocalMediaIsStillRead) {
+  // Restricting reads to local files keeps a playlist of local media working.
+  const QString local = test::writeFile(
+      _tmp.filePath(QStringLiteral("local.m3u8")),
+      ("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + mediaFixtures().mono441 + "\n#EXT-X-ENDLIST\n")
+          .toUtf8());
+  const QString path = extract(local);
+  EXPECT_EQ(test::parseWav(test::readFile(path)).samples.size(), 2 * 22050);
 }
 
 TEST_F(BeatsChannelTest, UnknownMethodIsNotImplemented) {
