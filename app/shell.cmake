@@ -34,6 +34,8 @@ vantelo_area_library(vantelo_shell
     features/media_library/presentation/widgets/empty_hero.cpp
     features/media_library/presentation/screens/import_video_screen.cpp
     features/media_library/presentation/screens/practice_launcher.cpp
+    features/media_library/presentation/screens/media_library_screen.cpp
+    app/bootstrap.cpp
   LIBS
     vantelo_core vantelo_domain vantelo_storage vantelo_media vantelo_backup vantelo_playback vantelo_practice
     Qt6::Widgets QCoro6::Core
@@ -43,3 +45,8 @@ vantelo_area_library(vantelo_shell
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/features/settings/presentation/screens/licence_page.cpp
   PROPERTIES COMPILE_DEFINITIONS
   "VANTELO_VERSION=\"${PROJECT_VERSION}\";VANTELO_QT_VERSION=\"${Qt6_VERSION}\";VANTELO_QCORO_VERSION=\"${QCoro6_VERSION}\";VANTELO_JSON_VERSION=\"${nlohmann_json_VERSION}\";VANTELO_OPENSSL_VERSION=\"${OPENSSL_VERSION}\";VANTELO_MPV_VERSION=\"${MPV_VERSION}\";VANTELO_FFMPEG_VERSION=\"${FFMPEG_libavformat_VERSION}\";VANTELO_PORTAUDIO_VERSION=\"${PORTAUDIO_VERSION}\"")
+
+# The feedback address shown and copied by the settings screen: a setting of the build.
+set(VANTELO_FEEDBACK_EMAIL "feedback@vantelo.app" CACHE STRING "Feedback address shown in the settings")
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/app/bootstrap.cpp
+  PROPERTIES COMPILE_DEFINITIONS "VANTELO_FEEDBACK_EMAIL=\"${VANTELO_FEEDBACK_EMAIL}\"")

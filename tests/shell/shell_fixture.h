@@ -15,6 +15,7 @@
 #include "app/app_scope.h"
 #include "core/channel/channel_registry.h"
 #include "features/media_library/data/repositories/local_pack_repository.h"
+#include "infrastructure/media/thumbnails/video_thumbnail_service.h"
 #include "support/fake_file_dialogs.h"
 #include "support/test_support.h"
 #include "ui/widgets/modal_route.h"
@@ -58,6 +59,7 @@ struct ShellFixture {
   QTemporaryDir dir;
   ChannelRegistry channels;
   FakeFileDialogs dialogs;
+  VideoThumbnailService thumbnails{&channels};
   std::unique_ptr<LocalPackRepository> packs;
   Navigator* nav = nullptr;
   QWidget* home = nullptr;
@@ -65,6 +67,7 @@ struct ShellFixture {
   ShellFixture() {
     LocalPackRepository::Options options;
     options.root = root();
+    options.thumbnails = &thumbnails;
     packs = std::make_unique<LocalPackRepository>(std::move(options));
     nav = new Navigator;
     nav->resize(1280, 800);

@@ -1,7 +1,6 @@
 #include "features/media_library/presentation/widgets/pack_grid.h"
 
 #include <QApplication>
-#include <QFontInfo>
 #include <QSet>
 #include <QToolButton>
 #include <cmath>
@@ -22,10 +21,10 @@ int PackGrid::columnsFor(int width) {
 
 int PackGrid::cardHeight() {
   // 250 at the normal text size, 5 more per point the user's text scaling adds to 14-point text.
-  QFont f = QApplication::font();
-  f.setPointSizeF(14);
-  const double scaled = QFontInfo(f).pointSizeF();
-  return 250 + int(std::lround(5 * std::max(0.0, scaled - 14.0)));
+  // The user's text scaling is the application font's size against the theme's 14 px body text.
+  const int pixels = QApplication::font().pixelSize();
+  const double scale = pixels > 0 ? pixels / 14.0 : 1.0;
+  return 250 + int(std::lround(5 * std::max(0.0, 14.0 * scale - 14.0)));
 }
 
 void PackGrid::setPacks(const QList<DancePack>& packs) {

@@ -1,0 +1,41 @@
+// The host program: the application object, the main window, and an orderly end once the last
+// window closed (pending index writes and file work finish before the process exits).
+
+#include <QApplication>
+#include <QThreadPool>
+#include <clocale>
+
+#include "app/main_window.h"
+#include "register_video_player.h"
+#include "ui/theme/vantelo_theme.h"
+
+int main(int argc, char** argv) {
+  // Shared OpenGL contexts for the players' pictures must be asked for before the application.
+  vantelo::prepareVideoPlayerApplication();
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Vantelo"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Vantelo"));
+  QApplication::setOrganizationName(QStringLiteral("Vantelo"));
+  // The player parses numbers in the C locale.
+  std::setlocale(LC_NUMERIC, "C");
+  vantelo::applyVanteloTheme(app);
+  QApplication::setQuitOnLastWindowClosed(true);
+
+  int result = 0;
+  {
+    vantelo::MainWindow window;
+    window.show();
+    window.raise();
+    window.activateWindow();
+    result = QApplication::exec();
+    // Let the writes that were started finish: workers first, then their continuations on
+    // this thread, until nothing is left running.
+    for (int round = 0; round < 200; ++round) {
+      QThreadPool::globalInstance()->waitForDone();
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      if (QThreadPool::globalInstance()->activeThreadCount() == 0 && round > 2) break;
+    }
+  }
+  return result;
+}
