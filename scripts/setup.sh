@@ -15,6 +15,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth fonts-noto-cjk libgl1-mesa-dri
   pulseaudio pulseaudio-utils libasound2-plugins sox
+  xdotool
+  qt6-translations-l10n
 )
 
 SUDO=""
