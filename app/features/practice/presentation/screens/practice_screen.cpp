@@ -29,6 +29,9 @@ QCoro::Task<void> releaseAndDrop(std::unique_ptr<MediaPlayerController> player) 
   } catch (...) {
     // The screen is gone; a player that fails to release has nobody left to tell.
   }
+  // Deleted from the event loop: operations the screen issued before it went away may still
+  // resume inside the player once, after its release.
+  player.release()->deleteLater();
 }
 
 // A write nobody waits for (the final write at disposal).
