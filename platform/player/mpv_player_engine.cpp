@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QTimer>
 #include <clocale>
+#include <cstring>
 #include <mpv/client.h>
 
 #include "mpv_properties.h"
@@ -21,8 +22,10 @@ void setOption(mpv_handle* mpv, const char* name, const char* value) { mpv_set_o
 
 MpvPlayerEngine::MpvPlayerEngine(const MpvEngineOptions& options, QObject* parent) : QObject(parent) {
   _nextId = kFirstRequestId;
-  // libmpv parses numbers with the C library; a decimal comma would break every option.
-  std::setlocale(LC_NUMERIC, "C");
+  // libmpv refuses to start under a numeric locale other than "C" (the application object sets
+  // the user's locale; the host resets it once, this covers programs that did not).
+  if (const char* current = std::setlocale(LC_NUMERIC, nullptr); !current || std::strcmp(current, "C") != 0)
+    std::setlocale(LC_NUMERIC, "C");
   _mpv = mpv_create();
   if (!_mpv) {
     _startError = QStringLiteral("mpv_create failed");

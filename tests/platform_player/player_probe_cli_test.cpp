@@ -1,0 +1,67 @@
+// vantelo-cli player probe over the real player.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "test_media.h"
+
+namespace vantelo::test {
+namespace {
+
+struct ProbeRun {
+  int status = -1;
+  QString out;
+  QString err;
+};
+
+ProbeRun probe(const QString& file) {
+  const QString cli = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../cli/vantelo-cli"));
+  QProcess process;
+  process.start(cli, {QStringLiteral("player"), QStringLiteral("probe"), file});
+  ProbeRun run;
+  if (!process.waitForFinished(30000)) return run;
+  run.status = process.exitCode();
+  run.out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+  run.err = QString::fromUtf8(process.readAllStandardError()).trimmed();
+  return run;
+}
+
+TEST(PlayerProbeCli, PrintsDurationAndSizeOfAPlayableVideo) {
+  const ProbeRun run = probe(testMedia().splitColours);
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  const auto json = nlohmann::ordered_json::parse(run.out.toStdString());
+  EXPECT_NEAR(json.at("durationMs").get<double>(), 3000, 100);
+  EXPECT_EQ(json.at("width"), 320);
+  EXPECT_EQ(json.at("height"), 240);
+  EXPECT_EQ(json.at("playable"), true);
+  EXPECT_EQ(run.out.left(14), QStringLiteral("{\"durationMs\":")) << "keys in the documented order";
+}
+
+struct BadProbe {
+  const char* name;
+  QString (*path)();
+  const char* prefix;
+};
+
+class PlayerProbeCliFailure : public ::testing::TestWithParam<BadProbe> {};
+
+TEST_P(PlayerProbeCliFailure, ReportsTheAdapterMessageWithStatus2) {
+  const QString path = GetParam().path();
+  const ProbeRun run = probe(path);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.out.isEmpty());
+  EXPECT_TRUE(run.err.startsWith(QString::fromUtf8(GetParam().prefix))) << run.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PlayerProbeCliFailure,
+    ::testing::Values(BadProbe{"empty", [] { return testMedia().empty; }, "视频文件为空："},
+                      BadProbe{"missing", [] { return testMedia().empty + ".gone"; }, "视频文件不存在："},
+                      BadProbe{"not_a_video", [] { return testMedia().notVideo; }, "无法打开视频："}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vantelo::test
