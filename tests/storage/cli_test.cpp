@@ -1,0 +1,111 @@
+// vantelo-cli's library and takes groups, run as a user would run them.
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "core/json/json_io.h"
+#include "features/recording/data/take_recovery_note.h"
+#include "support/test_support.h"
+
+using namespace vantelo;
+
+namespace {
+
+struct CliRun {
+  int status = -1;
+  QString out;
+  QString err;
+};
+
+class Cli : public ::testing::Test {
+ protected:
+  CliRun cli(QStringList args) {
+    args << "--root" << root;
+    QProcess process;
+    process.start(QStringLiteral(VANTELO_CLI), args);
+    process.waitForFinished(60000);
+    return CliRun{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
+               QString::fromUtf8(process.readAllStandardError()).trimmed()};
+  }
+  Json json(const QString& text) { return parseJson(text.toStdString()); }
+
+  QTemporaryDir dir;
+  QString root = dir.filePath("lib/vantelo");
+};
+
+TEST_F(Cli, ListsImportsRenamesAndDeletesPacks) {
+  CliRun r = cli({"library", "list"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "[]");
+
+  const QString video = test::writeFile(dir.filePath("in/Solo.MOV"), "moves");
+  r = cli({"library", "import", "--title", "  独舞  ", video});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  const Json pack = json(r.out);
+  const QString id = qstr(pack["id"].get<std::string>());
+  EXPECT_EQ(pack["title"], "独舞");
+  EXPECT_EQ(qstr(pack["videoPath"].get<std::string>()), root + "/pack_videos/" + id + ".MOV");
+  EXPECT_EQ(test::readFile(root + "/pack_videos/" + id + ".MOV"), QByteArray("moves"));
+
+  r = cli({"library", "list"});
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(json(r.out).size(), 1u);
+  EXPECT_EQ(json(r.out)[0], pack);
+
+  r = cli({"library", "rename", id, "群舞"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(json(r.out)["title"], "群舞");
+
+  r = cli({"library", "delete", id});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(cli({"library", "list"}).out, "[]");
+  EXPECT_FALSE(QFileInfo::exists(root + "/pack_videos/" + id + ".MOV"));
+  EXPECT_EQ(test::readFile(root + "/takes_index.json"), QByteArray("[]"));
+}
+
+TEST_F(Cli, ErrorsGoToStderrWithStatusTwoAndChangeNothing) {
+  const QString missing = dir.filePath("none.mp4");
+  CliRun r = cli({"library", "import", missing});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "Bad state: 源视频不存在：" + missing);
+  EXPECT_TRUE(r.out.isEmpty());
+
+  test::writeFile(root + "/packs_index.json", "{}");
+  r = cli({"library", "list"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "FormatException: 练习库索引格式无效");
+  r = cli({"library", "import", test::writeFile(dir.filePath("in/a.mp4"), "x")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(test::readFile(root + "/packs_index.json"), QByteArray("{}"));
+
+  r = cli({"library", "rename", "pack_1"});
+  EXPECT_EQ(r.status, 64);  // usage
+}
+
+TEST_F(Cli, TakesListRunsRecoveryFirstAndPrintsNewestFirst) {
+  const QString camera = test::writeFile(dir.filePath("tmp/rec.mp4"), "frames");
+  const PracticeTake take(PracticeTakeFields{.id = "take_1",
+                                             .packId = "pack_1",
+                                             .videoPath = root + "/follow_recordings/take_1.mp4",
+                                             .referencePath = root + "/pack_videos/pack_1.mp4",
+                                             .createdAt = DateTime::fromMicros(1717171717000000),
+                                             .referenceStartMs = 0,
+                                             .referenceEndMs = 4000});
+  test::writeFile(root + "/recording_recovery/take_1.json", TakeRecoveryNote::encode(take, camera));
+  CliRun r = cli({"takes", "list", "pack_1"});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  const Json list = json(r.out);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["id"], "take_1");
+  EXPECT_EQ(test::readFile(root + "/follow_recordings/take_1.mp4"), QByteArray("frames"));
+  EXPECT_FALSE(QFileInfo::exists(root + "/recording_recovery/take_1.json"));
+  EXPECT_EQ(cli({"takes", "list", "pack_2"}).out, "[]");
+
+  test::writeFile(root + "/takes_index.json", "{}");
+  r = cli({"takes", "list", "pack_1"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "FormatException: Invalid takes index");
+}
+
+}  // namespace
