@@ -19,6 +19,12 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/widgets/practice_timeline.cpp
     features/comparison/zoomable_video.cpp
     ui/widgets/practice_speed_control.cpp
+    features/practice/presentation/screens/practice_slots.cpp
+    features/practice/presentation/screens/practice_training.cpp
+    features/practice/presentation/widgets/slots_strip.cpp
+    features/practice/presentation/widgets/slot_dialog.cpp
+    features/practice/presentation/widgets/slot_long_press_panel.cpp
+    features/practice/presentation/widgets/training_plan_sheet.cpp
   LIBS
     vantelo_core vantelo_domain vantelo_playback vantelo_shell vantelo_storage vantelo_media
     Qt6::Widgets QCoro6::Core

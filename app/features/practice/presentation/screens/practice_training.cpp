@@ -1,0 +1,228 @@
+#include "features/practice/presentation/screens/practice_training.h"
+
+#include <chrono>
+#include <qcoro/qcorotimer.h>
+
+#include "core/ports/media_player_controller.h"
+#include "features/practice/presentation/view_models/practice_view_model.h"
+#include "features/practice/presentation/widgets/training_plan_sheet.h"
+#include "ui/widgets/va_action_button.h"
+
+namespace vantelo {
+
+namespace {
+
+QCoro::Task<void> pauseQuietly(QPointer<MediaPlayerController> player) {
+  if (!player) co_return;
+  try {
+    co_await player->pause();
+  } catch (...) {
+    // Ending a run must not fail: a player that cannot pause is left to the next transport action.
+  }
+}
+
+}  // namespace
+
+PracticeTraining::PracticeTraining(PracticeTrainingContext context, QObject* parent)
+    : QObject(parent), _ctx(std::move(context)) {
+  if (!_ctx.showSheet) {
+    _ctx.showSheet = [](QWidget* c, QList<PracticeSlot> eligible, std::optional<TrainingPlan> stored) {
+      return showTrainingPlanSheet(c, std::move(eligible), std::move(stored));
+    };
+  }
+}
+
+void PracticeTraining::runDetached(QCoro::Task<void> task) {
+  [](QCoro::Task<void> t) -> QCoro::Task<void> {
+    try {
+      co_await std::move(t);
+    } catch (...) {
+    }
+  }(std::move(task));
+}
+
+MediaPlayerController* PracticeTraining::primary() const { return _ctx.primary ? _ctx.primary() : nullptr; }
+
+QCoro::Task<void> PracticeTraining::_configureTraining() {
+  QPointer<PracticeTraining> self(this);
+  // 1.
+  if (_ctx.recordingActive && _ctx.recordingActive()) co_return;
+  _ctx.cancelPreparation();
+  // 2. A running run: the button ends it.
+  if (_training) {
+    _cancelTraining();
+    co_await _ctx.persistProgress(false);
+    co_return;
+  }
+  // 3.
+  const auto pack = _ctx.pack();
+  MediaPlayerController* player = primary();
+  if (!pack || !_ctx.upsertPack || !player) co_return;
+  const qint64 dur = std::chrono::duration_cast<std::chrono::milliseconds>(player->duration()).count();
+  const QList<PracticeSlot> eligible = eligibleTrainingSlots(pack->slotList, dur);
+  // 4.
+  if (eligible.isEmpty()) {
+    _ctx.flash(QStringLiteral("先保存带起止点的练习段，再开始串练"));
+    co_return;
+  }
+  // 5.
+  co_await player->pause();
+  if (!self) co_return;  // the screen closed while pausing
+  const std::optional<TrainingPlan> plan = co_await _ctx.showSheet(_ctx.dialogContext.data(), eligible, pack->trainingPlan);
+  // 6.
+  if (!self || !plan) co_return;  // cancelled, or the screen closed while the sheet was open
+  // 7. The plan is stored on the stored pack (other writes meanwhile survive).
+  const auto latest = _ctx.pack().value_or(*pack);
+  DancePack base = _ctx.packById ? _ctx.packById(latest.id).value_or(latest) : latest;
+  DancePack written = base.copyWith({.trainingPlan = *plan});
+  co_await _ctx.upsertPack(written);
+  if (!self) co_return;  // closed while writing
+  _ctx.setPack(written);
+  // 8–9.
+  player = primary();
+  if (!player) co_return;
+  const QList<TrainingStep> steps = trainingStepsFor(*plan, eligible, player->speed());
+  _trainingRestore = _ctx.vm->session();
+  _training = std::make_shared<TrainingQueue>(*plan, steps);
+  const int token = ++_trainingToken;
+  _trainingAdvancing = false;
+  _trainingArmed = false;
+  _ctx.bumpUiTick();
+  // 10.
+  co_await _ctx.setSpeed(_training->speed(), true);
+  if (!self || _trainingToken != token) co_return;  // ended while the speed changed
+  // 11.
+  player = primary();
+  if (!player) co_return;
+  co_await player->seek(std::chrono::milliseconds(_training->currentStep().startMs()));
+  if (!self || _trainingToken != token) co_return;  // ended while seeking
+  // 12. Playback starts, after the pack's preparation countdown when one is set.
+  co_await _ctx.togglePlay();
+}
+
+void PracticeTraining::_cancelTraining() {
+  // 1.
+  ++_trainingToken;
+  _trainingArmed = false;
+  std::optional<PracticeSession> saved = std::exchange(_trainingRestore, std::nullopt);
+  // 2.
+  if (!_training) return;
+  // 3.
+  _training.reset();
+  _trainingAdvancing = false;
+  // 4. Only the loop goes back; mode, slot, mirror, position and the last speed stay.
+  if (saved) {
+    _ctx.vm->setStart(saved->startMs);
+    _ctx.vm->setEnd(saved->endMs);
+    if (saved->loopMode == PracticeLoopMode::none) {
+      _ctx.vm->setLoop(_ctx.vm->session().loopMode, false);
+    } else {
+      _ctx.vm->setLoop(saved->loopMode, true);
+    }
+  }
+  // 5.
+  runDetached(pauseQuietly(primary()));
+  _ctx.bumpUiTick();
+}
+
+void PracticeTraining::_trainingTick() {
+  MediaPlayerController* player = primary();
+  if (!player) return;
+  const bool playing = player->isPlaying();
+  // 1. Measured before this tick arms the run.
+  const bool stoppedAtEnd =
+      trainingStoppedAtEnd(_trainingArmed, playing, _ctx.transportBusy && _ctx.transportBusy(),
+                           _ctx.loopReturning && _ctx.loopReturning(), player->position().count(),
+                           player->duration().count());
+  // 2.
+  if (!_training) {
+    _trainingArmed = false;
+  } else if (playing) {
+    _trainingArmed = true;
+  }
+  // 3–4.
+  if (!_training || _trainingAdvancing) return;
+  if (!playing && !stoppedAtEnd) return;
+  // 5.
+  const qint64 positionMs = std::chrono::duration_cast<std::chrono::milliseconds>(player->position()).count();
+  if (positionMs >= _training->currentStep().endMs()) {
+    _trainingAdvancing = true;
+    runDetached(_advanceTraining());
+  }
+}
+
+QCoro::Task<void> PracticeTraining::_advanceTraining() {
+  QPointer<PracticeTraining> self(this);
+  // 1.
+  if (!_training) co_return;
+  const int token = _trainingToken;
+  const std::shared_ptr<TrainingQueue> queue = _training;
+  _trainingArmed = false;
+  try {
+    MediaPlayerController* player = primary();
+    if (!player) throw std::runtime_error("no player");
+    co_await player->pause();
+    if (!self || _trainingToken != token) co_return;  // ended while pausing
+    // 2. The last repeat of the last step is done: the run ends by itself.
+    if (!queue->advance()) {
+      _cancelTraining();
+      co_await _ctx.persistProgress(false);
+      co_return;
+    }
+    // 3. The button shows the new repeat and " · 休息中".
+    _ctx.bumpUiTick();
+    // 4.
+    if (queue->plan().restSeconds() > 0) co_await QCoro::sleepFor(std::chrono::seconds(queue->plan().restSeconds()));
+    // 5.
+    if (!self || _trainingToken != token || _training != queue) co_return;  // ended during the rest
+    // 6.
+    co_await _ctx.setSpeed(queue->speed(), true);
+    if (!self || _trainingToken != token) co_return;
+    // 7.
+    player = primary();
+    if (!player) throw std::runtime_error("no player");
+    co_await player->seek(std::chrono::milliseconds(queue->currentStep().startMs()));
+    // 8.
+    if (!self || _trainingToken != token) co_return;  // ended while seeking
+    // 9. Only the primary starts here.
+    _trainingAdvancing = false;
+    co_await player->play();
+    if (!self) co_return;
+    _ctx.bumpUiTick();
+  } catch (...) {
+    if (self && _trainingToken == token) {
+      _cancelTraining();
+      _ctx.flash(QStringLiteral("串练已停止，请检查视频后重试"));
+    }
+  }
+}
+
+QString PracticeTraining::buttonLabel() const {
+  if (!_training) return QStringLiteral("串段练习");
+  QString label = QStringLiteral("结束串练 · ") + _training->currentStep().name() + QStringLiteral(" · 第 ") +
+                  QString::number(_training->repeatIndex() + 1) + QStringLiteral("/") +
+                  QString::number(_training->plan().repeats()) + QStringLiteral(" 遍");
+  if (_trainingAdvancing) label += QStringLiteral(" · 休息中");
+  return label;
+}
+
+VaActionButton* PracticeTraining::buildButton(QWidget* parent) {
+  QPointer<PracticeTraining> self(this);
+  auto* button = new VaActionButton({.label = buttonLabel(), .icon = VaIcon::play, .action = [self] {
+                                       if (self) runDetached(self->_configureTraining());
+                                     }},
+                                    parent);
+  button->setObjectName(QStringLiteral("practice_training"));
+  _button = button;
+  refreshButton();
+  return button;
+}
+
+void PracticeTraining::refreshButton() {
+  if (!_button) return;
+  const QString label = buttonLabel();
+  if (_button->text() != label) _button->setText(label);
+  _button->setSelected(bool(_training));
+}
+
+}  // namespace vantelo

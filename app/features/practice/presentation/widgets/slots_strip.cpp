@@ -1,0 +1,175 @@
+#include "features/practice/presentation/widgets/slots_strip.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "features/practice/domain/entities/training_plan.h"
+#include "ui/theme/vantelo_colors.h"
+#include "ui/widgets/va_buttons.h"
+#include "ui/widgets/va_icons.h"
+
+namespace vantelo {
+
+namespace {
+
+constexpr int kLongPressMs = 500;
+
+QString chipCss() {
+  return QStringLiteral(
+             "QPushButton{border:1px solid %1;border-radius:16px;padding:5px 14px;background:transparent;}"
+             "QPushButton:checked{background:%2;border-color:%3;font-weight:600;}")
+      .arg(colors::css(colors::outlineFine), colors::css(colors::selectedFill), colors::css(colors::accent));
+}
+
+}  // namespace
+
+SlotChip::SlotChip(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+  setCheckable(true);
+  setAutoDefault(false);
+  setCursor(Qt::PointingHandCursor);
+  _hold.setSingleShot(true);
+  _hold.setInterval(kLongPressMs);
+  connect(&_hold, &QTimer::timeout, this, [this] {
+    _longFired = true;
+    setDown(false);
+    emit longPressed();
+  });
+}
+
+void SlotChip::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    _longFired = false;
+    _hold.start();
+  }
+  QPushButton::mousePressEvent(event);
+}
+
+void SlotChip::mouseReleaseEvent(QMouseEvent* event) {
+  _hold.stop();
+  if (_longFired) {
+    // The press already counted as a long press: no click follows it.
+    _longFired = false;
+    setDown(false);
+    event->accept();
+    return;
+  }
+  QPushButton::mouseReleaseEvent(event);
+}
+
+void SlotChip::contextMenuEvent(QContextMenuEvent* event) {
+  _hold.stop();
+  event->accept();
+  emit longPressed();
+}
+
+QString slotChipLabel(const PracticeSlot& slot) {
+  return slot.speed ? slot.name + QStringLiteral(" ") + fmtSpeed(*slot.speed) : slot.name;
+}
+
+SlotsStrip::SlotsStrip(SlotsStripModel model, SlotsStripActions actions, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("slots_strip"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 4, 0, 4);
+  column->setSpacing(4);
+
+  std::optional<PracticeSlot> active;
+  if (model.activeId) {
+    for (const PracticeSlot& s : model.slotList) {
+      if (s.id == *model.activeId) {
+        active = s;
+        break;
+      }
+    }
+  }
+
+  // 1. Label row with the active slot's menu.
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(0, 0, 0, 0);
+  auto* label = new QLabel(QStringLiteral("练习段"), this);
+  label->setStyleSheet(QStringLiteral("font-weight:600;"));
+  header->addWidget(label);
+  if (active) {
+    _menu = new QToolButton(this);
+    _menu->setObjectName(QStringLiteral("slots_menu"));
+    _menu->setIcon(vaIcon(VaIcon::more));
+    _menu->setToolTip(QStringLiteral("管理当前练习段"));
+    _menu->setAccessibleName(QStringLiteral("管理当前练习段"));
+    _menu->setAutoRaise(true);
+    _menu->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(_menu);
+    const PracticeSlot slot = *active;
+    menu->addAction(QStringLiteral("重命名"), this, [a = actions.rename, slot] { if (a) a(slot); });
+    menu->addAction(QStringLiteral("编辑"), this, [a = actions.edit, slot] { if (a) a(slot); });
+    QAction* remove = menu->addAction(QStringLiteral("删除"), this, [a = actions.remove, slot] { if (a) a(slot); });
+    remove->setObjectName(QStringLiteral("slots_menu_delete"));
+    // Menus have no per-item colour in Qt; the red entry is drawn through the menu's sheet.
+    menu->setStyleSheet(QStringLiteral("QMenu::item:last { color:%1; }").arg(colors::css(colors::error)));
+    _menu->setMenu(menu);
+    header->addWidget(_menu);
+  }
+  header->addStretch();
+  column->addLayout(header);
+
+  // 2. The hint.
+  if (model.showHint) {
+    auto* hintRow = new QHBoxLayout;
+    hintRow->setContentsMargins(0, 0, 0, 0);
+    _hint = new QLabel(QStringLiteral("标记 A/B 后保存；点段名恢复进度与速度。"), this);
+    _hint->setObjectName(QStringLiteral("slots_hint"));
+    _hint->setWordWrap(true);
+    _hint->setStyleSheet(QStringLiteral("color:%1;").arg(colors::css(colors::inkSecondary)));
+    _hintClose = makeIconButton(VaIcon::close, QStringLiteral("关闭提示"), this);
+    _hintClose->setObjectName(QStringLiteral("slots_hint_close"));
+    _hintClose->setIconSize(QSize(14, 14));
+    connect(_hintClose, &QToolButton::clicked, this, [a = actions.closeHint] { if (a) a(); });
+    hintRow->addWidget(_hint, 1);
+    hintRow->addWidget(_hintClose);
+    column->addLayout(hintRow);
+  }
+
+  // 3. The chip row, 48 high, scrolling sideways.
+  _row = new QScrollArea(this);
+  _row->setObjectName(QStringLiteral("practice-list-2"));
+  _row->setFrameShape(QFrame::NoFrame);
+  _row->setFixedHeight(48);
+  _row->setWidgetResizable(true);
+  _row->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* box = new QWidget;
+  auto* chips = new QHBoxLayout(box);
+  chips->setContentsMargins(0, 4, 0, 4);
+  chips->setSpacing(8);
+  _save = new QPushButton(vaIcon(VaIcon::plus), QStringLiteral("把当前 A/B 存成一段"), box);
+  _save->setObjectName(QStringLiteral("slots_save_chip"));
+  _save->setStyleSheet(chipCss());
+  _save->setAutoDefault(false);
+  _save->setCursor(Qt::PointingHandCursor);
+  connect(_save, &QPushButton::clicked, this, [a = actions.save] { if (a) a(); });
+  chips->addWidget(_save);
+  for (const PracticeSlot& slot : model.slotList) {
+    auto* chip = new SlotChip(slotChipLabel(slot), box);
+    chip->setObjectName(QStringLiteral("slot_chip_") + slot.id);
+    chip->setStyleSheet(chipCss());
+    chip->setChecked(model.activeId && *model.activeId == slot.id);
+    connect(chip, &QPushButton::clicked, this, [a = actions.jump, slot] { if (a) a(slot); });
+    connect(chip, &SlotChip::longPressed, this, [a = actions.longPress, slot] { if (a) a(slot); });
+    chips->addWidget(chip);
+    _chips.append(chip);
+  }
+  chips->addStretch();
+  _row->setWidget(box);
+  QScrollBar* bar = _row->horizontalScrollBar();
+  const int offset = model.scrollOffset;
+  // The range is known only after the first layout pass.
+  QTimer::singleShot(0, bar, [bar, offset] { bar->setValue(offset); });
+  connect(bar, &QScrollBar::valueChanged, this, [a = actions.scrolled](int value) { if (a) a(value); });
+  column->addWidget(_row);
+}
+
+}  // namespace vantelo
