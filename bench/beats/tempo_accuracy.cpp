@@ -1,7 +1,7 @@
 // Tempo accuracy of the on-device analyzer on songs with a known constant tempo, side by side
 // with reference tools run on the same files in the same run.
 //
-// Usage: beats_tempo_accuracy CORPUS_DIR [--no-reference]
+// Usage: beats_tempo_accuracy CORPUS_DIR [--no-reference] [--verbose] [--offset SECONDS]
 // CORPUS_DIR holds corpus.tsv (name, tempo, source) and <name>.wav (see make_corpus.py).
 // Figures per tool:
 //   Acc1  share of songs whose tempo lies within 4 % of the true one;
@@ -49,13 +49,18 @@ struct Tally {
 
 bool within(double est, double truth, double tol = 0.04) { return std::abs(est - truth) <= tol * truth; }
 
+// Seconds cut from the start of every song (--offset): a second look at other parts of the
+// same songs. The true beats then lie at k × 60 / tempo − offset.
+double gOffset = 0;
+
 double gridShare(double truth, const Answer& a) {
   if (!a.oneTime || !(a.bpm > 0)) return 0;
   const double period = 60.0 / a.bpm;
   const double truePeriod = 60.0 / truth;
   int hit = 0, total = 0;
-  for (int k = 0; k * truePeriod < 60.0; ++k) {
-    const double t = k * truePeriod;
+  for (int k = 0; k * truePeriod - gOffset < 60.0; ++k) {
+    const double t = k * truePeriod - gOffset;
+    if (t < 0) continue;
     double d = std::fmod(t - *a.oneTime, period);
     if (d < 0) d += period;
     d = std::min(d, period - d);
@@ -109,6 +114,7 @@ int main(int argc, char** argv) {
   const QDir dir(args[1]);
   const bool references = !args.contains("--no-reference");
   const bool verbose = args.contains("--verbose");
+  if (args.contains("--offset")) gOffset = args.value(args.indexOf("--offset") + 1).toDouble();
   const QString nodeScript = QStringLiteral(VANTELO_BEATS_BENCH_DIR "/music_tempo_ref.js");
   const QString nodeModules = qEnvironmentVariable("VANTELO_NODE_REF", QDir::current().filePath("node_ref"));
 
@@ -133,7 +139,16 @@ int main(int argc, char** argv) {
     QFile f(s.path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     try {
-      const auto r = vantelo::LocalBpmAnalyzer::analyzeWavBytes(f.readAll(), 90.0);
+      const QByteArray wav = f.readAll();
+      vantelo::Json r;
+      if (gOffset > 0) {
+        vantelo::PcmMono pcm = vantelo::LocalBpmAnalyzer::_parseWavPcm16Mono(wav);
+        const auto cut = std::min(pcm.samples.size(), static_cast<std::size_t>(gOffset * pcm.sampleRate));
+        pcm.samples.erase(pcm.samples.begin(), pcm.samples.begin() + static_cast<std::ptrdiff_t>(cut));
+        r = vantelo::LocalBpmAnalyzer::analyzePcm16Mono(pcm.samples, pcm.sampleRate, 90.0);
+      } else {
+        r = vantelo::LocalBpmAnalyzer::analyzeWavBytes(wav, 90.0);
+      }
       return Answer{r["bpm"].get<double>(), r["one_time"].get<double>()};
     } catch (const std::exception&) {
       return std::nullopt;

@@ -397,7 +397,15 @@ TempoEstimate LocalBpmAnalyzer::_estimateBpm(const std::vector<double>& novelty,
       break;
     }
   }
-  const GridFit fit = fitGrid(g, period, 0.03);
+  // The grid is fitted to both curves, each scaled to its peak: the compressed one places every
+  // attack precisely, the loud one keeps the grid on the strong beats rather than on busy but
+  // quiet off-beats.
+  std::vector<double> both(g.size());
+  double peak = 1e-12, loudPeak = 1e-12;
+  for (double v : g) peak = std::max(peak, v);
+  for (double v : gl) loudPeak = std::max(loudPeak, v);
+  for (std::size_t i = 0; i < g.size(); ++i) both[i] = g[i] / peak + gl[i] / loudPeak;
+  const GridFit fit = fitGrid(both, period, 0.03);
   // The level was folded before the fit; a fitted tempo a hair outside the folding range (69.98
   // for a song at 70) is the same level and is not doubled or halved again.
   const double fitted = frameRate * 60 / fit.period;
