@@ -24,11 +24,18 @@ function(vantelo_gtest name)
     target_link_libraries(${name} PRIVATE vantelo_test_main_core)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  # Tests on the real sound device record what every player in the machine plays, so they run
+  # alone: another test's sound would land in their recording.
+  set(serial FALSE)
+  if("device" IN_LIST ARG_LABELS)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VANTELO_TEST_BIN_DIR=${CMAKE_BINARY_DIR};${ARG_ENV}"
-               LABELS "unit;${ARG_LABELS}")
+               LABELS "unit;${ARG_LABELS}"
+               RUN_SERIAL ${serial})
 endfunction()
 
 # vantelo_fuzzer(NAME SOURCES ... LIBS ... [SEEDS dir])
