@@ -1,6 +1,7 @@
 #include "mpv_frame_source.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <mpv/render.h>
 
 namespace vantelo {
@@ -9,6 +10,24 @@ void MpvFrameSource::setFrameSize(QSize size) {
   if (size == _frameSize) return;
   _frameSize = size;
   redraw();
+}
+
+void MpvFrameSource::setViewSize(QSize size) {
+  if (size == _viewSize) return;
+  const QSize before = renderSize();
+  _viewSize = size;
+  if (renderSize() != before) redraw();
+}
+
+QSize MpvFrameSource::renderSize() const {
+  constexpr QSize kPlaceholder(64, 36);
+  if (_frameSize.isEmpty()) return kPlaceholder;
+  const QSize box = _viewSize.isEmpty() ? kUnviewedBox : _viewSize;
+  if (_frameSize.width() <= box.width() && _frameSize.height() <= box.height()) return _frameSize;
+  QSize fitted = _frameSize.scaled(box, Qt::KeepAspectRatio);
+  // Even sizes keep chroma planes whole; at least 2×2.
+  fitted = QSize(std::max(2, fitted.width() & ~1), std::max(2, fitted.height() & ~1));
+  return fitted;
 }
 
 void MpvFrameSource::redraw() {

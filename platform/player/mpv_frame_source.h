@@ -27,9 +27,15 @@ class MpvFrameSource : public QObject {
   virtual bool attach(mpv_handle* mpv) = 0;
   // Frees the render context; must happen before the core is destroyed.
   virtual void detach() = 0;
-  // The picture size to render at (the video's own size); re-renders when it changes.
+  // The video's own picture size; re-renders when it changes.
   void setFrameSize(QSize size);
   QSize frameSize() const { return _frameSize; }
+  // The device-pixel size of the view showing the frames (empty: no view shown).
+  void setViewSize(QSize size);
+  // The size frames are rendered at: the picture's size, reduced (keeping its shape) to fit the
+  // view, or to kUnviewedBox while no view shows it; never larger than the picture.
+  QSize renderSize() const;
+  static constexpr QSize kUnviewedBox{640, 360};
   // Frames rendered so far.
   quint64 frameCount() const { return _frameCount; }
   // Renders the current frame again (after a size change).
@@ -50,6 +56,7 @@ class MpvFrameSource : public QObject {
  private:
   mpv_render_context* _context = nullptr;
   QSize _frameSize;
+  QSize _viewSize;
   quint64 _frameCount = 0;
 };
 

@@ -10,8 +10,6 @@
 namespace vantelo {
 
 namespace {
-constexpr QSize kPlaceholderSize(64, 36);
-
 void* procAddress(void*, const char* name) {
   QOpenGLContext* current = QOpenGLContext::currentContext();
   return current ? reinterpret_cast<void*>(current->getProcAddress(name)) : nullptr;
@@ -78,7 +76,7 @@ QSize MpvGlFrameSource::textureSize() const { return _fbo ? _fbo->size() : QSize
 bool MpvGlFrameSource::renderFrame() {
   if (!_context) return false;
   if (!_gl->makeCurrent(_surface.get())) return false;
-  const QSize size = frameSize().isEmpty() ? kPlaceholderSize : frameSize().boundedTo(QSize(3840, 2160));
+  const QSize size = renderSize();
   if (!_fbo || _fbo->size() != size) _fbo = std::make_unique<QOpenGLFramebufferObject>(size);
   mpv_opengl_fbo target{int(_fbo->handle()), size.width(), size.height(), 0};
   int flipY = 0;

@@ -4,10 +4,6 @@
 
 namespace vantelo {
 
-namespace {
-constexpr QSize kPlaceholderSize(64, 36);
-}  // namespace
-
 MpvSoftwareFrameSource::~MpvSoftwareFrameSource() { detach(); }
 
 bool MpvSoftwareFrameSource::attach(mpv_handle* mpv) {
@@ -34,7 +30,7 @@ void MpvSoftwareFrameSource::detach() {
 
 bool MpvSoftwareFrameSource::renderFrame() {
   if (!_context) return false;
-  const QSize size = frameSize().isEmpty() ? kPlaceholderSize : frameSize().boundedTo(QSize(3840, 2160));
+  const QSize size = renderSize();
   // RGBX8888 is "rgb0": bytes r, g, b, padding. QImage rows are 32-bit aligned; a width that is a
   // multiple of 16 pixels also keeps the 64-byte alignment mpv prefers.
   if (_image.size() != size) _image = QImage(size, QImage::Format_RGBX8888);

@@ -34,6 +34,22 @@ void MpvSoftwareVideoView::setStageTransform(const VideoStageTransform& transfor
   update();
 }
 
+// The frames are rendered at the size they are shown at (in device pixels).
+void MpvSoftwareVideoView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (_source && isVisible()) _source->setViewSize(size() * devicePixelRatioF());
+}
+
+void MpvSoftwareVideoView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (_source) _source->setViewSize(size() * devicePixelRatioF());
+}
+
+void MpvSoftwareVideoView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (_source) _source->setViewSize({});
+}
+
 void MpvSoftwareVideoView::paintEvent(QPaintEvent*) {
   if (!_source || _source->image().isNull()) return;
   const QImage& image = _source->image();
@@ -79,6 +95,16 @@ void MpvGlVideoView::initializeGL() {
 void MpvGlVideoView::_releaseGl() {
   if (_blitter && _blitter->isCreated()) _blitter->destroy();
   _blitter.reset();
+}
+
+void MpvGlVideoView::resizeGL(int w, int h) {
+  // w and h are in device pixels.
+  if (_source) _source->setViewSize(QSize(w, h));
+}
+
+void MpvGlVideoView::hideEvent(QHideEvent* event) {
+  QOpenGLWidget::hideEvent(event);
+  if (_source) _source->setViewSize({});
 }
 
 void MpvGlVideoView::paintGL() {

@@ -27,6 +27,9 @@ class MpvSoftwareVideoView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   QPointer<MpvSoftwareFrameSource> _source;
@@ -45,6 +48,8 @@ class MpvGlVideoView : public QOpenGLWidget {
  protected:
   void initializeGL() override;
   void paintGL() override;
+  void resizeGL(int w, int h) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void _releaseGl();

@@ -172,3 +172,33 @@ TEST(MpvVideoPlayer, DeletingAPlayerWithWorkInFlightIsSafe) {
 
 }  // namespace
 }  // namespace vantelo::test
+
+namespace vantelo::test {
+namespace {
+
+struct RenderSizeCase {
+  QSize frame;
+  QSize view;
+  QSize expected;
+};
+
+class RenderSizeTest : public ::testing::TestWithParam<RenderSizeCase> {};
+
+TEST_P(RenderSizeTest, FramesAreRenderedNoLargerThanShown) {
+  MpvSoftwareFrameSource source;  // not attached: only the size rule
+  source.setFrameSize(GetParam().frame);
+  source.setViewSize(GetParam().view);
+  EXPECT_EQ(source.renderSize(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RenderSizeTest,
+    ::testing::Values(RenderSizeCase{QSize(1920, 1080), QSize(), QSize(640, 360)},         // no view
+                      RenderSizeCase{QSize(1920, 1080), QSize(960, 540), QSize(960, 540)},
+                      RenderSizeCase{QSize(1920, 1080), QSize(4000, 3000), QSize(1920, 1080)},  // never upscaled
+                      RenderSizeCase{QSize(1080, 1920), QSize(800, 800), QSize(450, 800)},   // portrait fits
+                      RenderSizeCase{QSize(320, 240), QSize(), QSize(320, 240)},
+                      RenderSizeCase{QSize(), QSize(800, 600), QSize(64, 36)}));             // unknown yet
+
+}  // namespace
+}  // namespace vantelo::test
