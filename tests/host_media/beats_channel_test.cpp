@@ -144,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, BeatsReferenceTest,
     ::testing::Values(ReferenceCase{"stereo48_whole", &test::MediaFixtures::stereo48, 90},
                       ReferenceCase{"mono441_whole", &test::MediaFixtures::mono441, 120},
+                      ReferenceCase{"surround_5_1_whole", &test::MediaFixtures::surround, 120},
                       ReferenceCase{"aac_in_mp4_whole", &test::MediaFixtures::videoWithAac, 90},
                       ReferenceCase{"aac_in_mp4_first_1_3_s", &test::MediaFixtures::videoWithAac, 1.3},
                       ReferenceCase{"long_tone_first_2_5_s", &test::MediaFixtures::longTone, 2.5}),

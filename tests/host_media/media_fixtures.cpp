@@ -132,6 +132,13 @@ const MediaFixtures& mediaFixtures() {
                                                     "-c:a", "pcm_s16le", "OUT"}});
   fixtures.mono441 = cache->make("mono441.mkv", {{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2",
                                                   "-ac", "1", "-c:a", "pcm_s16le", "OUT"}});
+  fixtures.surround = cache->make(
+      "surround.mkv", {{"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=48000:duration=2", "-af",
+                        "pan=5.1|FL=c0|FR=0.5*c0|FC=0.8*c0|LFE=0.1*c0|BL=0.3*c0|BR=0.2*c0", "-c:a", "pcm_s16le",
+                        "OUT"}});
+  fixtures.widePixels = cache->make("wide_pixels.mp4", {{"-f", "lavfi", "-i", "testsrc=s=720x576:r=25:d=1", "-vf",
+                                                         "setsar=16/15", "-pix_fmt", "yuv420p", "-c:v", "libx264",
+                                                         "OUT"}});
   fixtures.videoWithAac = cache->make(
       "video_aac.mp4", {{"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=3", "-f", "lavfi", "-i",
                          "sine=frequency=330:sample_rate=48000:duration=3,aformat=channel_layouts=stereo", "-pix_fmt",

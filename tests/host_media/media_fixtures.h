@@ -32,6 +32,10 @@ struct MediaFixtures {
   // 2 s of a 440 Hz tone: stereo 48 kHz and mono 44.1 kHz, uncompressed 16-bit in Matroska.
   QString stereo48;
   QString mono441;
+  // 2 s of a 5.1 tone at 48 kHz (uncompressed), the channels at different levels.
+  QString surround;
+  // 1 s of 720 × 576 video with wide pixels (16:15), shown 768 × 576.
+  QString widePixels;
   // 3 s of 1 s-period video plus a stereo 48 kHz AAC tone in MP4 (a phone-like file).
   QString videoWithAac;
   // 1 s of video with only 30 ms of (uncompressed) sound.

@@ -77,6 +77,13 @@ TEST_F(ThumbnailsChannelTest, LargeVideoIsScaledToFitWithItsAspectRatio) {
   EXPECT_LT(test::meanDifference(image, test::referenceFrame(mediaFixtures().landscape, 0.5, 512, 288)), 4.0);
 }
 
+TEST_F(ThumbnailsChannelTest, WidePixelsAreShownAtTheirDisplayShape) {
+  // 720 × 576 stored pixels 16:15 wide are shown 768 × 576; fitted to 512 that is 512 × 384.
+  const QImage image = cover(mediaFixtures().widePixels);
+  EXPECT_EQ(image.size(), QSize(512, 384));
+  EXPECT_LT(test::meanDifference(image, test::referenceFrame(mediaFixtures().widePixels, 0.5, 512, 384)), 4.0);
+}
+
 TEST_F(ThumbnailsChannelTest, PortraitRecordingComesOutUprightWithinBounds) {
   const QImage image = cover(mediaFixtures().portrait);
   EXPECT_EQ(image.size(), QSize(288, 512));
