@@ -14,3 +14,6 @@ vantelo_area_library(vantelo_beats
   LIBS
     vantelo_beats_analysis vantelo_core Qt6::Core QCoro6::Core
 )
+# The onset curve's FFT loops are the analysis's whole cost; let the compiler vectorise them.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/infrastructure/analysis/local_bpm_analyzer.cpp
+  PROPERTIES COMPILE_OPTIONS "-O3")

@@ -25,14 +25,18 @@ quint16 readU16(const QByteArray& b, qint64 at) {
   return quint16(p[0] | (p[1] << 8));
 }
 
-// In-place radix-2 complex FFT of a power-of-two length on separate real and imaginary arrays,
-// with precomputed twiddles (single precision: the onset curve needs no more).
+// In-place radix-2 complex FFT of a power-of-two length on separate real and imaginary arrays
+// (single precision: the onset curve needs no more). Each stage's twiddles are stored
+// contiguously so that the butterfly loops run over plain arrays.
 class Fft {
  public:
-  explicit Fft(int n) : _n(n), _cos(n / 2), _sin(n / 2), _rev(n) {
-    for (int i = 0; i < n / 2; ++i) {
-      _cos[i] = static_cast<float>(std::cos(2.0 * kPi * i / n));
-      _sin[i] = static_cast<float>(-std::sin(2.0 * kPi * i / n));
+  explicit Fft(int n) : _n(n), _rev(n) {
+    for (int len = 2; len <= n; len <<= 1) {
+      _stage.push_back(static_cast<int>(_cos.size()));
+      for (int j = 0; j < len / 2; ++j) {
+        _cos.push_back(static_cast<float>(std::cos(2.0 * kPi * j / len)));
+        _sin.push_back(static_cast<float>(-std::sin(2.0 * kPi * j / len)));
+      }
     }
     int bits = 0;
     while ((1 << bits) < n) ++bits;
@@ -49,18 +53,29 @@ class Fft {
         std::swap(im[i], im[_rev[i]]);
       }
     }
-    for (int len = 2; len <= _n; len <<= 1) {
+    // First stage: the twiddle is 1.
+    for (int i = 0; i < _n; i += 2) {
+      const float ar = re[i], ai = im[i], br = re[i + 1], bi = im[i + 1];
+      re[i] = ar + br;
+      im[i] = ai + bi;
+      re[i + 1] = ar - br;
+      im[i + 1] = ai - bi;
+    }
+    int stage = 1;
+    for (int len = 4; len <= _n; len <<= 1, ++stage) {
       const int half = len / 2;
-      const int step = _n / len;
+      const float* wc = _cos.data() + _stage[stage];
+      const float* ws = _sin.data() + _stage[stage];
       for (int i = 0; i < _n; i += len) {
-        float* ar = re + i;
-        float* ai = im + i;
+        float* __restrict ar = re + i;
+        float* __restrict ai = im + i;
+        float* __restrict br = re + i + half;
+        float* __restrict bi = im + i + half;
         for (int j = 0; j < half; ++j) {
-          const float wr = _cos[j * step], wi = _sin[j * step];
-          const float ur = ar[j + half], ui = ai[j + half];
-          const float tr = ur * wr - ui * wi, ti = ur * wi + ui * wr;
-          ar[j + half] = ar[j] - tr;
-          ai[j + half] = ai[j] - ti;
+          const float tr = br[j] * wc[j] - bi[j] * ws[j];
+          const float ti = br[j] * ws[j] + bi[j] * wc[j];
+          br[j] = ar[j] - tr;
+          bi[j] = ai[j] - ti;
           ar[j] += tr;
           ai[j] += ti;
         }
@@ -71,6 +86,7 @@ class Fft {
  private:
   int _n;
   std::vector<float> _cos, _sin;
+  std::vector<int> _stage;
   std::vector<int> _rev;
 };
 
