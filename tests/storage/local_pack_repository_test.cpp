@@ -358,3 +358,47 @@ TEST_F(AttachCompareVideo, AComparisonChangedDuringTheCheckIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Progress is written every second while a practice screen is open; an angle or relocation copy
+// that takes longer must not put back the pack as it was before the copy.
+struct DuringCopyCase {
+  const char* name;
+  bool relocate;
+};
+class ChangeDuringCopy : public PackRepositoryTest, public ::testing::WithParamInterface<DuringCopyCase> {
+ protected:
+  QCoro::Task<DancePack> start(const DancePack& pack) {
+    return GetParam().relocate ? repo->relocateMainVideo(pack.id, source("new.mp4"))
+                               : repo->attachAngle("side", pack.id, source("side.mp4"));
+  }
+};
+
+TEST_P(ChangeDuringCopy, AProgressWriteDuringTheCopySurvives) {
+  await(repo->load());
+  const DancePack pack = imported("main.mp4");
+  auto copying = start(pack);
+  await(repo->upsert(pack.copyWith({.lastPositionMs = 4321})));
+  const DancePack updated = await(std::move(copying));
+  EXPECT_EQ(updated.lastPositionMs, 4321);
+  EXPECT_EQ(repo->byId(pack.id)->lastPositionMs, 4321);
+  EXPECT_EQ(stored()[0].lastPositionMs, 4321);
+}
+
+TEST_P(ChangeDuringCopy, APackDeletedDuringTheCopyIsNotBroughtBack) {
+  await(repo->load());
+  const DancePack pack = imported("main.mp4");
+  auto copying = start(pack);
+  await(repo->deletePack(pack.id));
+  EXPECT_EQ(stateMessage([&] { await(std::move(copying)); }), "找不到舞段：" + pack.id);
+  EXPECT_TRUE(repo->packs().isEmpty());
+  EXPECT_TRUE(stored().isEmpty());
+  EXPECT_TRUE(files("pack_videos").isEmpty());  // the copy went too
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ChangeDuringCopy,
+                         ::testing::Values(DuringCopyCase{"AttachAngle", false}, DuringCopyCase{"Relocate", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -121,6 +121,15 @@ void LocalPackRepository::_put(const DancePack& pack) {
   _packs.prepend(pack);
 }
 
+QCoro::Task<DancePack> LocalPackRepository::_currentAfterCopy(QString packId, QString copied) {
+  const std::optional<DancePack> pack = byId(packId);
+  if (pack) co_return *pack;
+  // Deleted while the copy ran: the copy would be left to nobody.
+  const QStringList orphan{copied};
+  co_await deleteQuietly(orphan);
+  throw StateError(packMissing(packId));
+}
+
 QString LocalPackRepository::_newPackId() {
   // Two imports within one millisecond would otherwise share an id and a video file name, and
   // the second copy would replace the first pack's video.
@@ -297,9 +306,12 @@ QCoro::Task<DancePack> LocalPackRepository::attachAngle(QString label, QString p
   const QString angleId = QStringLiteral("angle_") + QString::number(nowMillis());
   const QString target = path::join(videos, packId + u'_' + angleId + videoExtension(sourcePath));
   co_await copyVideo(sourcePath, target);
-  QList<PackAngle> angles = pack->angles;
+  // The pack as it is now: progress writes go on while a long copy runs, and a stale copy of
+  // the pack would undo them.
+  const DancePack current = co_await _currentAfterCopy(packId, target);
+  QList<PackAngle> angles = current.angles;
   angles.append(PackAngle{angleId, label, target});
-  const DancePack updated = pack->copyWith({.angles = angles});
+  const DancePack updated = current.copyWith({.angles = angles});
   co_await upsert(updated);
   co_return updated;
 }
@@ -399,9 +411,9 @@ QCoro::Task<DancePack> LocalPackRepository::relocateMainVideo(QString packId, QS
       // The old cover stays.
     }
   }
-  // The pack as it is now (a progress write may have happened during the copy), with the new
-  // video; the old video file stays where it is.
-  const DancePack base = byId(packId).value_or(*pack);
+  // The pack as it is now (progress writes go on during the copy), with the new video; the old
+  // video file stays where it is.
+  const DancePack base = co_await _currentAfterCopy(packId, target);
   DancePackChange change;
   change.videoPath = target;
   change.coverPath = cover;
@@ -418,8 +430,9 @@ QCoro::Task<std::optional<DancePack>> LocalPackRepository::ensureCover(QString p
   const QString root = co_await storageDirectory();
   const std::optional<QString> cover = co_await _options.thumbnails->generate(packId, root, pack->videoPath);
   if (!cover) co_return pack;
-  const DancePack base = byId(packId).value_or(*pack);
-  const DancePack updated = base.copyWith({.coverPath = cover});
+  const std::optional<DancePack> base = byId(packId);  // as it is now; gone when deleted meanwhile
+  if (!base) co_return std::nullopt;
+  const DancePack updated = base->copyWith({.coverPath = cover});
   co_await upsert(updated);
   co_return updated;
 }

@@ -82,6 +82,9 @@ class LocalPackRepository : public QObject {
   void _assertWritable() const;
   // Replaces the pack with the same id in place, or inserts it at the front.
   void _put(const DancePack& pack);
+  // The pack with that id as the list holds it after a copy; when it was deleted meanwhile, the
+  // copy is removed and the result is StateError "找不到舞段：" + id.
+  QCoro::Task<DancePack> _currentAfterCopy(QString packId, QString copied);
   // A pack id ("pack_" + milliseconds) that no pack and no running import uses.
   QString _newPackId();
   QString _indexPath(const QString& root) const;
