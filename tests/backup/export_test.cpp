@@ -342,4 +342,13 @@ TEST_F(ExportTest, SecondOperationOnSameRootIsBusy) {
   EXPECT_GT(vantelo::test::await(second.estimateExportBytes()), 0);
 }
 
+TEST_F(ExportTest, OperationOutlivesItsServiceObject) {
+  buildSampleLibrary();
+  auto service = std::make_unique<LibraryBackupService>(root());
+  auto running = service->exportTo(out("b.vantelobackup"));
+  service.reset();  // e.g. the backup screen closed while the export runs
+  EXPECT_EQ(vantelo::test::await(std::move(running)).file, out("b.vantelobackup"));
+  EXPECT_NO_THROW(readArchive(out("b.vantelobackup")));
+}
+
 }  // namespace
