@@ -7,6 +7,7 @@
 #include "backup_expect.h"
 #include "backup_fixture.h"
 #include "features/library_backup/archive_reader.h"
+#include "features/library_backup/backup_manifest.h"
 #include "features/library_backup/backup_step_hook.h"
 #include "features/library_backup/library_backup_service.h"
 #include "features/library_backup/restore_paths.h"
@@ -340,6 +341,18 @@ TEST_F(ExportTest, SecondOperationOnSameRootIsBusy) {
   EXPECT_TRUE(failsWith([&] { vantelo::test::await(second.recoverInterruptedRestore()); }, "busy", "练习库正在处理中，请稍后重试"));
   vantelo::test::await(std::move(running));
   EXPECT_GT(vantelo::test::await(second.estimateExportBytes()), 0);
+}
+
+TEST(BackupManifestEncoding, ManifestOverTheLimitIsRefused) {
+  std::vector<InventoryEntry> files;
+  const QString longName = "pack_videos/" + QString(120, 'x');
+  for (int i = 0; i < 90000; ++i) {
+    files.push_back(InventoryEntry{longName + QString::number(i), 1, QString(64, '0')});
+  }
+  EXPECT_TRUE(failsWith([&] { encodeManifest(files, Json::array(), Json::array()); }, "metadata_too_large",
+                        "备份索引超过16MiB限制"));
+  files.resize(1000);
+  EXPECT_NO_THROW(encodeManifest(files, Json::array(), Json::array()));
 }
 
 TEST_F(ExportTest, OperationOutlivesItsServiceObject) {

@@ -260,4 +260,29 @@ TEST_F(RestoreTest, LeftoverJournalIsSettledBeforeRestoring) {
   EXPECT_EQ(readJsonFile(target + "/packs_index.json").size(), 2u);
 }
 
+TEST_F(RestoreTest, FolderInTheWayOfAnArchiveFileIsAConflictWhileStaging) {
+  const QString archive = exportSample();
+  const QString target = _dir.filePath("seventh/vantelo");
+  // Not a file, so not in the library's inventory: only the staging finds it in the way.
+  QDir().mkpath(target + "/pack_videos/pack_2.MOV/inside");
+  const auto before = treeState(QFileInfo(target).absolutePath());
+  EXPECT_TRUE(failsWith([&] { restore(target, archive); }, "conflict", "目标路径与当前库文件冲突，未覆盖原库"));
+  EXPECT_EQ(treeState(QFileInfo(target).absolutePath()), before);
+}
+
+TEST_F(RestoreTest, MergedIndexesOverTheLimitAreRefused) {
+  const QString target = _dir.filePath("eighth/vantelo");
+  Json mine = packRow("pack_1", target + "/pack_videos/a.mp4");
+  mine["title"] = std::string(9 * 1024 * 1024, 'a');
+  writeBytes(target + "/pack_videos/a.mp4", "a");
+  writeJsonFile(target + "/packs_index.json", Json::array({mine}));
+  Json theirs = packRow("pack_2", "pack_videos/b.mp4");
+  theirs["title"] = std::string(9 * 1024 * 1024, 'b');
+  const QString archive = writeBytes(
+      out("big.vantelobackup"),
+      archiveBytes(QByteArray::fromStdString(dumpJson(manifestFor({{"pack_videos/b.mp4", "b"}}, Json::array({theirs})))),
+                   {"b"}));
+  EXPECT_TRUE(failsWith([&] { inspect(target, archive); }, "metadata_too_large", "合并后的索引超过16MiB限制"));
+}
+
 }  // namespace
