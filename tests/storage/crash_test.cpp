@@ -7,15 +7,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "core/fs/durable_file.h"
 #include "crash_lists.h"
+#include "features/recording/data/local_take_repository.h"
+#include "support/test_support.h"
+#include "take_crash_content.h"
 
 extern char** environ;
 
@@ -46,23 +51,25 @@ struct Child {
   int out = -1;
 };
 
-Child spawnWriter(const QString& index) {
+Child spawnProgram(const QByteArray& program, const QList<QByteArray>& args) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
-  const QByteArray program = VANTELO_CRASH_WRITER;
-  const QByteArray arg = QFile::encodeName(index);
-  char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(arg.constData()), nullptr};
+  std::vector<char*> argv{const_cast<char*>(program.constData())};
+  for (const QByteArray& arg : args) argv.push_back(const_cast<char*>(arg.constData()));
+  argv.push_back(nullptr);
   Child child;
-  if (::posix_spawn(&child.pid, program.constData(), &actions, nullptr, argv, environ) != 0) child.pid = -1;
+  if (::posix_spawn(&child.pid, program.constData(), &actions, nullptr, argv.data(), environ) != 0) child.pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
   child.out = fds[0];
   return child;
 }
+
+Child spawnWriter(const QString& index) { return spawnProgram(VANTELO_CRASH_WRITER, {QFile::encodeName(index)}); }
 
 bool waitForReady(int fd) {
   pollfd p{fd, POLLIN, 0};
@@ -118,4 +125,52 @@ TEST(CrashSafety, AKilledWriterLeavesTheOldOrTheNewIndexNeverATornOne) {
   // With 200 kills at random moments some must land inside a write, or the test proved nothing.
   EXPECT_GT(killsWithPending, 0);
   EXPECT_GT(lastRevision, 0);
+}
+
+// Kills a process saving takes at random moments; after each kill the next operation's recovery
+// must leave every indexed take with its complete video and no recovery note behind.
+TEST(CrashSafety, AKilledTakeSaveIsCompletedByTheNextOperation) {
+  QTemporaryDir dir;
+  const QString root = dir.filePath("vantelo");
+  const QString cameraDir = dir.filePath("tmp/vantelo_recordings");
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delayMicros(0, 30000);
+  RecordProperty("seed", std::to_string(seed));
+  LocalTakeRepository::Options options;
+  options.root = root;
+  LocalTakeRepository repo(options);
+
+  int notesFound = 0;
+  int last = 0;
+  constexpr int kKills = 120;
+  for (int i = 0; i < kKills; ++i) {
+    Child child = spawnProgram(VANTELO_TAKE_CRASH_WRITER, {QFile::encodeName(root), QFile::encodeName(cameraDir)});
+    ASSERT_GT(child.pid, 0);
+    const bool ready = waitForReady(child.out);
+    if (ready) std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+    ::kill(child.pid, SIGKILL);
+    int status = 0;
+    ::waitpid(child.pid, &status, 0);
+    ::close(child.out);
+    ASSERT_TRUE(ready) << "writer did not start (kill " << i << ", seed " << seed << ")";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "writer exited by itself with status " << WEXITSTATUS(status);
+
+    if (!QDir(root + "/recording_recovery").entryList({"*.json"}, QDir::Files).isEmpty()) ++notesFound;
+    const QList<PracticeTake> takes = test::await(repo.listForPack("pack_1"));
+    EXPECT_TRUE(QDir(root + "/recording_recovery").entryList({"*.json"}, QDir::Files).isEmpty());
+    ASSERT_GE(static_cast<int>(takes.size()), last) << "a take was lost (seed " << seed << ")";
+    // Newest first: ids n, n-1, ..., 1, each with its complete recording.
+    for (int k = 0; k < takes.size(); ++k) {
+      const int n = static_cast<int>(takes.size()) - k;
+      ASSERT_EQ(takes[k].id(), test::crashTakeId(n));
+      ASSERT_EQ(takes[k].videoPath(), root + "/follow_recordings/" + test::crashTakeId(n) + ".mp4");
+      ASSERT_EQ(test::readFile(takes[k].videoPath()), test::crashRecording(n))
+          << "torn video of " << n << " after kill " << i << " (seed " << seed << ")";
+    }
+    last = static_cast<int>(takes.size());
+  }
+  std::printf("%d kills, %d left a save to recover, %d takes stored (seed %u)\n", kKills, notesFound, last, seed);
+  EXPECT_GT(notesFound, 0);  // some kills must have landed inside a save
+  EXPECT_GT(last, 0);
 }
