@@ -225,6 +225,26 @@ TEST(LocalBpmAnalyzer, CountOneSkipsTheFirstThirdOfASecondAndPrefersAStrongBeat)
   EXPECT_NEAR(r["beats"][idx].get<double>(), 2.6, 0.02);
 }
 
+TEST(LocalBpmAnalyzer, CountOneStartsWhereTheMusicDoesAfterASilentIntro) {
+  test::DrumOptions o;
+  o.bpm = 110;
+  o.seconds = 30;
+  o.firstBeat = 0.3;
+  std::vector<std::int16_t> drums = test::drumPattern(o);
+  // Twenty seconds of silence before the drums: the grid runs through them, and the first 32
+  // beats of the grid all lie in the silence.
+  std::vector<std::int16_t> audio(20 * 22050, 0);
+  audio.insert(audio.end(), drums.begin(), drums.end());
+  const Json r = LocalBpmAnalyzer::analyzePcm16Mono(audio, 22050, 90);
+  const double one = r["one_time"].get<double>();
+  EXPECT_GE(one, 20.29);
+  EXPECT_LT(one, 20.3 + 8 * 60.0 / 110);
+  // On one of the drum beats.
+  double d = std::fmod(one - 20.3, 60.0 / 110);
+  d = std::min(d, 60.0 / 110 - d);
+  EXPECT_LT(d, 0.02);
+}
+
 // ---- Segments -----------------------------------------------------------------------------------
 
 struct SegmentCase {

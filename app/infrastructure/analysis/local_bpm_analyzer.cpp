@@ -193,6 +193,8 @@ constexpr double kNoveltyLatencyHops = 2.7;
 // How strong (relative to the strongest) the attacks on a faster level's beats must be for it
 // to count as the felt beat.
 constexpr double kLevelShare = 0.75;
+// A beat whose attack reaches this share of the strongest one is heard as a beat of the music.
+constexpr double kAudibleBeat = 0.1;
 
 }  // namespace
 
@@ -497,14 +499,27 @@ Json LocalBpmAnalyzer::analyzePcm16Mono(const std::vector<std::int16_t>& samples
   const std::vector<double> beats = _trackBeats(novelty, frameRate, tempo);
   if (beats.size() < 4) fail("检测到的拍点太少，试试点拍或换更清晰的鼓点片段");
 
-  // Count "1": a strong attack early in the piece, on one of the beats, not in the first
-  // 0.35 s where fades and count-ins sit.
+  // Count "1": a strong attack early in the music, on one of the beats, not in the first
+  // 0.35 s where fades and count-ins sit. The grid also runs through a silent intro; its beats
+  // there carry no attack and are no candidates, so the count starts where the music does.
   const int n = static_cast<int>(novelty.size());
   double m = 1e-9;
   for (double v : novelty) m = std::max(m, v);
+  auto attackAt = [&](double t) {
+    // The strongest novelty within a few frames of the beat: its attack may sit a frame off.
+    const int k = std::clamp(static_cast<int>(std::lround(t * frameRate - kNoveltyLatencyHops)), 0, n - 1);
+    double peak = 0;
+    for (int j = std::max(0, k - 2); j <= std::min(n - 1, k + 2); ++j) peak = std::max(peak, novelty[j]);
+    return peak;
+  };
   std::vector<double> candidates;
   for (double t : beats) {
-    if (t >= 0.35 && candidates.size() < 32) candidates.push_back(t);
+    if (t >= 0.35 && candidates.size() < 32 && attackAt(t) >= kAudibleBeat * m) candidates.push_back(t);
+  }
+  if (candidates.empty()) {
+    for (double t : beats) {
+      if (t >= 0.35 && candidates.size() < 32) candidates.push_back(t);
+    }
   }
   if (candidates.empty()) {
     candidates.assign(beats.begin(), beats.begin() + std::min<std::size_t>(16, beats.size()));
@@ -513,11 +528,7 @@ Json LocalBpmAnalyzer::analyzePcm16Mono(const std::vector<std::int16_t>& samples
   double bestScore = -1e9;
   double oneTime = t0;
   for (double t : candidates) {
-    // The strongest novelty within a few frames of the beat: its attack may sit a frame off.
-    const int k = std::clamp(static_cast<int>(std::lround(t * frameRate - kNoveltyLatencyHops)), 0, n - 1);
-    double peak = 0;
-    for (int j = std::max(0, k - 2); j <= std::min(n - 1, k + 2); ++j) peak = std::max(peak, novelty[j]);
-    const double score = peak / m - 0.05 * std::abs(t - t0);
+    const double score = attackAt(t) / m - 0.05 * std::abs(t - t0);
     if (score > bestScore) {
       bestScore = score;
       oneTime = t;
