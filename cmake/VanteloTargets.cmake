@@ -33,9 +33,21 @@ function(vantelo_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VANTELO_TEST_BIN_DIR=${CMAKE_BINARY_DIR};${ARG_ENV}"
-               LABELS "unit;${ARG_LABELS}"
-               RUN_SERIAL ${serial})
+    TEST_LIST ${name}_TESTS)
+  # The list-valued properties are set by a script that runs after the discovered tests are
+  # added: gtest_discover_tests splits every list it is given as PROPERTIES, so only the first
+  # environment entry and the first label would survive.
+  set(env "QT_QPA_PLATFORM=offscreen" "VANTELO_TEST_BIN_DIR=${CMAKE_BINARY_DIR}" ${ARG_ENV})
+  set(labels unit ${ARG_LABELS})
+  set(properties_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  file(WRITE "${properties_file}"
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+    "    ENVIRONMENT [==[${env}]==]\n"
+    "    LABELS [==[${labels}]==]\n"
+    "    RUN_SERIAL ${serial})\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_file}")
 endfunction()
 
 # vantelo_fuzzer(NAME SOURCES ... LIBS ... [SEEDS dir])
