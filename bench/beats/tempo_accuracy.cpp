@@ -8,6 +8,7 @@
 //   Acc2  the same, also accepting 1/3, 1/2, 2 and 3 times the true tempo;
 //   Grid  share of true beats (k * 60 / tempo from the start) over the first 60 s that lie within
 //         ±70 ms of the constant grid the tool's answer defines (tempo + one beat time);
+//   Held  share of songs whose grid holds every one of those beats;
 //   Time  total wall time of the tool over the corpus.
 #include "infrastructure/analysis/local_bpm_analyzer.h"
 
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -44,6 +46,7 @@ struct Tally {
   int songs = 0, acc1 = 0, acc2 = 0;
   double gridShareSum = 0;
   int gridSongs = 0;
+  int gridHeld = 0;  // songs whose grid holds every true beat of the first 60 s
   double seconds = 0;
 };
 
@@ -101,6 +104,79 @@ std::optional<double> anchorOf(const std::vector<double>& beats) {
   return beats.empty() ? std::nullopt : std::optional<double>(beats.front());
 }
 
+// The estimate exactly as first described: frame energy rise, integer-lag autocorrelation,
+// peak-following beats, count "1" by the strongest early beat. Kept here only as the baseline
+// the analyzer's figures are compared with.
+std::optional<Answer> integerLagBaseline(const std::vector<std::int16_t>& samples, int rate, double maxSec) {
+  const auto count = static_cast<long>(std::min<double>(samples.size(), std::floor(maxSec * rate)));
+  if (rate < 8000 || count < rate) return std::nullopt;
+  const long n = std::max<long>(1, (count - 512) / 512);
+  std::vector<double> e(n), o(n, 0.0);
+  for (long i = 0; i < n; ++i) {
+    double sum = 0;
+    const long to = std::min<long>(512 * i + 512, count);
+    for (long j = 512 * i; j < to; ++j) sum += std::pow(samples[j] / 32768.0, 2);
+    e[i] = std::sqrt(sum / (to - 512 * i));
+  }
+  for (long i = 1; i < n; ++i) o[i] = std::max(0.0, e[i] - e[i - 1]);
+  for (long i = 1; i + 1 < n; ++i) o[i] = (o[i - 1] + 2 * o[i] + o[i + 1]) / 4;
+  const double fr = double(rate) / 512;
+  const long lagMin = std::clamp<long>(long(std::floor(fr * 60 / 180)), 1, n - 1);
+  const long lagMax = std::clamp<long>(long(std::ceil(fr * 60 / 70)), lagMin + 1, n - 1);
+  long best = lagMin;
+  double bestR = -1;
+  for (long lag = lagMin; lag <= lagMax; ++lag) {
+    double r = 0;
+    for (long j = 0; j + lag < n; ++j) r += o[j] * o[j + lag];
+    if (r > bestR) {
+      bestR = r;
+      best = lag;
+    }
+  }
+  double bpm = fr * 60 / best;
+  while (bpm > 0 && bpm < 70) bpm *= 2;
+  while (bpm > 180) bpm /= 2;
+  bpm = std::clamp(bpm, 60.0, 200.0);
+  const double p = fr * 60 / bpm;
+  long first = 0;
+  for (long i = 0; i < std::min<long>(n, long(std::ceil(2 * fr))); ++i) {
+    if (o[i] > o[first]) first = i;
+  }
+  const long w = std::lround(p * 0.25);
+  auto search = [&](double h) {
+    const long c = std::lround(h);
+    long b = c;
+    for (long k = std::max<long>(1, c - w); k <= std::min<long>(n - 2, c + w); ++k) {
+      if (o[k] >= o[b]) b = k;
+    }
+    return b;
+  };
+  std::vector<double> beats;
+  std::vector<long> back;
+  for (double h = first - p; h > 2; h = search(h) - p) back.push_back(search(h));
+  for (auto it = back.rbegin(); it != back.rend(); ++it) beats.push_back(*it / fr);
+  beats.push_back(first / fr);
+  for (double h = first + p; h < n - 2; h = search(h) + p) beats.push_back(search(h) / fr);
+  if (beats.size() < 4) return std::nullopt;
+  double m = 1e-9;
+  for (double v : o) m = std::max(m, v);
+  std::vector<double> cand;
+  for (double t : beats) {
+    if (t >= 0.35 && cand.size() < 32) cand.push_back(t);
+  }
+  if (cand.empty()) cand.assign(beats.begin(), beats.begin() + std::min<std::size_t>(16, beats.size()));
+  double one = cand.front(), bestScore = -1e9;
+  for (double t : cand) {
+    const long k = std::clamp<long>(std::lround(t * fr), 0, n - 1);
+    const double score = o[k] / m - 0.05 * std::abs(t - cand.front());
+    if (score > bestScore) {
+      bestScore = score;
+      one = t;
+    }
+  }
+  return Answer{std::round(bpm * 100) / 100, std::round(one * 1000) / 1000};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +226,16 @@ int main(int argc, char** argv) {
         r = vantelo::LocalBpmAnalyzer::analyzeWavBytes(wav, 90.0);
       }
       return Answer{r["bpm"].get<double>(), r["one_time"].get<double>()};
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }});
+  tools.push_back({"integer lags", [](const Song& s) -> std::optional<Answer> {
+    QFile f(s.path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    try {
+      const vantelo::PcmMono pcm = vantelo::LocalBpmAnalyzer::_parseWavPcm16Mono(f.readAll());
+      return integerLagBaseline(pcm.samples, pcm.sampleRate, 90.0);
     } catch (const std::exception&) {
       return std::nullopt;
     }
@@ -213,6 +299,7 @@ int main(int argc, char** argv) {
         const double g = gridShare(s.tempo, *a);
         t.gridShareSum += g;
         ++t.gridSongs;
+        t.gridHeld += g >= 0.999;
         grid = QString::asprintf("%4.0f%%", g * 100);
         if (verbose) {
           double d = std::fmod(*a->oneTime, 60.0 / s.tempo);
@@ -224,13 +311,14 @@ int main(int argc, char** argv) {
     std::printf("\n");
     std::fflush(stdout);
   }
-  std::printf("\n%-20s %6s %6s %8s %9s\n", "tool", "Acc1", "Acc2", "Grid", "Time (s)");
+  std::printf("\n%-20s %6s %6s %8s %8s %9s\n", "tool", "Acc1", "Acc2", "Grid", "Held", "Time (s)");
   for (const NamedTool& named : tools) {
     const Tally& t = tally[named.name];
     const double n = std::max(1, t.songs);
-    std::printf("%-20s %5.1f%% %5.1f%% %7s %9.2f\n", qPrintable(named.name), 100 * t.acc1 / n, 100 * t.acc2 / n,
-                t.gridSongs ? qPrintable(QString::asprintf("%.1f%%", 100 * t.gridShareSum / t.songs)) : "-",
-                t.seconds);
+    const QString grid = t.gridSongs ? QString::asprintf("%.1f%%", 100 * t.gridShareSum / t.songs) : "-";
+    const QString held = t.gridSongs ? QString::asprintf("%.1f%%", 100.0 * t.gridHeld / t.songs) : "-";
+    std::printf("%-20s %5.1f%% %5.1f%% %7s %7s %9.2f\n", qPrintable(named.name), 100 * t.acc1 / n, 100 * t.acc2 / n,
+                qPrintable(grid), qPrintable(held), t.seconds);
   }
   (void)verbose;
   return 0;

@@ -1,4 +1,5 @@
 #include "infrastructure/analysis/local_bpm_analyzer.h"
+#include "features/practice/domain/entities/pack_beats.h"
 
 #include "core/errors.h"
 #include "synthetic_audio.h"
@@ -301,6 +302,26 @@ TEST(LocalBpmAnalyzer, WorkerEntryTakesBytesOrIntegerListsAndDefaultsToTwoMinute
   EXPECT_EQ(stateMessage([] { LocalBpmAnalyzer::analyzeInWorker({{"bytes", QString("RIFF")}}); }), "WAV bytes missing");
   EXPECT_EQ(stateMessage([] { LocalBpmAnalyzer::analyzeInWorker({{"bytes", QVariantList{1, "x"}}}); }),
             "WAV bytes missing");
+}
+
+}  // namespace
+}  // namespace vantelo
+
+namespace vantelo {
+namespace {
+
+TEST(LocalBpmAnalyzer, ResultReadsBackAsThePacksBeatGrid) {
+  test::DrumOptions o;
+  o.bpm = 96;
+  o.seconds = 25;
+  const Json r = LocalBpmAnalyzer::analyzePcm16Mono(test::drumPattern(o), 22050, 90);
+  const PackBeats beats = PackBeats::fromBeatsToolJson(r);
+  ASSERT_TRUE(beats.isUsable());
+  EXPECT_DOUBLE_EQ(*beats.bpm, r["bpm"].get<double>());
+  EXPECT_EQ(*beats.count1Ms, std::llround(r["one_time"].get<double>() * 1000));
+  EXPECT_EQ(beats.method, QString("local.energy_bpm"));
+  ASSERT_EQ(beats.segments.size(), static_cast<qsizetype>(r["segments"].size()));
+  EXPECT_DOUBLE_EQ(beats.segments.front().start, r["one_time"].get<double>());
 }
 
 }  // namespace
