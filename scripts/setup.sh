@@ -15,6 +15,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth fonts-noto-cjk libgl1-mesa-dri
   pulseaudio pulseaudio-utils libasound2-plugins sox
+  libasound2-dev
   xdotool
   qt6-translations-l10n
 )
