@@ -92,6 +92,8 @@ double mpvFirstFrame(const QString& file) {
   return double(timer.nsecsElapsed()) / 1e6;
 }
 
+std::vector<double> mpvIpcOpens(const QString& file, int runs);
+
 int benchOpen(const QString& file, int runs) {
   std::vector<double> ours, theirs;
   openOnce(file);  // warm the file cache and the libraries
@@ -100,6 +102,7 @@ int benchOpen(const QString& file, int runs) {
     theirs.push_back(mpvFirstFrame(file));
   }
   report("open → first frame", ours, theirs, "mpv --frames=1 (whole process)");
+  report("open → first frame", ours, mpvIpcOpens(file, runs), "mpv loadfile → first frame (IPC)");
   return 0;
 }
 
@@ -153,6 +156,34 @@ class MpvIpc {
   int _fd = -1;
   std::string _buffer;
 };
+
+// A running mpv (idle, paused) loads the file again and again; the time to its first
+// playback-restart is when its first frame is decoded.
+std::vector<double> mpvIpcOpens(const QString& file, int runs) {
+  QTemporaryDir dir;
+  const QString socket = dir.filePath(QStringLiteral("mpv.sock"));
+  QProcess mpv;
+  mpv.start(QStringLiteral("mpv"), {QStringLiteral("--no-config"), QStringLiteral("--vo=null"), QStringLiteral("--ao=null"),
+                                    QStringLiteral("--idle=yes"), QStringLiteral("--pause"),
+                                    QStringLiteral("--keep-open=yes"), QStringLiteral("--input-ipc-server=") + socket});
+  MpvIpc ipc;
+  std::vector<double> times;
+  if (ipc.connectTo(socket.toStdString())) {
+    const std::string load = "{\"command\":[\"loadfile\",\"" + file.toStdString() + "\"]}";
+    ipc.send(load);  // warm-up
+    ipc.waitFor("playback-restart");
+    for (int i = 0; i < runs; ++i) {
+      QElapsedTimer timer;
+      timer.start();
+      ipc.send(load);
+      if (!ipc.waitFor("playback-restart")) break;
+      times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    ipc.send(R"({"command":["quit"]})");
+  }
+  mpv.waitForFinished(5000);
+  return times;
+}
 
 int benchSeek(const QString& file, int seeks) {
   MpvVideoPlayer player(file, VideoViewType::platformView, benchOptions());
