@@ -23,10 +23,8 @@ using namespace vantelo::backup::test;
 
 namespace {
 
-// Built next to this test (CTest's environment does not reach every parameterised case).
+// The helper is built next to this test.
 QString childPath() {
-  const QString fromEnv = qEnvironmentVariable("BACKUP_CRASH_CHILD");
-  if (!fromEnv.isEmpty()) return fromEnv;
   const QString beside = QCoreApplication::applicationDirPath() + "/backup_crash_child";
   return QFileInfo::exists(beside) ? beside : QString();
 }
