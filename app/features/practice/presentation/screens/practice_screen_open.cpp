@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "core/errors.h"
 #include "core/ports/media_player_controller.h"
@@ -56,7 +57,8 @@ QCoro::Task<void> PracticeScreen::_openPractice(bool chooseFile) {
   const PracticeSession restored = _vm.session();
   _pack = pack;
   _mirrorView = pack->mirrorDefault;
-  _compareOffsetSec = std::clamp(pack->compareOffsetSec, -2.0, 2.0);
+  // A stored offset that is not a number counts as none.
+  _compareOffsetSec = std::isfinite(pack->compareOffsetSec) ? std::clamp(pack->compareOffsetSec, -2.0, 2.0) : 0.0;
   _compareListen = pack->compareListen == QLatin1String("right")  ? QString::fromLatin1("right")
                    : pack->compareListen == QLatin1String("mute") ? QString::fromLatin1("mute")
                                                                   : QString::fromLatin1("left");
