@@ -26,11 +26,17 @@ struct FdGuard {
 
 // Falls back through the kernel's copy mechanisms; returns false only when none applies and
 // the caller must use plain reads and writes.
-bool kernelCopy(int in, int out, qint64 size, const QString& source, const std::function<void(qint64)>& progress) {
+// With `startWriteback`, the copy goes in 32 MiB steps and each step's writeback to disk is
+// started at once (sync_file_range, no waiting), so the disk writes while the next step copies
+// and the final fsync has little left to wait for: a durable copy then takes about as long as
+// a plain one.
+bool kernelCopy(int in, int out, qint64 size, const QString& source, const std::function<void(qint64)>& progress,
+                bool startWriteback) {
   qint64 done = 0;
   bool useSendfile = false;
+  const qint64 step = startWriteback ? qint64(32) << 20 : qint64(1) << 30;
   while (done < size) {
-    const size_t chunk = static_cast<size_t>(std::min<qint64>(size - done, qint64(1) << 30));
+    const size_t chunk = static_cast<size_t>(std::min<qint64>(size - done, step));
     ssize_t n;
     if (!useSendfile) {
       n = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
@@ -47,6 +53,8 @@ bool kernelCopy(int in, int out, qint64 size, const QString& source, const std::
       throwErrno(QStringLiteral("Cannot copy file"), source);
     }
     if (n == 0) break;  // the source shrank while copying
+    // Only a hint: a file system without it simply writes back later.
+    if (startWriteback) ::sync_file_range(out, done, n, SYNC_FILE_RANGE_WRITE);
     done += n;
     if (progress) progress(done);
   }
@@ -93,7 +101,7 @@ void copyFile(const QString& source, const QString& target, bool sync,
   // A reflink shares the blocks: instant on file systems that support it.
   if (::ioctl(out.fd, FICLONE, in.fd) == 0) {
     if (progress) progress(st.st_size);
-  } else if (!kernelCopy(in.fd, out.fd, st.st_size, source, progress)) {
+  } else if (!kernelCopy(in.fd, out.fd, st.st_size, source, progress, sync)) {
     if (::lseek(in.fd, 0, SEEK_SET) < 0 || ::ftruncate(out.fd, 0) != 0 || ::lseek(out.fd, 0, SEEK_SET) < 0) {
       throwErrno(QStringLiteral("Cannot copy file"), source);
     }
