@@ -134,7 +134,6 @@ class AudioDecodeLoop {
   int run(AVCodecContext* decoder) {
     PacketPtr packet = allocPacket();
     FramePtr frame = allocFrame();
-    bool reachedEnd = false;
     while (!_done) {
       int rc = av_read_frame(_input.format(), packet.get());
       if (rc == AVERROR_EOF) break;
@@ -148,8 +147,7 @@ class AudioDecodeLoop {
       av_packet_unref(packet.get());
       if (rc < 0 && rc != AVERROR(EAGAIN)) _lastError = rc;
       receive(decoder, frame.get());
-      if (pastLimit) reachedEnd = true;
-      if (reachedEnd) break;
+      if (pastLimit) break;  // later packets lie wholly past the limit
     }
     avcodec_send_packet(decoder, nullptr);  // flush the decoder's delayed samples
     receive(decoder, frame.get());
