@@ -39,6 +39,10 @@ MpvPlayerEngine::MpvPlayerEngine(const MpvEngineOptions& options, QObject* paren
   setOption(_mpv, mpv::kYtdl, "no");
   setOption(_mpv, mpv::kAudioDisplay, "no");
   setOption(_mpv, mpv::kIdle, "yes");
+  // A player opens one local video and nothing it refers to: no playlists, reference files,
+  // archives or side files that could make it open other files or network addresses.
+  setOption(_mpv, mpv::kAccessReferences, "no");
+  setOption(_mpv, mpv::kAutoloadFiles, "no");
   setOption(_mpv, mpv::kVo, mpv::kVoLibmpv);
   setOption(_mpv, mpv::kKeepOpen, "yes");
   setOption(_mpv, mpv::kHrSeek, "yes");
@@ -286,7 +290,14 @@ void MpvPlayerEngine::_drainEvents() {
         break;
       case MPV_EVENT_END_FILE: {
         auto* end = static_cast<mpv_event_end_file*>(event->data);
-        if (end->reason == MPV_END_FILE_REASON_ERROR) {
+        if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
+          // The file was a playlist: refuse to follow it (its entries would be played next).
+          const char* stop[] = {mpv::kStop, nullptr};
+          mpv_command_async(_mpv, 0, stop);
+          _error = QStringLiteral("the file is a playlist, not a video");
+          _completeEvent(Event::fileLoaded, Outcome{MPV_ERROR_UNKNOWN_FORMAT, {}});
+          changed = true;
+        } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
           _error = QString::fromUtf8(mpv_error_string(end->error));
           _completeEvent(Event::fileLoaded, Outcome{end->error < 0 ? end->error : MPV_ERROR_GENERIC, {}});
           changed = true;

@@ -21,6 +21,8 @@ inline constexpr const char* kOsc = "osc";
 inline constexpr const char* kLoadScripts = "load-scripts";
 inline constexpr const char* kYtdl = "ytdl";
 inline constexpr const char* kAudioDisplay = "audio-display";
+inline constexpr const char* kAccessReferences = "access-references";
+inline constexpr const char* kAutoloadFiles = "autoload-files";
 
 // Observed properties.
 inline constexpr const char* kTimePos = "time-pos";
@@ -38,5 +40,6 @@ inline constexpr const char* kVolume = "volume";  // 0 … 100
 inline constexpr const char* kLoadFile = "loadfile";
 inline constexpr const char* kSeek = "seek";
 inline constexpr const char* kSeekAbsoluteExact = "absolute+exact";
+inline constexpr const char* kStop = "stop";
 
 }  // namespace vantelo::mpv

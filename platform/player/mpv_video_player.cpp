@@ -1,5 +1,6 @@
 #include "mpv_video_player.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <atomic>
@@ -126,7 +127,9 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
   auto loaded = _engine->expect(MpvPlayerEngine::Event::fileLoaded);
   auto restarted = _engine->expect(MpvPlayerEngine::Event::playbackRestart);
   _engine->expireAfter(restarted, kRestartTimeoutMs * 2);
-  const QStringList loadArgs{QString::fromLatin1(mpv::kLoadFile), _path};
+  // An absolute path: mpv reads "scheme://…" at the start of a name as a protocol, and a
+  // relative name could begin like one.
+  const QStringList loadArgs{QString::fromLatin1(mpv::kLoadFile), QFileInfo(_path).absoluteFilePath()};
   auto loadReply = _engine->command(loadArgs);
   co_await _await(std::move(loadReply), QString::fromLatin1("load_failed"));
 

@@ -1,6 +1,9 @@
 #include "mpv_video_player.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -63,6 +66,27 @@ TEST(MpvVideoPlayer, SomethingThatIsNotAVideoIsReportedAsAnError) {
   EXPECT_FALSE(player->value().isInitialized);
   ASSERT_TRUE(player->value().errorDescription);
   EXPECT_FALSE(player->value().errorDescription->isEmpty());
+}
+
+TEST(MpvVideoPlayer, APlaylistIsNotFollowed) {
+  auto player = openedPlayer(testMedia().playlist);
+  EXPECT_FALSE(player->value().isInitialized) << "the video the playlist names must not be opened";
+  EXPECT_TRUE(player->value().errorDescription);
+  QTest::qWait(300);
+  EXPECT_TRUE(player->value().size.isEmpty()) << "nothing is played afterwards either";
+}
+
+TEST(MpvVideoPlayer, ARelativeNameThatLooksLikeAProtocolIsAFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("lavfi:/")));
+  const QString inside = dir.filePath(QStringLiteral("lavfi:/clip.mp4"));
+  ASSERT_TRUE(QFile::copy(testMedia().tone, inside));
+  const QString previous = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  auto player = openedPlayer(QStringLiteral("lavfi://clip.mp4"));
+  QDir::setCurrent(previous);
+  EXPECT_TRUE(player->value().isInitialized) << player->value().errorDescription.value_or("").toStdString();
+  EXPECT_EQ(player->value().size, QSize(160, 120)) << "the file, not a generated source";
 }
 
 TEST(MpvVideoPlayer, PlaysAndPausesWithTicks) {

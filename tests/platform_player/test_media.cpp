@@ -27,6 +27,7 @@ const TestMedia& testMedia() {
     m.tone = dir.filePath("tone.mp4");
     m.notVideo = writeFile(dir.filePath("not_video.mp4"), QByteArray("this is not a video file\n").repeated(40));
     m.empty = writeFile(dir.filePath("empty.mp4"), QByteArray());
+    m.playlist = writeFile(dir.filePath("playlist.mp4"), "#EXTM3U\n" + m.splitColours.toUtf8() + "\n");
     const bool split = runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=160x240:r=30:d=3", "-f", "lavfi", "-i",
                                   "color=c=blue:s=160x240:r=30:d=3", "-f", "lavfi", "-i",
                                   "sine=frequency=440:sample_rate=48000:duration=3", "-filter_complex",

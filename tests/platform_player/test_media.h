@@ -14,6 +14,8 @@ struct TestMedia {
   QString quadrants;
   // 1.5 s of a 440 Hz tone with a small picture.
   QString tone;
+  // A playlist (named like a video) that refers to splitColours.
+  QString playlist;
   // Bytes that are not a media file.
   QString notVideo;
   // Zero bytes.
