@@ -1,0 +1,82 @@
+// vantelo-cli beats analyze: a WAV file directly, and a video through the host's extractor,
+// the service and the analyzer, as the practice screen gets it.
+#include "core/json/json_io.h"
+#include "support/test_support.h"
+#include "synthetic_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace vantelo {
+namespace {
+
+struct CliRun {
+  int status = -1;
+  QString out, err;
+};
+
+CliRun cli(const QStringList& args) {
+  QProcess p;
+  p.start(test::binDir() + "/cli/vantelo-cli", QStringList{"beats"} + args);
+  CliRun run;
+  if (!p.waitForFinished(120000)) return run;
+  run.status = p.exitCode();
+  run.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  run.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+  return run;
+}
+
+TEST(BeatsCli, AnalysesAWavFile) {
+  QTemporaryDir dir;
+  test::DrumOptions o;
+  o.bpm = 132;
+  o.seconds = 15;
+  const QString wav = test::writeFile(dir.filePath("drums.wav"), test::monoWav(test::drumPattern(o)));
+  const CliRun run = cli({"analyze", wav});
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  const Json r = parseJson(run.out.toStdString());
+  EXPECT_EQ(r["method"], "local.energy_bpm");
+  EXPECT_NEAR(r["bpm"].get<double>(), 132, 0.66);
+}
+
+TEST(BeatsCli, AnalysesTheSoundOfAVideo) {
+  QTemporaryDir dir;
+  const QString video = dir.filePath("ticks.mp4");
+  // 20 s of picture with a 1 kHz tick every half second (120 BPM).
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                          "aevalsrc='if(lt(mod(t,0.5),0.02),0.6*sin(2*PI*1000*t),0)':s=44100:d=20", "-f", "lavfi",
+                          "-i", "testsrc=duration=20:size=160x120:rate=10", "-shortest", "-c:v", "libx264", "-g", "10",
+                          "-c:a", "aac", video});
+  ASSERT_TRUE(ffmpeg.waitForFinished(120000));
+  ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+  const CliRun run = cli({"analyze", video});
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  const Json r = parseJson(run.out.toStdString());
+  EXPECT_NEAR(r["bpm"].get<double>(), 120, 0.6);
+  EXPECT_NEAR(r["duration"].get<double>(), 20, 0.1);
+  // The extractor's temporary WAV is gone.
+  EXPECT_TRUE(QDir::temp().entryList({"vantelo_beats_*.wav"}).isEmpty());
+}
+
+TEST(BeatsCli, ReportsFailuresAndUsage) {
+  QTemporaryDir dir;
+  CliRun run = cli({"analyze", dir.filePath("missing.mp4")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "找不到视频文件");
+  const QString silent = test::writeFile(dir.filePath("silent.wav"), test::monoWav(std::vector<std::int16_t>(44100, 0)));
+  run = cli({"analyze", silent});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Bad state: 没有检测到清晰节拍，请使用点拍或手填BPM");
+  // A file that is neither WAV nor video: the extractor's failure, translated.
+  const QString text = test::writeFile(dir.filePath("notes.txt"), "just text");
+  run = cli({"analyze", text});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.err.startsWith("Bad state: 抽音频失败：")) << run.err.toStdString();
+  EXPECT_EQ(cli({"frobnicate"}).status, 64);
+}
+
+}  // namespace
+}  // namespace vantelo
