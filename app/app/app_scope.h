@@ -22,7 +22,14 @@ struct AppScope {
   FileDialogPort* fileDialogs = nullptr;
   // The address shown and copied by the settings screen's feedback card.
   QString feedbackEmail;
+  // Where generated files wait until the user saved them (backup archives). Empty: the user's
+  // own temporary folder, see userTemporaryDirectory().
+  QString temporaryDirectory;
 };
+
+// The user's temporary folder: inside the home folder (the cache location + "/tmp"), since the
+// host only exports files that lie in the home folder, and /tmp may be a small memory disk.
+QString userTemporaryDirectory();
 
 // The feedback address of this build.
 QString buildFeedbackEmail();

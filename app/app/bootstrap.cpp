@@ -1,5 +1,8 @@
 #include "app/bootstrap.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 #include "app/vantelo_app.h"
 #include "features/library_backup/library_backup_service.h"
 #include "features/media_library/data/repositories/local_pack_repository.h"
@@ -14,6 +17,11 @@
 namespace vantelo {
 
 QString buildFeedbackEmail() { return QStringLiteral(VANTELO_FEEDBACK_EMAIL); }
+
+QString userTemporaryDirectory() {
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  return (cache.isEmpty() ? QDir::homePath() + QStringLiteral("/.cache/vantelo") : cache) + QStringLiteral("/tmp");
+}
 
 VanteloApplication::VanteloApplication(ApplicationServices services)
     : _services(std::move(services)), _thumbnails(std::make_unique<VideoThumbnailService>(_services.channels)) {
@@ -30,6 +38,7 @@ VanteloApplication::VanteloApplication(ApplicationServices services)
   _scope.channels = _services.channels;
   _scope.fileDialogs = _services.fileDialogs;
   _scope.feedbackEmail = buildFeedbackEmail();
+  _scope.temporaryDirectory = userTemporaryDirectory();
 }
 
 VanteloApplication::~VanteloApplication() = default;

@@ -92,6 +92,7 @@ TEST(LibraryBackupScreen, CancelledSaveKeepsTheArchiveAndTheNextPressOnlyShowsTh
   const QString archive = *screen->generatedArchive();
   EXPECT_TRUE(QFileInfo::exists(archive));
   EXPECT_TRUE(QFileInfo(archive).dir().dirName().startsWith(QStringLiteral("vantelo_backup_")));
+  EXPECT_TRUE(archive.startsWith(f.dir.path() + QStringLiteral("/tmp/")));
   EXPECT_TRUE(QFileInfo(archive).fileName().startsWith(QStringLiteral("Vantelo-")));
   EXPECT_EQ(screen->exportButton()->text(), QStringLiteral("保存已生成的备份"));
 

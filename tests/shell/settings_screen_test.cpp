@@ -193,3 +193,16 @@ TEST(UsageGuideSheet, TheCloseButtonNeverStartsTheImport) {
   test::await(std::move(task));
   EXPECT_EQ(imports, 0);
 }
+
+TEST(SettingsScreen, TabMovesFromTheGuideRowToTheBackupRow) {
+  SettingsFixture f;
+  SettingsScreen* screen = f.open();
+  f.nav->window()->activateWindow();
+  settle();
+  auto* guide = screen->findChild<QPushButton*>("guideRow");
+  guide->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QWidget* now = QApplication::focusWidget();
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->objectName(), QStringLiteral("backupRow")) << now->metaObject()->className();
+}

@@ -85,6 +85,7 @@ struct ShellFixture {
     s.channels = &channels;
     s.fileDialogs = &dialogs;
     s.feedbackEmail = QStringLiteral("feedback@vantelo.app");
+    s.temporaryDirectory = dir.path() + QStringLiteral("/tmp");
     return s;
   }
 

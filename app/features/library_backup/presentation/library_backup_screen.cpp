@@ -209,9 +209,10 @@ QCoro::Task<void> LibraryBackupScreen::_export() {
       if (!self) co_return;  // the page closed during the space query
       co_await _deleteExportFolder();
       if (!self) co_return;  // the page closed while the old archive was removed
-      QDir().mkpath(QDir::tempPath());
-      QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/vantelo_backup_XXXXXX"));
-      if (!folder.isValid()) throw FileSystemError(QStringLiteral("Cannot create a temporary folder"), QDir::tempPath());
+      const QString tempRoot = _scope.temporaryDirectory.isEmpty() ? QDir::tempPath() : _scope.temporaryDirectory;
+      QDir().mkpath(tempRoot);
+      QTemporaryDir folder(tempRoot + QStringLiteral("/vantelo_backup_XXXXXX"));
+      if (!folder.isValid()) throw FileSystemError(QStringLiteral("Cannot create a temporary folder"), tempRoot);
       folder.setAutoRemove(false);
       _exportFolder = folder.path();
       const QString target = folder.path() + QLatin1Char('/') + archiveFileName(QDateTime::currentDateTime());

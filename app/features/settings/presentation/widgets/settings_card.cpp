@@ -1,6 +1,7 @@
 #include "features/settings/presentation/widgets/settings_card.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "ui/theme/vantelo_theme.h"
@@ -20,7 +21,13 @@ SettingsCard::SettingsCard(const QString& title, QWidget* parent) : QFrame(paren
   }
 }
 
-void SettingsCard::addContent(QWidget* widget) { _layout->addWidget(widget); }
+void SettingsCard::addContent(QWidget* widget) {
+  // Buttons keep their own width, at the start of the line; rows and cards take the whole width.
+  const bool compact = qobject_cast<QPushButton*>(widget) && widget->objectName() != QLatin1String("guideRow") &&
+                       widget->objectName() != QLatin1String("backupRow");
+  if (compact) _layout->addWidget(widget, 0, Qt::AlignLeft);
+  else _layout->addWidget(widget);
+}
 
 void SettingsCard::addText(const QString& text) {
   auto* label = new QLabel(text, this);
