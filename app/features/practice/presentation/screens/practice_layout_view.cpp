@@ -14,6 +14,8 @@
 #include "core/ports/media_player_controller.h"
 #include "features/practice/presentation/screens/practice_format.h"
 #include "features/practice/presentation/screens/practice_screen.h"
+#include "features/practice/presentation/screens/practice_slots.h"
+#include "features/practice/presentation/screens/practice_training.h"
 #include "features/practice/presentation/screens/practice_stage.h"
 #include "features/practice/presentation/widgets/practice_timeline.h"
 #include "ui/theme/vantelo_colors.h"
@@ -180,6 +182,10 @@ QWidget* PracticeLayoutView::buildControls() {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(12, 0, 12, 8);
   column->addWidget(buildPracticeBar());
+  column->addWidget(divider(content));
+  // The slots strip and the training button.
+  if (QWidget* strip = _screen->slotsPart()->_slotsStrip(content)) column->addWidget(strip);
+  column->addWidget(_screen->trainingPart()->buildButton(content), 0, Qt::AlignLeft);
   column->addWidget(divider(content));
 
   // "节拍与进阶": collapsed at first; its open state lives as long as the screen.
@@ -380,6 +386,8 @@ QWidget* PracticeLayoutView::buildFullscreenChrome() {
                                    .action = [screen = _screen] { screen->_toggleFullscreen(); }},
                                   chrome);
   exit->setObjectName(QStringLiteral("practice_exit_fullscreen"));
+  // Light text on the black chrome (a widget's own sheet wins over the theme's button colours).
+  exit->setStyleSheet(QStringLiteral("color:#e8eaee;"));
   row->addWidget(_play);
   row->addWidget(exit);
   row->addStretch();
@@ -391,6 +399,7 @@ QWidget* PracticeLayoutView::buildFullscreenChrome() {
 void PracticeLayoutView::refresh() {
   ++_refreshCount;
   _stage->refresh();
+  _screen->trainingPart()->refreshButton();
   if (_timeline) _timeline->refresh();
   refreshPlayButton(_play);
   const PracticeSession& s = _screen->session();

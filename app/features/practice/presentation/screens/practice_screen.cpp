@@ -12,6 +12,8 @@
 #include "core/ports/media_player_controller.h"
 #include "core/time/clock.h"
 #include "features/practice/presentation/screens/practice_layout_view.h"
+#include "features/practice/presentation/screens/practice_slots.h"
+#include "features/practice/presentation/screens/practice_training.h"
 
 namespace vantelo {
 
@@ -89,7 +91,56 @@ PracticeScreen::PracticeScreen(PracticeScreenConfig config, PracticeServices ser
           return self->_onNativeKey(std::move(method), std::move(arguments));
         });
   }
+  makeSlotsAndTraining();
   rebuildBody();
+}
+
+void PracticeScreen::makeSlotsAndTraining() {
+  // Both parts are children of the screen: their flows check that they still exist after every
+  // wait, so they end quietly with the screen.
+  auto pack = [this] { return _pack; };
+  auto setPack = [this](const DancePack& p) { _pack = p; };
+  auto primary = [this] { return _primary.get(); };
+  auto flash = [this](const QString& text) { _flashAb(text); };
+  auto persist = [this](bool force) { return _persistProgress(force); };
+  PracticeSlotsContext slotCtx;
+  slotCtx.vm = &_vm;
+  slotCtx.primary = primary;
+  slotCtx.pack = pack;
+  slotCtx.setPack = setPack;
+  slotCtx.upsertPack = _services.upsertPack;
+  slotCtx.recordingActive = [this] { return recordingActive(); };
+  slotCtx.cancelPreparation = [this] { _cancelPreparation(); };
+  slotCtx.cancelTraining = [this] { _cancelTraining(); };
+  slotCtx.setSpeed = [this](double speed) { return _setSpeed(speed); };
+  slotCtx.persistProgress = persist;
+  slotCtx.flash = flash;
+  slotCtx.rebuild = [this] { rebuild(); };
+  slotCtx.dialogContext = this;
+  _slotsPart = new PracticeSlots(std::move(slotCtx), this);
+
+  PracticeTrainingContext training;
+  training.vm = &_vm;
+  training.primary = primary;
+  training.pack = pack;
+  training.setPack = setPack;
+  training.packById = _services.packById;
+  training.upsertPack = _services.upsertPack;
+  training.recordingActive = [this] { return recordingActive(); };
+  training.transportBusy = [this] { return _transportBusy; };
+  training.loopReturning = [this] { return _loopReturning; };
+  training.cancelPreparation = [this] { _cancelPreparation(); };
+  training.setSpeed = [this](double speed, bool keepTraining) { return _setSpeed(speed, keepTraining); };
+  training.togglePlay = [this] { return _togglePlay(); };
+  training.persistProgress = persist;
+  training.flash = flash;
+  training.bumpUiTick = [this] { bumpUiTick(); };
+  training.dialogContext = this;
+  _trainingPart = new PracticeTraining(std::move(training), this);
+}
+
+void PracticeScreen::_cancelTraining() {
+  if (_trainingPart) _trainingPart->_cancelTraining();
 }
 
 PracticeScreen::~PracticeScreen() {

@@ -45,6 +45,8 @@ namespace vantelo {
 class ChannelRegistry;
 class MediaPlayerController;
 class PracticeLayoutView;
+class PracticeSlots;
+class PracticeTraining;
 
 // What the opening screen hands over (the library: resume when the pack was started; the import
 // screen: no resume).
@@ -105,6 +107,9 @@ class PracticeScreen : public QWidget, public PopGuard {
   std::optional<LoopRange> activeLoopRange() const { return _vm.session().activeLoopRange(); }
   // The layout currently shown (null while opening or on the error page).
   PracticeLayoutView* layoutView() const { return _layout; }
+  // The slots strip and its flows, and the training runner (practice_slots.cpp, practice_training.cpp).
+  PracticeSlots* slotsPart() const { return _slotsPart; }
+  PracticeTraining* trainingPart() const { return _trainingPart; }
 
   // PopGuard: the route is never closed directly; a back request leaves fullscreen first, else
   // runs _leavePractice.
@@ -206,7 +211,8 @@ class PracticeScreen : public QWidget, public PopGuard {
   FollowerPositionMapping ghostMapping() const { return {}; }
   MediaPlayerController* ghostIfOn() const { return nullptr; }
   void _suspendBeatCues() {}
-  void _cancelTraining() {}
+  void _cancelTraining();
+  void makeSlotsAndTraining();
   void _nudgeEightWindow(int) {}
   void sendKeysEnabled(bool enabled);
   void showFirstFrameWork();
@@ -266,6 +272,8 @@ class PracticeScreen : public QWidget, public PopGuard {
   QStackedLayout* _body = nullptr;
   QPointer<QWidget> _bodyWidget;
   PracticeLayoutView* _layout = nullptr;
+  PracticeSlots* _slotsPart = nullptr;
+  PracticeTraining* _trainingPart = nullptr;
 };
 
 }  // namespace vantelo

@@ -8,6 +8,8 @@
 #include "core/time/clock.h"
 #include "features/practice/presentation/screens/practice_format.h"
 #include "features/practice/presentation/screens/practice_screen.h"
+#include "features/practice/presentation/screens/practice_slots.h"
+#include "features/practice/presentation/screens/practice_training.h"
 #include "features/practice/presentation/widgets/loop_range_sheet.h"
 
 namespace vantelo {
@@ -23,7 +25,9 @@ void PracticeScreen::_onPrimaryTick() {
   // 2. Silent: the tick repaints through the counters below, never the whole screen.
   const qint64 positionMs = primaryPositionMs();
   _vm.updatePlayback(positionMs, _primary->speed());
-  // 3–4 (follow auto-finish, training) belong to later modes.
+  // 3 (follow auto-finish) belongs to a later mode.
+  // 4.
+  if (_trainingPart) _trainingPart->_trainingTick();
   // 5.
   const auto range = activeLoopRange();
   // 6.
@@ -41,7 +45,9 @@ void PracticeScreen::_onPrimaryTick() {
   // 8–9. The loop wraps only at B; a paused player never wraps unless it stopped by itself at the
   // media end while loop playback ran (B at the end of the video).
   const bool mayWrap = playing ? true : (atEnd ? _loopArmed : false);
-  if (auto target = _vm.loopSeekTarget(positionMs, mayWrap); target && !_loopReturning) {
+  // While a training run is in progress there is no target: step ends are the run's business.
+  const bool trainingRuns = _trainingPart && _trainingPart->running();
+  if (auto target = trainingRuns ? std::nullopt : _vm.loopSeekTarget(positionMs, mayWrap); target && !_loopReturning) {
     runDetached(_returnToLoopStart(*target));
   }
   // 10–11 (soft sync of followers, live count) belong to later modes.
@@ -148,6 +154,10 @@ QCoro::Task<void> PracticeScreen::_clearAb() {
 
 QCoro::Task<void> PracticeScreen::updateActiveSlotBounds(bool clear) {
   // The active slot takes the new marks (or loses them) in the stored pack.
+  if (_slotsPart) {
+    co_await _slotsPart->_updateActiveSlotBounds(clear);
+    co_return;
+  }
   const auto slotId = session().slotId;
   if (!slotId || !_pack || !_services.upsertPack) co_return;
   QPointer<PracticeScreen> self(this);

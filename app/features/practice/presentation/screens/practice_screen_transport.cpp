@@ -6,6 +6,7 @@
 #include "core/ports/media_player_controller.h"
 #include "features/practice/presentation/screens/practice_format.h"
 #include "features/practice/presentation/screens/practice_screen.h"
+#include "features/practice/presentation/screens/practice_training.h"
 
 namespace vantelo {
 
@@ -14,7 +15,10 @@ QCoro::Task<void> PracticeScreen::_togglePlay() {
   if (!_primary) co_return;
   const bool playing = _primary->isPlaying();
   // 1.
-  if (playing || _transportBusy || _loopReturning) _suspendBeatCues();
+  if (playing || _transportBusy || _loopReturning) {
+    _suspendBeatCues();
+    if (_trainingPart) _trainingPart->disarm();
+  }
   bool stop = false;
   if (_loopReturning) {
     // 2. A return to A is running: the press stops playback.
@@ -39,8 +43,12 @@ QCoro::Task<void> PracticeScreen::_togglePlay() {
   const int token = ++_playToken;
   ++_loopToken;
   if (playing) _loopArmed = false;
-  // 4.2 (recording) and 4.3 (training) have nothing to stop in this workspace.
+  // 4.2–4.3 The press during a training advance ends the run.
   if (recordingActive()) co_return;
+  if (_trainingPart && _trainingPart->advancing()) {
+    _cancelTraining();
+    co_return;
+  }
   // 4.4 A second press during the countdown cancels it.
   if (_prepRemaining >= 1) {
     _cancelPreparation();
@@ -81,6 +89,7 @@ QCoro::Task<void> PracticeScreen::_togglePlay() {
 
 QCoro::Task<void> PracticeScreen::_pausePlayers() {
   _suspendBeatCues();
+  if (_trainingPart) _trainingPart->disarm();
   if (!_primary) co_return;
   co_await _coordinator.setPlaying(_ghost, mode(), false, _primary.get(), _secondary);
 }

@@ -19,7 +19,8 @@ namespace {
 QCoro::Task<bool> writeQuietly(std::function<QCoro::Task<void>(DancePack)> upsert, DancePack pack) {
   if (!upsert) co_return false;
   try {
-    co_await upsert(std::move(pack));
+    QCoro::Task<void> write = upsert(std::move(pack));
+    co_await std::move(write);
   } catch (...) {
     co_return false;
   }
@@ -122,7 +123,9 @@ QCoro::Task<void> PracticeSlots::_editSlot(std::optional<PracticeSlot> existing,
     request.storedStartMs = existing->aMs;
     request.storedEndMs = existing->bMs;
   }
-  const SlotDialogAnswer answer = co_await _ctx.dialogs.edit(_ctx.dialogContext.data(), request);
+  // Tasks are made before they are awaited: no temporaries with destructors inside co_await.
+  QCoro::Task<SlotDialogAnswer> shown = _ctx.dialogs.edit(_ctx.dialogContext.data(), request);
+  const SlotDialogAnswer answer = co_await std::move(shown);
   if (!self) co_return;  // the screen closed while the dialog was open
   if (answer.action == SlotDialogAction::none || answer.action == SlotDialogAction::cancel) co_return;
   if (answer.action == SlotDialogAction::remove) {
@@ -156,7 +159,8 @@ QCoro::Task<void> PracticeSlots::_editSlot(std::optional<PracticeSlot> existing,
     if (now.slotId && *now.slotId == slot.id) loadSlotMarks(slot);
   }
   _ctx.rebuild();
-  const bool written = co_await writeQuietly(_ctx.upsertPack, next);
+  QCoro::Task<bool> write = writeQuietly(_ctx.upsertPack, next);
+  const bool written = co_await std::move(write);
   if (!self || !written) co_return;  // gone, or the write failed (the copy keeps the slot)
   _ctx.flash((existing ? QStringLiteral("已更新「") : QStringLiteral("已存「")) + slot.name + QStringLiteral("」"));
 }
@@ -164,7 +168,8 @@ QCoro::Task<void> PracticeSlots::_editSlot(std::optional<PracticeSlot> existing,
 QCoro::Task<void> PracticeSlots::_quickRenameSlot(PracticeSlot slot) {
   QPointer<PracticeSlots> self(this);
   if (!_ctx.pack()) co_return;
-  const std::optional<QString> text = co_await _ctx.dialogs.rename(_ctx.dialogContext.data(), slot.name);
+  QCoro::Task<std::optional<QString>> shown = _ctx.dialogs.rename(_ctx.dialogContext.data(), slot.name);
+  const std::optional<QString> text = co_await std::move(shown);
   if (!self || !text) co_return;  // cancelled, or the screen closed
   const auto current = _ctx.pack();
   if (!current) co_return;
@@ -172,7 +177,8 @@ QCoro::Task<void> PracticeSlots::_quickRenameSlot(PracticeSlot slot) {
   if (!next) co_return;  // an empty name changes nothing
   _ctx.setPack(*next);
   _ctx.rebuild();
-  const bool written = co_await writeQuietly(_ctx.upsertPack, *next);
+  QCoro::Task<bool> write = writeQuietly(_ctx.upsertPack, *next);
+  const bool written = co_await std::move(write);
   if (!self || !written) co_return;
   _ctx.flash(QStringLiteral("已重命名为「") + text->trimmed() + QStringLiteral("」"));
 }
@@ -187,7 +193,8 @@ QCoro::Task<void> PracticeSlots::_deleteSlot(PracticeSlot slot) {
     _ctx.flash(QStringLiteral("至少保留一段"));
     co_return;
   }
-  const bool confirmed = co_await _ctx.dialogs.confirmDelete(_ctx.dialogContext.data(), slot.name);
+  QCoro::Task<bool> shown = _ctx.dialogs.confirmDelete(_ctx.dialogContext.data(), slot.name);
+  const bool confirmed = co_await std::move(shown);
   if (!self || !confirmed) co_return;
   const auto current = _ctx.pack();
   if (!current) co_return;
@@ -201,14 +208,16 @@ QCoro::Task<void> PracticeSlots::_deleteSlot(PracticeSlot slot) {
   _ctx.vm->setSlot(deletion->nextActiveId);
   if (const auto active = slotById(deletion->pack.slotList, deletion->nextActiveId)) loadSlotMarks(*active);
   _ctx.rebuild();
-  const bool written = co_await writeQuietly(_ctx.upsertPack, deletion->pack);
+  QCoro::Task<bool> write = writeQuietly(_ctx.upsertPack, deletion->pack);
+  const bool written = co_await std::move(write);
   if (!self || !written) co_return;
   _ctx.flash(QStringLiteral("已删除「") + slot.name + QStringLiteral("」"));
 }
 
 QCoro::Task<void> PracticeSlots::_onSlotLongPress(PracticeSlot slot) {
   QPointer<PracticeSlots> self(this);
-  const SlotPanelChoice choice = co_await _ctx.dialogs.longPress(_ctx.dialogContext.data(), slot.name);
+  QCoro::Task<SlotPanelChoice> shown = _ctx.dialogs.longPress(_ctx.dialogContext.data(), slot.name);
+  const SlotPanelChoice choice = co_await std::move(shown);
   if (!self) co_return;  // the screen closed while the panel was open
   switch (choice) {
     case SlotPanelChoice::edit:
@@ -279,7 +288,8 @@ QCoro::Task<void> PracticeSlots::_updateActiveSlotBounds(bool clear) {
   const DancePack next =
       packWithActiveSlotBounds(*pack, *session.slotId, session.startMs, session.endMs, currentSpeed(), clear);
   _ctx.setPack(next);
-  co_await writeQuietly(_ctx.upsertPack, next);
+  QCoro::Task<bool> write = writeQuietly(_ctx.upsertPack, next);
+  co_await std::move(write);
 }
 
 }  // namespace vantelo

@@ -68,14 +68,17 @@ QCoro::Task<void> PracticeTraining::_configureTraining() {
   // 5.
   co_await player->pause();
   if (!self) co_return;  // the screen closed while pausing
-  const std::optional<TrainingPlan> plan = co_await _ctx.showSheet(_ctx.dialogContext.data(), eligible, pack->trainingPlan);
+  // Tasks are made before they are awaited: no temporaries with destructors inside co_await.
+  QCoro::Task<std::optional<TrainingPlan>> sheet = _ctx.showSheet(_ctx.dialogContext.data(), eligible, pack->trainingPlan);
+  const std::optional<TrainingPlan> plan = co_await std::move(sheet);
   // 6.
   if (!self || !plan) co_return;  // cancelled, or the screen closed while the sheet was open
   // 7. The plan is stored on the stored pack (other writes meanwhile survive).
   const auto latest = _ctx.pack().value_or(*pack);
   DancePack base = _ctx.packById ? _ctx.packById(latest.id).value_or(latest) : latest;
   DancePack written = base.copyWith({.trainingPlan = *plan});
-  co_await _ctx.upsertPack(written);
+  QCoro::Task<void> write = _ctx.upsertPack(written);
+  co_await std::move(write);
   if (!self) co_return;  // closed while writing
   _ctx.setPack(written);
   // 8–9.

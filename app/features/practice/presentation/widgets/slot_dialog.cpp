@@ -38,11 +38,14 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent) {
   return label;
 }
 
-// Focuses `field` once the dialog is on screen.
+// Focuses `field` once the dialog is on screen: two turns of the event loop, after the route
+// has moved the focus to its first control.
 void focusSoon(QLineEdit* field) {
   QTimer::singleShot(0, field, [field] {
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
+    QTimer::singleShot(0, field, [field] {
+      field->setFocus(Qt::OtherFocusReason);
+      field->selectAll();
+    });
   });
 }
 

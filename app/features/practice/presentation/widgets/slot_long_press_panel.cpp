@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "ui/theme/vantelo_colors.h"
 #include "ui/widgets/modal_route.h"
@@ -49,7 +50,10 @@ SlotLongPressPanel::SlotLongPressPanel(const QString& slotName, QWidget* parent)
 }
 
 QCoro::Task<SlotPanelChoice> showSlotLongPressPanel(QWidget* context, QString slotName) {
-  const QVariant result = co_await showVaPanel([slotName] { return new SlotLongPressPanel(slotName); }, context);
+  // The panel task is made before it is awaited: no temporaries with destructors inside co_await.
+  std::function<QWidget*()> builder = [slotName] { return new SlotLongPressPanel(slotName); };
+  QCoro::Task<QVariant> shown = showVaPanel(std::move(builder), context);
+  const QVariant result = co_await std::move(shown);
   if (!result.isValid()) co_return SlotPanelChoice::none;
   co_return static_cast<SlotPanelChoice>(result.toInt());
 }

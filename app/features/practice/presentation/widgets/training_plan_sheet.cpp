@@ -140,14 +140,15 @@ QCoro::Task<std::optional<TrainingPlan>> showTrainingPlanSheet(QWidget* context,
   VaPanelOptions options;
   options.isScrollControlled = true;
   options.maxHeightFactor = kSheetHeightFactor;
-  const QVariant result = co_await showVaPanel(
-      [&sheet, eligible, stored, windowHeight] {
-        auto* made = new TrainingPlanSheet(eligible, stored);
-        if (windowHeight > 0) made->setFixedHeight(int(windowHeight * kSheetHeightFactor));
-        sheet = made;
-        return made;
-      },
-      context, options);
+  // The panel task is made before it is awaited: no temporaries with destructors inside co_await.
+  std::function<QWidget*()> builder = [&sheet, eligible, stored, windowHeight] {
+    auto* made = new TrainingPlanSheet(eligible, stored);
+    if (windowHeight > 0) made->setFixedHeight(int(windowHeight * kSheetHeightFactor));
+    sheet = made;
+    return made;
+  };
+  QCoro::Task<QVariant> shown = showVaPanel(std::move(builder), context, options);
+  const QVariant result = co_await std::move(shown);
   // The route deletes the sheet only after this flow resumed, so its choices are still there.
   if (!result.toBool() || !sheet) co_return std::nullopt;
   co_return sheet->plan();

@@ -1,0 +1,136 @@
+// Slots and training inside the practice screen (offscreen, fake primary player): the strip in
+// the control area, jumping by a chip, the training button driving a run through the screen's
+// own tick, and the actions that end a run.
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "features/practice/presentation/screens/practice_layout_view.h"
+#include "features/practice/presentation/screens/practice_slots.h"
+#include "features/practice/presentation/screens/practice_training.h"
+#include "features/practice/presentation/widgets/slots_strip.h"
+#include "features/practice/presentation/widgets/training_plan_sheet.h"
+#include "practice_screen_fixture.h"
+#include "support/test_support.h"
+#include "ui/widgets/modal_route.h"
+#include "ui/widgets/va_action_button.h"
+
+namespace vantelo::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+PracticeSlot slotOf(QString id, QString name, qint64 a, qint64 b, std::optional<double> speed = std::nullopt) {
+  PracticeSlot s;
+  s.id = std::move(id);
+  s.name = std::move(name);
+  s.aMs = a;
+  s.bMs = b;
+  s.speed = speed;
+  return s;
+}
+
+class SlotsInScreen : public PracticeScreenTest {
+ protected:
+  void SetUp() override {
+    PracticeScreenTest::SetUp();
+    pack.slotList = {slotOf("slot_1", "副歌", 1000, 3000, 0.6), slotOf("slot_2", "桥段", 5000, 7000, 0.8)};
+    pack.lastSlotId = QStringLiteral("slot_1");
+  }
+  SlotsStrip* strip() const { return screen->findChild<SlotsStrip*>(); }
+  VaActionButton* trainingButton() const {
+    return screen->findChild<VaActionButton*>(QStringLiteral("practice_training"));
+  }
+  TrainingPlanSheet* openSheet() {
+    TrainingPlanSheet* sheet = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (sheet = navigator.findChild<TrainingPlanSheet*>()) != nullptr; }, 2000));
+    return sheet;
+  }
+};
+
+TEST_F(SlotsInScreen, TheStripSitsInTheControlAreaAndAChipJumps) {
+  open();
+  ASSERT_NE(strip(), nullptr);
+  ASSERT_EQ(strip()->chips().size(), 2);
+  EXPECT_TRUE(strip()->chips()[0]->isChecked());
+  QTest::mouseClick(strip()->chips()[1], Qt::LeftButton);
+  waitFor([&] { return screen->session().slotId == QStringLiteral("slot_2") && primary->speed() == 0.8; });
+  waitFor([&] { return primary->positionValue == milliseconds(5000); });
+  waitFor([&] { return screen->notice() && screen->notice()->startsWith(QStringLiteral("跳入「桥段」")); });
+  // The strip was rebuilt with the new active chip; the old slot kept its marks and speed.
+  waitFor([&] { return strip() && strip()->chips().size() == 2 && strip()->chips()[1]->isChecked(); });
+  const DancePack stored = *store.byId(pack.id);
+  EXPECT_EQ(stored.lastSlotId, QStringLiteral("slot_2"));
+  EXPECT_EQ(stored.slotList[0].aMs, 1000);
+  EXPECT_EQ(stored.slotList[0].bMs, 3000);
+}
+
+TEST_F(SlotsInScreen, TrainingRunsThroughTheScreenTickAndEndsByItself) {
+  open();
+  ASSERT_NE(trainingButton(), nullptr);
+  EXPECT_EQ(trainingButton()->text(), QStringLiteral("串段练习"));
+  trainingButton()->click();
+  TrainingPlanSheet* sheet = openSheet();
+  ASSERT_NE(sheet, nullptr);
+  sheet->repeatsBox()->setCurrentIndex(0);  // 1 repeat per slot
+  sheet->startButton()->click();
+  waitFor([&] { return screen->trainingPart()->running() && primary->isPlaying(); });
+  EXPECT_EQ(trainingButton()->text(), QStringLiteral("结束串练 · 副歌 · 第 1/1 遍"));
+  EXPECT_NEAR(primary->speed(), 0.6, 1e-9);
+  ASSERT_TRUE(store.byId(pack.id)->trainingPlan.has_value());
+
+  // Reaching B of the active A–B loop does not jump back while the run decides.
+  primary->playTo(3000);
+  waitFor([&] { return primary->isPlaying() && primary->positionValue == milliseconds(5000); });
+  EXPECT_FALSE(screen->loopReturning());
+  EXPECT_NEAR(primary->speed(), 0.8, 1e-9);
+  waitFor([&] { return trainingButton()->text() == QStringLiteral("结束串练 · 桥段 · 第 1/1 遍"); });
+
+  primary->playTo(7000);
+  waitFor([&] { return !screen->trainingPart()->running(); });
+  waitFor([&] { return !primary->isPlaying(); });
+  EXPECT_EQ(trainingButton()->text(), QStringLiteral("串段练习"));
+  // The loop of the first slot is back; the speed of the last step stays.
+  EXPECT_EQ(screen->session().startMs, 1000);
+  EXPECT_EQ(screen->session().endMs, 3000);
+  EXPECT_NEAR(primary->speed(), 0.8, 1e-9);
+}
+
+TEST_F(SlotsInScreen, MarkingAAndPlayWhileAdvancingEndTheRun) {
+  open();
+  PracticeTraining* training = screen->trainingPart();
+  trainingButton()->click();
+  TrainingPlanSheet* sheet = openSheet();
+  ASSERT_NE(sheet, nullptr);
+  sheet->restBox()->setCurrentIndex(1);  // 3 s rest
+  sheet->startButton()->click();
+  waitFor([&] { return training->running() && primary->isPlaying(); });
+  await(screen->_markA());
+  EXPECT_FALSE(training->running());
+
+  trainingButton()->click();
+  sheet = openSheet();
+  ASSERT_NE(sheet, nullptr);
+  sheet->startButton()->click();
+  waitFor([&] { return training->running() && primary->isPlaying(); });
+  primary->playTo(3000);
+  waitFor([&] { return training->advancing() && !primary->isPlaying(); });
+  waitFor([&] { return trainingButton()->text().endsWith(QStringLiteral(" · 休息中")); });
+  await(screen->_togglePlay());
+  EXPECT_FALSE(training->running());
+  EXPECT_FALSE(primary->isPlaying());
+  settle(100);
+  EXPECT_FALSE(primary->isPlaying());
+}
+
+TEST_F(SlotsInScreen, NoEligibleSlotGivesTheNotice) {
+  pack.slotList = {slotOf("slot_1", "太长", 1000, durationMs + 5000)};
+  open();
+  trainingButton()->click();
+  waitFor([&] { return screen->notice() == QStringLiteral("先保存带起止点的练习段，再开始串练"); });
+  EXPECT_EQ(navigator.findChild<TrainingPlanSheet*>(), nullptr);
+}
+
+}  // namespace
+}  // namespace vantelo::test
