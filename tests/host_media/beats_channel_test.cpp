@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QVariantMap>
 #include <algorithm>
 #include <cmath>
@@ -294,6 +295,17 @@ TEST_F(BeatsChannelTest, PlaylistNamingLocalMediaIsStillRead) {
 
 TEST_F(BeatsChannelTest, UnknownMethodIsNotImplemented) {
   EXPECT_THROW(call(withVideo(mediaFixtures().mono441), QStringLiteral("extract")), MissingPluginException);
+}
+
+// The thread the reply of a call is delivered on.
+QCoro::Task<QThread*> replyThread(ChannelRegistry* registry, QVariant arguments) {
+  co_await registry->invoke(media::kBeatsChannel, QStringLiteral("extractWav"), std::move(arguments));
+  co_return QThread::currentThread();
+}
+
+TEST_F(BeatsChannelTest, ReplyArrivesOnTheCallingThread) {
+  QThread* const ui = QThread::currentThread();
+  EXPECT_EQ(test::await(replyThread(&_registry, withVideo(mediaFixtures().longTone))), ui);
 }
 
 TEST_F(BeatsChannelTest, CallsRunSideBySide) {

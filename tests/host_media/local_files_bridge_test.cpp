@@ -104,6 +104,14 @@ TEST_F(LocalFilesBridgeTest, AppInfoGivesVersionBuildPlatformAndSystem) {
   struct utsname names {};
   ASSERT_EQ(::uname(&names), 0);
   EXPECT_TRUE(info["osVersion"].toString().contains(QString::fromLocal8Bit(names.release)));
+  // The distribution's own pretty name, as the release file gives it.
+  QFile release(QStringLiteral("/etc/os-release"));
+  if (release.open(QIODevice::ReadOnly)) {
+    const QRegularExpressionMatch pretty =
+        QRegularExpression(QStringLiteral("^PRETTY_NAME=\"?([^\"\n]*)\"?$"), QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(release.readAll()));
+    if (pretty.hasMatch()) EXPECT_TRUE(info["osVersion"].toString().startsWith(pretty.captured(1)));
+  }
 }
 
 TEST_F(LocalFilesBridgeTest, AvailableSpaceIsThatOfTheDocumentsVolume) {

@@ -104,6 +104,42 @@ TEST_F(ThumbnailsChannelTest, CreatesMissingFoldersAndReplacesAnOldCover) {
   EXPECT_EQ(QDir(QFileInfo(output).absolutePath()).entryList(QDir::Files), QStringList{"pack_1.jpg"});
 }
 
+// The luminance quantisation table (zig-zag order) of the first JPEG table segment.
+QByteArray lumaTable(const QByteArray& jpeg) {
+  qsizetype at = 2;  // after the start-of-image marker
+  while (at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xFF) {
+    const uchar marker = uchar(jpeg[at + 1]);
+    const int length = (uchar(jpeg[at + 2]) << 8) | uchar(jpeg[at + 3]);
+    if (marker == 0xDA) break;  // the picture data begins
+    if (marker == 0xDB) {
+      // Tables of 8-bit precision, each one byte of precision/id and 64 values.
+      for (qsizetype t = at + 4; t + 65 <= at + 2 + length; t += 65) {
+        if ((uchar(jpeg[t]) & 0x0F) == 0) return jpeg.mid(t + 1, 64);
+      }
+    }
+    at += 2 + length;
+  }
+  return {};
+}
+
+TEST_F(ThumbnailsChannelTest, CoverIsEncodedAtQualitySeventyFive) {
+  // The standard luminance table of the JPEG standard, scaled for quality 75 (to 50 %) as the
+  // reference encoder scales it, in the zig-zag order it is stored in.
+  static const int kStandard[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                                    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+  static const int kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                  35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                  58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+  QByteArray expected;
+  for (int i = 0; i < 64; ++i) expected.append(char((kStandard[kZigZag[i]] * 50 + 50) / 100));
+  const QString output = _out.filePath(QStringLiteral("q.jpg"));
+  call(QVariantMap{{"videoPath", mediaFixtures().landscape}, {"outputPath", output}});
+  EXPECT_EQ(lumaTable(test::readFile(output)).toHex(' '), expected.toHex(' '));
+}
+
 struct FailureCase {
   const char* name;
   std::function<QVariant(const QString& out)> arguments;
@@ -132,6 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, ThumbnailsFailureTest,
     ::testing::Values(
         FailureCase{"not_a_map", [](const QString&) { return QVariant(QStringList{"a", "b"}); }, "bad_args", kBadArgs},
+        FailureCase{"no_arguments", [](const QString&) { return QVariant(); }, "bad_args", kBadArgs},
+        FailureCase{"empty_map", [](const QString&) { return QVariant(QVariantMap{}); }, "bad_args", kBadArgs},
+        FailureCase{"video_path_not_text",
+                    [](const QString& out) { return QVariant(QVariantMap{{"videoPath", 3}, {"outputPath", out}}); },
+                    "bad_args", kBadArgs},
         FailureCase{"no_output_path",
                     [](const QString&) { return QVariant(QVariantMap{{"videoPath", mediaFixtures().steps}}); },
                     "bad_args", kBadArgs},
