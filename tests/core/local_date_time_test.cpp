@@ -1,7 +1,10 @@
 #include "core/time/local_date_time.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 using vantelo::DateTime;
 
@@ -49,3 +52,94 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"2024-03-09 18:05", true, -1}, ParseCase{"2024-02-30T00:00:00", false, -1},
                       ParseCase{"2024-13-01T00:00:00", false, -1}, ParseCase{"not a date", false, -1},
                       ParseCase{"2024-03-09T25:00:00", false, -1}, ParseCase{"", false, -1}));
+
+// The local conversions must agree with QDateTime's own local time in every zone, including the
+// hours around daylight-saving changes (gaps and repeated hours), half-hour changes and a zone
+// that skipped a whole day.
+class DateTimeInZone : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    const QString zone = QString::fromUtf8(GetParam());
+    if (!QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + zone)) GTEST_SKIP() << "no zone data for " << GetParam();
+    _oldTz = qgetenv("TZ");
+    _hadTz = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", zone.toUtf8());
+    ::tzset();
+  }
+  void TearDown() override {
+    if (_hadTz) {
+      qputenv("TZ", _oldTz);
+    } else {
+      qunsetenv("TZ");
+    }
+    ::tzset();
+  }
+
+ private:
+  QByteArray _oldTz;
+  bool _hadTz = false;
+};
+
+TEST_P(DateTimeInZone, AgreesWithQtLocalTimeAroundEveryOffsetChange) {
+  // Every 10 minutes through the days around each change of 2011 (Apia skipped 30 December) and
+  // 2024, plus a spread of instants over the whole range.
+  QList<qint64> instantsMs;
+  for (const int year : {2011, 2024}) {
+    const qint64 start = QDateTime(QDate(year, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 end = QDateTime(QDate(year + 1, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    for (qint64 ms = start; ms < end; ms += 6 * 3600 * 1000LL) {
+      const QDateTime a = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+      const QDateTime b = QDateTime::fromMSecsSinceEpoch(ms + 6 * 3600 * 1000LL, Qt::LocalTime);
+      if (a.offsetFromUtc() == b.offsetFromUtc()) continue;
+      for (qint64 t = ms - 24 * 3600 * 1000LL; t < ms + 30 * 3600 * 1000LL; t += 10 * 60 * 1000LL) instantsMs.append(t);
+    }
+  }
+  for (qint64 ms = -5'000'000'000'000LL; ms < 9'000'000'000'000LL; ms += 7'777'777'777LL) instantsMs.append(ms);
+  ASSERT_FALSE(instantsMs.isEmpty());
+
+  for (const qint64 ms : instantsMs) {
+    const QDateTime qt = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+    const QString expected = qt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    const DateTime ours = DateTime::fromMicros(ms * 1000 + 7);
+    ASSERT_EQ(ours.toIso8601(), expected + QStringLiteral("007")) << ms;
+
+    // Reading the local text back: the instant Qt gives the same wall-clock time.
+    const QDateTime wall(qt.date(), qt.time(), Qt::LocalTime);
+    const auto parsed = DateTime::tryParse(expected + QStringLiteral("007"));
+    ASSERT_TRUE(parsed.has_value()) << expected.toStdString();
+    EXPECT_EQ(parsed->microsSinceEpoch(), wall.toMSecsSinceEpoch() * 1000 + 7) << expected.toStdString();
+    EXPECT_FALSE(parsed->isUtc());
+  }
+}
+
+TEST_P(DateTimeInZone, WallClockTimesInGapsAndRepeatsReadAsQtReadsThem) {
+  // Every quarter hour of the local days that hold an offset change, written as local text.
+  for (const int year : {2011, 2024}) {
+    for (QDate d(year, 1, 1); d.year() == year; d = d.addDays(1)) {
+      const QDateTime startOfDay(d, QTime(0, 0), Qt::LocalTime);
+      const QDateTime nextDay(d.addDays(1), QTime(0, 0), Qt::LocalTime);
+      if (startOfDay.isValid() && nextDay.isValid() && startOfDay.offsetFromUtc() == nextDay.offsetFromUtc()) continue;
+      for (int minutes = 0; minutes < 24 * 60; minutes += 15) {
+        const QTime t(minutes / 60, minutes % 60);
+        const QDateTime qt(d, t, Qt::LocalTime);
+        const QString text = d.toString(Qt::ISODate) + u'T' + t.toString(QStringLiteral("HH:mm:ss"));
+        const auto parsed = DateTime::tryParse(text);
+        ASSERT_EQ(parsed.has_value(), qt.isValid()) << text.toStdString();
+        if (parsed) {
+          EXPECT_EQ(parsed->microsSinceEpoch(), qt.toMSecsSinceEpoch() * 1000) << text.toStdString();
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, DateTimeInZone,
+                         ::testing::Values("UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe",
+                                           "Asia/Kolkata", "Pacific/Apia", "America/Sao_Paulo"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (c == '/') c = '_';
+                           }
+                           return name;
+                         });

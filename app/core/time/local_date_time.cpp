@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <atomic>
+#include <limits>
+#include <ctime>
 
 #include "core/time/clock.h"
 
@@ -26,20 +29,107 @@ QString yearText(int y) {
   return (y < 0 ? QStringLiteral("-") : QStringLiteral("+")) + pad(std::abs(y), 6);
 }
 
+// Local-time conversions without Qt's per-call zone lookup.
+//
+// QDateTime's local time calls tzset() before every conversion, and with TZ unset glibc then
+// stats /etc/localtime each time (several microseconds, far more on a busy disk), which made
+// reading a large index slow. Here the C library's zone is re-checked at most once a second and
+// localtime_r (which uses the loaded zone as it is) answers the offsets. Only plain cases take
+// this path: years 1971-2099, where QDateTime itself uses the same C library functions, and
+// local times with no change of UTC offset within two days around them. Everything else
+// (times in or near a daylight-saving change, far years) goes through QDateTime as before, so
+// gaps and repeated hours are resolved exactly as Qt resolves them.
+constexpr int kFastFirstYear = 1971;
+constexpr int kFastLastYear = 2099;
+constexpr qint64 kSecondsPerDay = 86400;
+
+void refreshZoneAtMostOncePerSecond() {
+  static std::atomic<qint64> lastCheck{std::numeric_limits<qint64>::min()};
+  const qint64 now = steadyMicros() / 1'000'000;
+  qint64 last = lastCheck.load(std::memory_order_relaxed);
+  if (last == now) return;
+  if (lastCheck.compare_exchange_strong(last, now, std::memory_order_relaxed)) ::tzset();
+}
+
+// The UTC offset (seconds) of local time at a UTC instant, or nullopt when the C library
+// cannot convert it.
+std::optional<qint64> utcOffsetAt(qint64 utcSeconds, struct tm* fields = nullptr) {
+  const time_t t = static_cast<time_t>(utcSeconds);
+  struct tm tm {};
+  if (::localtime_r(&t, &tm) == nullptr) return std::nullopt;
+  if (fields) *fields = tm;
+  return static_cast<qint64>(tm.tm_gmtoff);
+}
+
+// Days from 1970-01-01 to a proleptic Gregorian date.
+qint64 daysFromCivil(qint64 y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const qint64 era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<qint64>(doe) - 719468;
+}
+
+// Local wall-clock seconds (as if the local time were UTC) → UTC seconds, when the offset is
+// the same for two days on either side; nullopt sends the caller to the exact slow path.
+std::optional<qint64> fastLocalToUtc(int year, int month, int day, int hour, int minute, int second) {
+  if (year < kFastFirstYear || year > kFastLastYear) return std::nullopt;
+  refreshZoneAtMostOncePerSecond();
+  const qint64 wall = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * kSecondsPerDay +
+                      hour * 3600 + minute * 60 + second;
+  const auto guess = utcOffsetAt(wall);
+  if (!guess) return std::nullopt;
+  const qint64 utc = wall - *guess;
+  for (const qint64 probe : {utc, utc - 2 * kSecondsPerDay, utc + 2 * kSecondsPerDay}) {
+    const auto offset = utcOffsetAt(probe);
+    if (!offset || *offset != *guess) return std::nullopt;
+  }
+  return utc;
+}
+
+struct LocalFields {
+  int year, month, day, hour, minute, second;
+};
+
+// UTC seconds → local fields, for the years where QDateTime uses the same C library call.
+std::optional<LocalFields> fastUtcToLocal(qint64 utcSeconds) {
+  // 1971-01-02 .. 2099-12-30 in UTC keeps the local year inside the fast range in every zone.
+  constexpr qint64 kFirst = 365 * kSecondsPerDay + kSecondsPerDay;
+  constexpr qint64 kLast = 4102444800LL - 2 * kSecondsPerDay;  // 2100-01-01T00:00:00Z - 2 days
+  if (utcSeconds < kFirst || utcSeconds > kLast) return std::nullopt;
+  refreshZoneAtMostOncePerSecond();
+  struct tm tm {};
+  if (!utcOffsetAt(utcSeconds, &tm)) return std::nullopt;
+  // A leap second (tm_sec 60) only exists in "right/" zones; leave it to QDateTime.
+  if (tm.tm_sec > 59) return std::nullopt;
+  return LocalFields{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+QString isoText(int year, int month, int day, int hour, int minute, int second, int millis, int micros, bool utc) {
+  QString out = yearText(year) + u'-' + pad(month, 2) + u'-' + pad(day, 2) + u'T' + pad(hour, 2) + u':' +
+                pad(minute, 2) + u':' + pad(second, 2) + u'.' + pad(millis, 3);
+  if (micros != 0) out += pad(micros, 3);
+  if (utc) out += u'Z';
+  return out;
+}
+
 }  // namespace
 
 QString DateTime::toIso8601() const {
   const qint64 ms = floorDiv(_micros, 1000);
   const int us = static_cast<int>(_micros - ms * 1000);
+  if (!_utc) {
+    const qint64 seconds = floorDiv(ms, 1000);
+    if (const auto f = fastUtcToLocal(seconds)) {
+      return isoText(f->year, f->month, f->day, f->hour, f->minute, f->second, static_cast<int>(ms - seconds * 1000),
+                     us, false);
+    }
+  }
   const QDateTime dt = QDateTime::fromMSecsSinceEpoch(ms, _utc ? Qt::UTC : Qt::LocalTime);
   const QDate d = dt.date();
   const QTime t = dt.time();
-  QString out = yearText(d.year()) + u'-' + pad(d.month(), 2) + u'-' + pad(d.day(), 2) + u'T' +
-                pad(t.hour(), 2) + u':' + pad(t.minute(), 2) + u':' + pad(t.second(), 2) + u'.' +
-                pad(t.msec(), 3);
-  if (us != 0) out += pad(us, 3);
-  if (_utc) out += u'Z';
-  return out;
+  return isoText(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec(), us, _utc);
 }
 
 std::optional<DateTime> DateTime::tryParse(const QString& text) {
@@ -83,6 +173,8 @@ std::optional<DateTime> DateTime::tryParse(const QString& text) {
       const int offM = m.captured(11).isEmpty() ? 0 : m.captured(11).toInt();
       ms -= sign * (offH * 60 + offM) * 60 * 1000LL;
     }
+  } else if (const auto utc = endOfDay ? std::nullopt : fastLocalToUtc(year, month, day, hour, minute, second)) {
+    ms = *utc * 1000;
   } else {
     QDateTime dt(endOfDay ? date.addDays(1) : date, time, Qt::LocalTime);
     if (!dt.isValid()) return std::nullopt;
