@@ -121,6 +121,7 @@ TEST_F(MpvAdapterTest, SetSpeedThenPauseNotifiesOnlyForThePause) {
   spy.clear();
   await(adapter.pause());
   const int pauseAlone = int(spy.count());
+  EXPECT_EQ(pauseAlone, 1) << "a pause of a paused player notifies once";
   EXPECT_EQ(ownNotifications, pauseAlone);
   EXPECT_EQ(mpvDouble(mpv::kSpeed), 0.5) << "the rate was applied";
 }

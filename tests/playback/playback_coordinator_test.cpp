@@ -57,14 +57,17 @@ struct AtEndCase {
   PracticeMode mode;
   bool secondary;
   QStringList expected;
+  bool ghost = false;
+  microseconds position = seconds(10);  // the primary's duration
 };
 
 class CoordinatorAtEndTest : public CoordinatorTest, public ::testing::WithParamInterface<AtEndCase> {};
 
 TEST_P(CoordinatorAtEndTest, StartAtTheEnd) {
-  primary.positionValue = seconds(10);
-  play(GetParam().mode, GetParam().secondary ? &secondary : nullptr, nullptr);
+  primary.positionValue = GetParam().position;
+  play(GetParam().mode, GetParam().secondary ? &secondary : nullptr, GetParam().ghost ? &ghost : nullptr);
   EXPECT_EQ(log->calls, GetParam().expected);
+  EXPECT_TRUE(primary.isPlaying());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,7 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
         AtEndCase{"follow_secondary_is_no_follower", PracticeMode::follow, true, {"primary.play"}},
         AtEndCase{"compare_with_follower_rewinds", PracticeMode::compare, true,
                   {"primary.pause", "secondary.pause", "primary.capturePausedPosition", "primary.seek:0",
-                   "secondary.seek:0", "primary.play", "secondary.play"}}),
+                   "secondary.seek:0", "primary.play", "secondary.play"}},
+        AtEndCase{"follow_with_ghost_rewinds", PracticeMode::follow, false,
+                  {"primary.pause", "ghost.pause", "primary.capturePausedPosition", "primary.seek:0", "ghost.seek:0",
+                   "primary.play", "ghost.play"},
+                  true},
+        AtEndCase{"solo_past_the_end_rewinds", PracticeMode::solo, false,
+                  {"primary.capturePausedPosition", "primary.seek:0", "primary.play"}, false, seconds(11)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CoordinatorTest, BothFollowersArePositionedFromOneCapturedPosition) {
@@ -145,6 +154,7 @@ struct CancelCase {
   const char* player;
   const char* op;
   QStringList expected;
+  bool primaryAtEnd = false;
 };
 
 class CoordinatorCancelTest : public CoordinatorTest, public ::testing::WithParamInterface<CancelCase> {};
@@ -152,6 +162,7 @@ class CoordinatorCancelTest : public CoordinatorTest, public ::testing::WithPara
 TEST_P(CoordinatorCancelTest, PausesExactlyWhatWasStarted) {
   const CancelCase& c = GetParam();
   FakeMediaPlayer* trigger = QString(c.player) == "primary" ? &primary : QString(c.player) == "ghost" ? &ghost : &secondary;
+  if (c.primaryAtEnd) primary.positionValue = primary.durationValue;
   trigger->onCall = [this, op = QString(c.op)](const QString& called) {
     if (called == op) wanted = false;
   };
@@ -159,6 +170,7 @@ TEST_P(CoordinatorCancelTest, PausesExactlyWhatWasStarted) {
   options.ghostPosition = [](microseconds) { return std::optional<microseconds>(seconds(20)); };  // ghost stays out
   play(c.mode, c.followers ? &secondary : nullptr, c.followers ? &ghost : nullptr, options);
   EXPECT_EQ(log->calls, c.expected);
+  EXPECT_FALSE(primary.isPlaying() || secondary.isPlaying() || ghost.isPlaying()) << "nothing is left playing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,6 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CancelCase{"solo_after_capture", PracticeMode::solo, false, "primary", "capturePausedPosition",
                    {"primary.capturePausedPosition"}},
+        CancelCase{"solo_after_rewinding_seek", PracticeMode::solo, false, "primary", "seek",
+                   {"primary.capturePausedPosition", "primary.seek:0", "primary.pause"}, true},
         CancelCase{"solo_after_play", PracticeMode::solo, false, "primary", "play",
                    {"primary.capturePausedPosition", "primary.play", "primary.pause"}},
         CancelCase{"after_pausing_all", PracticeMode::compare, true, "ghost", "pause",

@@ -275,6 +275,61 @@ TEST_F(AdapterTest, SetSpeedOvertakenByPauseAnnouncesOnlyThePause) {
   EXPECT_EQ(spy.count(), pauseAlone) << "only the pause notified";
 }
 
+// A rate change still in flight announces itself only if no pause, open, newer rate change or
+// release happened meanwhile.
+struct OvertakeCase {
+  const char* name;
+  std::function<QCoro::Task<void>(VideoPlayerAdapter&, const QString& other)> overtake;
+  int speedNotifications;
+  double speedAfter;
+};
+
+class AdapterOvertakeTest : public AdapterTest, public ::testing::WithParamInterface<OvertakeCase> {};
+
+TEST_P(AdapterOvertakeTest, SlowSetSpeedNotifiesOnlyWhenUndisturbed) {
+  await(adapter.open(video));
+  QPointer<FakeVideoPlayerComponent> first = component();
+  // Only rate changes are slow (20 ms).
+  first->onCall = [c = first.data()](const QString& op) { c->delayMs = op == "setPlaybackSpeed" ? 20 : 0; };
+  // The slow change's own notification is the one that arrives while its rate is the newest one
+  // applied: the fake applies the rate just before the adapter decides whether to notify.
+  int speedNotifications = 0;
+  QObject::connect(&adapter, &MediaPlayerController::changed, [&] {
+    if (first && first->rate == 0.5) ++speedNotifications;
+  });
+  auto speed = adapter.setSpeed(0.5);
+  auto overtaking = GetParam().overtake(adapter, other);
+  try {
+    await(std::move(speed));
+  } catch (const StateError&) {
+    EXPECT_TRUE(first.isNull()) << "only a rate change on a disposed player may fail";
+  }
+  await(std::move(overtaking));
+  EXPECT_EQ(speedNotifications, GetParam().speedNotifications);
+  EXPECT_EQ(adapter.speed(), GetParam().speedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Overtakers, AdapterOvertakeTest,
+    ::testing::Values(
+        OvertakeCase{"nothing", [](VideoPlayerAdapter&, const QString&) -> QCoro::Task<void> { co_return; }, 1, 0.5},
+        OvertakeCase{"pause", [](VideoPlayerAdapter& a, const QString&) { return a.pause(); }, 0, 0.5},
+        OvertakeCase{"newer_rate", [](VideoPlayerAdapter& a, const QString&) { return a.setSpeed(0.75); }, 0, 0.75},
+        OvertakeCase{"open", [](VideoPlayerAdapter& a, const QString& other) { return a.open(other); }, 0, 0.5},
+        OvertakeCase{"release", [](VideoPlayerAdapter& a, const QString&) { return a.release(); }, 0, 0.5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AdapterTest, BadFileAfterAGoodOneDisposesThePreviousPlayerFirst) {
+  await(adapter.open(video));
+  QPointer<FakeVideoPlayerComponent> first = component();
+  EXPECT_THROW(await(adapter.open(dir.filePath("gone.mp4"))), StateError);
+  EXPECT_TRUE(first.isNull());
+  EXPECT_EQ(adapter.component(), nullptr);
+  EXPECT_FALSE(adapter.isInitialized());
+  EXPECT_EQ(adapter.duration(), microseconds{0});
+  EXPECT_EQ(adapter.lastError(), QStringLiteral("视频文件不存在：") + dir.filePath("gone.mp4"));
+}
+
 TEST_F(AdapterTest, ReleaseSilencesTicksAndEmptiesQueries) {
   await(adapter.open(video));
   component()->emitValue([&] {
