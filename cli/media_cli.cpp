@@ -1,5 +1,6 @@
 // vantelo-cli media extract-wav VIDEO [--max-sec S] [--sample-rate R]
 // vantelo-cli media thumbnail VIDEO OUT.jpg
+// vantelo-cli media probe VIDEO            (the player's probe, see player_cli.cpp)
 // Calls the host's own channel handlers ("vantelo/beats", "vantelo/thumbnails") and prints the
 // path they answer; a channel error goes to stderr as "code: message" with exit status 2.
 #include "cli_support.h"
@@ -17,7 +18,8 @@ namespace {
 
 const char* const kUsage =
     "usage: vantelo-cli media extract-wav VIDEO [--max-sec S] [--sample-rate R]\n"
-    "       vantelo-cli media thumbnail VIDEO OUT.jpg";
+    "       vantelo-cli media thumbnail VIDEO OUT.jpg\n"
+    "       vantelo-cli media probe VIDEO";
 
 QCoro::Task<void> callAndPrint(vantelo::ChannelRegistry* registry, QString channel, QString method, QVariantMap args,
                                int* status) {
@@ -60,11 +62,15 @@ int run(vantelo::ChannelRegistry& registry, const QString& channel, const QStrin
 
 }  // namespace
 
+// Opens the file through the player adapter (player_cli.cpp).
+int runMediaProbe(const QStringList& args);
+
 int runCliMedia(const QStringList& argsIn) {
   QStringList args = argsIn;
   const QString usage = QString::fromUtf8(kUsage);
   if (args.isEmpty()) return vantelo::cli::usageError(usage);
   const QString command = args.takeFirst();
+  if (command == QLatin1String("probe")) return runMediaProbe(args);
   vantelo::ChannelRegistry registry;
   if (command == QLatin1String("extract-wav")) {
     bool ok = true;

@@ -1,8 +1,8 @@
-// vantelo-cli player probe VIDEO
+// vantelo-cli media probe VIDEO   (also as vantelo-cli player probe VIDEO)
 // Opens the file through the application's player adapter (on the mpv player component) and
 // prints {"durationMs":…,"width":…,"height":…,"playable":true}. When the adapter cannot open
 // it, its message (for example "视频文件为空：" + path) goes to stderr and the exit status is 2.
-// runMediaProbe is the same command for other groups to forward to.
+// runMediaProbe is the command itself; the media group forwards "probe" to it.
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -53,7 +53,7 @@ QCoro::Task<void> probe(QString path, int* status) {
 }  // namespace
 
 int runMediaProbe(const QStringList& args) {
-  if (args.size() != 1) return vantelo::cli::usageError(QStringLiteral("usage: vantelo-cli player probe VIDEO"));
+  if (args.size() != 1) return vantelo::cli::usageError(QStringLiteral("usage: vantelo-cli media probe VIDEO"));
   int status = 1;
   const QString path = args.first();
   QTimer::singleShot(0, [&] { probe(path, &status); });

@@ -1,4 +1,4 @@
-// vantelo-cli player probe over the real player.
+// vantelo-cli media probe (and its alias player probe) over the real player.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,10 +17,10 @@ struct ProbeRun {
   QString err;
 };
 
-ProbeRun probe(const QString& file) {
+ProbeRun probe(const QString& file, const QString& group = QStringLiteral("media")) {
   const QString cli = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../cli/vantelo-cli"));
   QProcess process;
-  process.start(cli, {QStringLiteral("player"), QStringLiteral("probe"), file});
+  process.start(cli, {group, QStringLiteral("probe"), file});
   ProbeRun run;
   if (!process.waitForFinished(30000)) return run;
   run.status = process.exitCode();
@@ -29,8 +29,10 @@ ProbeRun probe(const QString& file) {
   return run;
 }
 
-TEST(PlayerProbeCli, PrintsDurationAndSizeOfAPlayableVideo) {
-  const ProbeRun run = probe(testMedia().splitColours);
+class PlayerProbeCli : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PlayerProbeCli, PrintsDurationAndSizeOfAPlayableVideo) {
+  const ProbeRun run = probe(testMedia().splitColours, QString::fromLatin1(GetParam()));
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
   const auto json = nlohmann::ordered_json::parse(run.out.toStdString());
   EXPECT_NEAR(json.at("durationMs").get<double>(), 3000, 100);
@@ -38,6 +40,18 @@ TEST(PlayerProbeCli, PrintsDurationAndSizeOfAPlayableVideo) {
   EXPECT_EQ(json.at("height"), 240);
   EXPECT_EQ(json.at("playable"), true);
   EXPECT_EQ(run.out.left(14), QStringLiteral("{\"durationMs\":")) << "keys in the documented order";
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, PlayerProbeCli, ::testing::Values("media", "player"));
+
+TEST(PlayerProbeCliUsage, WithoutAVideoIsAUsageError) {
+  const QString cli = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../cli/vantelo-cli"));
+  QProcess process;
+  process.start(cli, {QStringLiteral("media"), QStringLiteral("probe")});
+  ASSERT_TRUE(process.waitForFinished(30000));
+  EXPECT_NE(process.exitCode(), 0);
+  EXPECT_NE(process.exitCode(), 2) << "a usage error is not a failed open";
+  EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("media probe VIDEO")));
 }
 
 struct BadProbe {
