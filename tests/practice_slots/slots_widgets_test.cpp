@@ -97,6 +97,26 @@ TEST(SlotsStripTest, ShowsChipsWithSpeedsSelectsTheActiveOneAndReports) {
   EXPECT_EQ(events, (QStringList{"jump:slot_1", "jump:slot_2", "save", "long:slot_1", "hint"}));
 }
 
+struct ChipLabelCase {
+  const char* label;
+  std::optional<double> speed;
+  QString expected;
+};
+
+class SlotChipLabel : public ::testing::TestWithParam<ChipLabelCase> {};
+
+TEST_P(SlotChipLabel, NameThenTheSpeedText) {
+  EXPECT_EQ(slotChipLabel(slot("slot_1", "副歌", 0, 1000, GetParam().speed)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, SlotChipLabel,
+                         ::testing::Values(ChipLabelCase{"noSpeed", std::nullopt, QStringLiteral("副歌")},
+                                           ChipLabelCase{"nearPreset", 0.7999, QStringLiteral("副歌 0.8×")},
+                                           ChipLabelCase{"whole", 1.0, QStringLiteral("副歌 1×")},
+                                           ChipLabelCase{"twoDecimals", 1.25, QStringLiteral("副歌 1.25×")},
+                                           ChipLabelCase{"rounded", 0.655, QStringLiteral("副歌 0.66×")}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 TEST(SlotsStripTest, AHeldChipIsALongPressAndNotATap) {
   QStringList events;
   SlotsStripActions actions;

@@ -220,6 +220,32 @@ TEST_F(TrainingLogic, AFailingSeekEndsTheRunWithTheNotice) {
   EXPECT_FALSE(training->advancing());
 }
 
+TEST_F(TrainingLogic, ARunThatCannotSeekToItsFirstStepEndsWithTheNotice) {
+  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000, 0.7)};
+  start();
+  primary.failing.insert(QStringLiteral("seek"));
+  sheetAnswer = TrainingPlan({QStringLiteral("slot_1")}, 2, 0, 0.0);
+  await(training->_configureTraining());
+  EXPECT_FALSE(training->running());
+  EXPECT_FALSE(primary.isPlaying());
+  EXPECT_EQ(notices.last(), QStringLiteral("串练已停止，请检查视频后重试"));
+  EXPECT_EQ(training->buttonLabel(), QStringLiteral("串段练习"));
+  // The plan was stored before the run started.
+  ASSERT_FALSE(writes.isEmpty());
+  EXPECT_TRUE(writes.last().trainingPlan.has_value());
+}
+
+TEST_F(TrainingLogic, AFailingPlayAfterTheRestEndsTheRunWithTheNotice) {
+  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000)};
+  start();
+  startRun(TrainingPlan({QStringLiteral("slot_1")}, 2, 0, 0.0));
+  primary.failing.insert(QStringLiteral("play"));
+  playTo(3000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !training->running(); }, 3000));
+  EXPECT_EQ(notices.last(), QStringLiteral("串练已停止，请检查视频后重试"));
+  EXPECT_FALSE(primary.isPlaying());
+}
+
 TEST_F(TrainingLogic, NothingStartsWhileRecording) {
   pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000)};
   start();

@@ -102,7 +102,8 @@ QCoro::Task<void> PracticeSlots::_saveCurrentAbAsSlot() {
     _ctx.flash(QStringLiteral("请先点 A 标记起点，再点 B（可选）后保存"));
     co_return;
   }
-  co_await _editSlot(std::nullopt, true);
+  QCoro::Task<void> edit = _editSlot(std::nullopt, true);
+  co_await std::move(edit);
 }
 
 QCoro::Task<void> PracticeSlots::_editSlot(std::optional<PracticeSlot> existing, bool forceCaptureAb) {
@@ -129,7 +130,9 @@ QCoro::Task<void> PracticeSlots::_editSlot(std::optional<PracticeSlot> existing,
   if (!self) co_return;  // the screen closed while the dialog was open
   if (answer.action == SlotDialogAction::none || answer.action == SlotDialogAction::cancel) co_return;
   if (answer.action == SlotDialogAction::remove) {
-    if (existing) co_await _deleteSlot(*existing);
+    if (!existing) co_return;
+    QCoro::Task<void> removal = _deleteSlot(*existing);
+    co_await std::move(removal);
     co_return;
   }
   // Save, from the pack as it is now (other writes may have replaced the copy meanwhile).
@@ -219,19 +222,21 @@ QCoro::Task<void> PracticeSlots::_onSlotLongPress(PracticeSlot slot) {
   QCoro::Task<SlotPanelChoice> shown = _ctx.dialogs.longPress(_ctx.dialogContext.data(), slot.name);
   const SlotPanelChoice choice = co_await std::move(shown);
   if (!self) co_return;  // the screen closed while the panel was open
+  std::optional<QCoro::Task<void>> next;
   switch (choice) {
     case SlotPanelChoice::edit:
-      co_await _editSlot(slot, false);
+      next.emplace(_editSlot(slot, false));
       break;
     case SlotPanelChoice::rename:
-      co_await _quickRenameSlot(slot);
+      next.emplace(_quickRenameSlot(slot));
       break;
     case SlotPanelChoice::remove:
-      co_await _deleteSlot(slot);
+      next.emplace(_deleteSlot(slot));
       break;
     case SlotPanelChoice::none:
       break;
   }
+  if (next) co_await std::move(*next);
 }
 
 QCoro::Task<void> PracticeSlots::_jumpSlot(PracticeSlot slot) {
@@ -240,7 +245,8 @@ QCoro::Task<void> PracticeSlots::_jumpSlot(PracticeSlot slot) {
   _ctx.cancelTraining();
   if (_ctx.recordingActive && _ctx.recordingActive()) co_return;
   // 2. The slot active until now keeps the current A, B and speed.
-  co_await _updateActiveSlotBounds(false);
+  QCoro::Task<void> keepBounds = _updateActiveSlotBounds(false);
+  co_await std::move(keepBounds);
   if (!self) co_return;  // closed while writing
   // The chip's copy may predate that write (tapping the active chip again): use the pack's.
   const PracticeSlot target = _slotById(slot.id).value_or(slot);
@@ -251,24 +257,27 @@ QCoro::Task<void> PracticeSlots::_jumpSlot(PracticeSlot slot) {
   _ctx.rebuild();
   // 5.
   if (target.speed) {
-    co_await _ctx.setSpeed(*target.speed);
-    if (!self) co_return;
+    QCoro::Task<void> speed = _ctx.setSpeed(*target.speed);
+    co_await std::move(speed);
+    if (!self) co_return;  // closed while the speed changed
   }
   // 6. Playback state is left as it is.
   if (target.aMs) {
     if (MediaPlayerController* primary = _ctx.primary ? _ctx.primary() : nullptr) {
-      co_await primary->seek(std::chrono::milliseconds(*target.aMs));
-      if (!self) co_return;
+      QCoro::Task<void> seek = primary->seek(std::chrono::milliseconds(*target.aMs));
+      co_await std::move(seek);
+      if (!self) co_return;  // closed while seeking
     }
   }
   // 7.
   if (_ctx.persistProgress) {
     try {
-      co_await _ctx.persistProgress(true);
+      QCoro::Task<void> persist = _ctx.persistProgress(true);
+      co_await std::move(persist);
     } catch (...) {
       // Not shown: the next progress write carries the same values.
     }
-    if (!self) co_return;
+    if (!self) co_return;  // closed while writing
   }
   // 8.
   QString text = QStringLiteral("跳入「") + target.name + QStringLiteral("」");

@@ -15,7 +15,8 @@ namespace {
 QCoro::Task<void> pauseQuietly(QPointer<MediaPlayerController> player) {
   if (!player) co_return;
   try {
-    co_await player->pause();
+    QCoro::Task<void> pause = player->pause();
+    co_await std::move(pause);
   } catch (...) {
     // Ending a run must not fail: a player that cannot pause is left to the next transport action.
   }
@@ -51,7 +52,8 @@ QCoro::Task<void> PracticeTraining::_configureTraining() {
   // 2. A running run: the button ends it.
   if (_training) {
     _cancelTraining();
-    co_await _ctx.persistProgress(false);
+    QCoro::Task<void> persist = _ctx.persistProgress(false);
+    co_await std::move(persist);
     co_return;
   }
   // 3.
@@ -66,9 +68,10 @@ QCoro::Task<void> PracticeTraining::_configureTraining() {
     co_return;
   }
   // 5.
-  co_await player->pause();
-  if (!self) co_return;  // the screen closed while pausing
   // Tasks are made before they are awaited: no temporaries with destructors inside co_await.
+  QCoro::Task<void> pause = player->pause();
+  co_await std::move(pause);
+  if (!self) co_return;  // the screen closed while pausing
   QCoro::Task<std::optional<TrainingPlan>> sheet = _ctx.showSheet(_ctx.dialogContext.data(), eligible, pack->trainingPlan);
   const std::optional<TrainingPlan> plan = co_await std::move(sheet);
   // 6.
@@ -91,16 +94,29 @@ QCoro::Task<void> PracticeTraining::_configureTraining() {
   _trainingAdvancing = false;
   _trainingArmed = false;
   _ctx.bumpUiTick();
-  // 10.
-  co_await _ctx.setSpeed(_training->speed(), true);
-  if (!self || _trainingToken != token) co_return;  // ended while the speed changed
-  // 11.
-  player = primary();
-  if (!player) co_return;
-  co_await player->seek(std::chrono::milliseconds(_training->currentStep().startMs()));
-  if (!self || _trainingToken != token) co_return;  // ended while seeking
-  // 12. Playback starts, after the pack's preparation countdown when one is set.
-  co_await _ctx.togglePlay();
+  const std::shared_ptr<TrainingQueue> queue = _training;
+  // A run that cannot get going ends at once with the same notice as a failing advance, so the
+  // button never shows a run that nothing plays.
+  try {
+    // 10.
+    QCoro::Task<void> speed = _ctx.setSpeed(queue->speed(), true);
+    co_await std::move(speed);
+    if (!self || _trainingToken != token) co_return;  // ended while the speed changed
+    // 11.
+    player = primary();
+    if (!player) throw std::runtime_error("no player");
+    QCoro::Task<void> seek = player->seek(std::chrono::milliseconds(queue->currentStep().startMs()));
+    co_await std::move(seek);
+    if (!self || _trainingToken != token) co_return;  // ended while seeking
+    // 12. Playback starts, after the pack's preparation countdown when one is set.
+    QCoro::Task<void> play = _ctx.togglePlay();
+    co_await std::move(play);
+  } catch (...) {
+    if (self && _trainingToken == token) {
+      _cancelTraining();
+      _ctx.flash(QStringLiteral("串练已停止，请检查视频后重试"));
+    }
+  }
 }
 
 void PracticeTraining::_cancelTraining() {
@@ -164,33 +180,41 @@ QCoro::Task<void> PracticeTraining::_advanceTraining() {
   try {
     MediaPlayerController* player = primary();
     if (!player) throw std::runtime_error("no player");
-    co_await player->pause();
+    QCoro::Task<void> pause = player->pause();
+    co_await std::move(pause);
     if (!self || _trainingToken != token) co_return;  // ended while pausing
     // 2. The last repeat of the last step is done: the run ends by itself.
     if (!queue->advance()) {
       _cancelTraining();
-      co_await _ctx.persistProgress(false);
+      QCoro::Task<void> persist = _ctx.persistProgress(false);
+      co_await std::move(persist);
       co_return;
     }
     // 3. The button shows the new repeat and " · 休息中".
     _ctx.bumpUiTick();
     // 4.
-    if (queue->plan().restSeconds() > 0) co_await QCoro::sleepFor(std::chrono::seconds(queue->plan().restSeconds()));
+    if (queue->plan().restSeconds() > 0) {
+      QCoro::Task<void> rest = QCoro::sleepFor(std::chrono::seconds(queue->plan().restSeconds()));
+      co_await std::move(rest);
+    }
     // 5.
     if (!self || _trainingToken != token || _training != queue) co_return;  // ended during the rest
     // 6.
-    co_await _ctx.setSpeed(queue->speed(), true);
-    if (!self || _trainingToken != token) co_return;
+    QCoro::Task<void> speed = _ctx.setSpeed(queue->speed(), true);
+    co_await std::move(speed);
+    if (!self || _trainingToken != token) co_return;  // ended while the speed changed
     // 7.
     player = primary();
     if (!player) throw std::runtime_error("no player");
-    co_await player->seek(std::chrono::milliseconds(queue->currentStep().startMs()));
+    QCoro::Task<void> seek = player->seek(std::chrono::milliseconds(queue->currentStep().startMs()));
+    co_await std::move(seek);
     // 8.
     if (!self || _trainingToken != token) co_return;  // ended while seeking
     // 9. Only the primary starts here.
     _trainingAdvancing = false;
-    co_await player->play();
-    if (!self) co_return;
+    QCoro::Task<void> play = player->play();
+    co_await std::move(play);
+    if (!self || _trainingToken != token) co_return;  // closed or ended while starting
     _ctx.bumpUiTick();
   } catch (...) {
     if (self && _trainingToken == token) {

@@ -170,7 +170,9 @@ QCoro::Task<SlotDialogAnswer> showSlotDialog(QWidget* context, SlotDialogRequest
   // the route deletes its content only after the awaiting flow has resumed.
   QPointer<SlotDialog> guard(content);
   SlotDialogAnswer snapshot;
-  const QVariant result = co_await showVaDialog(context, dialog);
+  // The dialog task is made before it is awaited: no temporaries with destructors inside co_await.
+  QCoro::Task<QVariant> shown = showVaDialog(context, dialog);
+  const QVariant result = co_await std::move(shown);
   if (!result.isValid()) co_return SlotDialogAnswer{};
   const auto action = static_cast<SlotDialogAction>(result.toInt());
   if (guard) snapshot = guard->answer(action);
@@ -195,7 +197,8 @@ QCoro::Task<std::optional<QString>> showSlotRenameDialog(QWidget* context, QStri
   dialog->setObjectName(QStringLiteral("slot_rename_dialog"));
   focusSoon(field);
   QPointer<QLineEdit> guard(field);
-  const QVariant result = co_await showVaDialog(context, dialog);
+  QCoro::Task<QVariant> shown = showVaDialog(context, dialog);
+  const QVariant result = co_await std::move(shown);
   if (!result.toBool() || !guard) co_return std::nullopt;
   co_return guard->text();
 }
@@ -209,7 +212,8 @@ QCoro::Task<bool> showSlotDeleteConfirm(QWidget* context, QString name) {
   auto* dialog = new VaDialog(QStringLiteral("删除练习段"), text,
                               {VaDialog::actionButton(QStringLiteral("取消"), false), remove}, 520);
   dialog->setObjectName(QStringLiteral("slot_delete_dialog"));
-  const QVariant result = co_await showVaDialog(context, dialog);
+  QCoro::Task<QVariant> shown = showVaDialog(context, dialog);
+  const QVariant result = co_await std::move(shown);
   co_return result.toBool();
 }
 
