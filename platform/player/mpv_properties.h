@@ -32,6 +32,9 @@ inline constexpr const char* kEofReached = "eof-reached";
 inline constexpr const char* kWidth = "dwidth";
 inline constexpr const char* kHeight = "dheight";
 
+// Read once a file is loaded.
+inline constexpr const char* kContainerFps = "container-fps";
+
 // Properties set while playing.
 inline constexpr const char* kSpeed = "speed";
 inline constexpr const char* kVolume = "volume";  // 0 … 100

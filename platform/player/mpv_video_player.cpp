@@ -151,9 +151,11 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
   auto durationQuery = _engine->getDouble(mpv::kDuration);
   auto widthQuery = _engine->getInt(mpv::kWidth);
   auto heightQuery = _engine->getInt(mpv::kHeight);
+  auto fpsQuery = _engine->getDouble(mpv::kContainerFps);
   const auto length = co_await MpvPlayerEngine::wait(durationQuery);
   const auto width = co_await MpvPlayerEngine::wait(widthQuery);
   const auto height = co_await MpvPlayerEngine::wait(heightQuery);
+  const auto fps = co_await MpvPlayerEngine::wait(fpsQuery);
   if (!self || _disposed) throw StateError(QStringLiteral("player disposed"));  // disposed meanwhile
   if (width.error < 0 || height.error < 0 || width.data.toLongLong() <= 0 || height.data.toLongLong() <= 0) {
     _reject(QStringLiteral("the file has no video picture"));
@@ -161,6 +163,10 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
   }
   if (length.error >= 0 && length.data.isValid()) _value.duration = fromSeconds(length.data.toDouble());
   _value.size = QSize(int(width.data.toLongLong()), int(height.data.toLongLong()));
+  // The stream's nominal rate (frame steps move by one frame of it); none when the file has none.
+  _value.frameRate.reset();
+  if (fps.error >= 0 && fps.data.isValid() && std::isfinite(fps.data.toDouble()) && fps.data.toDouble() > 0)
+    _value.frameRate = fps.data.toDouble();
   _value.position = microseconds{0};
   _value.errorDescription.reset();
   _value.isInitialized = true;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "features/comparison/zoomable_video.h"
 #include "features/practice/presentation/screens/practice_format.h"
@@ -47,15 +48,20 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{10'000, 10'000'000, -1, std::nullopt, 0},
         StepCase{10'000'000, 10'000'000, +1, std::nullopt, 10'000'000},
         StepCase{5'000, 0, +1, std::nullopt, 38'000},
-        // 25 fps: from the start of frame 0 the next frame (40 ms), a quarter frame in.
-        StepCase{0, 10'000'000, +1, 25.0, 50'000},
-        StepCase{40'000, 10'000'000, +1, 25.0, 90'000},
-        StepCase{50'000, 10'000'000, +1, 25.0, 90'000},
-        StepCase{90'000, 10'000'000, -1, 25.0, 50'000},
+        // 25 fps: one 40 ms frame each way (a 33 ms step back from a frame's start would show the
+        // same frame again).
+        StepCase{0, 10'000'000, +1, 25.0, 40'000},
+        StepCase{1'040'000, 10'000'000, +1, 25.0, 1'080'000},
+        StepCase{1'040'000, 10'000'000, -1, 25.0, 1'000'000},
         StepCase{40'000, 10'000'000, -1, 25.0, 0},
-        // 60 fps: never skips a frame.
-        StepCase{0, 10'000'000, +1, 60.0, 20'833},
-        StepCase{20'833, 10'000'000, +1, 60.0, 37'500},
+        // 60 fps: 16.667 ms, so a step never skips a frame as 33 ms would.
+        StepCase{1'000'000, 10'000'000, +1, 60.0, 1'016'667},
+        StepCase{1'016'667, 10'000'000, -1, 60.0, 1'000'000},
+        // NTSC rate 29.97: 33.367 ms.
+        StepCase{0, 10'000'000, +1, 30000.0 / 1001.0, 33'367},
+        // A rate that is not a usable number counts as unknown.
+        StepCase{1'000'000, 10'000'000, +1, 0.0, 1'033'000},
+        StepCase{1'000'000, 10'000'000, +1, std::numeric_limits<double>::quiet_NaN(), 1'033'000},
         StepCase{9'990'000, 10'000'000, +1, 60.0, 10'000'000}));
 
 TEST(LoopRangeSheet, Proposal) {

@@ -41,13 +41,15 @@ const bool useXServer = [] {
   return true;
 }();
 
-QString makeVideo(const QString& dir) {
-  const QString path = dir + QStringLiteral("/source.mp4");
+QString makeVideo(const QString& dir, int fps = 30, int seconds = 12) {
+  const QString path = dir + QStringLiteral("/source_%1fps.mp4").arg(fps);
+  const QString video = QStringLiteral("testsrc2=s=640x360:r=%1:d=%2").arg(fps).arg(seconds);
+  const QString audio = QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds);
   QProcess ffmpeg;
   ffmpeg.start(QStringLiteral("ffmpeg"),
-               {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=640x360:r=30:d=12", "-f",
-                "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=12", "-c:v", "libx264", "-preset",
-                "ultrafast", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path});
+               {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", video, "-f",
+                "lavfi", "-i", audio, "-c:v", "libx264", "-preset",
+                "ultrafast", "-g", QString::number(fps), "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path});
   if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) return {};
   return path;
 }
@@ -169,4 +171,41 @@ TEST_F(RealPlayerPractice, LoopAtSeventyPercentMirrorZoomFullscreenAndRestore) {
   EXPECT_TRUE(again->session().mirrored);
   EXPECT_EQ(again->activeLoopRange(), screen ? screen->activeLoopRange() : again->activeLoopRange());
   EXPECT_NEAR(double(again->primaryPositionMs()), double(stored.lastPositionMs), 60.0);
+}
+
+// One frame step moves exactly one frame of the video at its own rate: 40 ms at 25 fps (where a
+// fixed 33 ms step back from a frame's start showed the same frame again) and 16.7 ms at 60 fps
+// (where 33 ms skipped a frame).
+TEST_F(RealPlayerPractice, FrameStepsMoveOneFrameAtTheVideosRate) {
+  for (const int fps : {25, 60}) {
+    SCOPED_TRACE(fps);
+    const QString file = makeVideo(dir.path(), fps, 3);
+    ASSERT_FALSE(file.isEmpty());
+    packId = test::await(repository->importVideo(file, QStringLiteral("帧率 %1").arg(fps))).id;
+    QPointer<PracticeScreen> screen = openScreen(false);
+    ASSERT_TRUE(screen && screen->ready());
+    MediaPlayerController* primary = screen->primary();
+    ASSERT_TRUE(primary->frameRate().has_value()) << "the player reports the stream's frame rate";
+    EXPECT_NEAR(*primary->frameRate(), double(fps), 0.01);
+
+    const double frameMs = 1000.0 / fps;
+    auto settlesAt = [&](double expectedMs) {
+      return QTest::qWaitFor([&] { return std::abs(double(primary->position().count()) / 1000.0 - expectedMs) < 1.0; },
+                             3000);
+    };
+    test::await(primary->seek(milliseconds(1000)));
+    ASSERT_TRUE(settlesAt(1000.0));
+    // Three frames forward, then four back: each step lands on the neighbouring frame's start.
+    const int steps[] = {+1, +1, +1, -1, -1, -1, -1};
+    int frame = 0;
+    for (const int direction : steps) {
+      test::await(screen->_stepFrame(direction));
+      frame += direction;
+      EXPECT_TRUE(settlesAt(1000.0 + frame * frameMs))
+          << "after step to frame " << frame << " the player is at " << primary->position().count() << " µs";
+    }
+    EXPECT_FALSE(primary->isPlaying());
+    test::await(screen->_leavePractice());
+    QTest::qWait(100);
+  }
 }

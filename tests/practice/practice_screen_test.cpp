@@ -162,9 +162,14 @@ TEST_F(PracticeScreenTest, FailingStartPausesAndSaysSo) {
 TEST_F(PracticeScreenTest, FrameStepsUseTheVideosFrameRate) {
   open();
   primary->fps = 25.0;
+  test::await(screen->_togglePlay());
+  ASSERT_TRUE(primary->playing);
   primary->positionValue = milliseconds(1000);
   test::await(screen->_stepFrame(+1));
-  EXPECT_EQ(primary->positionValue.count(), 1'050'000) << "one 40 ms frame, not 33 ms";
+  EXPECT_EQ(primary->positionValue.count(), 1'040'000) << "one 40 ms frame, not 33 ms";
+  test::await(screen->_stepFrame(-1));
+  EXPECT_EQ(primary->positionValue.count(), 1'000'000);
+  EXPECT_FALSE(primary->playing) << "a frame step pauses the primary";
   primary->fps.reset();
   primary->positionValue = milliseconds(10);
   test::await(screen->_stepFrame(-1));

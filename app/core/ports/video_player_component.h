@@ -40,6 +40,8 @@ struct VideoPlayerValue {
   bool isPlaying = false;
   // True once playback reached the end (the player stays paused on the last frame).
   bool isCompleted = false;
+  // Frames per second of the video stream as the file states it; none while unknown.
+  std::optional<double> frameRate;
 
   // Width ÷ height of the frame, 0 while unknown.
   double aspectRatio() const {

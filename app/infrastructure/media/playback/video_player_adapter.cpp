@@ -57,6 +57,11 @@ std::optional<double> VideoPlayerAdapter::sourceAspectRatio() const {
   return double(size.width()) / double(size.height());
 }
 
+std::optional<double> VideoPlayerAdapter::frameRate() const {
+  if (!_player) return std::nullopt;
+  return _player->value().frameRate;
+}
+
 void VideoPlayerAdapter::_notify() {
   if (_view) originalView(_transform.mirrored);
   if (!_released) emit changed();

@@ -46,6 +46,7 @@ class VideoPlayerAdapter : public MediaPlayerController {
   bool isMuted() const override { return _muted; }
   std::optional<QString> lastError() const override;
   std::optional<double> sourceAspectRatio() const override;
+  std::optional<double> frameRate() const override;
   bool isReleased() const { return _released; }
 
   QCoro::Task<void> open(QString path) override;

@@ -14,19 +14,12 @@ QString formatClock(qint64 ms) {
 
 std::chrono::microseconds frameStepTarget(std::chrono::microseconds position, std::chrono::microseconds duration,
                                           int direction, std::optional<double> framesPerSecond) {
-  using std::chrono::microseconds;
-  qint64 target;
-  if (framesPerSecond && std::isfinite(*framesPerSecond) && *framesPerSecond > 0) {
-    const double frame = 1e6 / *framesPerSecond;
-    const qint64 shown = std::llround(double(position.count()) / frame);
-    const qint64 next = shown + direction;
-    target = next <= 0 ? 0 : std::llround(double(next) * frame + frame / 4.0);
-  } else {
-    target = position.count() + direction * qint64(33000);
-  }
-  target = std::max<qint64>(0, target);
+  constexpr qint64 kUnknownRateStepUs = 33'000;
+  const bool rateKnown = framesPerSecond && std::isfinite(*framesPerSecond) && *framesPerSecond > 0;
+  const qint64 frameUs = rateKnown ? std::max<qint64>(1, std::llround(1e6 / *framesPerSecond)) : kUnknownRateStepUs;
+  qint64 target = std::max<qint64>(0, position.count() + direction * frameUs);
   if (duration.count() > 0) target = std::min<qint64>(target, duration.count());
-  return microseconds(target);
+  return std::chrono::microseconds(target);
 }
 
 }  // namespace vantelo

@@ -14,9 +14,9 @@ namespace vantelo {
 QString formatClock(qint64 ms);
 
 // Where one frame step from `position` lands, clamped to 0..duration (duration 0 = unknown).
-// With the stream's frame rate the step moves exactly one frame of the video: the position is
-// snapped to the frame it shows and the target is a quarter frame into the neighbouring frame,
-// so the picture always changes and never skips one. Without a frame rate one step is 33 ms.
+// One step is one frame of the video at the stream's frame rate; 33 ms while the rate is unknown.
+// The player reports the shown frame's start as its position and an exact seek shows the frame
+// that starts at (or just after) the target, so the neighbouring frame's start is the target.
 std::chrono::microseconds frameStepTarget(std::chrono::microseconds position, std::chrono::microseconds duration,
                                           int direction, std::optional<double> framesPerSecond);
 
