@@ -58,6 +58,8 @@ class MonoConverter {
   }
 
   QByteArray& pcm() { return _pcm; }
+  // Room for `bytes` of output, so the samples are not copied as they grow.
+  void reserve(qsizetype bytes) { _pcm.reserve(bytes); }
 
   ~MonoConverter() { av_channel_layout_uninit(&_inLayout); }
   MonoConverter(const MonoConverter&) = delete;
@@ -230,6 +232,10 @@ QByteArray decode(const QString& videoPath, double maxSec, int outRate, int* las
   }
   const int64_t maxOut = static_cast<int64_t>(std::ceil(maxSec * outRate));
   MonoConverter converter(outRate);
+  const double duration = input.durationSeconds();
+  if (std::isfinite(duration) && duration > 0) {
+    converter.reserve(static_cast<qsizetype>(std::ceil(std::min(duration, maxSec) * outRate)) * 2 + 4096);
+  }
   AudioDecodeLoop loop(input, *index, maxSec, converter);
   *lastError = loop.run(decoder.get());
   QByteArray pcm = std::move(converter.pcm());

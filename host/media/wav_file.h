@@ -11,8 +11,9 @@ namespace vantelo::media {
 QByteArray wavHeader(quint32 dataSize, quint32 sampleRate);
 
 // Writes header and samples (signed 16-bit little-endian mono, exactly as given, no pad byte)
-// atomically: to a side file next to `path`, then renamed into place. Throws MediaError when
-// the data does not fit the header's 32-bit fields or the file cannot be written.
+// atomically: to a new side file next to `path`, then renamed into place (not flushed to disk:
+// the file is a short-lived temporary one). Throws MediaError when the data does not fit the
+// header's 32-bit fields or the file cannot be written; the side file is then removed.
 void writeWav(const QByteArray& pcm16Mono, quint32 sampleRate, const QString& path);
 
 }  // namespace vantelo::media

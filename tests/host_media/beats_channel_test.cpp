@@ -16,6 +16,7 @@
 #include "core/channel/channel_registry.h"
 #include "core/errors.h"
 #include "media/media_channels.h"
+#include "media/media_error.h"
 #include "media/wav_file.h"
 #include "media_fixtures.h"
 #include "support/test_support.h"
@@ -99,6 +100,25 @@ TEST_F(BeatsChannelTest, WritesNamedWavWithExactHeaderInTemporaryFolder) {
   u32(dataSize);
   EXPECT_EQ(bytes.left(44).toHex(), expected.toHex());
   EXPECT_EQ(media::wavHeader(dataSize, 22050), expected);
+}
+
+TEST_F(BeatsChannelTest, WriteWavHoldsHeaderAndSamplesExactlyAndReplacesAtomically) {
+  // An odd number of bytes gets no pad byte; an older file of that name is replaced whole.
+  const QString path = _tmp.filePath(QStringLiteral("x.wav"));
+  test::writeFile(path, QByteArray(10000, 'o'));
+  const QByteArray samples = QByteArray("\x01\x02\x03\x04\x05", 5);
+  media::writeWav(samples, 22050, path);
+  EXPECT_EQ(test::readFile(path), media::wavHeader(5, 22050) + samples);
+  EXPECT_EQ(leftovers(), QStringList{"x.wav"});
+  // A folder that does not exist: a file-system error, and nothing is left behind.
+  try {
+    media::writeWav(samples, 22050, _tmp.filePath(QStringLiteral("gone/y.wav")));
+    ADD_FAILURE() << "written into a missing folder";
+  } catch (const media::MediaError& error) {
+    EXPECT_EQ(error.domain(), QStringLiteral("FileSystem"));
+    EXPECT_FALSE(error.message().isEmpty());
+  }
+  EXPECT_EQ(leftovers(), QStringList{"x.wav"});
 }
 
 // The samples equal an independent decode and conversion by the ffmpeg tool within 1 LSB.
