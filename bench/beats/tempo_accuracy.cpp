@@ -35,11 +35,13 @@ struct Song {
   QString name;
   double tempo = 0;
   QString path;
+  double seconds = 0;  // length of the render
 };
 
 struct Answer {
   double bpm = 0;
   std::optional<double> oneTime;  // a beat of the tool's grid
+  double seconds = -1;            // the tool's own time when only part of its work counts
 };
 
 struct Tally {
@@ -56,12 +58,14 @@ bool within(double est, double truth, double tol = 0.04) { return std::abs(est -
 // same songs. The true beats then lie at k × 60 / tempo − offset.
 double gOffset = 0;
 
-double gridShare(double truth, const Answer& a) {
+// Over the first 60 s of the music, or the whole of a shorter song.
+double gridShare(const Song& song, const Answer& a) {
   if (!a.oneTime || !(a.bpm > 0)) return 0;
   const double period = 60.0 / a.bpm;
-  const double truePeriod = 60.0 / truth;
+  const double truePeriod = 60.0 / song.tempo;
+  const double span = std::min(60.0, song.seconds - gOffset);
   int hit = 0, total = 0;
-  for (int k = 0; k * truePeriod - gOffset < 60.0; ++k) {
+  for (int k = 0; k * truePeriod - gOffset < span; ++k) {
     const double t = k * truePeriod - gOffset;
     if (t < 0) continue;
     double d = std::fmod(t - *a.oneTime, period);
@@ -191,7 +195,6 @@ int main(int argc, char** argv) {
   const bool references = !args.contains("--no-reference");
   const bool verbose = args.contains("--verbose");
   if (args.contains("--offset")) gOffset = args.value(args.indexOf("--offset") + 1).toDouble();
-  const QString nodeScript = QStringLiteral(VANTELO_BEATS_BENCH_DIR "/music_tempo_ref.js");
   const QString nodeModules = qEnvironmentVariable("VANTELO_NODE_REF", QDir::current().filePath("node_ref"));
 
   QFile tsv(dir.filePath("corpus.tsv"));
@@ -202,7 +205,17 @@ int main(int argc, char** argv) {
   std::vector<Song> songs;
   for (const QString& line : QString::fromUtf8(tsv.readAll()).split('\n', Qt::SkipEmptyParts)) {
     const QStringList f = line.split('\t');
-    if (f.size() >= 2) songs.push_back({f[0], f[1].toDouble(), dir.filePath(f[0] + ".wav")});
+    if (f.size() < 2) continue;
+    Song song{f[0], f[1].toDouble(), dir.filePath(f[0] + ".wav")};
+    QFile wav(song.path);
+    if (!wav.open(QIODevice::ReadOnly)) continue;
+    try {
+      const vantelo::PcmMono pcm = vantelo::LocalBpmAnalyzer::_parseWavPcm16Mono(wav.readAll());
+      song.seconds = static_cast<double>(pcm.samples.size()) / pcm.sampleRate;
+    } catch (const std::exception&) {
+      continue;
+    }
+    songs.push_back(song);
   }
 
   using Tool = std::function<std::optional<Answer>(const Song&)>;
@@ -245,10 +258,14 @@ int main(int argc, char** argv) {
       // `aubio tempo` prints its tempo ("120.00 bpm"); `aubio beat` the beat times of the same
       // tracker, whose first beat after 0.35 s anchors its grid. Both run at 44.1 kHz, the rate
       // their default frame sizes are made for (at the files' 22 050 Hz they read half tempi).
+      // Only the tempo run counts towards its time: the beat run repeats the same tracking.
+      QElapsedTimer timer;
+      timer.start();
       const std::vector<double> tempo = numbers(run("aubio", {"tempo", "-r", "44100", "-i", s.path}));
+      const double seconds = timer.nsecsElapsed() / 1e9;
       if (tempo.empty()) return std::nullopt;
       const std::vector<double> beats = numbers(run("aubio", {"beat", "-r", "44100", "-i", s.path}));
-      return Answer{tempo.back(), anchorOf(beats)};
+      return Answer{tempo.back(), anchorOf(beats), seconds};
     }});
     tools.push_back({"bpm (bpm-tools)", [](const Song& s) -> std::optional<Answer> {
       const QString out = run("sh", {"-c", "sox \"$0\" -t raw -r 44100 -e float -c 1 - | bpm", s.path});
@@ -257,19 +274,24 @@ int main(int argc, char** argv) {
       if (!ok) return std::nullopt;
       return Answer{bpm, std::nullopt};
     }});
-    tools.push_back({"music-tempo (node)", [&](const Song& s) -> std::optional<Answer> {
-      QProcess p;
-      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-      env.insert("NODE_PATH", nodeModules + "/node_modules");
-      p.setProcessEnvironment(env);
-      p.start("node", {nodeScript, s.path});
-      if (!p.waitForFinished(600000)) return std::nullopt;
-      const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-      if (lines.size() < 2) return std::nullopt;
-      std::vector<double> beats;
-      for (const QString& b : lines[1].split(' ', Qt::SkipEmptyParts)) beats.push_back(b.toDouble());
-      return Answer{lines[0].toDouble(), anchorOf(beats)};
-    }});
+    // The npm references: each script prints its tempo, then its beat times.
+    auto nodeTool = [&](const QString& script) {
+      return [script, nodeModules](const Song& s) -> std::optional<Answer> {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("NODE_PATH", nodeModules + "/node_modules");
+        p.setProcessEnvironment(env);
+        p.start("node", {script, s.path});
+        if (!p.waitForFinished(600000)) return std::nullopt;
+        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        if (lines.size() < 2) return std::nullopt;
+        std::vector<double> beats;
+        for (const QString& b : lines[1].split(' ', Qt::SkipEmptyParts)) beats.push_back(b.toDouble());
+        return Answer{lines[0].toDouble(), anchorOf(beats)};
+      };
+    };
+    tools.push_back({"music-tempo (node)", nodeTool(QStringLiteral(VANTELO_BEATS_BENCH_DIR "/music_tempo_ref.js"))});
+    tools.push_back({"essentia.js (node)", nodeTool(QStringLiteral(VANTELO_BEATS_BENCH_DIR "/essentia_ref.js"))});
   }
 
   std::map<QString, Tally> tally;
@@ -283,7 +305,7 @@ int main(int argc, char** argv) {
       timer.start();
       const std::optional<Answer> a = named.tool(s);
       Tally& t = tally[named.name];
-      t.seconds += timer.nsecsElapsed() / 1e9;
+      t.seconds += a && a->seconds >= 0 ? a->seconds : timer.nsecsElapsed() / 1e9;
       ++t.songs;
       if (!a) {
         std::printf(" | %-18s", "failed");
@@ -296,17 +318,18 @@ int main(int argc, char** argv) {
       t.acc2 += a2;
       QString grid = "   -";
       if (a->oneTime) {
-        const double g = gridShare(s.tempo, *a);
+        const double g = gridShare(s, *a);
         t.gridShareSum += g;
         ++t.gridSongs;
         t.gridHeld += g >= 0.999;
         grid = QString::asprintf("%4.0f%%", g * 100);
-        if (verbose) {
-          double d = std::fmod(*a->oneTime, 60.0 / s.tempo);
-          std::printf(" [one %.3f off %+.0f ms]", *a->oneTime, 1000 * (d > 30.0 / s.tempo ? d - 60.0 / s.tempo : d));
-        }
       }
       std::printf(" | %7.2f %s %s", a->bpm, a1 ? "1" : (a2 ? "2" : "x"), qPrintable(grid));
+      if (verbose && a->oneTime) {
+        // Where the grid's anchor lies relative to the nearest true beat.
+        double d = std::fmod(*a->oneTime + gOffset, 60.0 / s.tempo);
+        std::printf(" [one %.3f off %+.0f ms]", *a->oneTime, 1000 * (d > 30.0 / s.tempo ? d - 60.0 / s.tempo : d));
+      }
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -320,6 +343,5 @@ int main(int argc, char** argv) {
     std::printf("%-20s %5.1f%% %5.1f%% %7s %7s %9.2f\n", qPrintable(named.name), 100 * t.acc1 / n, 100 * t.acc2 / n,
                 qPrintable(grid), qPrintable(held), t.seconds);
   }
-  (void)verbose;
   return 0;
 }
