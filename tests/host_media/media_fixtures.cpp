@@ -29,7 +29,7 @@ void runFfmpeg(const QStringList& args) {
   }
 }
 
-void rotateFirstTrackClockwise(const QString& mp4Path) {
+void rotateFirstTrack(const QString& mp4Path, int clockwiseDegrees) {
   QFile file(mp4Path);
   if (!file.open(QIODevice::ReadWrite)) throw std::runtime_error("cannot open mp4");
   QByteArray bytes = file.readAll();
@@ -39,16 +39,35 @@ void rotateFirstTrackClockwise(const QString& mp4Path) {
   // type, version/flags, times, track id, reserved, duration, reserved, layer, group, volume, reserved
   const qsizetype matrix = at + 4 + 4 + (version == 1 ? 8 + 8 + 4 + 4 + 8 : 4 + 4 + 4 + 4 + 4) + 8 + 2 + 2 + 2 + 2;
   char* m = bytes.data() + matrix;
-  const quint32 width = qFromBigEndian<quint32>(m + 36);
+  const quint32 width = qFromBigEndian<quint32>(m + 36);   // 16.16 fixed point
   const quint32 height = qFromBigEndian<quint32>(m + 40);
-  // Shown = stored turned 90° clockwise: x' = -y + height, y' = x.
-  const qint32 values[9] = {0, 0x10000, 0, -0x10000, 0, 0, static_cast<qint32>(height), 0, 0x40000000};
+  const qint32 w = static_cast<qint32>(width), h = static_cast<qint32>(height);
+  // {a b u; c d v; x y w}: shown x' = a·x + c·y + x, y' = b·x + d·y + y.
+  qint32 values[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
+  switch (clockwiseDegrees) {
+    case 90:  // x' = -y + height, y' = x
+      values[0] = 0, values[1] = 0x10000, values[3] = -0x10000, values[4] = 0, values[6] = h;
+      break;
+    case 180:  // x' = -x + width, y' = -y + height
+      values[0] = -0x10000, values[4] = -0x10000, values[6] = w, values[7] = h;
+      break;
+    case 270:  // x' = y, y' = -x + width
+      values[0] = 0, values[1] = -0x10000, values[3] = 0x10000, values[4] = 0, values[7] = w;
+      break;
+    default:
+      throw std::runtime_error("unsupported turn");
+  }
   for (int i = 0; i < 9; ++i) qToBigEndian<qint32>(values[i], m + 4 * i);
-  qToBigEndian<quint32>(height, m + 36);
-  qToBigEndian<quint32>(width, m + 40);
+  if (clockwiseDegrees != 180) {
+    // The shown size is the stored one turned.
+    qToBigEndian<quint32>(height, m + 36);
+    qToBigEndian<quint32>(width, m + 40);
+  }
   file.seek(0);
   file.write(bytes);
 }
+
+void rotateFirstTrackClockwise(const QString& mp4Path) { rotateFirstTrack(mp4Path, 90); }
 
 namespace {
 
@@ -125,6 +144,10 @@ const MediaFixtures& mediaFixtures() {
                                  "-c:v", "libx264", "-g", "30", "OUT"};
   fixtures.landscape = cache->make("landscape.mp4", {landscape});
   fixtures.portrait = cache->make("portrait.mp4", {landscape}, &rotateFirstTrackClockwise, QStringLiteral("turned"));
+  fixtures.portraitOtherWay = cache->make(
+      "portrait270.mp4", {landscape}, [](const QString& path) { rotateFirstTrack(path, 270); }, QStringLiteral("270"));
+  fixtures.upsideDown = cache->make(
+      "upside_down.mp4", {landscape}, [](const QString& path) { rotateFirstTrack(path, 180); }, QStringLiteral("180"));
 
   // The same tone on both channels (a plain upmix would lower each channel by 3 dB).
   fixtures.stereo48 = cache->make("stereo48.mkv", {{"-f", "lavfi", "-i",

@@ -17,6 +17,8 @@ void runFfmpeg(const QStringList& args);
 // Makes the first track of an MP4 file shown turned by a quarter turn clockwise, as a phone
 // stores a portrait recording: a display matrix in the track header, the shown size swapped.
 void rotateFirstTrackClockwise(const QString& mp4Path);
+// The same with a turn of 90, 180 or 270 degrees clockwise.
+void rotateFirstTrack(const QString& mp4Path, int clockwiseDegrees);
 
 // Lazily generated media, shared by the tests of one program.
 struct MediaFixtures {
@@ -27,6 +29,9 @@ struct MediaFixtures {
   QString shortSteps;
   // 1 s of 1280 × 720 test pattern, 30 fps, stored landscape, shown as portrait.
   QString portrait;
+  // The same stored picture shown turned 270° clockwise (portrait the other way), and 180°.
+  QString portraitOtherWay;
+  QString upsideDown;
   // 1 s of 1280 × 720, 30 fps (shown landscape).
   QString landscape;
   // 2 s of a 440 Hz tone: stereo 48 kHz and mono 44.1 kHz, uncompressed 16-bit in Matroska.

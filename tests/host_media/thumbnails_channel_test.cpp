@@ -94,6 +94,30 @@ TEST_F(ThumbnailsChannelTest, PortraitRecordingComesOutUprightWithinBounds) {
   EXPECT_GT(test::meanDifference(image, turnedWrong), 20.0) << "the comparison tells orientations apart";
 }
 
+struct TurnCase {
+  const char* name;
+  QString test::MediaFixtures::*video;
+  QSize size;
+};
+
+class ThumbnailsTurnTest : public ThumbnailsChannelTest, public ::testing::WithParamInterface<TurnCase> {};
+
+// The other turns a phone stores (the quarter turn clockwise is the portrait test above).
+TEST_P(ThumbnailsTurnTest, TurnedRecordingComesOutAsTheToolShowsIt) {
+  const TurnCase& c = GetParam();
+  const QImage image = cover(mediaFixtures().*c.video);
+  EXPECT_EQ(image.size(), c.size);
+  const QImage reference = test::referenceFrame(mediaFixtures().*c.video, 0.5, c.size.width(), c.size.height());
+  EXPECT_LT(test::meanDifference(image, reference), 4.0);
+  EXPECT_GT(test::meanDifference(image, reference.transformed(QTransform().rotate(180))), 20.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, ThumbnailsTurnTest,
+                         ::testing::Values(TurnCase{"counter_clockwise", &test::MediaFixtures::portraitOtherWay,
+                                                    QSize(288, 512)},
+                                           TurnCase{"upside_down", &test::MediaFixtures::upsideDown, QSize(512, 288)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ThumbnailsChannelTest, CreatesMissingFoldersAndReplacesAnOldCover) {
   const QString output = _out.filePath(QStringLiteral("library/pack_covers/pack_1.jpg"));
   EXPECT_EQ(call(QVariantMap{{"videoPath", mediaFixtures().steps}, {"outputPath", output}}).toString(), output);
