@@ -139,6 +139,11 @@ TEST_F(QtFileDialogsTest, ChooseSaveLocationSuggestsTheNameAndWritesNothing) {
   auto pending = _dialogs->chooseSaveLocation(SaveFileRequest{QStringLiteral("vantelo-backup.vantelobackup"), {}, {}});
   QFileDialog* dialog = shownDialog();
   ASSERT_NE(dialog, nullptr);
+  // Modal to the main window, saving, and new folders may be made in it.
+  EXPECT_EQ(dialog->parentWidget(), _window.get());
+  EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_FALSE(dialog->testOption(QFileDialog::ReadOnly));
   dialog->setDirectory(_dir.path());
   EXPECT_TRUE(dialog->selectedFiles().join(' ').contains(QStringLiteral("vantelo-backup.vantelobackup")));
   const QString target = _dir.filePath(QStringLiteral("vantelo-backup.vantelobackup"));
