@@ -18,6 +18,7 @@ PACKAGES=(
   libasound2-dev
   xdotool
   qt6-translations-l10n
+  tzdata procps psmisc
 )
 
 SUDO=""
