@@ -1,11 +1,14 @@
 // importVideo of a large file beside `cp` of the same file to the same disk, in one run.
 //   bench_storage_import [SIZE_MIB=1024] [ROUNDS=3] [DIR=.]
-// Each round runs, in turn: `cp SRC DST`; `cp SRC DST && sync DST` (cp made as durable as the
-// import, which flushes the copy to disk before the index refers to it); and importVideo. The
-// source stays in the page cache for all three. Prints each time, the medians and the ratios of
-// throughput (import ÷ cp).
+// Each round runs: `cp SRC DST`; `cp SRC DST && sync DST` (cp made as durable as the import,
+// which flushes the copy to disk before the index refers to it); importVideo; and, to show where
+// the import's time goes, the kernel copy it uses without the flush (fs::copyFile, sync off).
+// The order rotates from round to round, and every step starts after an untimed `sync`, so no
+// step pays for the write-back of the one before. The source stays in the page cache for all.
+// Prints each time, the medians and the ratios of throughput (import ÷ cp).
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "core/fs/durable_file.h"
+#include "core/fs/file_copy.h"
 #include "features/media_library/data/repositories/local_pack_repository.h"
 
 extern char** environ;
@@ -90,7 +94,6 @@ int main(int argc, char** argv) {
     }
   }
   fs::syncFile(source);
-  const double bytes = static_cast<double>(mib) * 1024 * 1024;
   const std::string src = source.toStdString();
   const std::string dst = (dir + QStringLiteral("/cp_copy.mov")).toStdString();
 
@@ -99,33 +102,66 @@ int main(int argc, char** argv) {
   LocalPackRepository repo(options);
   runTask(repo.load());
 
-  std::vector<double> cpTimes, cpSyncTimes, importTimes;
+  const QString copyTarget = dir + QStringLiteral("/kernel_copy.mov");
+  enum Step { Cp, CpSync, Import, CopyOnly, kSteps };
+  const char* names[kSteps] = {"cp", "cp+sync", "importVideo", "copy without flush"};
+  std::vector<double> times[kSteps];
+  auto timeStep = [&](int step) -> double {
+    ::sync();  // untimed: nothing of the previous step is still being written back
+    switch (step) {
+      case Cp: {
+        const double t = runCommand({"cp", src, dst});
+        ::unlink(dst.c_str());
+        return t;
+      }
+      case CpSync: {
+        const double t = runCommand({"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", src, dst});
+        ::unlink(dst.c_str());
+        return t;
+      }
+      case Import: {
+        QElapsedTimer timer;
+        timer.start();
+        QString packId;
+        runTask(importOnce(&repo, source, &packId));
+        const double t = timer.nsecsElapsed() / 1e9;
+        runTask(repo.deletePack(packId));  // not timed: the next round starts from the same state
+        return t;
+      }
+      default: {
+        QElapsedTimer timer;
+        timer.start();
+        fs::copyFile(source, copyTarget, false);
+        const double t = timer.nsecsElapsed() / 1e9;
+        fs::removeFile(copyTarget);
+        return t;
+      }
+    }
+  };
   std::printf("file: %lld MiB in %s\n", static_cast<long long>(mib), qPrintable(dir));
   for (int r = 0; r < rounds; ++r) {
-    const double cp = runCommand({"cp", src, dst});
-    ::unlink(dst.c_str());
-    const double cpSync = runCommand({"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", src, dst});
-    ::unlink(dst.c_str());
-    QElapsedTimer timer;
-    timer.start();
-    QString packId;
-    runTask(importOnce(&repo, source, &packId));
-    const double import = timer.nsecsElapsed() / 1e9;
-    runTask(repo.deletePack(packId));  // not timed: the next round starts from the same state
-    if (cp < 0 || cpSync < 0) {
-      std::fprintf(stderr, "cp failed\n");
-      return 1;
+    std::printf("round %d:", r + 1);
+    for (int i = 0; i < kSteps; ++i) {
+      const int step = (i + r) % kSteps;
+      const double t = timeStep(step);
+      if (t < 0) {
+        std::fprintf(stderr, "\n%s failed\n", names[step]);
+        return 1;
+      }
+      times[step].push_back(t);
+      std::printf("  %s %.3f s (%.0f MiB/s)", names[step], t, mib / t);
     }
-    cpTimes.push_back(cp);
-    cpSyncTimes.push_back(cpSync);
-    importTimes.push_back(import);
-    std::printf("round %d: cp %.3f s (%.0f MiB/s)   cp+sync %.3f s (%.0f MiB/s)   importVideo %.3f s (%.0f MiB/s)\n",
-                r + 1, cp, mib / cp, cpSync, mib / cpSync, import, mib / import);
+    std::printf("\n");
   }
-  const double cp = median(cpTimes), cpSync = median(cpSyncTimes), import = median(importTimes);
-  std::printf("median: cp %.3f s, cp+sync %.3f s, importVideo %.3f s\n", cp, cpSync, import);
-  std::printf("throughput ratio importVideo/cp: %.2f   importVideo/(cp+sync): %.2f\n", cp / import, cpSync / import);
-  (void)bytes;
+  std::printf("median:");
+  for (int step = 0; step < kSteps; ++step) {
+    const double t = median(times[step]);
+    std::printf("  %s %.3f s (%.0f MiB/s)", names[step], t, mib / t);
+  }
+  std::printf("\n");
+  const double cp = median(times[Cp]), cpSync = median(times[CpSync]), import = median(times[Import]);
+  std::printf("throughput ratio importVideo/cp: %.2f   importVideo/(cp+sync): %.2f   copy without flush/cp: %.2f\n",
+              cp / import, cpSync / import, cp / median(times[CopyOnly]));
   QDir(dir).removeRecursively();
   return 0;
 }
