@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <clocale>
@@ -114,12 +115,45 @@ void SyncedWriteOfTheSameBytes(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * lib.bytes.size());
 }
 
+// The two date-times of every pack of the index, read as the pack reader reads them, beside
+// QDateTime's own reading of the same local texts (which looks the zone up on every call).
+QStringList indexDateTexts() {
+  QStringList texts;
+  for (const DancePack& p : bench::benchPacks(kPacks)) {
+    texts.append(p.createdAt.toIso8601());
+    if (p.updatedAt) texts.append(p.updatedAt->toIso8601());
+  }
+  return texts;
+}
+
+void LocalDateParse(benchmark::State& state) {
+  const QStringList texts = indexDateTexts();
+  for (auto _ : state) {
+    qint64 sum = 0;
+    for (const QString& text : texts) sum += DateTime::tryParse(text)->microsSinceEpoch();
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * texts.size());
+}
+
+void QDateTimeLocalParse(benchmark::State& state) {
+  const QStringList texts = indexDateTexts();
+  for (auto _ : state) {
+    qint64 sum = 0;
+    for (const QString& text : texts) sum += QDateTime::fromString(text, Qt::ISODateWithMs).toMSecsSinceEpoch();
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * texts.size());
+}
+
 BENCHMARK(RepositoryLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(NlohmannParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(RepositoryPersist)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EncodeIndexOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(NlohmannDump)->Unit(benchmark::kMillisecond);
 BENCHMARK(SyncedWriteOfTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LocalDateParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(QDateTimeLocalParse)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
