@@ -2,6 +2,7 @@
 // with reference tools run on the same files in the same run.
 //
 // Usage: beats_tempo_accuracy CORPUS_DIR [--no-reference] [--verbose] [--offset SECONDS]
+// (--offset skips the references: they always analyse whole files)
 // CORPUS_DIR holds corpus.tsv (name, tempo, source) and <name>.wav (see make_corpus.py).
 // Figures per tool:
 //   Acc1  share of songs whose tempo lies within 4 % of the true one;
@@ -188,11 +189,13 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   const QStringList args = app.arguments();
   if (args.size() < 2) {
-    std::fprintf(stderr, "usage: beats_tempo_accuracy CORPUS_DIR [--no-reference] [--verbose]\n");
+    std::fprintf(stderr, "usage: beats_tempo_accuracy CORPUS_DIR [--no-reference] [--verbose] [--offset SECONDS]\n");
     return 64;
   }
   const QDir dir(args[1]);
-  const bool references = !args.contains("--no-reference");
+  // The reference tools always see whole files, so a look at later parts (--offset) is for the
+  // on-device analyzer and its baseline only.
+  const bool references = !args.contains("--no-reference") && !args.contains("--offset");
   const bool verbose = args.contains("--verbose");
   if (args.contains("--offset")) gOffset = args.value(args.indexOf("--offset") + 1).toDouble();
   const QString nodeModules = qEnvironmentVariable("VANTELO_NODE_REF", QDir::current().filePath("node_ref"));
@@ -215,6 +218,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception&) {
       continue;
     }
+    // A later look needs enough of the song left to say anything.
+    if (gOffset > 0 && song.seconds - gOffset < 20) continue;
     songs.push_back(song);
   }
 
@@ -247,7 +252,9 @@ int main(int argc, char** argv) {
     QFile f(s.path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     try {
-      const vantelo::PcmMono pcm = vantelo::LocalBpmAnalyzer::_parseWavPcm16Mono(f.readAll());
+      vantelo::PcmMono pcm = vantelo::LocalBpmAnalyzer::_parseWavPcm16Mono(f.readAll());
+      const auto cut = std::min(pcm.samples.size(), static_cast<std::size_t>(gOffset * pcm.sampleRate));
+      pcm.samples.erase(pcm.samples.begin(), pcm.samples.begin() + static_cast<std::ptrdiff_t>(cut));
       return integerLagBaseline(pcm.samples, pcm.sampleRate, 90.0);
     } catch (const std::exception&) {
       return std::nullopt;
