@@ -172,5 +172,81 @@ TEST_F(BeatCueControllerTest, DroppingTheControllerWithSendsInFlightIsSafe) {
   EXPECT_EQ(host.methods(), (QStringList{"activate", "schedule"}));
 }
 
+
+// ---- What reaches the host, rule by rule ------------------------------------------------------
+
+struct ControllerStep {
+  enum Kind { play, stop, dispose } kind = play;
+  qint64 position = 0;  // play: the sampled position
+  double now = 0;       // play: the fake clock
+};
+
+struct SendCase {
+  const char* name;
+  QStringList failing;  // methods the fake host refuses
+  std::vector<ControllerStep> steps;
+  QStringList calls;  // what the host receives, in order
+  int unavailable;    // reports through the callback
+};
+
+class ControllerSends : public BeatCueControllerTest, public ::testing::WithParamInterface<SendCase> {};
+
+TEST_P(ControllerSends, HostSeesTheCallsOfEachRule) {
+  const SendCase& c = GetParam();
+  host.failing = c.failing;
+  auto controller = make();
+  for (const ControllerStep& step : c.steps) {
+    switch (step.kind) {
+      case ControllerStep::play:
+        now = step.now;
+        controller->update(at(step.position));
+        break;
+      case ControllerStep::stop:
+        controller->stop();
+        break;
+      case ControllerStep::dispose:
+        controller->dispose();
+        break;
+    }
+    test::await(controller->idle());
+  }
+  test::await(QCoro::sleepFor(10ms));  // a fire-and-forget stop after a failure
+  EXPECT_EQ(host.methods(), c.calls);
+  EXPECT_EQ(unavailable, c.unavailable);
+  // Every call names this controller's owner.
+  for (const auto& call : host.calls) EXPECT_EQ(call.second.value("owner").toString(), controller->owner());
+}
+
+using S = ControllerStep;
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ControllerSends,
+    ::testing::Values(
+        SendCase{"first_update_is_not_sent", {}, {{S::play, 1000, 0}}, {}, 0},
+        SendCase{"stop_before_activation_sends_nothing", {}, {{S::play, 1000, 0}, {S::stop}}, {}, 0},
+        SendCase{"clicks_activate_once_then_schedule", {},
+                 {{S::play, 1000, 0}, {S::play, 1840, 840}, {S::play, 2300, 1300}},
+                 {"activate", "schedule", "schedule"}, 0},
+        SendCase{"stop_after_activation_withdraws", {},
+                 {{S::play, 1000, 0}, {S::play, 1840, 840}, {S::stop}}, {"activate", "schedule", "stop"}, 0},
+        SendCase{"seek_back_withdraws", {},
+                 {{S::play, 1000, 0}, {S::play, 1840, 840}, {S::play, 500, 890}}, {"activate", "schedule", "stop"}, 0},
+        SendCase{"frozen_position_withdraws", {},
+                 {{S::play, 1000, 0}, {S::play, 1840, 840}, {S::play, 1840, 900}, {S::play, 1840, 1100}},
+                 {"activate", "schedule", "stop"}, 0},
+        SendCase{"dispose_withdraws_and_ignores_later_updates", {},
+                 {{S::play, 1000, 0}, {S::play, 1840, 840}, {S::dispose}, {S::play, 2300, 1300}},
+                 {"activate", "schedule", "stop"}, 0},
+        SendCase{"dispose_before_activation_sends_nothing", {}, {{S::play, 1000, 0}, {S::dispose}}, {}, 0},
+        SendCase{"failing_activate_reports_once", {"activate"},
+                 {{S::play, 1000, 0}, {S::play, 1840, 840}}, {"activate"}, 1},
+        SendCase{"failing_schedule_stops_and_reports_once", {"schedule"},
+                 {{S::play, 1000, 0}, {S::play, 1840, 840}}, {"activate", "schedule", "stop"}, 1},
+        SendCase{"failing_stop_reports_once", {"stop"},
+                 {{S::play, 1000, 0}, {S::play, 1840, 840}, {S::stop}}, {"activate", "schedule", "stop", "stop"}, 1},
+        SendCase{"failure_after_dispose_is_not_reported", {"stop"},
+                 {{S::play, 1000, 0}, {S::play, 1840, 840}, {S::dispose}}, {"activate", "schedule", "stop", "stop"},
+                 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vantelo
