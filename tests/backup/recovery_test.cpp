@@ -165,12 +165,27 @@ TEST_F(BackupFixture, RecoveryRefusesJournalThatIsNoFileAndRootThatIsNoFolder) {
   EXPECT_TRUE(QFileInfo::exists(paths.journal()));
 }
 
+TEST_F(BackupFixture, RecoveryRefusesAnOversizedJournalAndKeepsIt) {
+  const RestorePaths paths(root());
+  writeBytes(media("pack_videos/mine.mp4"), "mine");
+  const QByteArray huge = encodeJournal(RestoreJournal{"vantelo", kToken, true, RestorePhase::Prepared}) +
+                          QByteArray(16 * 1024 * 1024, ' ');
+  writeBytes(paths.journal(), huge);
+  const auto before = treeState(home());
+  LibraryBackupService service(root());
+  EXPECT_TRUE(failsWith([&] { vantelo::test::await(service.recoverInterruptedRestore()); }, "metadata_too_large",
+                        "索引超过16MiB限制"));
+  EXPECT_EQ(treeState(home()), before);
+}
+
 TEST(RestoreJournalFormat, WritesKeysInOrder) {
   EXPECT_EQ(encodeJournal(RestoreJournal{"vantelo", kToken, false, RestorePhase::OriginalMoved}),
             QByteArray(R"({"schemaVersion":1,"rootName":"vantelo","token":"0123456789abcdef0123456789abcdef","hadRoot":false,"phase":"original_moved"})"));
   // The prefix is derived from the library folder's name.
+  EXPECT_EQ(RestorePaths("/data/vantelo").journal(), "/data/.vantelo-restore-35a21186c55f.journal.json");
   const RestorePaths paths("/data/我的库");
-  EXPECT_TRUE(paths.journal().startsWith("/data/.vantelo-restore-"));
+  EXPECT_EQ(paths.journal(), "/data/.vantelo-restore-c1e23ef88b4a.journal.json");
+  EXPECT_EQ(paths.journalPending(), paths.journal() + ".pending");
   EXPECT_EQ(QFileInfo(paths.journal()).fileName().size(), QString(".vantelo-restore-").size() + 12 + QString(".journal.json").size());
   EXPECT_EQ(paths.stage(kToken), paths.journal().chopped(13) + "-" + kToken + ".stage");
 }
