@@ -3,7 +3,9 @@
 // the host's key monitor, leaving with Escape, and the progress found in the stored index and on
 // the reopened screen. Screenshots of the window are kept as test artifacts.
 
+#include <algorithm>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -128,6 +130,40 @@ class HostPractice : public ::testing::Test {
                                    artifacts + '/' + name});
   }
 
+  // Wheel steps over a point (button 4 zooms in).
+  void wheelUp(int x, int y, int steps) {
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                                    QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(steps),
+                                    QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("4")});
+    QTest::qWait(150);
+  }
+  void doubleClick(int x, int y) {
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                                    QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                    QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+    QTest::qWait(150);
+  }
+  // Replaces the text of the field under (x, y).
+  void typeInto(int x, int y, const QString& text) {
+    click(x, y);
+    key(QStringLiteral("ctrl+a"));
+    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+    QTest::qWait(150);
+  }
+
+  // The pack as the running program last wrote it (the index is replaced atomically, so a read
+  // never sees half a write).
+  std::optional<DancePack> packOnDisk() {
+    QFile file(QDir(libraryRoot).filePath(QString::fromLatin1(LocalPackRepository::kIndexFile)));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    try {
+      for (const DancePack& pack : LocalPackRepository::decodeIndex(file.readAll()))
+        if (pack.id == packId) return pack;
+    } catch (...) {
+    }
+    return std::nullopt;
+  }
+
   std::optional<DancePack> storedPack() {
     LocalPackRepository::Options options;
     options.root = libraryRoot;
@@ -248,4 +284,130 @@ TEST_F(HostPracticeResumed, LoopsAtTheRestoredSpeedFullscreenAndBackAndRestoresA
   EXPECT_DOUBLE_EQ(again->lastSpeed, 0.7);
   EXPECT_NEAR(double(again->lastPositionMs), double(stored->lastPositionMs), 60.0);
   EXPECT_TRUE(again->mirrorDefault);
+}
+
+// The whole practice flow with real input: open from the library, 70 % with the speed control's
+// minus button, A and B typed into the loop range sheet, at least two returns to A, mirror,
+// zoom in with the wheel and reset, fullscreen and back, Space to pause, leave with the back
+// arrow and reopen from the library with everything restored.
+namespace {
+// Positions in the 1280 × 860 window once a loop range is active (the loop scrubber row shows).
+constexpr int kSpeedMinusX = 232, kSpeedMinusY = 603;
+constexpr int kMirrorX = 150, kMirrorY = 603;
+constexpr int kZoomResetX = 1215, kZoomResetY = 78;
+constexpr int kExitFullscreenX = 140, kExitFullscreenY = 830;
+constexpr int kBackX = 30, kBackY = 27;
+// Before a loop exists the controls sit one row higher.
+constexpr int kEditRangeX = 1133, kEditRangeY = 641;
+// The loop range sheet's start and end fields and its apply button.
+constexpr int kSheetStartX = 640, kSheetStartY = 382;
+constexpr int kSheetEndX = 640, kSheetEndY = 522;
+constexpr int kSheetApplyX = 823, kSheetApplyY = 662;
+}  // namespace
+
+TEST_F(HostPractice, SeventyPercentLoopMirrorZoomFullscreenSpaceLeaveAndReopenRestored) {
+  start();
+  click(kCardX, kCardY);
+  QTest::qWait(2500);
+  shot(QStringLiteral("host_flow_opened.png"));
+
+  // A 1.000 s, B 2.500 s through the loop range sheet.
+  click(kEditRangeX, kEditRangeY);
+  QTest::qWait(600);
+  shot(QStringLiteral("host_flow_sheet.png"));
+  typeInto(kSheetStartX, kSheetStartY, QStringLiteral("1"));
+  typeInto(kSheetEndX, kSheetEndY, QStringLiteral("2.5"));
+  click(kSheetApplyX, kSheetApplyY);
+  ASSERT_TRUE(QTest::qWaitFor([&] { auto p = packOnDisk(); return p && p->lastLoopMode == QStringLiteral("ab"); }, 5000))
+      << "the loop range sheet applied A and B";
+  QTest::qWait(300);
+
+  // 100 % → 70 %: six presses of the minus button (each change is stored at once).
+  for (int i = 0; i < 6; ++i) {
+    click(kSpeedMinusX, kSpeedMinusY);
+    QTest::qWait(250);
+  }
+  shot(QStringLiteral("host_flow_speed.png"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { auto p = packOnDisk(); return p && std::abs(p->lastSpeed - 0.7) < 1e-6; }, 5000))
+      << "speed " << (packOnDisk() ? packOnDisk()->lastSpeed : -1);
+
+  // Space plays (through the host's key monitor). The position is written about once a second;
+  // over eight seconds (more than two turns of the 1.5 s loop at 0.7× after the first second)
+  // it stays inside A–B once there and falls back at least twice.
+  key(QStringLiteral("space"));
+  std::vector<qint64> positions;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 8000) {
+    if (auto p = packOnDisk(); p && (positions.empty() || positions.back() != p->lastPositionMs))
+      positions.push_back(p->lastPositionMs);
+    QTest::qWait(200);
+  }
+  shot(QStringLiteral("host_flow_loop.png"));
+  // Playback starts at 0 and runs into the range; from A on it never leaves it again.
+  QStringList seen;
+  for (qint64 p : positions) seen << QString::number(p);
+  const auto entered = std::find_if(positions.begin(), positions.end(), [](qint64 p) { return p >= 1000; });
+  ASSERT_NE(entered, positions.end()) << seen.join(' ').toStdString();
+  int returns = 0;
+  for (auto it = entered; it != positions.end(); ++it) {
+    EXPECT_GE(*it, 1000) << seen.join(' ').toStdString();
+    EXPECT_LE(*it, 2700) << seen.join(' ').toStdString();
+    if (it != entered && *it < *(it - 1)) ++returns;
+  }
+  EXPECT_GE(returns, 2) << "positions written: " << seen.join(' ').toStdString();
+
+  // Mirror.
+  click(kMirrorX, kMirrorY);
+  ASSERT_TRUE(QTest::qWaitFor([&] { auto p = packOnDisk(); return p && p->mirrorDefault; }, 4000));
+
+  // Zoom in on the stage with the wheel; the focus is stored. "重置缩放" removes it again.
+  wheelUp(kStageX, kStageY, 4);
+  ASSERT_TRUE(QTest::qWaitFor([&] { auto p = packOnDisk(); return p && p->videoFocus.contains(QStringLiteral("primary")); }, 4000))
+      << "the zoom focus was saved";
+  EXPECT_GT(packOnDisk()->videoFocus.value(QStringLiteral("primary"))->scale(), 1.5);
+  shot(QStringLiteral("host_flow_zoomed.png"));
+  click(kZoomResetX, kZoomResetY);
+  ASSERT_TRUE(QTest::qWaitFor([&] { auto p = packOnDisk(); return p && !p->videoFocus.contains(QStringLiteral("primary")); }, 4000))
+      << "the reset removed the saved focus";
+
+  // Fullscreen by double click on the stage, back with the chrome's "退出全屏".
+  doubleClick(kStageX, kStageY);
+  QTest::qWait(800);
+  shot(QStringLiteral("host_flow_fullscreen.png"));
+  click(kExitFullscreenX, kExitFullscreenY);
+  QTest::qWait(800);
+  shot(QStringLiteral("host_flow_normal.png"));
+
+  // Space pauses: the stored position stands still.
+  key(QStringLiteral("space"));
+  QTest::qWait(1500);
+  const qint64 pausedAt = packOnDisk()->lastPositionMs;
+  QTest::qWait(1500);
+  EXPECT_EQ(packOnDisk()->lastPositionMs, pausedAt) << "paused";
+
+  // Leave with the back arrow (the forced write), then reopen from the library.
+  click(kBackX, kBackY);
+  QTest::qWait(1500);
+  shot(QStringLiteral("host_flow_library.png"));
+  const auto left = packOnDisk();
+  ASSERT_TRUE(left);
+  EXPECT_DOUBLE_EQ(left->lastSpeed, 0.7);
+  EXPECT_EQ(left->lastLoopMode, QStringLiteral("ab"));
+  EXPECT_TRUE(left->mirrorDefault);
+  EXPECT_GE(left->lastPositionMs, 950);
+  EXPECT_LE(left->lastPositionMs, 2700);
+
+  click(kCardX, kCardY);
+  QTest::qWait(2500);
+  shot(QStringLiteral("host_flow_reopened.png"));
+  // Leaving again writes what the reopened screen holds: the same place, speed, loop and mirror.
+  click(kBackX, kBackY);
+  QTest::qWait(1500);
+  const auto again = packOnDisk();
+  ASSERT_TRUE(again);
+  EXPECT_DOUBLE_EQ(again->lastSpeed, 0.7);
+  EXPECT_EQ(again->lastLoopMode, QStringLiteral("ab"));
+  EXPECT_TRUE(again->mirrorDefault);
+  EXPECT_NEAR(double(again->lastPositionMs), double(left->lastPositionMs), 60.0);
 }

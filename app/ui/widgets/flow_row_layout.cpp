@@ -69,7 +69,7 @@ int FlowRowLayout::arrange(const QRect& rect, bool apply) const {
       height = std::max(height, item->sizeHint().height());
     }
     width += _gap * int(row.size() - 1);
-    int x = area.right() + 1 - std::min(width, area.width());
+    int x = _alignLeft ? area.x() : area.right() + 1 - std::min(width, area.width());
     for (QLayoutItem* item : row) {
       const int w = std::min(item->sizeHint().width(), area.width());
       if (apply) item->setGeometry(QRect(x, y, w, height));

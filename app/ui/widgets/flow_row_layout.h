@@ -1,7 +1,7 @@
 #pragma once
 
 // A row of widgets aligned to the right that wraps onto further rows (each right-aligned)
-// when the widgets do not fit the width.
+// when the widgets do not fit the width. setAlignLeft(true) starts every row at the left edge.
 
 #include <QLayout>
 #include <QList>
@@ -23,12 +23,14 @@ class FlowRowLayout : public QLayout {
   QSize minimumSize() const override;
   QSize sizeHint() const override;
   void setGeometry(const QRect& rect) override;
+  void setAlignLeft(bool left) { _alignLeft = left; }
 
  private:
   int arrange(const QRect& rect, bool apply) const;
 
   QList<QLayoutItem*> _items;
   int _gap;
+  bool _alignLeft = false;
 };
 
 }  // namespace vantelo

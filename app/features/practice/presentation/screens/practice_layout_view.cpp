@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -18,6 +19,7 @@
 #include "features/practice/presentation/screens/practice_training.h"
 #include "features/practice/presentation/screens/practice_stage.h"
 #include "features/practice/presentation/widgets/practice_timeline.h"
+#include "features/settings/presentation/widgets/usage_guide_sheet.h"
 #include "ui/theme/vantelo_colors.h"
 #include "ui/widgets/flow_row_layout.h"
 #include "ui/widgets/practice_speed_control.h"
@@ -35,8 +37,8 @@ QFrame* divider(QWidget* parent) {
   return line;
 }
 
-// The transport's own glyphs (the shared icon set has no pause or speaker).
-enum class Glyph { pause, soundOn, soundOff };
+// The transport's own glyphs (the shared icon set has no pause, speaker, flip or fullscreen).
+enum class Glyph { pause, soundOn, soundOff, flip, exitFullscreen };
 
 QIcon glyphIcon(Glyph glyph, QColor color) {
   QPixmap pixmap(40, 40);
@@ -48,6 +50,31 @@ QIcon glyphIcon(Glyph glyph, QColor color) {
   if (glyph == Glyph::pause) {
     p.drawRoundedRect(QRectF(10, 8, 7, 24), 2, 2);
     p.drawRoundedRect(QRectF(23, 8, 7, 24), 2, 2);
+  } else if (glyph == Glyph::flip) {
+    // Two triangles facing each other across a dashed axis: left–right mirroring.
+    QPolygonF left;
+    left << QPointF(17, 8) << QPointF(17, 32) << QPointF(5, 32);
+    p.drawPolygon(left);
+    QPen outline(color, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(outline);
+    p.setBrush(Qt::NoBrush);
+    QPolygonF right;
+    right << QPointF(23, 8) << QPointF(23, 32) << QPointF(35, 32);
+    p.drawPolygon(right);
+    p.setPen(QPen(color, 2, Qt::DashLine));
+    p.drawLine(QPointF(20, 4), QPointF(20, 36));
+  } else if (glyph == Glyph::exitFullscreen) {
+    // Four corners pointing inwards.
+    QPen pen(color, 3.5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    for (const QPointF corner : {QPointF(15, 15), QPointF(25, 15), QPointF(15, 25), QPointF(25, 25)}) {
+      const double dx = corner.x() < 20 ? -8 : 8;
+      const double dy = corner.y() < 20 ? -8 : 8;
+      QPolygonF arm;
+      arm << QPointF(corner.x() + dx, corner.y()) << corner << QPointF(corner.x(), corner.y() + dy);
+      p.drawPolyline(arm);
+    }
   } else {
     QPolygonF speaker;
     speaker << QPointF(6, 15) << QPointF(12, 15) << QPointF(20, 8) << QPointF(20, 32) << QPointF(12, 25)
@@ -151,7 +178,22 @@ void PracticeLayoutView::rebuild() {
     _column->addWidget(_fullscreenChrome);
   }
   _stage->applyMirror();
+  applyControlsLimit();
   refresh();
+}
+
+void PracticeLayoutView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  applyControlsLimit();
+}
+
+void PracticeLayoutView::applyControlsLimit() {
+  auto* scroll = qobject_cast<QScrollArea*>(_controls.data());
+  if (!scroll) return;
+  // At most 44 % of the available height on wide windows, 48 % otherwise; it scrolls inside.
+  const QSize available(width(), height() - (_appBar ? _appBar->sizeHint().height() : 0));
+  const double share = available.width() >= 1100 ? 0.44 : 0.48;
+  scroll->setMaximumHeight(std::max(120, int(available.height() * share)));
 }
 
 QWidget* PracticeLayoutView::buildAppBar() {
@@ -168,8 +210,12 @@ QWidget* PracticeLayoutView::buildAppBar() {
   label->setStyleSheet(QStringLiteral("font-size:17px;font-weight:600;"));
   label->setText(label->fontMetrics().elidedText(title, Qt::ElideRight, 600));
   label->setToolTip(title);
+  auto* help = makeIconButton(VaIcon::help, QStringLiteral("使用说明"), bar);
+  help->setObjectName(QStringLiteral("practice_help"));
+  connect(help, &QToolButton::clicked, _screen, [screen = _screen] { UsageGuideSheet::show(screen); });
   row->addWidget(back);
   row->addWidget(label, 1);
+  row->addWidget(help);
   return bar;
 }
 
@@ -221,9 +267,6 @@ QWidget* PracticeLayoutView::buildControls() {
   column->addWidget(advanced);
   column->addStretch();
   scroll->setWidget(content);
-  // At most 44 % of the height on wide windows, 48 % otherwise; it scrolls inside that limit.
-  const double share = width() >= 1100 ? 0.44 : 0.48;
-  scroll->setMaximumHeight(std::max(160, int(_screen->height() * share)));
   return scroll;
 }
 
@@ -276,6 +319,7 @@ QWidget* PracticeLayoutView::buildPracticeBar() {
 
   auto* controlsRow = new QWidget(bar);
   auto* flow = new FlowRowLayout(controlsRow, 8);
+  flow->setAlignLeft(true);
   _play = buildPlayButton(controlsRow);
   _mirror = new VaActionButton({.label = QStringLiteral("镜面关"), .icon = VaIcon::copy,
                                 .action = [screen = _screen] { screen->_toggleMirror(); }},
@@ -325,6 +369,10 @@ QWidget* PracticeLayoutView::buildPracticeBar() {
   _loopMenu->setText(QStringLiteral("⋯"));
   _loopMenu->setToolTip(QStringLiteral("更多片段操作"));
   _loopMenu->setPopupMode(QToolButton::InstantPopup);
+  _loopMenu->setAutoRaise(true);
+  // The "⋯" itself says that a menu opens; no extra arrow.
+  _loopMenu->setStyleSheet(QStringLiteral("QToolButton{font-size:18px;padding:0 6px;}"
+                                          "QToolButton::menu-indicator{image:none;width:0;}"));
   _loopMenu->setEnabled(!_screen->recordingActive());
   auto* menu = new QMenu(_loopMenu);
   menu->addAction(QStringLiteral("把当前位置设为起点 A"), _screen,
@@ -347,6 +395,10 @@ QWidget* PracticeLayoutView::buildPracticeBar() {
   _preparation->setToolTip(QStringLiteral("开始前准备时间"));
   _preparation->setPopupMode(QToolButton::InstantPopup);
   _preparation->setAutoRaise(true);
+  // The drop-down arrow sits after the text, not under it.
+  _preparation->setStyleSheet(QStringLiteral("QToolButton{padding:2px 18px 2px 4px;}"
+                                             "QToolButton::menu-indicator{subcontrol-origin:padding;"
+                                             "subcontrol-position:right center;right:4px;}"));
   auto* prepMenu = new QMenu(_preparation);
   const int current = _screen->pack() ? _screen->pack()->preparationSeconds : 0;
   for (int seconds : {0, 3, 5}) {
@@ -386,6 +438,7 @@ QWidget* PracticeLayoutView::buildFullscreenChrome() {
                                    .action = [screen = _screen] { screen->_toggleFullscreen(); }},
                                   chrome);
   exit->setObjectName(QStringLiteral("practice_exit_fullscreen"));
+  exit->setIcon(glyphIcon(Glyph::exitFullscreen, QColor(0xe8, 0xea, 0xee)));
   // Light text on the black chrome (a widget's own sheet wins over the theme's button colours).
   exit->setStyleSheet(QStringLiteral("color:#e8eaee;"));
   row->addWidget(_play);
@@ -407,6 +460,7 @@ void PracticeLayoutView::refresh() {
   if (_mirror && (_mirror->selected() != s.mirrored || _mirror->property("practiceBuilt").isNull())) {
     _mirror->setProperty("practiceBuilt", true);
     _mirror->setSelected(s.mirrored);
+    _mirror->setIcon(glyphIcon(Glyph::flip, QColor::fromRgba(colors::ink)));
     _mirror->setText(s.mirrored ? QStringLiteral("镜面开") : QStringLiteral("镜面关"));
     _mirror->setToolTip(s.mirrored ? QStringLiteral("关闭镜面，恢复导入时的画面")
                                    : QStringLiteral("左右翻转画面，像照镜子一样跟练"));

@@ -53,8 +53,13 @@ class PracticeLayoutView : public QWidget {
   QWidget* fullscreenChrome() const { return _fullscreenChrome; }
   int refreshCount() const { return _refreshCount; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void clearChrome();
+  // The control area's height limit follows the space the layout has.
+  void applyControlsLimit();
   QWidget* buildAppBar();
   QWidget* buildControls();
   QWidget* buildPracticeBar();
