@@ -215,6 +215,13 @@ TEST_P(RestoreChange, ChangeDuringRestoreStopsBeforeCommitAndRemovesStaging) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RestoreChange,
     ::testing::Values(
+        ChangeCase{"IndexRewrittenWhilePlanning", "restore_planned",
+                   [](const QString& t) {
+                     Json rows = readJsonFile(t + "/packs_index.json");
+                     rows[0]["title"] = "刚改的名字";
+                     writeJsonFile(t + "/packs_index.json", rows);
+                   },
+                   "library_changed", "练习库在恢复期间发生变化，原库未修改"},
         ChangeCase{"IndexRewritten", "staged",
                    [](const QString& t) {
                      writeJsonFile(t + "/packs_index.json", Json::array({packRow("pack_1", t + "/pack_videos/pack_1.mp4"),

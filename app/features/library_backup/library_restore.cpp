@@ -82,15 +82,18 @@ BackupPreview inspectArchive(const QString& root, const QString& file) {
 void restoreArchive(const QString& root, const QString& file) {
   const RestorePaths paths(root);
   recoverRestore(paths);
+  // The signatures are taken before the plan reads the indexes: an index written while the plan
+  // hashes the library's files would otherwise be missing from the merged index unnoticed.
+  const IndexSignatures before = indexSignatures(root);
   const BackupArchive archive = readArchive(file);
   const MergePlan plan = planMerge(root, archive);
   if (!plan.preview.conflicts.isEmpty()) fail("conflict", QStringLiteral("同名素材内容不同，恢复已停止，当前库未修改"));
+  reachBackupStep("restore_planned");
 
   const QString token = secureToken();
   const QString stage = paths.stage(token);
   const QString previous = paths.previous(token);
   const bool hadRoot = entryExists(root);
-  const IndexSignatures before = indexSignatures(root);
   bool stageCreated = false;
   try {
     stageCreated = !entryExists(stage);
