@@ -6,10 +6,19 @@
 //                                      exact seek driven over its JSON IPC socket
 //   player_bench sync FILE [STARTS]    three players started together through the coordinator:
 //                                      spread of their positions after 1 s of playback
-//   player_bench three FILE [SECONDS]  three players playing at once (for CPU and memory)
+//   player_bench three FILE [SECONDS]  three players playing at once: CPU share and resident
+//                                      memory, beside three `mpv --vo=null` processes
+//   player_bench pitch FILE            a 440 Hz tone played at 0.5× and 0.75× with the audio
+//                                      written to a WAV file (mpv's pcm output), its measured
+//                                      frequency beside the mpv command line doing the same
+//
+// With QT_QPA_PLATFORM=xcb (and a DISPLAY) the players render with OpenGL and `three` shows
+// their views in a window; on the default offscreen platform they render in software.
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHBoxLayout>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -17,8 +26,11 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cmath>
+#include <cstring>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -30,6 +42,7 @@
 #include "mpv_frame_source.h"
 #include "mpv_video_player.h"
 #include "mpv_video_player_factory.h"
+#include "pitch_preserving_playback.h"
 #include "playback_timing_component.h"
 
 using namespace vantelo;
@@ -61,9 +74,18 @@ void report(const char* what, const std::vector<double>& ours, const std::vector
               percentile(reference, 0.95), ours.size(), reference.size());
 }
 
-MpvVideoPlayerOptions benchOptions() {
+// VANTELO_BENCH_MPV="name=value,name=value" adds options to the players under test (to try a
+// setting before changing the player's defaults); the mpv reference keeps its own defaults.
+// `deviceAudio`: the players play through the default audio output as the application's do
+// (muted, but their clocks run on the device); otherwise mpv's null output, like the mpv
+// references that use --ao=null.
+MpvVideoPlayerOptions benchOptions(bool deviceAudio = false) {
   MpvVideoPlayerOptions options;
-  options.engine.extra = {{"ao", "null"}};
+  if (!deviceAudio) options.engine.extra = {{"ao", "null"}};
+  for (const QString& pair : qEnvironmentVariable("VANTELO_BENCH_MPV").split(',', Qt::SkipEmptyParts)) {
+    const qsizetype eq = pair.indexOf('=');
+    if (eq > 0) options.engine.extra.emplace_back(pair.left(eq), pair.mid(eq + 1));
+  }
   return options;
 }
 
@@ -231,10 +253,44 @@ int benchSeek(const QString& file, int seeks) {
   return 0;
 }
 
+// Where a player's clock stands against the wall clock: every time its reported position moves
+// to a new frame, (wall time − position) is recorded; the median of those is its phase. Two
+// players showing the same frame at the same moment have the same phase, so the phases' spread
+// is the players' sync error below one frame.
+class PhaseRecorder {
+ public:
+  PhaseRecorder(MediaPlayerController* player, const QElapsedTimer* clock) : _player(player), _clock(clock) {
+    QObject::connect(player, &MediaPlayerController::changed, player, [this] {
+      const microseconds position = _player->position();
+      if (!_recording || !_player->isPlaying() || position == _last) return;
+      _last = position;
+      _phases.push_back(double(_clock->nsecsElapsed()) / 1e6 - double(position.count()) / 1e3);
+    });
+  }
+  void start() {
+    _phases.clear();
+    _last = microseconds{-1};
+    _recording = true;
+  }
+  void stop() { _recording = false; }
+  // The first frame changes after the start still carry the start's own jitter: skip them.
+  double phase() const {
+    if (_phases.size() < 6) return std::nan("");
+    return percentile(std::vector<double>(_phases.begin() + 3, _phases.end()), 0.5);
+  }
+
+ private:
+  MediaPlayerController* _player;
+  const QElapsedTimer* _clock;
+  std::vector<double> _phases;
+  microseconds _last{-1};
+  bool _recording = false;
+};
+
 int benchSync(const QString& file, int starts) {
   ChannelRegistry channels;
   registerPlaybackTimingComponent(channels);
-  MpvVideoPlayerFactory factory(benchOptions());
+  MpvVideoPlayerFactory factory(benchOptions(true));
   VideoPlayerAdapter primary(std::nullopt, &factory, &channels);
   VideoPlayerAdapter secondary(false, &factory, &channels);
   VideoPlayerAdapter ghost(true, &factory, &channels);
@@ -242,7 +298,10 @@ int benchSync(const QString& file, int starts) {
   run(secondary.open(file));
   run(ghost.open(file));
   const PlaybackCoordinator coordinator{};
-  std::vector<double> spreads;
+  QElapsedTimer clock;
+  clock.start();
+  PhaseRecorder phases[] = {{&primary, &clock}, {&secondary, &clock}, {&ghost, &clock}};
+  std::vector<double> spreads, phaseSpreads;
   QRandomGenerator random(7);
   const double length = double(primary.duration().count()) / 1e6;
   for (int i = 0; i < starts; ++i) {
@@ -250,8 +309,10 @@ int benchSync(const QString& file, int starts) {
     run(primary.seek(microseconds(qint64(random.bounded(length - 3.0) * 1e6))));
     SetPlayingOptions options;
     options.shouldContinue = [] { return true; };
+    for (auto& recorder : phases) recorder.start();
     run(coordinator.setPlaying(&ghost, PracticeMode::compare, true, &primary, &secondary, options));
     QTest::qWait(1000);
+    // The three live queries are issued together and answered by the three cores at once.
     auto a = primary.samplePosition();
     auto b = secondary.samplePosition();
     auto c = ghost.samplePosition();
@@ -259,27 +320,255 @@ int benchSync(const QString& file, int starts) {
     const double pb = double(run(std::move(b)).count()) / 1e3;
     const double pc = double(run(std::move(c)).count()) / 1e3;
     spreads.push_back(std::max({pa, pb, pc}) - std::min({pa, pb, pc}));
+    for (auto& recorder : phases) recorder.stop();
+    const double qa = phases[0].phase(), qb = phases[1].phase(), qc = phases[2].phase();
+    if (!std::isnan(qa) && !std::isnan(qb) && !std::isnan(qc))
+      phaseSpreads.push_back(std::max({qa, qb, qc}) - std::min({qa, qb, qc}));
   }
   run(coordinator.setPlaying(&ghost, PracticeMode::compare, false, &primary, &secondary));
-  std::printf("%-34s  p50 %6.1f ms  p95 %6.1f ms  max %6.1f ms  (n=%zu, goal p95 ≤ 33 ms)\n",
-              "3 players, spread after 1 s", percentile(spreads, 0.5), percentile(spreads, 0.95),
+  std::printf("%-34s  p50 %6.1f ms  p95 %6.1f ms  max %6.1f ms  (n=%zu, goal p95 ≤ 33 ms = one frame)\n",
+              "3 players, position spread at 1 s", percentile(spreads, 0.5), percentile(spreads, 0.95),
               *std::max_element(spreads.begin(), spreads.end()), spreads.size());
+  if (!phaseSpreads.empty())
+    std::printf("%-34s  p50 %6.1f ms  p95 %6.1f ms  max %6.1f ms  (n=%zu, frame-change times, below one frame)\n",
+                "3 players, clock phase spread", percentile(phaseSpreads, 0.5), percentile(phaseSpreads, 0.95),
+                *std::max_element(phaseSpreads.begin(), phaseSpreads.end()), phaseSpreads.size());
   return 0;
 }
 
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A field of /proc/self/status in MiB (VmRSS: resident now, VmHWM: its peak).
+double statusMiB(const char* field) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray key = QByteArray(field) + ':';
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+  return 0;
+}
+
+// Three adapters started together through the coordinator, played for `seconds`; CPU share
+// and memory of this process while they play, then three mpv processes playing the same file
+// for as long (no picture output: decoding only; muted on the default audio output like the
+// players), measured with /usr/bin/time.
 int benchThree(const QString& file, int seconds) {
-  std::vector<std::unique_ptr<MpvVideoPlayer>> players;
-  for (int i = 0; i < 3; ++i) {
-    players.push_back(std::make_unique<MpvVideoPlayer>(file, VideoViewType::platformView, benchOptions()));
-    run(players.back()->initialize());
+  ChannelRegistry channels;
+  registerPlaybackTimingComponent(channels);
+  MpvVideoPlayerFactory factory(benchOptions(true));
+  VideoPlayerAdapter primary(std::nullopt, &factory, &channels);
+  VideoPlayerAdapter secondary(false, &factory, &channels);
+  VideoPlayerAdapter ghost(true, &factory, &channels);
+  const double rssBefore = statusMiB("VmRSS");
+  VideoPlayerAdapter* players[] = {&primary, &secondary, &ghost};
+  std::unique_ptr<QWidget> window;
+  const bool shown = QGuiApplication::platformName() != QLatin1String("offscreen");
+  if (shown) {
+    // The stage of a comparison: three pictures of 640×360 side by side.
+    window = std::make_unique<QWidget>();
+    auto* layout = new QHBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (VideoPlayerAdapter* player : players) {
+      QWidget* view = player->originalView(false);
+      view->setFixedSize(640, 360);
+      layout->addWidget(view);
+    }
+    window->show();
   }
-  for (auto& player : players) run(player->play());
-  QTest::qWait(seconds * 1000);
+  for (VideoPlayerAdapter* player : players) run(player->open(file));
+  const PlaybackCoordinator coordinator{};
+  SetPlayingOptions options;
+  options.shouldContinue = [] { return true; };
+  run(coordinator.setPlaying(&ghost, PracticeMode::compare, true, &primary, &secondary, options));
+  QTest::qWait(1000);  // past the start
+  quint64 framesBefore = 0;
+  for (VideoPlayerAdapter* player : players)
+    framesBefore += static_cast<MpvVideoPlayer*>(player->component())->frameSource()->frameCount();
+  const double cpuBefore = cpuSeconds();
+  QElapsedTimer wall;
+  wall.start();
+  double rssPeak = 0;
+  while (wall.elapsed() < seconds * 1000) {
+    QTest::qWait(250);
+    rssPeak = std::max(rssPeak, statusMiB("VmRSS"));
+  }
+  const double cpu = cpuSeconds() - cpuBefore;
+  const double elapsed = double(wall.nsecsElapsed()) / 1e9;
   quint64 frames = 0;
-  for (auto& player : players) frames += player->frameSource()->frameCount();
-  std::printf("three players, %d s: %llu frames rendered (%s)\n", seconds, (unsigned long long)frames,
-              players.front()->rendersInSoftware() ? "software" : "OpenGL");
-  for (auto& player : players) run(player->dispose());
+  for (VideoPlayerAdapter* player : players)
+    frames += static_cast<MpvVideoPlayer*>(player->component())->frameSource()->frameCount();
+  frames -= framesBefore;
+  const bool software = static_cast<MpvVideoPlayer*>(primary.component())->rendersInSoftware();
+  run(coordinator.setPlaying(&ghost, PracticeMode::compare, false, &primary, &secondary));
+  for (VideoPlayerAdapter* player : players) run(player->release());
+
+  // The reference: three mpv processes started together.
+  std::vector<std::unique_ptr<QProcess>> mpvs;
+  QElapsedTimer theirWall;
+  theirWall.start();
+  for (int i = 0; i < 3; ++i) {
+    auto process = std::make_unique<QProcess>();
+    process->start(QStringLiteral("/usr/bin/time"),
+                   {QStringLiteral("-f"), QStringLiteral("TIME %U %S %M"), QStringLiteral("mpv"),
+                    QStringLiteral("--no-config"), QStringLiteral("--vo=null"), QStringLiteral("--volume=0"),
+                    QStringLiteral("--length=%1").arg(seconds + 1), file});
+    mpvs.push_back(std::move(process));
+  }
+  double theirCpu = 0, theirRss = 0;
+  for (auto& process : mpvs) {
+    process->waitForFinished(seconds * 1000 + 30000);
+    for (const QString& line : QString::fromUtf8(process->readAllStandardError()).split('\n')) {
+      if (!line.startsWith(QStringLiteral("TIME "))) continue;
+      const QStringList parts = line.split(' ');
+      theirCpu += parts.value(1).toDouble() + parts.value(2).toDouble();
+      theirRss += parts.value(3).toDouble() / 1024.0;
+    }
+  }
+  const double theirElapsed = double(theirWall.nsecsElapsed()) / 1e9;
+  std::printf("three 1080p players, %d s (%s%s): CPU %5.0f %% of one core, resident %5.0f MiB (players %4.0f MiB, "
+              "peak %4.0f MiB), %.1f frames/s rendered each\n",
+              seconds, software ? "software rendering" : "OpenGL rendering", shown ? ", shown 640×360" : ", unseen",
+              100.0 * cpu / elapsed, rssPeak, rssPeak - rssBefore, statusMiB("VmHWM"), double(frames) / elapsed / 3.0);
+  std::printf("three mpv --vo=null --volume=0, %d s:         CPU %5.0f %% of one core, resident %5.0f MiB (sum of the three)\n",
+              seconds + 1, 100.0 * theirCpu / theirElapsed, theirRss);
+  return 0;
+}
+
+// A WAV file's first channel as samples in -1 … 1 (16-bit integer or 32-bit float PCM).
+std::vector<double> readWav(const QString& path, int* sampleRate) {
+  QFile file(path);
+  std::vector<double> samples;
+  if (!file.open(QIODevice::ReadOnly)) return samples;
+  const QByteArray data = file.readAll();
+  if (data.size() < 44 || !data.startsWith("RIFF")) return samples;
+  int channels = 1;
+  int bits = 16;
+  qsizetype at = 12;
+  while (at + 8 <= data.size()) {
+    const QByteArray id = data.mid(at, 4);
+    quint32 size = 0;
+    std::memcpy(&size, data.constData() + at + 4, 4);
+    const qsizetype body = at + 8;
+    if (id == "fmt ") {
+      quint16 ch = 0, depth = 0;
+      quint32 rate = 0;
+      std::memcpy(&ch, data.constData() + body + 2, 2);
+      std::memcpy(&rate, data.constData() + body + 4, 4);
+      std::memcpy(&depth, data.constData() + body + 14, 2);
+      channels = std::max<int>(1, ch);
+      bits = depth;
+      *sampleRate = int(rate);
+    } else if (id == "data") {
+      // mpv may leave the size open (streamed output): read to the end then.
+      const qsizetype end = size == 0 || size == 0xffffffffu ? data.size() : std::min<qsizetype>(data.size(), body + size);
+      const int frame = bits / 8 * channels;
+      for (qsizetype i = body; i + frame <= end; i += frame) {
+        if (bits == 32) {
+          float v = 0;
+          std::memcpy(&v, data.constData() + i, 4);
+          samples.push_back(v);
+        } else {
+          qint16 v = 0;
+          std::memcpy(&v, data.constData() + i, 2);
+          samples.push_back(v / 32768.0);
+        }
+      }
+      break;
+    }
+    at = body + size + (size & 1);
+  }
+  return samples;
+}
+
+// Frequency from the rising zero crossings (interpolated) over the middle of the audible part;
+// `audibleSeconds` is how long the sound lasted.
+double toneFrequency(const std::vector<double>& samples, int sampleRate, double* audibleSeconds) {
+  size_t first = 0, last = samples.size();
+  while (first < last && std::abs(samples[first]) < 0.02) ++first;
+  while (last > first && std::abs(samples[last - 1]) < 0.02) --last;
+  *audibleSeconds = double(last - first) / sampleRate;
+  const size_t from = first + (last - first) / 5;
+  const size_t to = last - (last - first) / 5;
+  std::vector<double> crossings;
+  for (size_t i = from + 1; i < to; ++i) {
+    const double a = samples[i - 1], b = samples[i];
+    if (a < 0 && b >= 0) crossings.push_back(double(i - 1) + a / (a - b));
+  }
+  if (crossings.size() < 3 || sampleRate <= 0) return 0;
+  return double(crossings.size() - 1) * sampleRate / (crossings.back() - crossings.front());
+}
+
+// One playback of the file at `rate` through the adapter, as the host sets players up (pitch
+// preservation installed), with the audio written to `wav`.
+bool playToWav(const QString& file, double rate, const QString& wav) {
+  installPitchPreservingPlayback();
+  MpvVideoPlayerOptions options;
+  // VANTELO_BENCH_AO=pulse: play on the sound server and record its default sink's monitor
+  // instead (parec), to compare the file output with a real device.
+  const bool device = qgetenv("VANTELO_BENCH_AO") == "pulse";
+  QProcess recorder;
+  if (device) {
+    options.engine.extra = {{"ao", "pulse"}};
+    recorder.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("@DEFAULT_MONITOR@"),
+                                             QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"),
+                                             QStringLiteral("--format=s16le"), QStringLiteral("--file-format=wav"), wav});
+    recorder.waitForStarted(5000);
+    QTest::qWait(300);
+  } else {
+    options.engine.extra = {{"ao", "pcm"}, {"ao-pcm-file", wav}, {"ao-pcm-waveheader", "yes"}};
+  }
+  MpvVideoPlayerFactory factory(options);
+  ChannelRegistry channels;
+  registerPlaybackTimingComponent(channels);
+  VideoPlayerAdapter adapter(std::nullopt, &factory, &channels);
+  run(adapter.open(file));
+  run(adapter.setMuted(false));
+  run(adapter.setSpeed(rate));
+  run(adapter.play());
+  const double seconds = double(adapter.duration().count()) / 1e6 / rate;
+  const bool ended =
+      QTest::qWaitFor([&] { return !adapter.isPlaying() && adapter.position() == adapter.duration(); },
+                      int(seconds * 1000) + 20000);
+  run(adapter.release());  // closes the WAV file
+  if (device) {
+    QTest::qWait(500);
+    recorder.terminate();
+    recorder.waitForFinished(5000);
+  }
+  return ended;
+}
+
+int benchPitch(const QString& file) {
+  QTemporaryDir dir;
+  // VANTELO_BENCH_KEEP=1 keeps the WAV files for listening.
+  if (qEnvironmentVariableIsSet("VANTELO_BENCH_KEEP")) {
+    dir.setAutoRemove(false);
+    std::printf("WAV files in %s\n", qPrintable(dir.path()));
+  }
+  std::printf("a 440 Hz tone; goal 440 Hz ± 0.5 %% (437.8 … 442.2 Hz)\n");
+  for (double rate : {0.5, 0.75}) {
+    const QString ours = dir.filePath(QStringLiteral("ours_%1.wav").arg(rate));
+    const QString theirs = dir.filePath(QStringLiteral("mpv_%1.wav").arg(rate));
+    const bool ended = playToWav(file, rate, ours);
+    QProcess mpv;
+    mpv.start(QStringLiteral("mpv"), {QStringLiteral("--no-config"), QStringLiteral("--vo=null"), QStringLiteral("--ao=pcm"),
+                                      QStringLiteral("--ao-pcm-file=") + theirs, QStringLiteral("--speed=%1").arg(rate),
+                                      file});
+    mpv.waitForFinished(120000);
+    int ourRate = 0, theirRate = 0;
+    double ourSeconds = 0, theirSeconds = 0;
+    const std::vector<double> ourSamples = readWav(ours, &ourRate);
+    const std::vector<double> theirSamples = readWav(theirs, &theirRate);
+    const double ourHz = toneFrequency(ourSamples, ourRate, &ourSeconds);
+    const double theirHz = toneFrequency(theirSamples, theirRate, &theirSeconds);
+    std::printf("%.2f×  vantelo %7.2f Hz (%5.2f s of sound%s, %s)   |  mpv --speed=%.2f %7.2f Hz (%5.2f s)\n", rate,
+                ourHz, ourSeconds, ended ? "" : ", did not reach the end",
+                std::abs(ourHz - 440.0) <= 440.0 * 0.005 ? "within" : "OUTSIDE", rate, theirHz, theirSeconds);
+  }
   return 0;
 }
 
@@ -292,7 +581,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   const QStringList args = app.arguments();
   if (args.size() < 3) {
-    std::fprintf(stderr, "usage: player_bench open|open-once|seek|sync|three FILE [N]\n");
+    std::fprintf(stderr, "usage: player_bench open|open-once|seek|sync|three|pitch FILE [N]\n");
     return 2;
   }
   const QString mode = args[1];
@@ -303,6 +592,7 @@ int main(int argc, char** argv) {
   if (mode == QLatin1String("seek")) return benchSeek(file, n > 0 ? n : 50);
   if (mode == QLatin1String("sync")) return benchSync(file, n > 0 ? n : 20);
   if (mode == QLatin1String("three")) return benchThree(file, n > 0 ? n : 10);
+  if (mode == QLatin1String("pitch")) return benchPitch(file);
   std::fprintf(stderr, "unknown mode\n");
   return 2;
 }
