@@ -222,6 +222,12 @@ TEST_F(PracticeScreenTest, NoWrapWhilePaused) {
   EXPECT_FALSE(screen->loopReturning());
   EXPECT_EQ(primary->positionValue, milliseconds(9'000));
   EXPECT_FALSE(screen->loopArmed());
+  // Starting playback there jumps back to A at the next tick.
+  test::await(screen->_togglePlay());
+  ASSERT_TRUE(primary->playing);
+  primary->playTo(9'030);
+  waitFor([&] { return !screen->loopReturning() && primary->playing; });
+  EXPECT_EQ(primary->positionValue, milliseconds(2'000));
 }
 
 TEST_F(PracticeScreenTest, ChangingTheMarksAbandonsAReturn) {
@@ -234,6 +240,28 @@ TEST_F(PracticeScreenTest, ChangingTheMarksAbandonsAReturn) {
   screen->viewModel().markStart(1'000);  // the range changes while the players pause
   waitFor([&] { return !screen->loopReturning(); });
   EXPECT_FALSE(log->of(QStringLiteral("primary")).contains(QStringLiteral("seek:2000000")));
+  // The next tick past B while playing starts a return to the new A.
+  primary->delayMs = 0;
+  primary->playing = true;
+  primary->playTo(4'020);
+  waitFor([&] { return !screen->loopReturning() && primary->positionValue == milliseconds(1'000); });
+  EXPECT_TRUE(log->of(QStringLiteral("primary")).contains(QStringLiteral("seek:1000000")));
+}
+
+TEST_F(PracticeScreenTest, LosingTheForegroundAbandonsARunningReturn) {
+  pack.slotList = {slotOf("slot_1", 2'000, 4'000)};
+  open();
+  test::await(screen->_togglePlay());
+  primary->delayMs = 200;
+  primary->playTo(4'000);
+  ASSERT_TRUE(screen->loopReturning());
+  screen->didChangeAppLifecycleState(Qt::ApplicationHidden);
+  waitFor([&] { return !screen->loopReturning(); });
+  settle(500);
+  EXPECT_FALSE(log->of(QStringLiteral("primary")).contains(QStringLiteral("seek:2000000")))
+      << "the return stops at its next check";
+  EXPECT_FALSE(primary->playing);
+  EXPECT_FALSE(screen->loopArmed());
 }
 
 TEST_F(PracticeScreenTest, MarksAndTheirNotices) {
@@ -326,6 +354,27 @@ TEST_F(PracticeScreenTest, DragWhilePausedStaysPausedAndAPlayDuringTheDragWins) 
   test::await(screen->_togglePlay());  // cancels the "busy" drag: stop path
   test::await(screen->_endScrub(9'000));
   EXPECT_NE(primary->positionValue, milliseconds(9'000));
+}
+
+TEST_F(PracticeScreenTest, ASecondDragStartKeepsTheFirstResumeDecision) {
+  open();
+  test::await(screen->_togglePlay());
+  screen->_beginScrub();
+  EXPECT_TRUE(screen->resumeAfterScrub());
+  settle();
+  ASSERT_FALSE(primary->playing) << "the drag paused the players";
+  screen->_beginScrub();  // paused now, but the drag that began while playing still resumes
+  EXPECT_TRUE(screen->resumeAfterScrub());
+  test::await(screen->_endScrub(6'000));
+  EXPECT_EQ(primary->positionValue, milliseconds(6'000));
+  EXPECT_TRUE(primary->playing);
+  // A fresh drag while paused does not resume.
+  test::await(screen->_togglePlay());
+  ASSERT_FALSE(primary->playing);
+  screen->_beginScrub();
+  EXPECT_FALSE(screen->resumeAfterScrub());
+  test::await(screen->_endScrub(3'000));
+  EXPECT_FALSE(primary->playing);
 }
 
 TEST_F(PracticeScreenTest, FailingSeekAfterADrag) {
