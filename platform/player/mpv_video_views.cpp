@@ -97,9 +97,20 @@ void MpvGlVideoView::_releaseGl() {
   _blitter.reset();
 }
 
-void MpvGlVideoView::resizeGL(int w, int h) {
-  // w and h are in device pixels.
-  if (_source) _source->setViewSize(QSize(w, h));
+// The frames are rendered at the size they are shown at, in device pixels (resizeGL is given
+// logical pixels).
+QSize MpvGlVideoView::_devicePixels() const {
+  const double ratio = devicePixelRatioF();
+  return QSize(qRound(width() * ratio), qRound(height() * ratio));
+}
+
+void MpvGlVideoView::resizeGL(int, int) {
+  if (_source && isVisible()) _source->setViewSize(_devicePixels());
+}
+
+void MpvGlVideoView::showEvent(QShowEvent* event) {
+  QOpenGLWidget::showEvent(event);
+  if (_source) _source->setViewSize(_devicePixels());
 }
 
 void MpvGlVideoView::hideEvent(QHideEvent* event) {

@@ -49,10 +49,12 @@ class MpvGlVideoView : public QOpenGLWidget {
   void initializeGL() override;
   void paintGL() override;
   void resizeGL(int w, int h) override;
+  void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
   void _releaseGl();
+  QSize _devicePixels() const;
 
   QPointer<MpvGlFrameSource> _source;
   VideoStageTransform _transform;

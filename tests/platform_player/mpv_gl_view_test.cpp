@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "mpv_frame_source.h"
+#include "mpv_gl_frame_source.h"
 #include "mpv_video_player.h"
 #include "mpv_video_views.h"
 #include "support/test_support.h"
@@ -17,9 +18,11 @@
 
 namespace {
 // Runs before the test main creates the application object: shared GL contexts, as the host
-// sets them, and the X server of the test services instead of the offscreen platform.
+// sets them, the X server of the test services instead of the offscreen platform, and a
+// HiDPI screen (two device pixels per logical pixel).
 const bool shareContexts = [] {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) qputenv("QT_SCALE_FACTOR", "2");
   if (!qEnvironmentVariableIsSet("DISPLAY") && QFile::exists(QStringLiteral("/tmp/.X11-unix/X99")))
     qputenv("DISPLAY", ":99");
   if (qEnvironmentVariableIsSet("DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
@@ -97,6 +100,38 @@ TEST_F(MpvGlViewTest, DrawsUprightMirroredAndAfterReparenting) {
   const quint64 before = player.frameSource()->frameCount();
   EXPECT_TRUE(QTest::qWaitFor([&] { return player.frameSource()->frameCount() > before + 5; }, 3000))
       << "frames keep coming while playing";
+  await(player.dispose());
+}
+
+TEST_F(MpvGlViewTest, FramesAreRenderedAtTheViewsDevicePixels) {
+  MpvVideoPlayerOptions options;
+  options.engine.extra = {{"ao", "null"}};
+  options.render = MpvRenderMode::opengl;
+  MpvVideoPlayer player(testMedia().quadrants, VideoViewType::platformView, options);  // 320×240
+  await(player.initialize());
+  ASSERT_TRUE(player.value().isInitialized);
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  QWidget* view = player.view();
+  view->setFixedSize(100, 75);
+  layout->addWidget(view);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const double ratio = view->devicePixelRatioF();
+  const QSize device = QSize(qRound(100 * ratio), qRound(75 * ratio));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player.frameSource()->frameCount() > 0; }, 3000));
+  EXPECT_EQ(player.frameSource()->renderSize(), device) << "device pixel ratio " << ratio;
+  const auto* gl = qobject_cast<MpvGlVideoView*>(view);
+  ASSERT_NE(gl, nullptr);
+  (void)QTest::qWaitFor([&] { return player.frameSource()->frameCount() > 1; }, 1000);
+  EXPECT_EQ(static_cast<MpvGlFrameSource*>(player.frameSource())->textureSize(), device);
+
+  // Hidden, the frames keep coming at the unseen size; shown again, at the view's size.
+  view->hide();
+  EXPECT_EQ(player.frameSource()->renderSize(), QSize(320, 240));
+  view->show();
+  EXPECT_EQ(player.frameSource()->renderSize(), device) << "after showing the view again";
   await(player.dispose());
 }
 
