@@ -176,6 +176,39 @@ INSTANTIATE_TEST_SUITE_P(Tempi, DrumTempo,
                                            143.5, 152.0, 160.0, 171.0, 180.0),
                          [](const auto& info) { return "bpm" + std::to_string(static_cast<int>(info.param * 100)); });
 
+// Four on the floor with an open hi-hat on every off-beat, louder and brighter than the kicks:
+// the grid and count "1" belong on the kicks, not half a beat later on the hi-hats.
+class FourOnTheFloor : public ::testing::TestWithParam<std::tuple<double, double>> {};
+
+TEST_P(FourOnTheFloor, GridAndCountOneStayOnTheKicks) {
+  test::DrumOptions o;
+  o.bpm = std::get<0>(GetParam());
+  o.fourOnTheFloorHat = std::get<1>(GetParam());
+  o.seconds = 40;
+  o.firstBeat = 0.21;
+  const Json r = LocalBpmAnalyzer::analyzePcm16Mono(test::drumPattern(o), 22050, 90);
+  const double bpm = r["bpm"].get<double>();
+  EXPECT_NEAR(bpm, o.bpm, o.bpm * 0.005) << "bpm " << bpm;
+  const double period = 60.0 / o.bpm;
+  auto offKick = [&](double t) {
+    double d = std::fmod(t - o.firstBeat, period);
+    if (d < 0) d += period;
+    return std::min(d, period - d);
+  };
+  EXPECT_LT(offKick(r["one_time"].get<double>()), 0.020) << "count 1 at " << r["one_time"].get<double>();
+  int far = 0;
+  for (const Json& b : r["beats"]) far += offKick(b.get<double>()) > 0.020;
+  EXPECT_EQ(far, 0) << "tracked beats off the kicks";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempi, FourOnTheFloor,
+                         ::testing::Combine(::testing::Values(92.0, 118.0, 124.0, 128.0, 140.0, 174.0),
+                                            ::testing::Values(1.2, 2.8)),
+                         [](const auto& info) {
+                           return "bpm" + std::to_string(static_cast<int>(std::get<0>(info.param))) + "_hat" +
+                                  std::to_string(static_cast<int>(std::get<1>(info.param) * 10));
+                         });
+
 TEST(LocalBpmAnalyzer, ResultMapKeysOrderTypesAndRounding) {
   test::DrumOptions o;
   o.bpm = 100;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Test signals for the tempo analysis: WAV files assembled chunk by chunk, and drum patterns at
-// a known tempo (kick on 1 and 3, snare on 2 and 4, hi-hat on every eighth).
+// a known tempo (kick on 1 and 3, snare on 2 and 4, hi-hat on every eighth; or four on the
+// floor with loud off-beat open hi-hats).
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -61,6 +62,9 @@ struct DrumOptions {
   double accentBeat = -1;  // a beat index played twice as loud (−1: none)
   double accentGain = 2.5;
   unsigned seed = 7;
+  // A four-on-the-floor pattern instead: kick on every beat, clap on 2 and 4, and a loud open
+  // hi-hat on every off-beat (its gain), brighter and busier than the beat itself.
+  double fourOnTheFloorHat = 0;
 };
 
 // Beat k lies at firstBeat + k × 60 / bpm.
@@ -72,7 +76,7 @@ inline std::vector<std::int16_t> drumPattern(const DrumOptions& o) {
   const double period = 60.0 / o.bpm;
   auto add = [&](double at, int kind, double gain) {
     const auto start = static_cast<long>(std::lround(at * o.rate));
-    const int length = static_cast<int>((kind == 0 ? 0.12 : kind == 1 ? 0.09 : 0.03) * o.rate);
+    const int length = static_cast<int>((kind == 0 ? 0.12 : kind == 1 ? 0.09 : kind == 2 ? 0.03 : 0.2) * o.rate);
     double phase = 0, prevNoise = 0;
     for (int i = 0; i < length; ++i) {
       const long k = start + i;
@@ -84,9 +88,13 @@ inline std::vector<std::int16_t> drumPattern(const DrumOptions& o) {
         v = 0.9 * std::sin(phase) * std::exp(-t * 25);
       } else if (kind == 1) {  // snare: noise and a tone
         v = (0.45 * noise(rng) + 0.3 * std::sin(2 * std::numbers::pi * 190 * t)) * std::exp(-t * 35);
-      } else {  // hi-hat: bright noise
+      } else if (kind == 2) {  // hi-hat: bright noise
         const double w = noise(rng);
         v = 0.25 * (w - prevNoise) * std::exp(-t * 120);
+        prevNoise = w;
+      } else {  // open hi-hat: bright noise with a long ring
+        const double w = noise(rng);
+        v = 0.5 * (w - prevNoise) * std::exp(-t * 12);
         prevNoise = w;
       }
       mix[k] += gain * v;
@@ -96,6 +104,12 @@ inline std::vector<std::int16_t> drumPattern(const DrumOptions& o) {
     const double t = o.firstBeat + k * period;
     if (t >= o.seconds) break;
     const double gain = (k == o.accentBeat) ? o.accentGain : 1.0;
+    if (o.fourOnTheFloorHat > 0) {
+      add(t, 0, gain);
+      if (k % 2 == 1) add(t, 1, 0.7);
+      add(t + period / 2, 3, o.fourOnTheFloorHat);
+      continue;
+    }
     add(t, k % 2 == 0 ? 0 : 1, gain);
     add(t, 2, 1.0);
     add(t + period / 2, 2, 0.8);

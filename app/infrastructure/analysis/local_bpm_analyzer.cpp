@@ -193,6 +193,8 @@ constexpr double kNoveltyLatencyHops = 2.7;
 // How strong (relative to the strongest) the attacks on a faster level's beats must be for it
 // to count as the felt beat.
 constexpr double kLevelShare = 0.75;
+// How much more low-band attack the half-shifted grid must collect before the grid moves there.
+constexpr double kLowBandShift = 4.0;
 // A beat whose attack reaches this share of the strongest one is heard as a beat of the music.
 constexpr double kAudibleBeat = 0.1;
 
@@ -265,7 +267,8 @@ int LocalBpmAnalyzer::noveltyHop(int sampleRate) {
 }
 
 std::vector<double> LocalBpmAnalyzer::onsetNovelty(const std::vector<float>& x, int sampleRate,
-                                                   std::vector<double>* loudNovelty) {
+                                                   std::vector<double>* loudNovelty,
+                                                   std::vector<double>* lowNovelty) {
   const int hop = noveltyHop(sampleRate);
   int fftSize = 1;
   while (fftSize < 4 * hop) fftSize <<= 1;
@@ -291,6 +294,7 @@ std::vector<double> LocalBpmAnalyzer::onsetNovelty(const std::vector<float>& x, 
   std::vector<float> prevMag(topBin + 1, 0.0f), curMag(topBin + 1, 0.0f);
   std::vector<double> flux(static_cast<std::size_t>(frames), 0.0);
   std::vector<double> loud(static_cast<std::size_t>(frames), 0.0);
+  std::vector<double> low(static_cast<std::size_t>(frames), 0.0);
   for (qint64 t = 0; t < frames; ++t) {
     const qint64 start = t * hop;
     if (start + fftSize <= count) {
@@ -316,17 +320,21 @@ std::vector<double> LocalBpmAnalyzer::onsetNovelty(const std::vector<float>& x, 
       curMag[k] = gain * std::sqrt(xr * xr + xi * xi);
       cur[k] = std::log(1.0f + curMag[k]);
     }
-    double rise = 0, loudRise = 0;
+    double rise = 0, loudRise = 0, lowRise = 0;
     if (t > 0) {
       for (int k = 1; k <= topBin; ++k) {
         const float d = cur[k] - prev[k];
-        if (d > 0) rise += k <= lowBin ? 2 * d : d;
+        if (d > 0) {
+          rise += k <= lowBin ? 2 * d : d;
+          if (k <= lowBin) lowRise += d;
+        }
         const float m = curMag[k] - prevMag[k];
         if (m > 0) loudRise += m;
       }
     }
     flux[t] = rise;
     loud[t] = loudRise;
+    low[t] = lowRise;
     std::swap(prev, cur);
     std::swap(prevMag, curMag);
   }
@@ -334,21 +342,26 @@ std::vector<double> LocalBpmAnalyzer::onsetNovelty(const std::vector<float>& x, 
   // dominate, and keep the rises above it.
   const double rate = static_cast<double>(sampleRate) / hop;
   const int radius = std::max(1, static_cast<int>(std::lround(0.25 * rate)));
-  std::vector<double> prefix(flux.size() + 1, 0.0);
-  for (std::size_t i = 0; i < flux.size(); ++i) prefix[i + 1] = prefix[i] + flux[i];
-  std::vector<double> novelty(flux.size(), 0.0);
-  const auto n = static_cast<qint64>(flux.size());
-  for (qint64 i = 0; i < n; ++i) {
-    const qint64 lo = std::max<qint64>(0, i - radius), hi = std::min<qint64>(n, i + radius + 1);
-    const double mean = (prefix[hi] - prefix[lo]) / static_cast<double>(hi - lo);
-    novelty[i] = std::max(0.0, flux[i] - mean);
-  }
+  auto aboveLevel = [radius](const std::vector<double>& series) {
+    std::vector<double> prefix(series.size() + 1, 0.0);
+    for (std::size_t i = 0; i < series.size(); ++i) prefix[i + 1] = prefix[i] + series[i];
+    std::vector<double> out(series.size(), 0.0);
+    const auto n = static_cast<qint64>(series.size());
+    for (qint64 i = 0; i < n; ++i) {
+      const qint64 lo = std::max<qint64>(0, i - radius), hi = std::min<qint64>(n, i + radius + 1);
+      const double mean = (prefix[hi] - prefix[lo]) / static_cast<double>(hi - lo);
+      out[i] = std::max(0.0, series[i] - mean);
+    }
+    return out;
+  };
   if (loudNovelty) *loudNovelty = std::move(loud);
-  return novelty;
+  if (lowNovelty) *lowNovelty = aboveLevel(low);
+  return aboveLevel(flux);
 }
 
 TempoEstimate LocalBpmAnalyzer::_estimateBpm(const std::vector<double>& novelty, double frameRate,
-                                             const std::vector<double>* loudNovelty) {
+                                             const std::vector<double>* loudNovelty,
+                                             const std::vector<double>* lowNovelty) {
   const int n = static_cast<int>(novelty.size());
   TempoEstimate result;
   if (n < 4 || !(frameRate > 0)) return result;
@@ -423,7 +436,17 @@ TempoEstimate LocalBpmAnalyzer::_estimateBpm(const std::vector<double>& novelty,
   for (double v : g) peak = std::max(peak, v);
   for (double v : gl) loudPeak = std::max(loudPeak, v);
   for (std::size_t i = 0; i < g.size(); ++i) both[i] = g[i] / peak + gl[i] / loudPeak;
-  const GridFit fit = fitGrid(both, period, 0.03);
+  GridFit fit = fitGrid(both, period, 0.03);
+  // A grid on the off-beats: bright, busy off-beat sounds (open hi-hats, chord stabs) can
+  // outweigh the beat in both curves, while the kick drum keeps the low band on the beat. Only
+  // an overwhelming low-band preference moves the grid by half a beat; off-beat bass lines give
+  // no such preference, since the kick lands on the beat beside them.
+  if (lowNovelty && lowNovelty->size() == g.size()) {
+    const std::vector<double> glow = gaussianSmooth(*lowNovelty, 1.0);
+    const double onGrid = combScore(glow, fit.period, fit.phase);
+    const double offGrid = combScore(glow, fit.period, fit.phase + fit.period / 2);
+    if (offGrid > kLowBandShift * onGrid) fit.phase = std::fmod(fit.phase + fit.period / 2, fit.period);
+  }
   // The level was folded before the fit; a fitted tempo a hair outside the folding range (69.98
   // for a song at 70) is the same level and is not doubled or halved again.
   const double fitted = frameRate * 60 / fit.period;
@@ -492,10 +515,10 @@ Json LocalBpmAnalyzer::analyzePcm16Mono(const std::vector<std::int16_t>& samples
     fail("没有检测到清晰节拍，请使用点拍或手填BPM");
   }
 
-  std::vector<double> loudNovelty;
-  const std::vector<double> novelty = onsetNovelty(x, sampleRate, &loudNovelty);
+  std::vector<double> loudNovelty, lowNovelty;
+  const std::vector<double> novelty = onsetNovelty(x, sampleRate, &loudNovelty, &lowNovelty);
   const double frameRate = static_cast<double>(sampleRate) / noveltyHop(sampleRate);
-  const TempoEstimate tempo = _estimateBpm(novelty, frameRate, &loudNovelty);
+  const TempoEstimate tempo = _estimateBpm(novelty, frameRate, &loudNovelty, &lowNovelty);
   const std::vector<double> beats = _trackBeats(novelty, frameRate, tempo);
   if (beats.size() < 4) fail("检测到的拍点太少，试试点拍或换更清晰的鼓点片段");
 

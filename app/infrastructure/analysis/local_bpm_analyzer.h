@@ -42,16 +42,21 @@ class LocalBpmAnalyzer {
   // Tempo doubling below 70 and halving above 180, then limited to 60 … 200.
   static double foldBpm(double bpm);
   // The tempo and grid of a novelty curve sampled at frameRate frames per second.
-  // `loudNovelty` (optional) is the rise of plain magnitudes, which decides the metrical level.
+  // `loudNovelty` (optional) is the rise of plain magnitudes, which decides the metrical level;
+  // `lowNovelty` (optional) the rise of the band below about 200 Hz, which keeps the grid on the
+  // kick drum's beats rather than on louder off-beats.
   static TempoEstimate _estimateBpm(const std::vector<double>& novelty, double frameRate,
-                                    const std::vector<double>* loudNovelty = nullptr);
+                                    const std::vector<double>* loudNovelty = nullptr,
+                                    const std::vector<double>* lowNovelty = nullptr);
   // The individual beats around the fitted grid, in seconds, increasing.
   static std::vector<double> _trackBeats(const std::vector<double>& novelty, double frameRate,
                                          const TempoEstimate& tempo);
   // The onset novelty of normalised samples (−1 … 1): one value per hop of noveltyHop(rate).
-  // With `loudNovelty`, also the rise of the plain (uncompressed) magnitudes.
+  // With `loudNovelty`, also the rise of the plain (uncompressed) magnitudes; with `lowNovelty`,
+  // the compressed rise of the bins below about 200 Hz alone.
   static std::vector<double> onsetNovelty(const std::vector<float>& x, int sampleRate,
-                                          std::vector<double>* loudNovelty = nullptr);
+                                          std::vector<double>* loudNovelty = nullptr,
+                                          std::vector<double>* lowNovelty = nullptr);
   static int noveltyHop(int sampleRate);
   // Eight-beat segments from beat oneIndex on, numbered from 1; a shorter rest is "partial".
   static Json _segments(const std::vector<double>& beats, int oneIndex, double bpm, double duration);
