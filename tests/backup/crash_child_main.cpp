@@ -2,6 +2,8 @@
 // moment the operation reaches a named step, as a crash would.
 //   backup_crash_child restore ROOT ARCHIVE [STEP]
 //   backup_crash_child recover ROOT
+// With BACKUP_CRASH_STEP_PAUSE_MS set, every step boundary also waits that long, which widens the
+// commit so that kills at random moments land inside it.
 // Exit status: 0 done, 3 the operation failed (message on stderr), 42 stopped at STEP.
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -18,9 +20,11 @@
 namespace {
 
 std::string g_stopAt;
+int g_pauseMs = 0;
 
 void stopHook(const char* step) {
   if (g_stopAt == step) ::_exit(42);
+  if (g_pauseMs > 0) ::usleep(static_cast<useconds_t>(g_pauseMs) * 1000);
 }
 
 QCoro::Task<void> drive(QCoro::Task<void> task, std::exception_ptr* error, QEventLoop* loop, bool* done) {
@@ -48,11 +52,10 @@ int main(int argc, char** argv) {
   const QStringList args = QCoreApplication::arguments().mid(1);
   if (args.size() < 2) return 64;
   vantelo::LibraryBackupService service(args[1]);
+  g_pauseMs = qEnvironmentVariableIntValue("BACKUP_CRASH_STEP_PAUSE_MS");
   if (args[0] == QStringLiteral("restore") && args.size() >= 3) {
-    if (args.size() >= 4) {
-      g_stopAt = args[3].toStdString();
-      vantelo::backup::setBackupStepHook(&stopHook);
-    }
+    if (args.size() >= 4) g_stopAt = args[3].toStdString();
+    if (args.size() >= 4 || g_pauseMs > 0) vantelo::backup::setBackupStepHook(&stopHook);
   } else if (args[0] != QStringLiteral("recover")) {
     return 64;
   }

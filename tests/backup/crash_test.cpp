@@ -70,9 +70,14 @@ class CrashTest : public BackupFixture {
     }
   }
 
-  int runChild(const QStringList& args, int killAfterMs = -1) {
+  int runChild(const QStringList& args, int killAfterMs = -1, int stepPauseMs = 0) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (stepPauseMs > 0) {
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert("BACKUP_CRASH_STEP_PAUSE_MS", QString::number(stepPauseMs));
+      child.setProcessEnvironment(env);
+    }
     child.start(childPath(), args);
     if (!child.waitForStarted(10000)) return -1;
     if (killAfterMs >= 0) {
@@ -180,10 +185,12 @@ TEST_F(CrashTest, KilledAtRandomMomentsNeverLeavesAMix) {
   QRandomGenerator random(20261231);
   int committed = 0;
   int before = 0;
+  int journalLeft = 0;  // kills that landed inside the commit, between the journal's first and last write
   for (int run = 0; run < 100; ++run) {
     SCOPED_TRACE(run);
     const int delay = static_cast<int>(random.bounded(fullRunMs + fullRunMs / 5));
     runChild({"restore", _target, _archive}, delay);
+    if (QFileInfo::exists(RestorePaths(_target).journal())) ++journalLeft;
     (recoverAndClassify() == Outcome::Committed ? committed : before)++;
     if (HasFailure()) break;
     reset();
@@ -191,7 +198,40 @@ TEST_F(CrashTest, KilledAtRandomMomentsNeverLeavesAMix) {
   // Both ends were reached, so the kills spread over the whole restore.
   EXPECT_GT(committed, 0);
   EXPECT_GT(before, 0);
-  std::printf("random kills: %d rolled back, %d committed\n", before, committed);
+  std::printf("random kills: %d rolled back, %d committed, %d inside the commit\n", before, committed, journalLeft);
+}
+
+// The commit itself takes a few milliseconds of a restore, so few kills of the run above land in
+// it. Here every step boundary waits, which stretches the commit over most of the run, and the
+// kills fall between its renames and journal writes at random.
+TEST_F(CrashTest, KilledAtRandomMomentsOfAWidenedCommitNeverLeavesAMix) {
+  ASSERT_FALSE(childPath().isEmpty());
+  prepare(true);
+  constexpr int kPauseMs = 15;
+  QElapsedTimer timer;
+  timer.start();
+  ASSERT_EQ(runChild({"restore", _target, _archive}, -1, kPauseMs), 0);
+  const int fullRunMs = std::max<int>(20, static_cast<int>(timer.elapsed()));
+  reset();
+
+  QRandomGenerator random(20270101);
+  int committed = 0;
+  int before = 0;
+  int journalLeft = 0;
+  for (int run = 0; run < 100; ++run) {
+    SCOPED_TRACE(run);
+    const int delay = static_cast<int>(random.bounded(fullRunMs));
+    runChild({"restore", _target, _archive}, delay, kPauseMs);
+    if (QFileInfo::exists(RestorePaths(_target).journal())) ++journalLeft;
+    (recoverAndClassify() == Outcome::Committed ? committed : before)++;
+    if (HasFailure()) break;
+    reset();
+  }
+  EXPECT_GT(committed, 0);
+  EXPECT_GT(before, 0);
+  EXPECT_GT(journalLeft, 0);
+  std::printf("random kills in a widened commit: %d rolled back, %d committed, %d inside the commit\n", before,
+              committed, journalLeft);
 }
 
 }  // namespace
