@@ -173,23 +173,38 @@ TEST_F(CrashTest, RecoveryInterruptedItselfIsFinishedByTheNextOne) {
   EXPECT_EQ(recoverAndClassify(), Outcome::Before);
 }
 
-TEST_F(CrashTest, KilledAtRandomMomentsNeverLeavesAMix) {
+struct KillCase {
+  const char* name;
+  // Every step boundary of the child waits this long (0: the restore at its own pace).
+  int stepPauseMs;
+  // Kill moments are drawn from 0 to this share of a whole run's time, in percent.
+  int spanPercent;
+  quint32 seed;
+};
+
+class KilledAtRandom : public CrashTest, public ::testing::WithParamInterface<KillCase> {};
+
+// At its own pace the commit is a few milliseconds of the restore, so few kills land in it; with
+// the step boundaries widened it takes most of the run, and the kills fall between its renames
+// and journal writes at random.
+TEST_P(KilledAtRandom, NeverLeavesAMix) {
   ASSERT_FALSE(childPath().isEmpty());
+  const KillCase& c = GetParam();
   prepare(true);
   QElapsedTimer timer;
   timer.start();
-  ASSERT_EQ(runChild({"restore", _target, _archive}), 0);
+  ASSERT_EQ(runChild({"restore", _target, _archive}, -1, c.stepPauseMs), 0);
   const int fullRunMs = std::max<int>(20, static_cast<int>(timer.elapsed()));
   reset();
 
-  QRandomGenerator random(20261231);
+  QRandomGenerator random(c.seed);
   int committed = 0;
   int before = 0;
   int journalLeft = 0;  // kills that landed inside the commit, between the journal's first and last write
   for (int run = 0; run < 100; ++run) {
     SCOPED_TRACE(run);
-    const int delay = static_cast<int>(random.bounded(fullRunMs + fullRunMs / 5));
-    runChild({"restore", _target, _archive}, delay);
+    const int delay = static_cast<int>(random.bounded(fullRunMs * c.spanPercent / 100));
+    runChild({"restore", _target, _archive}, delay, c.stepPauseMs);
     if (QFileInfo::exists(RestorePaths(_target).journal())) ++journalLeft;
     (recoverAndClassify() == Outcome::Committed ? committed : before)++;
     if (HasFailure()) break;
@@ -198,40 +213,14 @@ TEST_F(CrashTest, KilledAtRandomMomentsNeverLeavesAMix) {
   // Both ends were reached, so the kills spread over the whole restore.
   EXPECT_GT(committed, 0);
   EXPECT_GT(before, 0);
-  std::printf("random kills: %d rolled back, %d committed, %d inside the commit\n", before, committed, journalLeft);
+  if (c.stepPauseMs > 0) EXPECT_GT(journalLeft, 0);
+  std::printf("random kills (%s): %d rolled back, %d committed, %d inside the commit\n", c.name, before, committed,
+              journalLeft);
 }
 
-// The commit itself takes a few milliseconds of a restore, so few kills of the run above land in
-// it. Here every step boundary waits, which stretches the commit over most of the run, and the
-// kills fall between its renames and journal writes at random.
-TEST_F(CrashTest, KilledAtRandomMomentsOfAWidenedCommitNeverLeavesAMix) {
-  ASSERT_FALSE(childPath().isEmpty());
-  prepare(true);
-  constexpr int kPauseMs = 15;
-  QElapsedTimer timer;
-  timer.start();
-  ASSERT_EQ(runChild({"restore", _target, _archive}, -1, kPauseMs), 0);
-  const int fullRunMs = std::max<int>(20, static_cast<int>(timer.elapsed()));
-  reset();
-
-  QRandomGenerator random(20270101);
-  int committed = 0;
-  int before = 0;
-  int journalLeft = 0;
-  for (int run = 0; run < 100; ++run) {
-    SCOPED_TRACE(run);
-    const int delay = static_cast<int>(random.bounded(fullRunMs));
-    runChild({"restore", _target, _archive}, delay, kPauseMs);
-    if (QFileInfo::exists(RestorePaths(_target).journal())) ++journalLeft;
-    (recoverAndClassify() == Outcome::Committed ? committed : before)++;
-    if (HasFailure()) break;
-    reset();
-  }
-  EXPECT_GT(committed, 0);
-  EXPECT_GT(before, 0);
-  EXPECT_GT(journalLeft, 0);
-  std::printf("random kills in a widened commit: %d rolled back, %d committed, %d inside the commit\n", before,
-              committed, journalLeft);
-}
+INSTANTIATE_TEST_SUITE_P(Kills, KilledAtRandom,
+                         ::testing::Values(KillCase{"OwnPace", 0, 120, 20261231},
+                                           KillCase{"WidenedCommit", 15, 100, 20270101}),
+                         [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
