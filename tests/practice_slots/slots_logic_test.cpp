@@ -98,6 +98,35 @@ TEST_F(SlotLogic, NewSlotWithoutAChosenSpeedTakesThePrimarySpeed) {
   EXPECT_EQ(notices.last(), QStringLiteral("已存「副歌」"));
 }
 
+TEST_F(SlotLogic, TheChosenSpeedOfTheActiveSlotIsAppliedSoTheNextWriteKeepsIt) {
+  pack.slotList = {makeSlot("slot_1", "整段", 0, 9000, 1.0), makeSlot("slot_2", "桥段", 5000, 9000, 0.9)};
+  pack.lastSlotId = QStringLiteral("slot_1");
+  start();
+  vm.markStart(1000);
+  vm.markEnd(3000);
+  // A new slot becomes the active one: its chosen speed plays from now on.
+  editAnswers.push_back(save(QStringLiteral("副歌"), 0.75));
+  await(slotsPart->_saveCurrentAbAsSlot());
+  EXPECT_EQ(speedCalls, (QList<std::pair<double, bool>>{{0.75, false}}));
+  EXPECT_DOUBLE_EQ(primary.speedValue, 0.75);
+  // The speed change came after the slot was stored, and the next bounds write keeps 0.75.
+  ASSERT_EQ(writes.size(), 1);
+  await(slotsPart->_updateActiveSlotBounds(false));
+  EXPECT_EQ(writes.last().slotList[2].name, QStringLiteral("副歌"));
+  EXPECT_EQ(writes.last().slotList[2].speed, 0.75);
+  EXPECT_EQ(notices.last(), QStringLiteral("已存「副歌」"));
+
+  // Editing the active slot to 0.5 applies it; editing another slot leaves the players alone.
+  editAnswers.push_back(save(QStringLiteral("副歌"), 0.5));
+  await(slotsPart->_editSlot(pack_->slotList[2], false));
+  EXPECT_DOUBLE_EQ(primary.speedValue, 0.5);
+  editAnswers.push_back(save(QStringLiteral("桥段"), 0.25));
+  await(slotsPart->_editSlot(pack_->slotList[1], false));
+  EXPECT_DOUBLE_EQ(primary.speedValue, 0.5);
+  EXPECT_EQ(writes.last().slotList[1].speed, 0.25);
+  EXPECT_EQ(speedCalls.size(), 2);
+}
+
 TEST_F(SlotLogic, BlankNameBecomesUnnamedAndIdsStayUniqueWithinOneMillisecond) {
   start();
   vm.markStart(1000);

@@ -95,6 +95,13 @@ TEST_F(SlotsInScreen, TrainingRunsThroughTheScreenTickAndEndsByItself) {
   EXPECT_EQ(screen->session().startMs, 1000);
   EXPECT_EQ(screen->session().endMs, 3000);
   EXPECT_NEAR(primary->speed(), 0.8, 1e-9);
+  // The active slot's chip shows the speed its progress write stored, without a rebuild.
+  await(screen->_persistProgress(true));
+  ASSERT_NE(strip(), nullptr);
+  waitFor([&] {
+    primary->tick();  // the next repaint of the transport areas
+    return strip()->chips()[0]->text() == QStringLiteral("副歌 0.8×");
+  });
 }
 
 TEST_F(SlotsInScreen, MarkingAAndPlayWhileAdvancingEndTheRun) {

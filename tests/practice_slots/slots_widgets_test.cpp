@@ -117,6 +117,25 @@ INSTANTIATE_TEST_SUITE_P(Labels, SlotChipLabel,
                                            ChipLabelCase{"rounded", 0.655, QStringLiteral("副歌 0.66×")}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+TEST(SlotsStripTest, RefreshFollowsNewSpeedsButNotADifferentList) {
+  SlotsStripModel model;
+  model.slotList = {slot("slot_1", "副歌", 1000, 4000, 0.5), slot("slot_2", "桥段", 5000, 9000)};
+  model.activeId = QStringLiteral("slot_1");
+  SlotsStrip strip(model, {});
+  QList<PracticeSlot> now = model.slotList;
+  now[0].speed = 0.55;
+  now[1].speed = 1.0;
+  EXPECT_TRUE(strip.refresh(now, QStringLiteral("slot_2")));
+  EXPECT_EQ(strip.chips()[0]->text(), QStringLiteral("副歌 0.55×"));
+  EXPECT_EQ(strip.chips()[1]->text(), QStringLiteral("桥段 1×"));
+  EXPECT_FALSE(strip.chips()[0]->isChecked());
+  EXPECT_TRUE(strip.chips()[1]->isChecked());
+  // Another order or another slot needs a new strip.
+  EXPECT_FALSE(strip.refresh({now[1], now[0]}, QStringLiteral("slot_2")));
+  EXPECT_FALSE(strip.refresh({now[0]}, QStringLiteral("slot_1")));
+  EXPECT_EQ(strip.chips()[0]->text(), QStringLiteral("副歌 0.55×"));
+}
+
 TEST(SlotsStripTest, AHeldChipIsALongPressAndNotATap) {
   QStringList events;
   SlotsStripActions actions;

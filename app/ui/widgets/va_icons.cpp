@@ -123,6 +123,18 @@ void paintIcon(QPainter& p, VaIcon icon, const QColor& color) {
       p.drawLine(QPointF(8, 12), QPointF(16, 12));
       p.drawLine(QPointF(8, 16), QPointF(16, 16));
       break;
+    case VaIcon::bookmarkAdd:
+      p.drawPolyline(QPolygonF({{13, 4}, {6, 4}, {6, 20}, {11.5, 16}, {17, 20}, {17, 11}}));
+      p.drawLine(QPointF(18, 3), QPointF(18, 9));
+      p.drawLine(QPointF(15, 6), QPointF(21, 6));
+      break;
+    case VaIcon::playlist:
+      p.drawLine(QPointF(4, 6), QPointF(16, 6));
+      p.drawLine(QPointF(4, 11), QPointF(16, 11));
+      p.drawLine(QPointF(4, 16), QPointF(10, 16));
+      p.setBrush(color);
+      p.drawPolygon(QPolygonF({{14, 14}, {20, 17}, {14, 20}}));
+      break;
   }
 }
 

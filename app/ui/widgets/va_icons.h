@@ -30,6 +30,8 @@ enum class VaIcon {
   chevronRight,
   videoFile,
   document,
+  bookmarkAdd,
+  playlist,
 };
 
 QIcon vaIcon(VaIcon icon, QColor color = QColor(0xFF202632), int size = 20);

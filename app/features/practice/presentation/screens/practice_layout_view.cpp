@@ -453,6 +453,7 @@ void PracticeLayoutView::refresh() {
   ++_refreshCount;
   _stage->refresh();
   _screen->trainingPart()->refreshButton();
+  _screen->slotsPart()->refreshStrip();
   if (_timeline) _timeline->refresh();
   refreshPlayButton(_play);
   const PracticeSession& s = _screen->session();

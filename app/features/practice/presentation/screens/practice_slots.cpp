@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <chrono>
+#include <cmath>
 
 #include "core/ports/media_player_controller.h"
 #include "features/practice/domain/entities/slot_operations.h"
@@ -66,19 +67,30 @@ QWidget* PracticeSlots::_slotsStrip(QWidget* parent) {
   SlotsStripModel model{pack->slotList, _ctx.vm->session().slotId, _showSlotsHint, _stripScroll};
   QPointer<PracticeSlots> self(this);
   SlotsStripActions actions;
+  // The strip's copies may predate later writes (a progress write stores the current speed):
+  // every action works on the pack's slot of that id.
+  auto fresh = [self](const PracticeSlot& s) { return self->_slotById(s.id).value_or(s); };
   actions.save = [self] { if (self) runDetached(self->_saveCurrentAbAsSlot()); };
-  actions.jump = [self](const PracticeSlot& s) { if (self) runDetached(self->_jumpSlot(s)); };
-  actions.longPress = [self](const PracticeSlot& s) { if (self) runDetached(self->_onSlotLongPress(s)); };
-  actions.rename = [self](const PracticeSlot& s) { if (self) runDetached(self->_quickRenameSlot(s)); };
-  actions.edit = [self](const PracticeSlot& s) { if (self) runDetached(self->_editSlot(s, false)); };
-  actions.remove = [self](const PracticeSlot& s) { if (self) runDetached(self->_deleteSlot(s)); };
+  actions.jump = [self, fresh](const PracticeSlot& s) { if (self) runDetached(self->_jumpSlot(fresh(s))); };
+  actions.longPress = [self, fresh](const PracticeSlot& s) { if (self) runDetached(self->_onSlotLongPress(fresh(s))); };
+  actions.rename = [self, fresh](const PracticeSlot& s) { if (self) runDetached(self->_quickRenameSlot(fresh(s))); };
+  actions.edit = [self, fresh](const PracticeSlot& s) { if (self) runDetached(self->_editSlot(fresh(s), false)); };
+  actions.remove = [self, fresh](const PracticeSlot& s) { if (self) runDetached(self->_deleteSlot(fresh(s))); };
   actions.closeHint = [self] {
     if (!self) return;
     self->_showSlotsHint = false;
     self->_ctx.rebuild();
   };
   actions.scrolled = [self](int value) { if (self) self->_stripScroll = value; };
-  return new SlotsStrip(std::move(model), std::move(actions), parent);
+  auto* strip = new SlotsStrip(std::move(model), std::move(actions), parent);
+  _strip = strip;
+  return strip;
+}
+
+void PracticeSlots::refreshStrip() {
+  const auto pack = _ctx.pack();
+  if (!_strip || !pack) return;
+  _strip->refresh(pack->slotList, _ctx.vm->session().slotId);
 }
 
 void PracticeSlots::loadSlotMarks(const PracticeSlot& slot) {
@@ -149,6 +161,8 @@ QCoro::Task<void> PracticeSlots::_editSlot(std::optional<PracticeSlot> existing,
   result.chosenSpeed = answer.speed;
   result.currentSpeed = currentSpeed();
   const PracticeSlot slot = slotFromEditor(result);
+  // The slot being practised: a new slot becomes it, an edited one may already be it.
+  const bool active = !existing || (now.slotId && *now.slotId == slot.id);
   DancePack next;
   if (!existing) {
     next = packWithNewSlot(*current, slot);
@@ -165,6 +179,19 @@ QCoro::Task<void> PracticeSlots::_editSlot(std::optional<PracticeSlot> existing,
   QCoro::Task<bool> write = writeQuietly(_ctx.upsertPack, next);
   const bool written = co_await std::move(write);
   if (!self || !written) co_return;  // gone, or the write failed (the copy keeps the slot)
+  // The active slot's speed follows the players at every later progress write; its chosen
+  // default speed is applied now, so that it is what the slot keeps (as a jump into it would).
+  // Only after the slot is stored: the progress write behind the speed change merges over the
+  // stored pack.
+  if (active && slot.speed && std::abs(*slot.speed - currentSpeed()) >= 0.0001 && _ctx.setSpeed) {
+    try {
+      QCoro::Task<void> speed = _ctx.setSpeed(*slot.speed);
+      co_await std::move(speed);
+    } catch (...) {
+      // The speed change reported its own failure; the slot is stored either way.
+    }
+    if (!self) co_return;  // closed while the speed changed
+  }
   _ctx.flash((existing ? QStringLiteral("已更新「") : QStringLiteral("已存「")) + slot.name + QStringLiteral("」"));
 }
 

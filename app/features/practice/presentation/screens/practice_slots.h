@@ -25,6 +25,7 @@ namespace vantelo {
 
 class MediaPlayerController;
 class PracticeViewModel;
+class SlotsStrip;
 
 // The dialogs the slot flows await; empty members show the real ones.
 struct PracticeSlotDialogs {
@@ -64,6 +65,9 @@ class PracticeSlots : public QObject {
 
   // The slots strip for the control area (nothing without a pack).
   QWidget* _slotsStrip(QWidget* parent);
+  // Keeps the shown strip's chip labels in step with the pack between rebuilds (on every
+  // _uiTick): progress writes store the active slot's current speed.
+  void refreshStrip();
   std::optional<PracticeSlot> _slotById(const std::optional<QString>& id) const;
 
   QCoro::Task<void> _saveCurrentAbAsSlot();
@@ -86,6 +90,7 @@ class PracticeSlots : public QObject {
   static void runDetached(QCoro::Task<void> task);
 
   PracticeSlotsContext _ctx;
+  QPointer<SlotsStrip> _strip;
   bool _showSlotsHint = true;
   int _stripScroll = 0;
 };

@@ -235,7 +235,7 @@ QString PracticeTraining::buttonLabel() const {
 
 VaActionButton* PracticeTraining::buildButton(QWidget* parent) {
   QPointer<PracticeTraining> self(this);
-  auto* button = new VaActionButton({.label = buttonLabel(), .icon = VaIcon::play, .action = [self] {
+  auto* button = new VaActionButton({.label = buttonLabel(), .icon = VaIcon::playlist, .action = [self] {
                                        if (self) runDetached(self->_configureTraining());
                                      }},
                                     parent);

@@ -23,11 +23,17 @@ namespace vantelo {
 namespace {
 
 const char* const kChipScrollKey = "practice-list-0";
+// The speed row is 36 high; its chips are compact enough that all seven fit the content width.
+constexpr int kChipRowHeight = 36;
+constexpr int kChipHeight = 32;
 
 QString chipCss() {
+  // The theme's 44 px minimum size for buttons would not fit the row: chips set their own.
   return QStringLiteral(
-             "QPushButton{border:1px solid %1;border-radius:14px;padding:4px 12px;background:transparent;}"
-             "QPushButton:checked{background:%2;border-color:%3;}")
+             "QPushButton{min-height:0px;min-width:0px;border:1px solid %1;border-radius:16px;padding:0px 10px;"
+             "background:transparent;}"
+             "QPushButton:hover{border-color:%3;}"
+             "QPushButton:checked{background:%2;border-color:%3;font-weight:600;}")
       .arg(colors::css(colors::outlineFine), colors::css(colors::selectedFill), colors::css(colors::accent));
 }
 
@@ -76,20 +82,25 @@ SlotDialog::SlotDialog(const SlotDialogRequest& request, QWidget* parent) : QWid
   _chipRow = new QScrollArea(this);
   _chipRow->setObjectName(QStringLiteral("slot_speed_chips"));
   _chipRow->setFrameShape(QFrame::NoFrame);
-  _chipRow->setFixedHeight(36 + 12);
+  _chipRow->setFixedHeight(kChipRowHeight);
   _chipRow->setWidgetResizable(true);
+  // It still scrolls (wheel, focus) when a large font makes the chips wider than the dialog;
+  // a bar would not fit in the row.
   _chipRow->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _chipRow->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* chipBox = new QWidget;
+  // The row lies on the dialog's surface (the theme clears a scroll body's background).
+  chipBox->setProperty("vaKind", QStringLiteral("scrollBody"));
   auto* chips = new QHBoxLayout(chipBox);
-  chips->setContentsMargins(0, 0, 0, 0);
-  chips->setSpacing(8);
+  chips->setContentsMargins(1, (kChipRowHeight - kChipHeight) / 2, 1, (kChipRowHeight - kChipHeight) / 2);
+  chips->setSpacing(6);
   _group = new QButtonGroup(this);
   _group->setExclusive(true);
   auto addChip = [&](const QString& label, std::optional<double> value, bool checked) {
     auto* chip = new QPushButton(label, chipBox);
     chip->setCheckable(true);
     chip->setChecked(checked);
-    chip->setFixedHeight(30);
+    chip->setFixedHeight(kChipHeight);
     chip->setStyleSheet(chipCss());
     chip->setAutoDefault(false);
     chip->setCursor(Qt::PointingHandCursor);

@@ -20,10 +20,16 @@ namespace vantelo {
 namespace {
 
 constexpr int kLongPressMs = 500;
+// The chip row is 48 high; a chip takes 36 of it and stays clear of the row's edges.
+constexpr int kChipRowHeight = 48;
+constexpr int kChipHeight = 36;
 
 QString chipCss() {
+  // The theme's 44 px minimum for buttons would not fit the row: chips set their own height.
   return QStringLiteral(
-             "QPushButton{border:1px solid %1;border-radius:16px;padding:5px 14px;background:transparent;}"
+             "QPushButton{min-height:0px;border:1px solid %1;border-radius:18px;padding:0px 14px;"
+             "background:transparent;}"
+             "QPushButton:hover{border-color:%3;}"
              "QPushButton:checked{background:%2;border-color:%3;font-weight:600;}")
       .arg(colors::css(colors::outlineFine), colors::css(colors::selectedFill), colors::css(colors::accent));
 }
@@ -96,13 +102,11 @@ SlotsStrip::SlotsStrip(SlotsStripModel model, SlotsStripActions actions, QWidget
   label->setStyleSheet(QStringLiteral("font-weight:600;"));
   header->addWidget(label);
   if (active) {
-    _menu = new QToolButton(this);
+    _menu = makeIconButton(VaIcon::more, QStringLiteral("管理当前练习段"), this);
     _menu->setObjectName(QStringLiteral("slots_menu"));
-    _menu->setIcon(vaIcon(VaIcon::more));
-    _menu->setToolTip(QStringLiteral("管理当前练习段"));
-    _menu->setAccessibleName(QStringLiteral("管理当前练习段"));
-    _menu->setAutoRaise(true);
     _menu->setPopupMode(QToolButton::InstantPopup);
+    // The three dots already say "menu": no extra drop-down arrow under them.
+    _menu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0px;}"));
     auto* menu = new QMenu(_menu);
     const PracticeSlot slot = *active;
     menu->addAction(QStringLiteral("重命名"), this, [a = actions.rename, slot] { if (a) a(slot); });
@@ -138,16 +142,20 @@ SlotsStrip::SlotsStrip(SlotsStripModel model, SlotsStripActions actions, QWidget
   _row = new QScrollArea(this);
   _row->setObjectName(QStringLiteral("practice-list-2"));
   _row->setFrameShape(QFrame::NoFrame);
-  _row->setFixedHeight(48);
+  _row->setFixedHeight(kChipRowHeight);
   _row->setWidgetResizable(true);
   _row->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* box = new QWidget;
+  box->setProperty("vaKind", QStringLiteral("scrollBody"));
   auto* chips = new QHBoxLayout(box);
-  chips->setContentsMargins(0, 4, 0, 4);
+  const int edge = (kChipRowHeight - kChipHeight) / 2;
+  chips->setContentsMargins(1, edge, 1, edge);
   chips->setSpacing(8);
-  _save = new QPushButton(vaIcon(VaIcon::plus), QStringLiteral("把当前 A/B 存成一段"), box);
+  _save = new QPushButton(vaIcon(VaIcon::bookmarkAdd, QColor::fromRgba(colors::ink), 18),
+                          QStringLiteral("把当前 A/B 存成一段"), box);
   _save->setObjectName(QStringLiteral("slots_save_chip"));
   _save->setStyleSheet(chipCss());
+  _save->setFixedHeight(kChipHeight);
   _save->setAutoDefault(false);
   _save->setCursor(Qt::PointingHandCursor);
   connect(_save, &QPushButton::clicked, this, [a = actions.save] { if (a) a(); });
@@ -156,11 +164,13 @@ SlotsStrip::SlotsStrip(SlotsStripModel model, SlotsStripActions actions, QWidget
     auto* chip = new SlotChip(slotChipLabel(slot), box);
     chip->setObjectName(QStringLiteral("slot_chip_") + slot.id);
     chip->setStyleSheet(chipCss());
+    chip->setFixedHeight(kChipHeight);
     chip->setChecked(model.activeId && *model.activeId == slot.id);
     connect(chip, &QPushButton::clicked, this, [a = actions.jump, slot] { if (a) a(slot); });
     connect(chip, &SlotChip::longPressed, this, [a = actions.longPress, slot] { if (a) a(slot); });
     chips->addWidget(chip);
     _chips.append(chip);
+    _ids.append(slot.id);
   }
   chips->addStretch();
   _row->setWidget(box);
@@ -170,6 +180,20 @@ SlotsStrip::SlotsStrip(SlotsStripModel model, SlotsStripActions actions, QWidget
   QTimer::singleShot(0, bar, [bar, offset] { bar->setValue(offset); });
   connect(bar, &QScrollBar::valueChanged, this, [a = actions.scrolled](int value) { if (a) a(value); });
   column->addWidget(_row);
+}
+
+bool SlotsStrip::refresh(const QList<PracticeSlot>& slotList, const std::optional<QString>& activeId) {
+  if (slotList.size() != _ids.size()) return false;
+  for (qsizetype i = 0; i < slotList.size(); ++i) {
+    if (slotList[i].id != _ids[i]) return false;
+  }
+  for (qsizetype i = 0; i < slotList.size(); ++i) {
+    const QString label = slotChipLabel(slotList[i]);
+    if (_chips[i]->text() != label) _chips[i]->setText(label);
+    const bool active = activeId && *activeId == slotList[i].id;
+    if (_chips[i]->isChecked() != active) _chips[i]->setChecked(active);
+  }
+  return true;
 }
 
 }  // namespace vantelo

@@ -76,7 +76,13 @@ class SlotsStrip : public QWidget {
   QToolButton* hintClose() const { return _hintClose; }
   QScrollArea* chipRow() const { return _row; }
 
+  // Brings the chip labels and the selection up to date when the pack's slots are still the
+  // ones shown (same ids in the same order), as after a progress write stored a new speed.
+  // False when the list changed: the owner builds a new strip then.
+  bool refresh(const QList<PracticeSlot>& slotList, const std::optional<QString>& activeId);
+
  private:
+  QStringList _ids;
   QPushButton* _save = nullptr;
   QList<SlotChip*> _chips;
   QToolButton* _menu = nullptr;

@@ -20,6 +20,8 @@ namespace vantelo {
 namespace {
 constexpr double kSheetHeightFactor = 0.8;
 constexpr int kMaxRepeats = 10;
+// Wide enough for "30 秒" with room to read it as a drop-down.
+constexpr int kChoiceWidth = 110;
 }  // namespace
 
 TrainingPlanSheet::TrainingPlanSheet(QList<PracticeSlot> eligible, std::optional<TrainingPlan> stored, QWidget* parent)
@@ -46,6 +48,8 @@ TrainingPlanSheet::TrainingPlanSheet(QList<PracticeSlot> eligible, std::optional
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   auto* body = new QWidget;
+  // The list lies on the panel's surface (the theme clears a scroll body's background).
+  body->setProperty("vaKind", QStringLiteral("scrollBody"));
   auto* list = new QVBoxLayout(body);
   list->setContentsMargins(0, 0, 0, 0);
   list->setSpacing(2);
@@ -73,13 +77,19 @@ TrainingPlanSheet::TrainingPlanSheet(QList<PracticeSlot> eligible, std::optional
   }
 
   auto* form = new QFormLayout;
-  form->setContentsMargins(0, 12, 0, 0);
+  form->setContentsMargins(0, 12, 0, 4);
+  form->setHorizontalSpacing(16);
+  form->setVerticalSpacing(8);
+  form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // Short choices: the drop-downs keep their natural width instead of spanning the panel.
+  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   _repeatsBox = new QComboBox(body);
   _repeatsBox->setObjectName(QStringLiteral("training_repeats"));
   _repeatsBox->setAccessibleName(QStringLiteral("每段重复次数"));
   for (int n = 1; n <= kMaxRepeats; ++n) _repeatsBox->addItem(QString::number(n) + QStringLiteral(" 次"), n);
   _repeatsBox->setCurrentIndex(_repeatsBox->findData(_repeats));
   connect(_repeatsBox, &QComboBox::currentIndexChanged, this, [this] { _repeats = _repeatsBox->currentData().toInt(); });
+  _repeatsBox->setMinimumWidth(kChoiceWidth);
   form->addRow(QStringLiteral("每段重复次数"), _repeatsBox);
 
   _restBox = new QComboBox(body);
@@ -88,6 +98,7 @@ TrainingPlanSheet::TrainingPlanSheet(QList<PracticeSlot> eligible, std::optional
   for (int seconds : trainingRestChoices(_rest)) _restBox->addItem(QString::number(seconds) + QStringLiteral(" 秒"), seconds);
   _restBox->setCurrentIndex(_restBox->findData(_rest));
   connect(_restBox, &QComboBox::currentIndexChanged, this, [this] { _rest = _restBox->currentData().toInt(); });
+  _restBox->setMinimumWidth(kChoiceWidth);
   form->addRow(QStringLiteral("每遍之间休息"), _restBox);
   list->addLayout(form);
 

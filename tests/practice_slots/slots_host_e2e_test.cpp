@@ -1,0 +1,455 @@
+// End to end with the real `vantelo` program on an X server of its own: practice slots saved
+// from the session's A–B with their own speeds, jumps between them, and a training run of two
+// slots × 2 repeats with a 3 s rest and speed steps that ends by itself. The program is driven
+// with synthetic input (xdotool); what it did is read back from the stored pack index while it
+// runs. Screenshots of the strip, the slot dialog, the plan sheet and the run are kept as test
+// artifacts.
+//
+// Control positions are window coordinates of the 1280 × 860 window (no window manager). The
+// strip and the training button are read with the control area scrolled to its end, where they
+// sit at a fixed distance from the window's bottom; dialogs and the sheet are centred panels.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+
+#include "core/json/json_io.h"
+#include "features/media_library/data/repositories/local_pack_repository.h"
+#include "support/test_support.h"
+
+using namespace vantelo;
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 860;
+// The library's first card.
+constexpr QPoint kCard{230, 260};
+// The controls' vertical scroll bar: wheel turns there scroll the control area and never reach
+// a slider or a chip row.
+constexpr QPoint kControlsScrollBar{1273, 840};
+// With the control area scrolled to its end: the height of the chip row (the chips themselves
+// are found on a screenshot) and the training button.
+constexpr int kChipRowY = 712;
+constexpr QPoint kTrainingButton{65, 768};
+// The slot dialog (centred): the speed chips and the filled save button.
+constexpr QPoint kSpeedChip05{590, 483};
+constexpr QPoint kSpeedChip075{653, 483};
+constexpr QPoint kDialogSave{830, 595};
+// The training plan sheet: the checkbox of the n-th slot row, the rest drop-down, the speed-step
+// switch and the start button.
+constexpr int kSheetRowX = 307, kSheetFirstRowY = 186, kSheetRowStep = 58;
+constexpr QPoint kSheetRest{430, 464};
+constexpr QPoint kSheetIncrease{307, 498};
+constexpr QPoint kSheetStart{912, 740};
+// Somewhere harmless for the pointer while a screenshot is taken.
+constexpr QPoint kPointerAside{1200, 20};
+
+struct Sample {
+  qint64 atMs = 0;
+  double speed = 0;
+  qint64 positionMs = 0;
+};
+
+class SlotsHostE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (run(QStringLiteral("which"), {QStringLiteral("xdotool")}).isEmpty()) GTEST_SKIP() << "needs xdotool";
+    if (run(QStringLiteral("which"), {QStringLiteral("Xvfb")}).isEmpty()) GTEST_SKIP() << "needs Xvfb";
+    host = test::binDir() + QStringLiteral("/host/vantelo");
+    if (!QFile::exists(host)) GTEST_SKIP() << "the vantelo program is not built";
+    startXServer();
+    ASSERT_TRUE(home.isValid());
+    artifacts = test::binDir() + QStringLiteral("/practice_slots_artifacts");
+    QDir().mkpath(artifacts);
+
+    const QString source = home.filePath(QStringLiteral("source.mp4"));
+    run(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                   "testsrc2=s=640x360:r=30:d=12", "-f", "lavfi", "-i",
+                                   "sine=frequency=440:sample_rate=48000:duration=12", "-c:v", "libx264", "-preset",
+                                   "ultrafast", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", source},
+        60000);
+    ASSERT_TRUE(QFile::exists(source));
+    libraryRoot = home.filePath(QStringLiteral("Documents/vantelo"));
+    LocalPackRepository::Options options;
+    options.root = libraryRoot;
+    LocalPackRepository repository(options);
+    test::await(repository.load());
+    const DancePack imported = test::await(repository.importVideo(source, QStringLiteral("串练舞段")));
+    packId = imported.id;
+    // Two stretches marked earlier (no speed of their own): jumping to one puts its A–B into the
+    // session, from where the new slots are saved.
+    PracticeSlot first;
+    first.id = QStringLiteral("slot_ref_1");
+    first.name = QStringLiteral("参考一");
+    first.aMs = 1000;
+    first.bMs = 3000;
+    PracticeSlot second;
+    second.id = QStringLiteral("slot_ref_2");
+    second.name = QStringLiteral("参考二");
+    second.aMs = 6000;
+    second.bMs = 8000;
+    test::await(repository.upsert(imported.copyWith({.lastLoopMode = QStringLiteral("ab"),
+                                                     .lastSlotId = first.id,
+                                                     .slotList = QList<PracticeSlot>{first, second}})));
+  }
+
+  void TearDown() override {
+    for (QProcess* process : {&vantelo, &xserver}) {
+      if (process->state() == QProcess::NotRunning) continue;
+      process->terminate();
+      if (!process->waitForFinished(5000)) process->kill();
+      process->waitForFinished();
+    }
+  }
+
+  // An X server on a display number nobody uses, so that no other window takes this test's
+  // clicks and keys.
+  void startXServer() {
+    const int base = 300 + int(QCoreApplication::applicationPid() % 300);
+    for (int number = base; number < base + 50; ++number) {
+      if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
+          QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) {
+        continue;
+      }
+      displayName = QStringLiteral(":%1").arg(number);
+      xserver.start(QStringLiteral("Xvfb"), {displayName, QStringLiteral("-screen"), QStringLiteral("0"),
+                                             QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
+                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+      ASSERT_TRUE(xserver.waitForStarted(5000));
+      const bool up = QTest::qWaitFor(
+          [&] {
+            return xserver.state() != QProcess::Running ||
+                   QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number));
+          },
+          10000);
+      if (up && xserver.state() == QProcess::Running) return;
+      xserver.waitForFinished(2000);  // lost the number to another server: try the next one
+    }
+    FAIL() << "no X server could be started";
+  }
+
+  // Runs a short helper program on this test's display; answers its standard output.
+  QString run(const QString& program, const QStringList& args, int timeoutMs = 20000) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!displayName.isEmpty()) env.insert(QStringLiteral("DISPLAY"), displayName);
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    if (!process.waitForFinished(timeoutMs)) {
+      process.kill();
+      process.waitForFinished();
+      return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+  }
+
+  void start() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    env.insert(QStringLiteral("DISPLAY"), displayName);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    vantelo.setProcessEnvironment(env);
+    vantelo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    vantelo.start(host, {});
+    ASSERT_TRUE(vantelo.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windowId().isEmpty(); }, 30000)) << "no window appeared";
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), windowId(), QStringLiteral("0"), QStringLiteral("0")});
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), windowId(), QString::number(kWidth),
+                                    QString::number(kHeight)});
+    QTest::qWait(1500);
+    click({640, 20});
+  }
+
+  QString windowId() {
+    const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                           QStringLiteral("--pid"), QString::number(vantelo.processId())})
+                                .split('\n', Qt::SkipEmptyParts);
+    return ids.isEmpty() ? QString() : ids.last();
+  }
+
+  void click(QPoint at, int settleMs = 300) {
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                    QStringLiteral("click"), QStringLiteral("1")});
+    QTest::qWait(settleMs);
+  }
+  void key(const QString& name) {
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
+    QTest::qWait(200);
+  }
+  void pointerAside() {
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(kPointerAside.x()),
+                                    QString::number(kPointerAside.y())});
+    QTest::qWait(150);
+  }
+  // Scrolls the control area to its end (every rebuild starts it at the top again).
+  void scrollControlsToEnd() {
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(kControlsScrollBar.x()),
+                                    QString::number(kControlsScrollBar.y()), QStringLiteral("click"),
+                                    QStringLiteral("--repeat"), QStringLiteral("15"), QStringLiteral("--delay"),
+                                    QStringLiteral("20"), QStringLiteral("5")});
+    QTest::qWait(400);
+  }
+  void shotTo(const QString& path) {
+    run(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
+                                   QStringLiteral("%1x%2").arg(kWidth).arg(kHeight), "-i",
+                                   displayName + QStringLiteral("+0,0"), "-frames:v", "1", path});
+  }
+  void shot(const QString& name) { shotTo(artifacts + '/' + name); }
+
+  // The pack as the index file holds it now: read directly, since the program writes the index
+  // while the test watches it (each write replaces the file whole).
+  std::optional<DancePack> storedPack() {
+    QFile file(libraryRoot + QStringLiteral("/packs_index.json"));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    try {
+      const Json list = parseJson(file.readAll().toStdString());
+      for (const Json& item : list) {
+        DancePack pack = DancePack::fromJson(item);
+        if (pack.id == packId) return pack;
+      }
+    } catch (...) {
+    }
+    return std::nullopt;
+  }
+  // Waits until the stored pack satisfies `check`; answers the last pack read.
+  std::optional<DancePack> waitStored(const std::function<bool(const DancePack&)>& check, int timeoutMs = 8000) {
+    std::optional<DancePack> last;
+    QTest::qWaitFor(
+        [&] {
+          last = storedPack();
+          return last && check(*last);
+        },
+        timeoutMs);
+    return last;
+  }
+  static const PracticeSlot* slotNamed(const DancePack& pack, const QString& name) {
+    for (const PracticeSlot& s : pack.slotList)
+      if (s.name == name) return &s;
+    return nullptr;
+  }
+  static bool near(double a, double b) { return std::abs(a - b) < 1e-6; }
+
+  // Centres of the strip's chips, left to right, found on a screenshot: the top edge of each
+  // chip is a line of border colour over the page, 36 px chips centred on the row.
+  QList<int> chipCentres() {
+    const QString path = home.filePath(QStringLiteral("strip_probe.png"));
+    shotTo(path);
+    const QImage image(path);
+    if (image.isNull()) return {};
+    const QRgb page = image.pixel(4, kChipRowY);
+    auto differs = [page](QRgb c) {
+      return std::abs(qRed(c) - qRed(page)) + std::abs(qGreen(c) - qGreen(page)) + std::abs(qBlue(c) - qBlue(page)) > 40;
+    };
+    QList<int> best;
+    for (int y = kChipRowY - 22; y <= kChipRowY - 12; ++y) {
+      QList<QPair<int, int>> runs;
+      for (int x = 0; x < kWidth - 20; ++x) {
+        if (!differs(image.pixel(x, y))) continue;
+        if (!runs.isEmpty() && x - runs.last().second <= 3) runs.last().second = x;
+        else runs.append({x, x});
+      }
+      QList<int> centres;
+      for (const auto& [from, to] : runs)
+        if (to - from >= 30) centres.append((from + to) / 2);
+      if (centres.size() > best.size()) best = centres;
+    }
+    return best;
+  }
+  // Taps a chip of the strip, counting from the save chip (0 = the save chip), after checking
+  // that the strip shows `chipCount` chips.
+  void tapChip(int index, int chipCount) {
+    scrollControlsToEnd();
+    pointerAside();
+    const QList<int> centres = chipCentres();
+    ASSERT_EQ(centres.size(), chipCount) << "the strip's chips were not found where expected";
+    click({centres[index], kChipRowY}, 600);
+  }
+
+  QTemporaryDir home;
+  QString host;
+  QString artifacts;
+  QString libraryRoot;
+  QString packId;
+  QString displayName;
+  QProcess vantelo;
+  QProcess xserver;
+};
+
+TEST_F(SlotsHostE2e, SaveTwoSlotsJumpBetweenThemAndRunATrainingPlanThatEndsByItself) {
+  start();
+  click(kCard, 2500);
+  // The session starts on "参考一" (1.0–3.0 s). Saved from there at 0.75×: "难点3".
+  tapChip(0, 3);
+  if (HasFatalFailure()) return;
+  QTest::qWait(600);
+  click(kSpeedChip075, 300);
+  pointerAside();
+  click(kDialogSave, 0);
+  auto pack = waitStored([](const DancePack& p) { return slotNamed(p, QStringLiteral("难点3")) != nullptr; });
+  ASSERT_TRUE(pack && slotNamed(*pack, QStringLiteral("难点3"))) << "the first slot was not saved";
+  const PracticeSlot first = *slotNamed(*pack, QStringLiteral("难点3"));
+  EXPECT_EQ(first.aMs, 1000);
+  EXPECT_EQ(first.bMs, 3000);
+  EXPECT_EQ(first.speed, 0.75);
+  EXPECT_EQ(pack->lastSlotId, first.id);
+  // Its speed plays at once (so the slot keeps it when the progress is written).
+  pack = waitStored([](const DancePack& p) { return near(p.lastSpeed, 0.75); });
+  EXPECT_DOUBLE_EQ(pack->lastSpeed, 0.75);
+
+  // To "参考二" (6.0–8.0 s), and saved from there at 0.5×: "难点4". The dialog is the artifact.
+  tapChip(2, 4);
+  if (HasFatalFailure()) return;
+  pack = waitStored([](const DancePack& p) { return p.lastSlotId == QStringLiteral("slot_ref_2"); });
+  ASSERT_EQ(pack->lastSlotId, QStringLiteral("slot_ref_2")) << "the jump to the second stretch did not happen";
+  EXPECT_EQ(slotNamed(*pack, QStringLiteral("难点3"))->speed, 0.75) << "leaving a slot keeps its speed";
+  tapChip(0, 4);
+  if (HasFatalFailure()) return;
+  QTest::qWait(600);
+  click(kSpeedChip05, 300);
+  pointerAside();
+  shot(QStringLiteral("slots_dialog.png"));
+  click(kDialogSave, 0);
+  pack = waitStored([](const DancePack& p) { return slotNamed(p, QStringLiteral("难点4")) != nullptr; });
+  ASSERT_TRUE(pack && slotNamed(*pack, QStringLiteral("难点4"))) << "the second slot was not saved";
+  const PracticeSlot second = *slotNamed(*pack, QStringLiteral("难点4"));
+  EXPECT_EQ(second.aMs, 6000);
+  EXPECT_EQ(second.bMs, 8000);
+  EXPECT_EQ(second.speed, 0.5);
+
+  // Jumps: each takes the slot's speed, seeks to its A and writes the progress at once.
+  tapChip(3, 5);
+  if (HasFatalFailure()) return;
+  pack = waitStored([&](const DancePack& p) {
+    return p.lastSlotId == first.id && near(p.lastSpeed, 0.75) && p.lastPositionMs == 1000;
+  });
+  EXPECT_EQ(pack->lastSlotId, first.id);
+  EXPECT_DOUBLE_EQ(pack->lastSpeed, 0.75);
+  EXPECT_EQ(pack->lastPositionMs, 1000);
+  tapChip(4, 5);
+  if (HasFatalFailure()) return;
+  pack = waitStored([&](const DancePack& p) {
+    return p.lastSlotId == second.id && near(p.lastSpeed, 0.5) && p.lastPositionMs == 6000;
+  });
+  EXPECT_EQ(pack->lastSlotId, second.id);
+  EXPECT_DOUBLE_EQ(pack->lastSpeed, 0.5);
+  EXPECT_EQ(pack->lastPositionMs, 6000);
+  scrollControlsToEnd();
+  pointerAside();
+  shot(QStringLiteral("slots_strip.png"));
+
+  // The plan: only the two new slots, 2 repeats (the default), 3 s rest, 0.05× faster each time.
+  click(kTrainingButton, 1500);
+  click({kSheetRowX, kSheetFirstRowY}, 200);
+  click({kSheetRowX, kSheetFirstRowY + kSheetRowStep}, 200);
+  click(kSheetRest, 700);
+  key(QStringLiteral("Down"));
+  key(QStringLiteral("Return"));
+  click(kSheetIncrease, 200);
+  pointerAside();
+  shot(QStringLiteral("slots_plan_sheet.png"));
+
+  // The run, watched through the progress writes (about one a second while playing, and one at
+  // every speed change).
+  QList<Sample> samples;
+  QElapsedTimer clock;
+  click(kSheetStart, 0);
+  clock.start();
+  bool restShot = false;
+  bool lastRepeatPlayed = false;
+  std::optional<qint64> endedAt;
+  while (clock.elapsed() < 60000) {
+    if (const auto now = storedPack()) {
+      const Sample sample{clock.elapsed(), now->lastSpeed, now->lastPositionMs};
+      if (samples.isEmpty() || !near(samples.last().speed, sample.speed) ||
+          samples.last().positionMs != sample.positionMs) {
+        samples.append(sample);
+      }
+      // The rest after the first repeat: the button shows " · 休息中".
+      if (!restShot && samples.size() > 1 && near(sample.speed, 0.75) && sample.positionMs >= 2950) {
+        QTest::qWait(500);
+        shot(QStringLiteral("slots_training_rest.png"));
+        restShot = true;
+      }
+      // The last repeat has played once it was seen inside its slot; its end is B.
+      if (near(sample.speed, 0.55) && sample.positionMs > 6000 && sample.positionMs < 7850) lastRepeatPlayed = true;
+      if (!endedAt && lastRepeatPlayed && sample.positionMs >= 7850) endedAt = clock.elapsed();
+    }
+    if (endedAt && clock.elapsed() - *endedAt > 4000) break;
+    QTest::qWait(100);
+  }
+  shot(QStringLiteral("slots_training_done.png"));
+  QString trace;
+  for (const Sample& s : samples) trace += QStringLiteral(" [%1 ms: %2× @%3]").arg(s.atMs).arg(s.speed).arg(s.positionMs);
+  SCOPED_TRACE(trace.toStdString());
+
+  // Speeds in order: 0.75×, 0.8× for "难点3", then 0.5×, 0.55× for "难点4"; nothing else after the start.
+  QList<double> speeds;
+  QList<qint64> firstAt;
+  for (const Sample& s : samples) {
+    if (speeds.isEmpty() && !near(s.speed, 0.75)) continue;  // before the run's first speed
+    if (speeds.isEmpty() || !near(speeds.last(), s.speed)) {
+      speeds.append(s.speed);
+      firstAt.append(s.atMs);
+    }
+  }
+  ASSERT_EQ(speeds.size(), 4);
+  EXPECT_NEAR(speeds[0], 0.75, 1e-6);
+  EXPECT_NEAR(speeds[1], 0.8, 1e-6);
+  EXPECT_NEAR(speeds[2], 0.5, 1e-6);
+  EXPECT_NEAR(speeds[3], 0.55, 1e-6);
+  // Each repeat plays inside its slot: positions strictly between A and B at every speed.
+  auto playedInside = [&](double speed, qint64 a, qint64 b) {
+    for (const Sample& s : samples)
+      if (near(s.speed, speed) && s.positionMs > a && s.positionMs < b) return true;
+    return false;
+  };
+  EXPECT_TRUE(playedInside(0.75, 1000, 3000));
+  EXPECT_TRUE(playedInside(0.8, 1000, 3000));
+  EXPECT_TRUE(playedInside(0.5, 6000, 8000));
+  EXPECT_TRUE(playedInside(0.55, 6000, 8000));
+  // While "难点3" runs the playhead never passes its B (the run, not the loop, decides).
+  for (const Sample& s : samples) {
+    if (s.atMs >= firstAt[0] && s.atMs < firstAt[2] && s.positionMs < 5000) EXPECT_LE(s.positionMs, 3150);
+  }
+  // Between two repeats: the repeat's own time at its speed plus the 3 s rest.
+  EXPECT_GE(firstAt[1] - firstAt[0], 2000 / 0.75 + 3000 - 700);
+  EXPECT_LE(firstAt[1] - firstAt[0], 2000 / 0.75 + 3000 + 3000);
+  EXPECT_GE(firstAt[2] - firstAt[1], 2000 / 0.8 + 3000 - 700);
+  EXPECT_GE(firstAt[3] - firstAt[2], 2000 / 0.5 + 3000 - 700);
+
+  // The run ended by itself at B of the last repeat and nothing plays afterwards.
+  ASSERT_TRUE(endedAt.has_value()) << "the last repeat never reached its B";
+  const auto done = storedPack();
+  ASSERT_TRUE(done);
+  EXPECT_GE(done->lastPositionMs, 7850);
+  EXPECT_LE(done->lastPositionMs, 8150);
+  EXPECT_NEAR(done->lastSpeed, 0.55, 1e-6) << "the run's last speed stays";
+  EXPECT_EQ(samples.last().positionMs, done->lastPositionMs);
+  EXPECT_LE(samples.last().atMs, *endedAt + 1500) << "the position still moved after the run ended";
+  EXPECT_EQ(done->lastLoopMode, QStringLiteral("ab"));
+  EXPECT_EQ(done->lastSlotId, second.id);
+  ASSERT_TRUE(done->trainingPlan.has_value());
+  EXPECT_EQ(done->trainingPlan->slotIds(), (QStringList{first.id, second.id}));
+  EXPECT_EQ(done->trainingPlan->repeats(), 2);
+  EXPECT_EQ(done->trainingPlan->restSeconds(), 3);
+  EXPECT_DOUBLE_EQ(done->trainingPlan->speedStep(), 0.05);
+  EXPECT_EQ(slotNamed(*done, QStringLiteral("难点3"))->speed, 0.75);
+
+  key(QStringLiteral("Escape"));
+  QTest::qWait(1500);
+  vantelo.terminate();
+  ASSERT_TRUE(vantelo.waitForFinished(10000));
+}
+
+}  // namespace
