@@ -8,11 +8,9 @@
 // printed to stderr as "code: message" with exit status 2.
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QStandardPaths>
-#include <exception>
-#include <optional>
 
+#include "cli_await.h"
 #include "cli_support.h"
 #include "core/errors.h"
 #include "core/json/json_io.h"
@@ -21,31 +19,6 @@
 namespace {
 
 using vantelo::Json;
-
-// Runs a task to its end on a local event loop (the tool has no other loop running).
-template <typename T>
-QCoro::Task<void> drive(QCoro::Task<T> task, std::optional<T>* value, std::exception_ptr* error, QEventLoop* loop,
-                        bool* done) {
-  try {
-    value->emplace(co_await std::move(task));
-  } catch (...) {
-    *error = std::current_exception();
-  }
-  *done = true;
-  loop->quit();
-}
-
-template <typename T>
-T runTask(QCoro::Task<T> task) {
-  QEventLoop loop;
-  std::optional<T> value;
-  std::exception_ptr error;
-  bool done = false;
-  auto driver = drive<T>(std::move(task), &value, &error, &loop, &done);
-  if (!done) loop.exec();
-  if (error) std::rethrow_exception(error);
-  return std::move(*value);
-}
 
 QString defaultRoot() {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("vantelo"));
@@ -79,15 +52,15 @@ int run(QStringList args) {
   vantelo::LibraryBackupService service(root);
   using vantelo::cli::printOut;
   if (command == QStringLiteral("export") && args.size() == 1) {
-    printOut(runTask(service.exportTo(args.first())).file);
+    printOut(vantelo::cli::awaitTask(service.exportTo(args.first())).file);
   } else if (command == QStringLiteral("estimate") && args.isEmpty()) {
-    printOut(QString::number(runTask(service.estimateExportBytes())));
+    printOut(QString::number(vantelo::cli::awaitTask(service.estimateExportBytes())));
   } else if (command == QStringLiteral("inspect") && args.size() == 1) {
-    printOut(vantelo::qstr(vantelo::dumpJson(previewJson(runTask(service.inspect(args.first()))))));
+    printOut(vantelo::qstr(vantelo::dumpJson(previewJson(vantelo::cli::awaitTask(service.inspect(args.first()))))));
   } else if (command == QStringLiteral("restore") && args.size() == 1) {
-    runTask(service.restore(args.first()));
+    vantelo::cli::awaitTask(service.restore(args.first()));
   } else if (command == QStringLiteral("recover") && args.isEmpty()) {
-    printOut(runTask(service.recoverInterruptedRestore()) ? QStringLiteral("true") : QStringLiteral("false"));
+    printOut(vantelo::cli::awaitTask(service.recoverInterruptedRestore()) ? QStringLiteral("true") : QStringLiteral("false"));
   } else {
     return usage();
   }

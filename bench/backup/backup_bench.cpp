@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -23,9 +22,9 @@
 #include <exception>
 #include <functional>
 #include <stdexcept>
-#include <optional>
 #include <vector>
 
+#include "core/async/blocking_wait.h"
 #include "core/errors.h"
 #include "core/json/json_io.h"
 #include "features/library_backup/fs_probe.h"
@@ -36,27 +35,8 @@ namespace {
 using vantelo::Json;
 
 template <typename T>
-QCoro::Task<void> drive(QCoro::Task<T> task, std::optional<T>* value, std::exception_ptr* error, QEventLoop* loop,
-                        bool* done) {
-  try {
-    value->emplace(co_await std::move(task));
-  } catch (...) {
-    *error = std::current_exception();
-  }
-  *done = true;
-  loop->quit();
-}
-
-template <typename T>
 T run(QCoro::Task<T> task) {
-  QEventLoop loop;
-  std::optional<T> value;
-  std::exception_ptr error;
-  bool done = false;
-  auto driver = drive<T>(std::move(task), &value, &error, &loop, &done);
-  if (!done) loop.exec();
-  if (error) std::rethrow_exception(error);
-  return std::move(*value);
+  return vantelo::blockingWait(std::move(task));
 }
 
 struct Library {

@@ -6,13 +6,13 @@
 // commit so that kills at random moments land inside it.
 // Exit status: 0 done, 3 the operation failed (message on stderr), 42 stopped at STEP.
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
 #include <unistd.h>
 
+#include "core/async/blocking_wait.h"
 #include "core/errors.h"
 #include "features/library_backup/backup_step_hook.h"
 #include "features/library_backup/library_backup_service.h"
@@ -25,16 +25,6 @@ int g_pauseMs = 0;
 void stopHook(const char* step) {
   if (g_stopAt == step) ::_exit(42);
   if (g_pauseMs > 0) ::usleep(static_cast<useconds_t>(g_pauseMs) * 1000);
-}
-
-QCoro::Task<void> drive(QCoro::Task<void> task, std::exception_ptr* error, QEventLoop* loop, bool* done) {
-  try {
-    co_await std::move(task);
-  } catch (...) {
-    *error = std::current_exception();
-  }
-  *done = true;
-  loop->quit();
 }
 
 QCoro::Task<void> restore(vantelo::LibraryBackupService* service, QString archive) {
@@ -59,14 +49,10 @@ int main(int argc, char** argv) {
   } else if (args[0] != QStringLiteral("recover")) {
     return 64;
   }
-  QEventLoop loop;
-  std::exception_ptr error;
-  bool done = false;
-  auto task = args[0] == QStringLiteral("restore") ? restore(&service, args[2]) : recover(&service);
-  auto driver = drive(std::move(task), &error, &loop, &done);
-  if (!done) loop.exec();
-  if (error) {
-    std::fprintf(stderr, "%s\n", vantelo::errorText(error).toUtf8().constData());
+  try {
+    vantelo::blockingWait(args[0] == QStringLiteral("restore") ? restore(&service, args[2]) : recover(&service));
+  } catch (...) {
+    std::fprintf(stderr, "%s\n", vantelo::errorText(std::current_exception()).toUtf8().constData());
     return 3;
   }
   return 0;
