@@ -9,6 +9,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
 using namespace vantelo;
 
 TEST(Fs, ReplaceAtomicallyWritesContentAndRemovesSideFile) {
@@ -32,6 +39,56 @@ TEST(Fs, CopyKeepsContentAndFailsOnMissingSource) {
   EXPECT_FALSE(QFile::exists(dir.filePath("x")));
   EXPECT_FALSE(QFile::exists(dir.filePath("x.partial")));
 }
+
+// Large durable copies go as two streams (the halves on two threads): every block must land at
+// its own offset, whichever copy (durable or not) and however the file splits.
+class LargeCopy : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LargeCopy, PutsEveryBlockAtItsOffsetAndReportsTheWholeSize) {
+  const bool durable = GetParam();
+  QTemporaryDir dir;
+  QByteArray big(96 * 1024 * 1024 + 4097, '\0');
+  for (qsizetype i = 0; i + 8 <= big.size(); i += 4096) {
+    const qint64 block = i / 4096;
+    std::memcpy(big.data() + i, &block, sizeof block);
+  }
+  const QString src = test::writeFile(dir.filePath("src.bin"), big);
+  std::vector<qint64> reported;
+  fs::copyFile(src, dir.filePath("dst.bin"), durable, [&](qint64 done) { reported.push_back(done); });
+  EXPECT_TRUE(test::readFile(dir.filePath("dst.bin")) == big);
+  ASSERT_FALSE(reported.empty());
+  EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+  EXPECT_EQ(reported.back(), big.size());
+}
+
+TEST(LargeCopyOnAFullDisk, FailsWithTheDiskErrorAndLeavesNoPartialFile) {
+  // A 100 MiB file system holding a 70 MiB source: the two-stream copy runs out of space.
+  QTemporaryDir dir;
+  const QByteArray mountPoint = QFile::encodeName(dir.path());
+  if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=100m") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+  }
+  struct Unmount {
+    QByteArray path;
+    ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+  } unmount{mountPoint};
+  const QString src = test::writeFile(dir.filePath("src.bin"), QByteArray(70 * 1024 * 1024, 'v'));
+  try {
+    fs::copyFileAtomically(src, dir.filePath("dst.bin"));
+    FAIL() << "the copy did not fail";
+  } catch (const FileSystemError& e) {
+    EXPECT_EQ(e.osError(), ENOSPC);
+  }
+  EXPECT_FALSE(QFile::exists(dir.filePath("dst.bin")));
+  EXPECT_FALSE(QFile::exists(dir.filePath("dst.bin.partial")));
+  // The space is back: a smaller copy succeeds.
+  const QString small = test::writeFile(dir.filePath("small.bin"), QByteArray(1024, 's'));
+  fs::copyFileAtomically(small, dir.filePath("dst.bin"));
+  EXPECT_EQ(test::readFile(dir.filePath("dst.bin")), QByteArray(1024, 's'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Flush, LargeCopy, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Durable" : "Plain"; });
 
 struct ExtCase {
   const char* path;
