@@ -1,6 +1,5 @@
 #include "features/library_backup/folder_clone.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,37 +12,12 @@
 #include "core/errors.h"
 #include "core/fs/file_copy.h"
 #include "core/fs/paths.h"
+#include "features/library_backup/fs_probe.h"
 
 namespace vantelo::backup {
 
-namespace {
-
-QStringList listNames(const QString& dir) {
-  DIR* d = ::opendir(QFile::encodeName(dir).constData());
-  if (d == nullptr) throwErrno(QStringLiteral("Directory listing failed"), dir);
-  struct Closer {
-    DIR* d;
-    ~Closer() { ::closedir(d); }
-  } closer{d};
-  QStringList names;
-  for (;;) {
-    errno = 0;
-    dirent* e = ::readdir(d);
-    if (e == nullptr) {
-      if (errno != 0) throwErrno(QStringLiteral("Directory listing failed"), dir);
-      break;
-    }
-    const char* n = e->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    names.append(QFile::decodeName(n));
-  }
-  return names;
-}
-
-}  // namespace
-
 void cloneFolderContents(const QString& source, const QString& target) {
-  for (const QString& name : listNames(source)) {
+  for (const QString& name : listEntryNames(source)) {
     const QString from = path::join(source, name);
     const QString to = path::join(target, name);
     const QByteArray fromNative = QFile::encodeName(from);

@@ -28,10 +28,12 @@ struct DirCloser {
   }
 };
 
-template <typename F>
-void forEachEntry(const QString& dir, F&& visit) {
+}  // namespace
+
+QStringList listEntryNames(const QString& dir) {
   DirCloser d{::opendir(native(dir).constData())};
   if (d.dir == nullptr) throwErrno(QStringLiteral("Directory listing failed"), dir);
+  QStringList names;
   for (;;) {
     errno = 0;
     dirent* e = ::readdir(d.dir);
@@ -41,11 +43,10 @@ void forEachEntry(const QString& dir, F&& visit) {
     }
     const char* name = e->d_name;
     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-    visit(QFile::decodeName(name));
+    names.append(QFile::decodeName(name));
   }
+  return names;
 }
-
-}  // namespace
 
 EntryKind entryKind(const QString& path) {
   struct stat st{};
@@ -71,7 +72,7 @@ void removeTree(const QString& path) {
   const EntryKind kind = entryKind(path);
   if (kind == EntryKind::Missing) return;
   if (kind == EntryKind::Directory) {
-    forEachEntry(path, [&](const QString& name) { removeTree(path::join(path, name)); });
+    for (const QString& name : listEntryNames(path)) removeTree(path::join(path, name));
     if (::rmdir(native(path).constData()) != 0 && errno != ENOENT) {
       throwErrno(QStringLiteral("Cannot delete directory"), path);
     }
@@ -89,7 +90,7 @@ qint64 regularFileBytesBelow(const QString& path) {
   if (S_ISREG(st.st_mode)) return st.st_size;
   if (!S_ISDIR(st.st_mode)) return 0;
   qint64 total = 0;
-  forEachEntry(path, [&](const QString& name) { total += regularFileBytesBelow(path::join(path, name)); });
+  for (const QString& name : listEntryNames(path)) total += regularFileBytesBelow(path::join(path, name));
   return total;
 }
 

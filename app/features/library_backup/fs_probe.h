@@ -4,6 +4,7 @@
 // All functions block: call them on a worker.
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace vantelo::backup {
@@ -13,6 +14,9 @@ enum class EntryKind { Missing, Directory, RegularFile, Link, Other };
 // lstat(2): a symbolic link is reported as Link whatever it points to.
 EntryKind entryKind(const QString& path);
 inline bool entryExists(const QString& path) { return entryKind(path) != EntryKind::Missing; }
+
+// The names in a folder ("." and ".." left out), in the order the file system gives them.
+QStringList listEntryNames(const QString& dir);
 
 // The check applied to every folder the backup visits: a path that exists and is not a
 // directory (a file, a link) fails with "目录不是普通文件夹，原文件保持不变" (invalid_backup).

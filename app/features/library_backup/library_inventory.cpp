@@ -1,6 +1,5 @@
 #include "features/library_backup/library_inventory.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <QFile>
@@ -25,26 +24,8 @@ struct Walker {
   std::vector<InventoryEntry>* out;
 
   void visit(const QString& relative) {
-    const QString dir = path::join(root, relative);
-    DIR* d = ::opendir(QFile::encodeName(dir).constData());
-    if (d == nullptr) throwErrno(QStringLiteral("Directory listing failed"), dir);
-    struct Closer {
-      DIR* d;
-      ~Closer() { ::closedir(d); }
-    } closer{d};
-    // Entries are collected first so the folder handle is not held across deep recursion.
-    QStringList names;
-    for (;;) {
-      errno = 0;
-      dirent* e = ::readdir(d);
-      if (e == nullptr) {
-        if (errno != 0) throwErrno(QStringLiteral("Directory listing failed"), dir);
-        break;
-      }
-      const char* n = e->d_name;
-      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-      names.append(QFile::decodeName(n));
-    }
+    // Names are collected first so no folder handle is held across deep recursion.
+    const QStringList names = listEntryNames(path::join(root, relative));
     for (const QString& name : names) {
       const QString rel = relative + u'/' + name;
       const QString full = path::join(root, rel);
