@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -120,6 +121,27 @@ TEST(MediaLibraryScreen, LoadingShowsOnlyTheSpinnerAndAnEmptyLibraryTheFirstUseP
   EXPECT_EQ(f.screen->settingsButton()->toolTip(), QStringLiteral("设置"));
   QTest::mouseClick(hero->importButton(), Qt::LeftButton);
   EXPECT_NE(qobject_cast<ImportVideoScreen*>(f.nav->topPage()), nullptr);
+}
+
+// The first pack arrives while another page covers the library (a restore from the backup page):
+// once shown, the header takes the wide window's margins and title size, as the grid does.
+TEST(MediaLibraryScreen, AHeaderFilledWhileCoveredMatchesTheGridOnceShown) {
+  LibraryFixture f;
+  auto* cover = new QWidget;
+  f.nav->push(cover);
+  settle();
+  const DancePack pack = f.import(QStringLiteral("restored"));
+  f.nav->maybePop();
+  ASSERT_TRUE(waitUntil([&] { return f.screen->addButton()->isVisible() && f.tile(pack.id) && f.tile(pack.id)->isVisible(); }));
+  settle(10);
+  const QWidget* header = f.screen->addButton()->parentWidget();
+  EXPECT_EQ(header->layout()->contentsMargins().left(), 40);
+  EXPECT_EQ(f.screen->addButton()->mapTo(f.screen, QPoint(f.screen->addButton()->width(), 0)).x(),
+            f.screen->width() - 40);
+  EXPECT_EQ(f.tile(pack.id)->geometry().left(), 40);
+  const QLabel* title = f.screen->findChild<QLabel*>(QStringLiteral("libraryTitle"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->font().pixelSize(), 34);
 }
 
 TEST(MediaLibraryScreen, CardsFollowTheRepositoryWithTheirStatusTexts) {

@@ -111,6 +111,7 @@ QWidget* MediaLibraryScreen::buildLibrary() {
   connect(_addButton, &QPushButton::clicked, this, &MediaLibraryScreen::openImport);
   header->addWidget(_addButton, 0, Qt::AlignVCenter);
   column->addWidget(_header);
+  _header->installEventFilter(this);
 
   PackTile::Actions actions{
       .open = [this](const DancePack& pack) { openPack(pack); },
@@ -150,11 +151,25 @@ void MediaLibraryScreen::rebuild() {
 void MediaLibraryScreen::resizeEvent(QResizeEvent* event) {
   if (event) QWidget::resizeEvent(event);
   _subtitle->setVisible(window()->width() >= 700);
-  const int width = _library->width() > 0 ? _library->width() : this->width();
+  // A body page that is not shown keeps the size it had when it was last shown; the screen's
+  // own width stands in for it until the header has its real width.
+  updateHeader(_header->isVisible() && _header->width() > 0 ? _header->width() : width());
+}
+
+bool MediaLibraryScreen::eventFilter(QObject* watched, QEvent* event) {
+  // The header spans the grid's width: both take their margins from that same width.
+  if (watched == _header && event->type() == QEvent::Resize) updateHeader(_header->width());
+  return QWidget::eventFilter(watched, event);
+}
+
+void MediaLibraryScreen::updateHeader(int width) {
   const int margin = PackGrid::sideMargin(width);
-  _header->layout()->setContentsMargins(margin, 0, margin, 0);
-  _title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; letter-spacing: -0.5px;")
-                            .arg(width >= 900 ? 34 : 26));
+  const QMargins margins(margin, 0, margin, 0);
+  if (_header->layout()->contentsMargins() != margins) _header->layout()->setContentsMargins(margins);
+  const int titleSize = width >= 900 ? 34 : 26;
+  if (_title->property("vaTitleSize").toInt() == titleSize) return;
+  _title->setProperty("vaTitleSize", titleSize);
+  _title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; letter-spacing: -0.5px;").arg(titleSize));
 }
 
 void MediaLibraryScreen::openImport() {

@@ -52,8 +52,11 @@ class MediaLibraryScreen : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Side margins and title size of the header for the width the grid has.
+  void updateHeader(int width);
   void rebuild();
   QWidget* buildTopBar();
   QWidget* buildLibrary();
