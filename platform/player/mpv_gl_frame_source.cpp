@@ -16,6 +16,27 @@ void* procAddress(void*, const char* name) {
 }
 }  // namespace
 
+bool openGlRendersInSoftware() {
+  static const bool software = [] {
+    QOpenGLContext* share = QOpenGLContext::globalShareContext();
+    if (!share) return false;
+    QOpenGLContext probe;
+    probe.setShareContext(share);
+    probe.setFormat(share->format());
+    QOffscreenSurface surface;
+    surface.setFormat(share->format());
+    surface.create();
+    if (!probe.create() || !probe.makeCurrent(&surface)) return false;
+    const auto* text = reinterpret_cast<const char*>(probe.functions()->glGetString(GL_RENDERER));
+    const QByteArray renderer = QByteArray(text ? text : "").toLower();
+    probe.doneCurrent();
+    for (const char* rasterizer : {"llvmpipe", "softpipe", "software rasterizer", "swrast", "swiftshader"})
+      if (renderer.contains(rasterizer)) return true;
+    return false;
+  }();
+  return software;
+}
+
 MpvGlFrameSource::~MpvGlFrameSource() { detach(); }
 
 bool MpvGlFrameSource::attach(mpv_handle* mpv) {

@@ -14,6 +14,11 @@ namespace vantelo {
 // re-parenting a view (fullscreen) or hiding it costs nothing and never stalls playback.
 // Needs Qt::AA_ShareOpenGLContexts set before the application object is created
 // (see prepareVideoPlayerApplication); attach() fails without it.
+// True when the process's shared OpenGL context is drawn by a software rasterizer (no graphics
+// hardware: llvmpipe, softpipe, swrast, SwiftShader). Rendering frames through it costs about
+// three times the CPU of mpv's own software renderer. Asked once per process (UI thread).
+bool openGlRendersInSoftware();
+
 class MpvGlFrameSource : public MpvFrameSource {
   Q_OBJECT
 

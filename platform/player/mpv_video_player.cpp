@@ -34,7 +34,8 @@ bool mpvPrefersSoftwareRendering() {
   const QByteArray forced = qgetenv("VANTELO_PLAYER_RENDER");
   if (forced == "software") return true;
   if (forced == "opengl") return false;
-  return QGuiApplication::platformName() == QLatin1String("offscreen") || !QOpenGLContext::globalShareContext();
+  return QGuiApplication::platformName() == QLatin1String("offscreen") || !QOpenGLContext::globalShareContext() ||
+         openGlRendersInSoftware();
 }
 
 MpvVideoPlayer::MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options,

@@ -14,7 +14,7 @@ namespace vantelo {
 class MpvFrameSource;
 
 enum class MpvRenderMode {
-  automatic,  // OpenGL where a shared GL context is available, else software
+  automatic,  // OpenGL on graphics hardware through a shared GL context, else software
   software,
   opengl,
 };
@@ -77,8 +77,9 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   bool _disposed = false;
 };
 
-// True unless the render mode is forced: rendering goes through OpenGL only with a shared GL
-// context and a platform other than "offscreen"; VANTELO_PLAYER_RENDER=software forces software.
+// Whether players in automatic render mode render in software: rendering goes through OpenGL
+// only with a shared GL context, a platform other than "offscreen" and graphics hardware behind
+// OpenGL (not a software rasterizer). VANTELO_PLAYER_RENDER=software or =opengl forces either.
 bool mpvPrefersSoftwareRendering();
 
 }  // namespace vantelo

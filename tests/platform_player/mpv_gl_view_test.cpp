@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -133,6 +135,36 @@ TEST_F(MpvGlViewTest, FramesAreRenderedAtTheViewsDevicePixels) {
   view->show();
   EXPECT_EQ(player.frameSource()->renderSize(), device) << "after showing the view again";
   await(player.dispose());
+}
+
+// Without graphics hardware (Mesa's llvmpipe under Xvfb) OpenGL costs about three times the CPU
+// of mpv's software renderer: players in automatic mode render in software there, unless
+// OpenGL is asked for.
+TEST_F(MpvGlViewTest, AutomaticModeAvoidsASoftwareRasterizer) {
+  QOpenGLContext probe;
+  probe.setShareContext(QOpenGLContext::globalShareContext());
+  QOffscreenSurface surface;
+  surface.create();
+  ASSERT_TRUE(probe.create() && probe.makeCurrent(&surface));
+  const QString renderer = QString::fromLatin1(reinterpret_cast<const char*>(probe.functions()->glGetString(GL_RENDERER)));
+  probe.doneCurrent();
+  if (!renderer.contains(QStringLiteral("llvmpipe"), Qt::CaseInsensitive))
+    GTEST_SKIP() << "OpenGL runs on " << renderer.toStdString();
+  EXPECT_TRUE(openGlRendersInSoftware());
+  MpvVideoPlayerOptions options;
+  options.engine.extra = {{"ao", "null"}};
+  {
+    MpvVideoPlayer player(testMedia().quadrants, VideoViewType::platformView, options);
+    await(player.initialize());
+    EXPECT_TRUE(player.rendersInSoftware());
+    EXPECT_NE(qobject_cast<MpvSoftwareVideoView*>(player.view()), nullptr);
+  }
+  qputenv("VANTELO_PLAYER_RENDER", "opengl");
+  MpvVideoPlayer forced(testMedia().quadrants, VideoViewType::platformView, options);
+  qunsetenv("VANTELO_PLAYER_RENDER");
+  await(forced.initialize());
+  EXPECT_FALSE(forced.rendersInSoftware());
+  EXPECT_NE(qobject_cast<MpvGlVideoView*>(forced.view()), nullptr);
 }
 
 }  // namespace
