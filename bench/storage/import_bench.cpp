@@ -162,6 +162,15 @@ int main(int argc, char** argv) {
   const double cp = median(times[Cp]), cpSync = median(times[CpSync]), import = median(times[Import]);
   std::printf("throughput ratio importVideo/cp: %.2f   importVideo/(cp+sync): %.2f   copy without flush/cp: %.2f\n",
               cp / import, cpSync / import, cp / median(times[CopyOnly]));
+  // The same ratios round by round (each round's steps ran close together), then their median:
+  // steadier than the ratio of medians when the machine's speed drifts.
+  std::vector<double> vsCp, vsCpSync;
+  for (int r = 0; r < rounds; ++r) {
+    vsCp.push_back(times[Cp][r] / times[Import][r]);
+    vsCpSync.push_back(times[CpSync][r] / times[Import][r]);
+  }
+  std::printf("median of the rounds' ratios importVideo/cp: %.2f   importVideo/(cp+sync): %.2f\n", median(vsCp),
+              median(vsCpSync));
   QDir(dir).removeRecursively();
   return 0;
 }

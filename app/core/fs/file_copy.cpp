@@ -92,9 +92,9 @@ int copyRangeWithWriteback(int in, int out, qint64 from, qint64 to, std::atomic<
 }
 
 // A durable copy of a large file as two streams, the first half on the calling thread and the
-// second half on a thread of its own. One stream is bound by the kernel's copying speed, which
-// is below what the disk takes; with two, the copy reaches the disk's write speed (measured on
-// a 1 GiB file: about a sixth faster). Returns false, with `out` emptied again, when the
+// second half on a thread of its own. One stream is bound by the kernel's copying speed; with
+// two, more of the disk's write speed is used (a 1 GiB durable copy, old and new way taking
+// turns: 3 % to 17 % faster, depending on the machine's load). Returns false, with `out` emptied again, when the
 // two-stream copy does not apply (copy_file_range unsupported here, or the source changed size
 // while it was copied): the caller then copies the plain way.
 bool twoStreamCopy(int in, int out, qint64 size, const QString& source, const std::function<void(qint64)>& progress) {
