@@ -192,7 +192,7 @@ double refinePeak(const std::vector<double>& r, int k) {
 constexpr double kNoveltyLatencyHops = 2.7;
 // How strong (relative to the strongest) the attacks on a faster level's beats must be for it
 // to count as the felt beat.
-constexpr double kLevelShare = 0.75;
+constexpr double kLevelShare = 0.7;
 // How much more low-band attack the half-shifted grid must collect before the grid moves there.
 constexpr double kLowBandShift = 4.0;
 // A beat whose attack reaches this share of the strongest one is heard as a beat of the music.
