@@ -247,6 +247,17 @@ TEST_F(TrainingLogic, AFailingPlayAfterTheRestEndsTheRunWithTheNotice) {
   EXPECT_FALSE(primary.isPlaying());
 }
 
+TEST_F(TrainingLogic, APlanThatCannotBeStoredStillStartsTheRun) {
+  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000, 0.7)};
+  start();
+  failWrites = true;
+  startRun(TrainingPlan({QStringLiteral("slot_1")}, 2, 3, 0.05));
+  EXPECT_TRUE(writes.isEmpty());
+  ASSERT_TRUE(pack_->trainingPlan.has_value());
+  EXPECT_EQ(pack_->trainingPlan->restSeconds(), 3);
+  EXPECT_NEAR(primary.speedValue, 0.7, 1e-9);
+}
+
 TEST_F(TrainingLogic, NothingStartsWhileRecording) {
   pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000)};
   start();

@@ -80,8 +80,13 @@ QCoro::Task<void> PracticeTraining::_configureTraining() {
   const auto latest = _ctx.pack().value_or(*pack);
   DancePack base = _ctx.packById ? _ctx.packById(latest.id).value_or(latest) : latest;
   DancePack written = base.copyWith({.trainingPlan = *plan});
-  QCoro::Task<void> write = _ctx.upsertPack(written);
-  co_await std::move(write);
+  // A plan that could not be stored does not keep the dancer from training: the run starts,
+  // and the screen's pack copy holds the plan for this visit (as with the slot writes).
+  try {
+    QCoro::Task<void> write = _ctx.upsertPack(written);
+    co_await std::move(write);
+  } catch (...) {
+  }
   if (!self) co_return;  // closed while writing
   _ctx.setPack(written);
   // 8–9.
