@@ -41,10 +41,12 @@ vantelo_area_library(vantelo_shell
     Qt6::Widgets QCoro6::Core
 )
 
-# What the licence page lists: the versions of the libraries this build links.
+# What the licence page lists: the versions of the libraries this build links. (The host's
+# click engine links ALSA; its version is looked up here as the host is configured later.)
+pkg_check_modules(VANTELO_LICENCE_ALSA QUIET alsa)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/features/settings/presentation/screens/licence_page.cpp
   PROPERTIES COMPILE_DEFINITIONS
-  "VANTELO_VERSION=\"${PROJECT_VERSION}\";VANTELO_QT_VERSION=\"${Qt6_VERSION}\";VANTELO_QCORO_VERSION=\"${QCoro6_VERSION}\";VANTELO_JSON_VERSION=\"${nlohmann_json_VERSION}\";VANTELO_OPENSSL_VERSION=\"${OPENSSL_VERSION}\";VANTELO_MPV_VERSION=\"${MPV_VERSION}\";VANTELO_FFMPEG_VERSION=\"${FFMPEG_libavformat_VERSION}\";VANTELO_PORTAUDIO_VERSION=\"${PORTAUDIO_VERSION}\"")
+  "VANTELO_VERSION=\"${PROJECT_VERSION}\";VANTELO_QT_VERSION=\"${Qt6_VERSION}\";VANTELO_QCORO_VERSION=\"${QCoro6_VERSION}\";VANTELO_JSON_VERSION=\"${nlohmann_json_VERSION}\";VANTELO_OPENSSL_VERSION=\"${OPENSSL_VERSION}\";VANTELO_MPV_VERSION=\"${MPV_VERSION}\";VANTELO_FFMPEG_VERSION=\"${FFMPEG_libavformat_VERSION}\";VANTELO_PORTAUDIO_VERSION=\"${PORTAUDIO_VERSION}\";VANTELO_ALSA_VERSION=\"${VANTELO_LICENCE_ALSA_VERSION}\"")
 
 # The feedback address shown and copied by the settings screen: a setting of the build.
 set(VANTELO_FEEDBACK_EMAIL "feedback@vantelo.app" CACHE STRING "Feedback address shown in the settings")

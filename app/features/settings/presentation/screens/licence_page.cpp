@@ -31,24 +31,36 @@
 #ifndef VANTELO_PORTAUDIO_VERSION
 #define VANTELO_PORTAUDIO_VERSION ""
 #endif
+#ifndef VANTELO_ALSA_VERSION
+#define VANTELO_ALSA_VERSION ""
+#endif
 
 namespace vantelo {
 
 std::vector<ThirdPartyLicence> thirdPartyLicences() {
   // The toolkit's own page texts stay in English, as every toolkit label of the application.
+  // Every shared object the program and its application library load directly is named here;
+  // a test compares this list with the program's dynamic section.
   return {
-      {QStringLiteral("Qt (Core, Gui, Widgets, OpenGL, Concurrent)"), QStringLiteral(VANTELO_QT_VERSION),
-       QStringLiteral("GNU Lesser General Public License v3")},
-      {QStringLiteral("QCoro"), QStringLiteral(VANTELO_QCORO_VERSION), QStringLiteral("MIT License")},
-      {QStringLiteral("nlohmann::json"), QStringLiteral(VANTELO_JSON_VERSION), QStringLiteral("MIT License")},
+      {QStringLiteral("Qt (Core, Gui, Widgets, OpenGL, OpenGL Widgets)"), QStringLiteral(VANTELO_QT_VERSION),
+       QStringLiteral("GNU Lesser General Public License v3"),
+       {QStringLiteral("libQt6Core"), QStringLiteral("libQt6Gui"), QStringLiteral("libQt6Widgets"),
+        QStringLiteral("libQt6OpenGL"), QStringLiteral("libQt6OpenGLWidgets")}},
+      {QStringLiteral("QCoro"), QStringLiteral(VANTELO_QCORO_VERSION), QStringLiteral("MIT License"),
+       {QStringLiteral("libQCoro6Core")}},
+      {QStringLiteral("nlohmann::json"), QStringLiteral(VANTELO_JSON_VERSION), QStringLiteral("MIT License"), {}},
       {QStringLiteral("OpenSSL (libcrypto)"), QStringLiteral(VANTELO_OPENSSL_VERSION),
-       QStringLiteral("Apache License 2.0")},
+       QStringLiteral("Apache License 2.0"), {QStringLiteral("libcrypto")}},
       {QStringLiteral("libmpv"), QStringLiteral(VANTELO_MPV_VERSION),
-       QStringLiteral("GNU General Public License v2 or later (parts LGPL v2.1 or later)")},
-      {QStringLiteral("FFmpeg (libavformat, libavcodec, libavutil, libswscale, libswresample, libavdevice, "
-                      "libavfilter)"),
-       QStringLiteral(VANTELO_FFMPEG_VERSION), QStringLiteral("GNU General Public License v2 or later")},
-      {QStringLiteral("PortAudio"), QStringLiteral(VANTELO_PORTAUDIO_VERSION), QStringLiteral("MIT License")},
+       QStringLiteral("GNU General Public License v2 or later (parts LGPL v2.1 or later)"), {QStringLiteral("libmpv")}},
+      {QStringLiteral("FFmpeg (libavformat, libavcodec, libavutil, libswscale, libswresample)"),
+       QStringLiteral(VANTELO_FFMPEG_VERSION), QStringLiteral("GNU General Public License v2 or later"),
+       {QStringLiteral("libavformat"), QStringLiteral("libavcodec"), QStringLiteral("libavutil"),
+        QStringLiteral("libswscale"), QStringLiteral("libswresample")}},
+      {QStringLiteral("PortAudio"), QStringLiteral(VANTELO_PORTAUDIO_VERSION), QStringLiteral("MIT License"),
+       {QStringLiteral("libportaudio")}},
+      {QStringLiteral("ALSA library (libasound)"), QStringLiteral(VANTELO_ALSA_VERSION),
+       QStringLiteral("GNU Lesser General Public License v2.1 or later"), {QStringLiteral("libasound")}},
   };
 }
 

@@ -12,6 +12,9 @@ struct ThirdPartyLicence {
   QString library;
   QString version;
   QString licence;
+  // The shared objects of the library the program loads ("libQt6Core"); empty for a library
+  // compiled into the program (header-only).
+  QStringList sharedObjects;
 };
 
 // The libraries linked into this build (the versions come from the build system).
