@@ -213,7 +213,9 @@ TEST_P(KilledAtRandom, NeverLeavesAMix) {
   // Both ends were reached, so the kills spread over the whole restore.
   EXPECT_GT(committed, 0);
   EXPECT_GT(before, 0);
-  if (c.stepPauseMs > 0) EXPECT_GT(journalLeft, 0);
+  if (c.stepPauseMs > 0) {
+    EXPECT_GT(journalLeft, 0);
+  }
   std::printf("random kills (%s): %d rolled back, %d committed, %d inside the commit\n", c.name, before, committed,
               journalLeft);
 }
