@@ -6,8 +6,8 @@
 // artifacts.
 //
 // Control positions are window coordinates of the 1280 × 860 window (no window manager). The
-// strip and the training button are read with the control area scrolled to its end, where they
-// sit at a fixed distance from the window's bottom; dialogs and the sheet are centred panels.
+// strip's chips are found on a screenshot with the control area scrolled to its end, the
+// training button right under them; dialogs and the sheet are centred panels at fixed places.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,10 +36,10 @@ constexpr QPoint kCard{230, 260};
 // The controls' vertical scroll bar: wheel turns there scroll the control area and never reach
 // a slider or a chip row.
 constexpr QPoint kControlsScrollBar{1273, 840};
-// With the control area scrolled to its end: the height of the chip row (the chips themselves
-// are found on a screenshot) and the training button.
-constexpr int kChipRowY = 712;
-constexpr QPoint kTrainingButton{65, 768};
+// The strip's chips are found on a screenshot (with the control area scrolled to its end);
+// the training button lies this far below the chips' middle.
+constexpr int kChipHeight = 36;
+constexpr int kTrainingButtonX = 65, kTrainingBelowChips = 56;
 // The slot dialog (centred): the speed chips and the filled save button.
 constexpr QPoint kSpeedChip05{590, 483};
 constexpr QPoint kSpeedChip075{653, 483};
@@ -240,40 +240,69 @@ class SlotsHostE2e : public ::testing::Test {
   }
   static bool near(double a, double b) { return std::abs(a - b) < 1e-6; }
 
-  // Centres of the strip's chips, left to right, found on a screenshot: the top edge of each
-  // chip is a line of border colour over the page, 36 px chips centred on the row.
-  QList<int> chipCentres() {
+  // The strip's chip row as a screenshot shows it: the height of the row's middle and the
+  // centres of its chips, left to right. The top edge of each 36 px chip is a line of border
+  // colour over the page; the row is the highest one of `chipCount` such lines.
+  struct ChipRow {
+    int y = 0;
+    QList<int> centres;
+  };
+  // Centres of the runs, at least 30 px long, of pixels in row y that differ from the page
+  // (whose colour is taken at the window's left edge).
+  static QList<int> longRuns(const QImage& image, int y) {
+    const QRgb page = image.pixel(4, y);
+    auto differs = [page](QRgb c) {
+      return std::abs(qRed(c) - qRed(page)) + std::abs(qGreen(c) - qGreen(page)) + std::abs(qBlue(c) - qBlue(page)) >
+             40;
+    };
+    QList<QPair<int, int>> runs;
+    for (int x = 0; x < kWidth - 20; ++x) {
+      if (!differs(image.pixel(x, y))) continue;
+      if (!runs.isEmpty() && x - runs.last().second <= 3) runs.last().second = x;
+      else runs.append({x, x});
+    }
+    QList<int> centres;
+    for (const auto& [from, to] : runs)
+      if (to - from >= 30) centres.append((from + to) / 2);
+    return centres;
+  }
+  std::optional<ChipRow> findChipRow(int chipCount) {
     const QString path = home.filePath(QStringLiteral("strip_probe.png"));
     shotTo(path);
     const QImage image(path);
-    if (image.isNull()) return {};
-    const QRgb page = image.pixel(4, kChipRowY);
-    auto differs = [page](QRgb c) {
-      return std::abs(qRed(c) - qRed(page)) + std::abs(qGreen(c) - qGreen(page)) + std::abs(qBlue(c) - qBlue(page)) > 40;
+    if (image.isNull()) return std::nullopt;
+    auto sameChips = [](const QList<int>& a, const QList<int>& b) {
+      if (a.size() != b.size()) return false;
+      for (qsizetype i = 0; i < a.size(); ++i)
+        if (std::abs(a[i] - b[i]) > 4) return false;
+      return true;
     };
-    QList<int> best;
-    for (int y = kChipRowY - 22; y <= kChipRowY - 12; ++y) {
-      QList<QPair<int, int>> runs;
-      for (int x = 0; x < kWidth - 20; ++x) {
-        if (!differs(image.pixel(x, y))) continue;
-        if (!runs.isEmpty() && x - runs.last().second <= 3) runs.last().second = x;
-        else runs.append({x, x});
+    for (int y = kHeight / 2; y < kHeight - kChipHeight; ++y) {
+      const QList<int> top = longRuns(image, y);
+      if (top.size() != chipCount) continue;
+      // A chip's bottom edge lies under its top edge; a line of text has no such twin.
+      for (int bottom = y + kChipHeight - 3; bottom <= y + kChipHeight + 1; ++bottom) {
+        if (sameChips(top, longRuns(image, bottom))) return ChipRow{y + kChipHeight / 2, top};
       }
-      QList<int> centres;
-      for (const auto& [from, to] : runs)
-        if (to - from >= 30) centres.append((from + to) / 2);
-      if (centres.size() > best.size()) best = centres;
     }
-    return best;
+    return std::nullopt;
   }
   // Taps a chip of the strip, counting from the save chip (0 = the save chip), after checking
   // that the strip shows `chipCount` chips.
   void tapChip(int index, int chipCount) {
     scrollControlsToEnd();
     pointerAside();
-    const QList<int> centres = chipCentres();
-    ASSERT_EQ(centres.size(), chipCount) << "the strip's chips were not found where expected";
-    click({centres[index], kChipRowY}, 600);
+    const auto row = findChipRow(chipCount);
+    ASSERT_TRUE(row) << "the strip with " << chipCount << " chips was not found";
+    click({row->centres[index], row->y}, 600);
+  }
+  // The training button sits right under the chip row.
+  void tapTrainingButton(int chipCount) {
+    scrollControlsToEnd();
+    pointerAside();
+    const auto row = findChipRow(chipCount);
+    ASSERT_TRUE(row) << "the strip with " << chipCount << " chips was not found";
+    click({kTrainingButtonX, row->y + kTrainingBelowChips}, 1500);
   }
 
   QTemporaryDir home;
@@ -349,7 +378,8 @@ TEST_F(SlotsHostE2e, SaveTwoSlotsJumpBetweenThemAndRunATrainingPlanThatEndsByIts
   shot(QStringLiteral("slots_strip.png"));
 
   // The plan: only the two new slots, 2 repeats (the default), 3 s rest, 0.05× faster each time.
-  click(kTrainingButton, 1500);
+  tapTrainingButton(5);
+  if (HasFatalFailure()) return;
   click({kSheetRowX, kSheetFirstRowY}, 200);
   click({kSheetRowX, kSheetFirstRowY + kSheetRowStep}, 200);
   click(kSheetRest, 700);
