@@ -41,7 +41,8 @@ TEST_P(UnreadableIndex, FailsTheLoadBlocksEveryWriteAndNeverTouchesTheFile) {
   EXPECT_EQ(repo->packs(), QList<DancePack>{pack});
   EXPECT_EQ(spy->count(), 0);
 
-  const QString refused = QString::fromUtf8(LocalPackRepository::kUnreadableMessage);
+  // The exact message text (not the constant, so a changed constant is caught).
+  const QString refused = QStringLiteral("练习库读取失败，禁止覆盖原索引");
   const QString src = source("b.mp4");
   const std::vector<std::pair<const char*, std::function<void()>>> writes = {
       {"upsert", [&] { await(repo->upsert(pack)); }},
