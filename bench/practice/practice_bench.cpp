@@ -99,7 +99,8 @@ int benchLoop(const QString& file, int returns) {
     if (!returning && screen->loopReturning()) {
       returning = true;
       startedAt = steadyMicros();
-      overshoot.push_back(double(screen->primaryPositionMs() - 4000));
+      // The session still holds the position of the tick that started the return.
+      overshoot.push_back(double(screen->session().positionMs - 4000));
     } else if (returning && !screen->loopReturning() && primary->isPlaying()) {
       returning = false;
       gaps.push_back(double(steadyMicros() - startedAt) / 1000.0);
@@ -117,6 +118,21 @@ int benchLoop(const QString& file, int returns) {
   return gaps.empty() ? 1 : 0;
 }
 
+// Counts the paint events one widget receives.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) : QObject(widget) {
+    if (widget) widget->installEventFilter(this);
+  }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 int benchTick(const QString& file, int seconds) {
   Bench bench(file, std::nullopt);
   if (!bench.ready()) {
@@ -130,10 +146,21 @@ int benchTick(const QString& file, int seconds) {
   PracticeScreen::runDetached(screen->_togglePlay());
   (void)QTest::qWaitFor([&] { return primary->isPlaying(); }, 5000);
   QTest::qWait(300);
+  // Paint events of the transport area (the practice bar), of the stage frame and of the
+  // player's picture inside it.
+  PracticeLayoutView* layout = screen->layoutView();
+  auto* barPaints = new PaintCounter(layout->findChild<QWidget*>(QStringLiteral("practice_bar")));
+  auto* playPaints = new PaintCounter(layout->playButton());
+  auto* stagePaints = new PaintCounter(layout->findChild<QWidget*>(QStringLiteral("practice_stage")));
+  auto* picturePaints = new PaintCounter(primary->originalView(screen->mirrorView()));
   const int ticksBefore = ticks;
   const int uiBefore = screen->uiTickCount();
   const int refreshBefore = screen->layoutView()->refreshCount();
   QTest::qWait(seconds * 1000);
+  const double barRate = double(barPaints->count) / seconds;
+  const double playRate = double(playPaints->count) / seconds;
+  const double stageRate = double(stagePaints->count) / seconds;
+  const double pictureRate = double(picturePaints->count) / seconds;
   const double tickRate = double(ticks - ticksBefore) / seconds;
   const double uiRate = double(screen->uiTickCount() - uiBefore) / seconds;
   const double refreshRate = double(screen->layoutView()->refreshCount() - refreshBefore) / seconds;
@@ -165,8 +192,11 @@ int benchTick(const QString& file, int seconds) {
   std::printf("%-40s %6.1f /s\n", "primary ticks while playing", tickRate);
   std::printf("%-40s %6.1f /s  (throttle: at most 4/s plus status changes)\n",
               "transport repaints (_uiTick)", uiRate);
-  std::printf("%-40s %6.1f /s  (stage overlays and controls repaint with _uiTick)\n", "practice bar + stage refreshes",
+  std::printf("%-40s %6.1f /s  (stage overlays and controls refresh with _uiTick)\n", "practice bar + stage refreshes",
               refreshRate);
+  std::printf("%-40s %6.1f /s  (play button %.1f /s)\n", "paint events: practice bar", barRate, playRate);
+  std::printf("%-40s %6.1f /s  (the video picture itself %.1f /s, at the video's frame rate)\n",
+              "paint events: stage frame", stageRate, pictureRate);
   return 0;
 }
 

@@ -75,15 +75,27 @@ class RealPlayerPractice : public ::testing::Test {
     navigator.show();
   }
 
+  // The screens write their last place when they go away, without waiting, and release their
+  // players: both must finish before the repository and the player factory go.
+  void TearDown() override {
+    for (const QPointer<PracticeScreen>& screen : opened) delete screen.data();
+    QTest::qWait(300);
+    if (repository && !packId.isEmpty()) {
+      if (auto pack = repository->byId(packId)) test::await(repository->upsert(*pack));  // queued behind them
+    }
+  }
+
   PracticeScreen* openScreen(bool resume) {
     MpvVideoPlayerOptions playerOptions;
     playerOptions.engine.extra = {{"ao", "null"}};
-    factory = std::make_unique<MpvVideoPlayerFactory>(playerOptions);
+    // One factory for every screen of the test: players it made may still be releasing.
+    if (!factory) factory = std::make_unique<MpvVideoPlayerFactory>(playerOptions);
     auto make = [this]() -> std::unique_ptr<MediaPlayerController> {
       return std::make_unique<VideoPlayerAdapter>(std::nullopt, factory.get(), &channels);
     };
     auto* screen = makePracticeScreen(packId, resume, practiceServicesFor(repository.get(), nullptr, &channels), make, make);
     navigator.push(screen);
+    opened.append(screen);
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->ready() || screen->openError(); }, 15000));
     EXPECT_TRUE(screen->ready()) << screen->openError().value_or(QString()).toStdString();
     return screen;
@@ -99,6 +111,7 @@ class RealPlayerPractice : public ::testing::Test {
   std::unique_ptr<LocalPackRepository> repository;
   std::unique_ptr<MpvVideoPlayerFactory> factory;
   Navigator navigator;
+  QList<QPointer<PracticeScreen>> opened;
 };
 
 }  // namespace
