@@ -4,6 +4,7 @@ add_executable(vantelo
   ${CMAKE_CURRENT_LIST_DIR}/app/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app/main_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app/host_registration.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/app/exit_after_library_paint.cpp
 )
 target_include_directories(vantelo PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 # vantelo_app comes first: the host's own libraries then take the application's shared objects

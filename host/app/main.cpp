@@ -5,6 +5,7 @@
 #include <QThreadPool>
 #include <clocale>
 
+#include "app/exit_after_library_paint.h"
 #include "app/main_window.h"
 #include "register_video_player.h"
 #include "ui/theme/vantelo_theme.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   vantelo::applyVanteloTheme(app);
   QApplication::setQuitOnLastWindowClosed(true);
+  // The start-up benchmark's end point (only when its environment variable is set).
+  vantelo::installExitAfterLibraryPaintIfAsked();
 
   int result = 0;
   {

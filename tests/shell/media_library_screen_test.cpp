@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -142,6 +144,57 @@ TEST(MediaLibraryScreen, AHeaderFilledWhileCoveredMatchesTheGridOnceShown) {
   const QLabel* title = f.screen->findChild<QLabel*>(QStringLiteral("libraryTitle"));
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->font().pixelSize(), 34);
+}
+
+// A large library makes the cards in view only; scrolling and keyboard focus make the rest, and
+// every card keeps its place in the grid.
+TEST(MediaLibraryScreen, ALargeLibraryMakesTheCardsInViewAndTheRestOnScrolling) {
+  LibraryFixture f(false);
+  QList<DancePack> packs;
+  {
+    // The library as a previous run left it; this run loads it at once.
+    LocalPackRepository::Options options;
+    options.root = f.root();
+    LocalPackRepository earlier(options);
+    test::await(earlier.load());
+    for (int i = 0; i < 60; ++i) {
+      packs << test::await(earlier.importVideo(f.sourceVideo(QStringLiteral("p%1.mp4").arg(i)), QStringLiteral("pack %1").arg(i)));
+    }
+  }
+  test::await(f.packs->load());
+  PackGrid* grid = f.screen->grid();
+  ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && !grid->tiles().isEmpty(); }));
+  settle(10);
+  EXPECT_EQ(grid->packCount(), 60);
+  const qsizetype first = grid->tiles().size();
+  EXPECT_GE(first, 6) << "the two rows in view of a 1280 × 800 window";
+  EXPECT_LT(first, 30) << "not every card at once";
+  EXPECT_EQ(grid->tiles().first()->pack().id, packs.last().id);  // the most recent first
+  EXPECT_EQ(grid->heightForWidth(grid->width()), grid->minimumHeight()) << "the grid is as tall as all its rows";
+
+  auto* scroll = f.screen->findChild<QScrollArea*>(QStringLiteral("libraryScroll"));
+  ASSERT_NE(scroll, nullptr);
+  // Keyboard: the last card made (the row below the view) comes into view with focus, and the
+  // row after it is made, so Tab can go on.
+  PackTile* edge = grid->tiles().last();
+  EXPECT_TRUE(edge->visibleRegion().isEmpty()) << "one row beyond the view is made in advance";
+  edge->setFocus(Qt::TabFocusReason);
+  settle();
+  EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+  EXPECT_FALSE(edge->visibleRegion().isEmpty());
+  EXPECT_GT(grid->tiles().size(), first);
+  const QList<DancePack> order = f.packs->packs();
+  EXPECT_NE(grid->tileFor(order[first].id), nullptr) << "the card after the edge exists for Tab";
+
+  // Scrolling to the end makes the last card, in its place in the grid.
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  settle();
+  PackTile* oldest = grid->tileFor(packs.first().id);
+  ASSERT_NE(oldest, nullptr) << "the last card is made once scrolled to";
+  const int columns = PackGrid::columnsFor(grid->width());
+  EXPECT_EQ(oldest->geometry().top(), (59 / columns) * (PackGrid::cardHeight() + PackGrid::kGap));
+  EXPECT_FALSE(oldest->visibleRegion().isEmpty());
+  EXPECT_LT(grid->tiles().size(), 60) << "the rows jumped over are not made";
 }
 
 TEST(MediaLibraryScreen, CardsFollowTheRepositoryWithTheirStatusTexts) {
