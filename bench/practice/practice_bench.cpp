@@ -40,6 +40,7 @@ struct Bench {
   QHash<QString, DancePack> packs;
   Navigator navigator;
   PracticeScreen* screen = nullptr;
+  QElapsedTimer tickBegan;
 
   explicit Bench(const QString& file, std::optional<LoopRange> loop) : factory([] {
     MpvVideoPlayerOptions options;
@@ -70,7 +71,10 @@ struct Bench {
     PracticeScreenConfig config;
     config.packId = pack.id;
     config.primaryPlayerFactory = [this]() -> std::unique_ptr<MediaPlayerController> {
-      return std::make_unique<VideoPlayerAdapter>(std::nullopt, &factory, &channels);
+      auto player = std::make_unique<VideoPlayerAdapter>(std::nullopt, &factory, &channels);
+      // Connected before the screen subscribes its tick, so this runs first on every change.
+      QObject::connect(player.get(), &MediaPlayerController::changed, player.get(), [this] { tickBegan.start(); });
+      return player;
     };
     screen = new PracticeScreen(config, services);
     navigator.resize(1280, 800);
@@ -142,7 +146,13 @@ int benchTick(const QString& file, int seconds) {
   PracticeScreen* screen = bench.screen;
   MediaPlayerController* primary = screen->primary();
   int ticks = 0;
-  QObject::connect(primary, &MediaPlayerController::changed, screen, [&] { ++ticks; });
+  std::vector<double> inSitu;
+  bool measuring = false;
+  // Runs after the screen's tick: the time since the first slot is the tick's own cost.
+  QObject::connect(primary, &MediaPlayerController::changed, screen, [&] {
+    ++ticks;
+    if (measuring && bench.tickBegan.isValid()) inSitu.push_back(double(bench.tickBegan.nsecsElapsed()) / 1000.0);
+  });
   PracticeScreen::runDetached(screen->_togglePlay());
   (void)QTest::qWaitFor([&] { return primary->isPlaying(); }, 5000);
   QTest::qWait(300);
@@ -156,7 +166,9 @@ int benchTick(const QString& file, int seconds) {
   const int ticksBefore = ticks;
   const int uiBefore = screen->uiTickCount();
   const int refreshBefore = screen->layoutView()->refreshCount();
+  measuring = true;
   QTest::qWait(seconds * 1000);
+  measuring = false;
   const double barRate = double(barPaints->count) / seconds;
   const double playRate = double(playPaints->count) / seconds;
   const double stageRate = double(stagePaints->count) / seconds;
@@ -187,8 +199,13 @@ int benchTick(const QString& file, int seconds) {
   QTest::qWait(200);
   std::printf("%-40s p50 %6.1f µs  p99 %6.1f µs  (n=%zu)\n", "repaint work of one _uiTick bump",
               percentile(refreshes, 0.5), percentile(refreshes, 0.99), refreshes.size());
-  std::printf("%-40s p50 %6.2f µs  p99 %6.2f µs  (n=%zu)\n", "primary tick cost", percentile(costs, 0.5),
-              percentile(costs, 0.99), costs.size());
+  double mean = 0;
+  for (double c : inSitu) mean += c;
+  if (!inSitu.empty()) mean /= double(inSitu.size());
+  std::printf("%-40s p50 %6.2f µs  p99 %6.2f µs  mean %6.2f µs  (n=%zu, real ticks while playing)\n",
+              "primary tick cost", percentile(inSitu, 0.5), percentile(inSitu, 0.99), mean, inSitu.size());
+  std::printf("%-40s p50 %6.2f µs  p99 %6.2f µs  (n=%zu, tick called in a loop, no repaint due)\n",
+              "primary tick cost without a bump", percentile(costs, 0.5), percentile(costs, 0.99), costs.size());
   std::printf("%-40s %6.1f /s\n", "primary ticks while playing", tickRate);
   std::printf("%-40s %6.1f /s  (throttle: at most 4/s plus status changes)\n",
               "transport repaints (_uiTick)", uiRate);
