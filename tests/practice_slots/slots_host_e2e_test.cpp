@@ -163,7 +163,12 @@ class SlotsHostE2e : public ::testing::Test {
     vantelo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     vantelo.start(host, {});
     ASSERT_TRUE(vantelo.waitForStarted(10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !windowId().isEmpty(); }, 30000)) << "no window appeared";
+    if (!QTest::qWaitFor([&] { return !windowId().isEmpty(); }, 30000)) {
+      shot(QStringLiteral("slots_no_window.png"));
+      FAIL() << "no window appeared; the program is "
+             << (vantelo.state() == QProcess::Running ? "running" : "not running, exit code ")
+             << (vantelo.state() == QProcess::Running ? -1 : vantelo.exitCode()) << " on " << displayName.toStdString();
+    }
     run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), windowId(), QStringLiteral("0"), QStringLiteral("0")});
     run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), windowId(), QString::number(kWidth),
                                     QString::number(kHeight)});
@@ -253,7 +258,7 @@ class SlotsHostE2e : public ::testing::Test {
     const QRgb page = image.pixel(4, y);
     auto differs = [page](QRgb c) {
       return std::abs(qRed(c) - qRed(page)) + std::abs(qGreen(c) - qGreen(page)) + std::abs(qBlue(c) - qBlue(page)) >
-             40;
+             24;
     };
     QList<QPair<int, int>> runs;
     for (int x = 0; x < kWidth - 20; ++x) {
@@ -287,12 +292,18 @@ class SlotsHostE2e : public ::testing::Test {
     }
     return std::nullopt;
   }
+  // The screenshot in which the strip was not found, for a look at what was shown instead.
+  void keepProbe() {
+    QFile::remove(artifacts + QStringLiteral("/slots_strip_not_found.png"));
+    QFile::copy(home.filePath(QStringLiteral("strip_probe.png")), artifacts + QStringLiteral("/slots_strip_not_found.png"));
+  }
   // Taps a chip of the strip, counting from the save chip (0 = the save chip), after checking
   // that the strip shows `chipCount` chips.
   void tapChip(int index, int chipCount) {
     scrollControlsToEnd();
     pointerAside();
     const auto row = findChipRow(chipCount);
+    if (!row) keepProbe();
     ASSERT_TRUE(row) << "the strip with " << chipCount << " chips was not found";
     click({row->centres[index], row->y}, 600);
   }
@@ -301,6 +312,7 @@ class SlotsHostE2e : public ::testing::Test {
     scrollControlsToEnd();
     pointerAside();
     const auto row = findChipRow(chipCount);
+    if (!row) keepProbe();
     ASSERT_TRUE(row) << "the strip with " << chipCount << " chips was not found";
     click({kTrainingButtonX, row->y + kTrainingBelowChips}, 1500);
   }
@@ -317,6 +329,7 @@ class SlotsHostE2e : public ::testing::Test {
 
 TEST_F(SlotsHostE2e, SaveTwoSlotsJumpBetweenThemAndRunATrainingPlanThatEndsByItself) {
   start();
+  if (HasFatalFailure()) return;
   click(kCard, 2500);
   // The session starts on "参考一" (1.0–3.0 s). Saved from there at 0.75×: "难点3".
   tapChip(0, 3);

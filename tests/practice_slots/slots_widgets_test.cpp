@@ -18,6 +18,7 @@
 #include "features/practice/presentation/widgets/slots_strip.h"
 #include "features/practice/presentation/widgets/training_plan_sheet.h"
 #include "support/test_support.h"
+#include "ui/theme/vantelo_theme.h"
 #include "ui/widgets/modal_route.h"
 #include "ui/widgets/navigator.h"
 
@@ -182,6 +183,38 @@ TEST(SlotDialogTest, NewSlotShowsTheCaptureLineAndPresetChips) {
   SlotDialog empty(none);
   EXPECT_EQ(empty.captureLine()->text(), QStringLiteral("当前未设 A/B"));
   EXPECT_TRUE(empty.speedChips()[0]->isChecked());
+}
+
+TEST(SlotDialogTest, OnlyTheChosenSpeedChipCarriesTheCheckMark) {
+  // The theme's style sheet for this test only (it gives every button a 44 px minimum).
+  struct ThemeSheet {
+    QString before = qApp->styleSheet();
+    ThemeSheet() { qApp->setStyleSheet(vanteloLightTheme().styleSheet); }
+    ~ThemeSheet() { qApp->setStyleSheet(before); }
+  } theme;
+  SlotDialogRequest request;
+  request.speed = 0.75;
+  SlotDialog dialog(request);
+  const QList<QPushButton*> chips = dialog.speedChips();
+  auto marked = [&] {
+    QList<int> out;
+    for (int i = 0; i < chips.size(); ++i)
+      if (!chips[i]->icon().isNull()) out << i;
+    return out;
+  };
+  EXPECT_EQ(marked(), QList<int>{3});
+  chips[0]->click();
+  EXPECT_EQ(marked(), QList<int>{0});
+  // Shown, the theme's 44 px button minimum does not apply to the chips of the 36 px row.
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_EQ(chips[0]->height(), 32);
+  EXPECT_EQ(dialog.chipRow()->height(), 36);
+  // Every label fits its chip, and at the dialog's width all seven chips are in view.
+  for (QPushButton* chip : chips) EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->text().toStdString();
+  dialog.resize(472, dialog.height());
+  QTest::qWait(20);
+  EXPECT_LE(chips.last()->mapTo(dialog.chipRow(), QPoint(chips.last()->width(), 0)).x(), dialog.chipRow()->width());
 }
 
 TEST(SlotDialogTest, ExistingSlotOffersTheOverwriteBoxAndTheStoredMarks) {

@@ -15,6 +15,7 @@
 #include "features/practice/domain/entities/slot_operations.h"
 #include "features/practice/domain/entities/training_plan.h"
 #include "features/practice/presentation/screens/practice_format.h"
+#include "features/practice/presentation/widgets/slots_strip.h"
 #include "ui/theme/vantelo_colors.h"
 #include "ui/widgets/va_dialog.h"
 
@@ -26,16 +27,6 @@ const char* const kChipScrollKey = "practice-list-0";
 // The speed row is 36 high; its chips are compact enough that all seven fit the content width.
 constexpr int kChipRowHeight = 36;
 constexpr int kChipHeight = 32;
-
-QString chipCss() {
-  // The theme's 44 px minimum size for buttons would not fit the row: chips set their own.
-  return QStringLiteral(
-             "QPushButton{min-height:0px;min-width:0px;border:1px solid %1;border-radius:16px;padding:0px 10px;"
-             "background:transparent;}"
-             "QPushButton:hover{border-color:%3;}"
-             "QPushButton:checked{background:%2;border-color:%3;font-weight:600;}")
-      .arg(colors::css(colors::outlineFine), colors::css(colors::selectedFill), colors::css(colors::accent));
-}
 
 QLabel* secondaryLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -100,10 +91,7 @@ SlotDialog::SlotDialog(const SlotDialogRequest& request, QWidget* parent) : QWid
     auto* chip = new QPushButton(label, chipBox);
     chip->setCheckable(true);
     chip->setChecked(checked);
-    chip->setFixedHeight(kChipHeight);
-    chip->setStyleSheet(chipCss());
-    chip->setAutoDefault(false);
-    chip->setCursor(Qt::PointingHandCursor);
+    applyChipLook(chip, kChipHeight);
     _group->addButton(chip);
     connect(chip, &QPushButton::clicked, this, [this, value] { choose(value); });
     chips->addWidget(chip);

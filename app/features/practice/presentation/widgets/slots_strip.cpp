@@ -24,16 +24,6 @@ constexpr int kLongPressMs = 500;
 constexpr int kChipRowHeight = 48;
 constexpr int kChipHeight = 36;
 
-QString chipCss() {
-  // The theme's 44 px minimum for buttons would not fit the row: chips set their own height.
-  return QStringLiteral(
-             "QPushButton{min-height:0px;border:1px solid %1;border-radius:18px;padding:0px 14px;"
-             "background:transparent;}"
-             "QPushButton:hover{border-color:%3;}"
-             "QPushButton:checked{background:%2;border-color:%3;font-weight:600;}")
-      .arg(colors::css(colors::outlineFine), colors::css(colors::selectedFill), colors::css(colors::accent));
-}
-
 }  // namespace
 
 SlotChip::SlotChip(const QString& text, QWidget* parent) : QPushButton(text, parent) {
@@ -73,6 +63,32 @@ void SlotChip::contextMenuEvent(QContextMenuEvent* event) {
   _hold.stop();
   event->accept();
   emit longPressed();
+}
+
+void applyChipLook(QPushButton* chip, int height) {
+  // The theme's 44 px minimum size for buttons would not fit a chip row: chips set their own.
+  const QColor surface = QColor::fromRgba(colors::surface);
+  const QColor accent = QColor::fromRgba(colors::accent);
+  // Hover and focus: the accent at low opacity over the chip's surface.
+  const QColor hover = QColor::fromRgbF(surface.redF() * 0.85 + accent.redF() * 0.15,
+                                        surface.greenF() * 0.85 + accent.greenF() * 0.15,
+                                        surface.blueF() * 0.85 + accent.blueF() * 0.15);
+  chip->setStyleSheet(QStringLiteral("QPushButton{min-height:0px;min-width:0px;border:none;border-radius:9px;"
+                                     "padding:0px 9px;background:%1;color:%2;}"
+                                     "QPushButton:hover,QPushButton:focus{background:%3;}"
+                                     "QPushButton:checked{background:%4;}")
+                          .arg(colors::css(colors::surface), colors::css(colors::ink), hover.name(),
+                               colors::css(colors::selectedFill)));
+  chip->setFixedHeight(height);
+  // Never narrower than its label: a row too narrow for its chips scrolls instead.
+  chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  chip->setAutoDefault(false);
+  chip->setCursor(Qt::PointingHandCursor);
+  if (!chip->isCheckable()) return;
+  const QIcon check = vaIcon(VaIcon::check, accent, 16);
+  auto showState = [chip, check](bool checked) { chip->setIcon(checked ? check : QIcon()); };
+  showState(chip->isChecked());
+  QObject::connect(chip, &QPushButton::toggled, chip, showState);
 }
 
 QString slotChipLabel(const PracticeSlot& slot) {
@@ -154,18 +170,14 @@ SlotsStrip::SlotsStrip(SlotsStripModel model, SlotsStripActions actions, QWidget
   _save = new QPushButton(vaIcon(VaIcon::bookmarkAdd, QColor::fromRgba(colors::ink), 18),
                           QStringLiteral("把当前 A/B 存成一段"), box);
   _save->setObjectName(QStringLiteral("slots_save_chip"));
-  _save->setStyleSheet(chipCss());
-  _save->setFixedHeight(kChipHeight);
-  _save->setAutoDefault(false);
-  _save->setCursor(Qt::PointingHandCursor);
+  applyChipLook(_save, kChipHeight);
   connect(_save, &QPushButton::clicked, this, [a = actions.save] { if (a) a(); });
   chips->addWidget(_save);
   for (const PracticeSlot& slot : model.slotList) {
     auto* chip = new SlotChip(slotChipLabel(slot), box);
     chip->setObjectName(QStringLiteral("slot_chip_") + slot.id);
-    chip->setStyleSheet(chipCss());
-    chip->setFixedHeight(kChipHeight);
     chip->setChecked(model.activeId && *model.activeId == slot.id);
+    applyChipLook(chip, kChipHeight);
     connect(chip, &QPushButton::clicked, this, [a = actions.jump, slot] { if (a) a(slot); });
     connect(chip, &SlotChip::longPressed, this, [a = actions.longPress, slot] { if (a) a(slot); });
     chips->addWidget(chip);

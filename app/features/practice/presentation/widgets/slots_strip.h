@@ -63,6 +63,10 @@ struct SlotsStripActions {
 // The chip text: the name, then a space and the speed text when the slot has a speed.
 QString slotChipLabel(const PracticeSlot& slot);
 
+// The theme's chip look on a push button `height` high: surface background, radius 9, no
+// border; a checkable chip shows the selected fill and an accent check mark while checked.
+void applyChipLook(QPushButton* chip, int height);
+
 class SlotsStrip : public QWidget {
   Q_OBJECT
 
