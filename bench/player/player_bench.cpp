@@ -93,10 +93,13 @@ bool waitFrame(MpvVideoPlayer& player, quint64 after, int timeoutMs = 5000) {
   return QTest::qWaitFor([&] { return player.frameSource()->frameCount() > after; }, timeoutMs);
 }
 
-double openOnce(const QString& file) {
+// One open to the first rendered frame; `coreMs` is the part spent creating the mpv core and
+// its render context (before the file is loaded).
+double openOnce(const QString& file, double* coreMs = nullptr) {
   QElapsedTimer timer;
   timer.start();
   MpvVideoPlayer player(file, VideoViewType::platformView, benchOptions());
+  if (coreMs) *coreMs = double(timer.nsecsElapsed()) / 1e6;
   run(player.initialize());
   if (!player.value().isInitialized || !waitFrame(player, 0)) return -1;
   const double ms = double(timer.nsecsElapsed()) / 1e6;
@@ -117,12 +120,16 @@ double mpvFirstFrame(const QString& file) {
 std::vector<double> mpvIpcOpens(const QString& file, int runs);
 
 int benchOpen(const QString& file, int runs) {
-  std::vector<double> ours, theirs;
+  std::vector<double> ours, cores, theirs;
   openOnce(file);  // warm the file cache and the libraries
   for (int i = 0; i < runs; ++i) {
-    ours.push_back(openOnce(file));
+    double core = 0;
+    ours.push_back(openOnce(file, &core));
+    cores.push_back(core);
     theirs.push_back(mpvFirstFrame(file));
   }
+  std::printf("%-34s  vantelo p50 %7.1f ms  p95 %7.1f ms   (creating the mpv core and its renderer)\n",
+              "  of which: new player", percentile(cores, 0.5), percentile(cores, 0.95));
   report("open → first frame", ours, theirs, "mpv --frames=1 (whole process)");
   report("open → first frame", ours, mpvIpcOpens(file, runs), "mpv loadfile → first frame (IPC)");
   return 0;
