@@ -385,6 +385,19 @@ TEST_F(PracticeScreenTest, ASecondDragStartKeepsTheFirstResumeDecision) {
   EXPECT_FALSE(primary->playing);
 }
 
+TEST_F(PracticeScreenTest, ReferenceSeekIsOneWholeScrub) {
+  open();
+  test::await(screen->_seekReference(5'000));
+  EXPECT_EQ(primary->positionValue, milliseconds(5'000));
+  EXPECT_FALSE(primary->playing) << "paused stays paused";
+  test::await(screen->_togglePlay());
+  test::await(screen->_seekReference(8'000));
+  EXPECT_EQ(primary->positionValue, milliseconds(8'000));
+  EXPECT_TRUE(primary->playing) << "playing resumes at the new place";
+  EXPECT_FALSE(screen->transportBusy());
+  EXPECT_FALSE(screen->scrubPreview());
+}
+
 TEST_F(PracticeScreenTest, FailingSeekAfterADrag) {
   open();
   primary->failing.insert(QStringLiteral("seek"));
