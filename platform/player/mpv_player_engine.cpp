@@ -20,6 +20,21 @@ void setOption(mpv_handle* mpv, const char* name, const char* value) { mpv_set_o
 
 }  // namespace
 
+QString mpvErrorDescription(int error) {
+  switch (error) {
+    case MPV_ERROR_UNKNOWN_FORMAT:
+      return QStringLiteral("无法识别的文件格式");
+    case MPV_ERROR_LOADING_FAILED:
+      return QStringLiteral("文件无法读取");
+    case MPV_ERROR_NOTHING_TO_PLAY:
+      return QStringLiteral("文件里没有可播放的内容");
+    case MPV_ERROR_UNSUPPORTED:
+      return QStringLiteral("不支持的视频格式");
+    default:
+      return QString::fromUtf8(mpv_error_string(error));
+  }
+}
+
 MpvPlayerEngine::MpvPlayerEngine(const MpvEngineOptions& options, QObject* parent) : QObject(parent) {
   _nextId = kFirstRequestId;
   // libmpv refuses to start under a numeric locale other than "C" (the application object sets
@@ -294,11 +309,11 @@ void MpvPlayerEngine::_drainEvents() {
           // The file was a playlist: refuse to follow it (its entries would be played next).
           const char* stop[] = {mpv::kStop, nullptr};
           mpv_command_async(_mpv, 0, stop);
-          _error = QStringLiteral("the file is a playlist, not a video");
+          _error = QStringLiteral("文件是播放列表，不是视频");
           _completeEvent(Event::fileLoaded, Outcome{MPV_ERROR_UNKNOWN_FORMAT, {}});
           changed = true;
         } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
-          _error = QString::fromUtf8(mpv_error_string(end->error));
+          _error = mpvErrorDescription(end->error);
           _completeEvent(Event::fileLoaded, Outcome{end->error < 0 ? end->error : MPV_ERROR_GENERIC, {}});
           changed = true;
         }

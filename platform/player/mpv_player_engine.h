@@ -28,6 +28,10 @@ struct MpvEngineOptions {
   std::vector<std::pair<QString, QString>> extra;
 };
 
+// What a failed load or playback tells the user, in their language: the common mpv errors in
+// words of its own, any other as mpv's text.
+QString mpvErrorDescription(int error);
+
 class MpvPlayerEngine : public QObject {
   Q_OBJECT
 

@@ -120,7 +120,7 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
     co_return;
   }
   if (!_frames) {
-    _reject(QStringLiteral("no renderer for the video"));
+    _reject(QStringLiteral("没有可用的视频渲染方式"));
     co_return;
   }
   QPointer<MpvVideoPlayer> self(this);
@@ -138,14 +138,14 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
   if (!self || _disposed || load.error == MpvPlayerEngine::kShutDownError)
     throw StateError(QStringLiteral("player disposed"));  // disposed while loading
   if (load.error != 0) {
-    _reject(_engine->errorDescription().value_or(mpvText(load.error)));
+    _reject(_engine->errorDescription().value_or(mpvErrorDescription(load.error)));
     co_return;
   }
   const MpvPlayerEngine::Outcome restart = co_await MpvPlayerEngine::wait(restarted);
   if (!self || _disposed || restart.error == MpvPlayerEngine::kShutDownError)
     throw StateError(QStringLiteral("player disposed"));  // disposed while decoding the first frame
   if (restart.error != 0 && restart.error != MpvPlayerEngine::kTimeoutError) {
-    _reject(_engine->errorDescription().value_or(mpvText(restart.error)));
+    _reject(_engine->errorDescription().value_or(mpvErrorDescription(restart.error)));
     co_return;
   }
   // Read what the first frame established (observed values may still be on their way).
@@ -159,7 +159,7 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
   const auto fps = co_await MpvPlayerEngine::wait(fpsQuery);
   if (!self || _disposed) throw StateError(QStringLiteral("player disposed"));  // disposed meanwhile
   if (width.error < 0 || height.error < 0 || width.data.toLongLong() <= 0 || height.data.toLongLong() <= 0) {
-    _reject(QStringLiteral("the file has no video picture"));
+    _reject(QStringLiteral("文件里没有视频画面"));
     co_return;
   }
   if (length.error >= 0 && length.data.isValid()) _value.duration = fromSeconds(length.data.toDouble());

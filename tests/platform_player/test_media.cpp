@@ -45,7 +45,10 @@ const TestMedia& testMedia() {
                    "lavfi", "-i", "color=c=white:s=160x120:r=30:d=2", "-filter_complex",
                    "[0:v][1:v]hstack[top];[2:v][3:v]hstack[bottom];[top][bottom]vstack[v]", "-map", "[v]", "-c:v",
                    "libx264", "-preset", "ultrafast", "-g", "15", "-pix_fmt", "yuv420p", m.quadrants});
-    if (!split || !tone || !quadrants) ADD_FAILURE() << "ffmpeg could not generate the test media";
+    m.audioOnly = dir.filePath("audio_only.mp4");
+    const bool audio = runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-c:a", "aac",
+                                  m.audioOnly});
+    if (!split || !tone || !quadrants || !audio) ADD_FAILURE() << "ffmpeg could not generate the test media";
     return m;
   }();
   return media;

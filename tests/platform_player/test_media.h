@@ -18,6 +18,8 @@ struct TestMedia {
   QString playlist;
   // Bytes that are not a media file.
   QString notVideo;
+  // 1 s of a 440 Hz tone in an MP4 without a picture.
+  QString audioOnly;
   // Zero bytes.
   QString empty;
 };
