@@ -16,6 +16,7 @@ vantelo_area_library(vantelo_shell
     ui/widgets/va_panel.cpp
     ui/widgets/va_action_button.cpp
     ui/widgets/va_mode_tab.cpp
+    ui/widgets/va_accessibility.cpp
     ui/widgets/busy_indicator.cpp
     app/root_pages.cpp
     app/vantelo_app.cpp

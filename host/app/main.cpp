@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "register_video_player.h"
 #include "ui/theme/vantelo_theme.h"
+#include "ui/widgets/va_accessibility.h"
 
 int main(int argc, char** argv) {
   // Shared OpenGL contexts for the players' pictures must be asked for before the application.
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   // The player parses numbers in the C locale.
   std::setlocale(LC_NUMERIC, "C");
   vantelo::applyVanteloTheme(app);
+  vantelo::installVanteloAccessibility();
   QApplication::setQuitOnLastWindowClosed(true);
   // The start-up benchmark's end point (only when its environment variable is set).
   vantelo::installExitAfterLibraryPaintIfAsked();

@@ -1,11 +1,13 @@
 #include "ui/widgets/va_action_button.h"
 
 #include "ui/theme/vantelo_colors.h"
+#include "ui/widgets/va_accessibility.h"
 
 namespace vantelo {
 
 VaActionButton::VaActionButton(Options options, QWidget* parent)
     : QPushButton(options.label, parent), _options(std::move(options)) {
+  markAsToggleButton(this);
   setCheckable(true);
   setAutoDefault(false);
   setCursor(Qt::PointingHandCursor);

@@ -6,6 +6,7 @@
 
 #include "ui/theme/vantelo_theme.h"
 #include "ui/widgets/navigator.h"
+#include "ui/widgets/va_accessibility.h"
 #include "ui/widgets/va_buttons.h"
 
 namespace vantelo {
@@ -21,7 +22,7 @@ VaAppBar::VaAppBar(const QString& title, QWidget* parent) : QFrame(parent) {
     if (Navigator* nav = Navigator::of(this)) nav->maybePop();
   });
   row->addWidget(_back);
-  _title = new QLabel(title, this);
+  _title = new HeadingLabel(title, this);
   setTextRole(_title, "appBarTitle");
   _title->setAccessibleName(title);
   row->addWidget(_title, 1);

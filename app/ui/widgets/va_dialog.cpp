@@ -12,6 +12,7 @@
 #include "ui/theme/vantelo_theme.h"
 #include "ui/widgets/flow_row_layout.h"
 #include "ui/widgets/modal_route.h"
+#include "ui/widgets/va_accessibility.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/va_buttons.h"
 
@@ -82,13 +83,10 @@ void VaDialog::buildTitleRow(bool routeDismissible) {
   auto* row = new QWidget(this);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(24, 16, 12, 4);
-  auto* title = new QLabel(_title, row);
+  auto* title = new HeadingLabel(_title, row);
   setTextRole(title, "dialogTitle");
   title->setWordWrap(true);
   title->setAccessibleName(_title);
-  // Announced as a heading.
-  title->setAccessibleDescription(QStringLiteral("heading"));
-  title->setProperty("accessibleHeading", true);
   layout->addWidget(title, 1);
   if (closable) {
     _closeButton = makeIconButton(VaIcon::close, QStringLiteral("关闭面板"), row);

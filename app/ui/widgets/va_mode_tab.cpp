@@ -1,12 +1,14 @@
 #include "ui/widgets/va_mode_tab.h"
 
 #include "ui/theme/vantelo_colors.h"
+#include "ui/widgets/va_accessibility.h"
 #include "ui/widgets/va_icons.h"
 
 namespace vantelo {
 
 VaModeTab::VaModeTab(QString label, bool selected, std::function<void()> action, QWidget* parent)
     : QPushButton(label, parent), _selected(selected), _action(std::move(action)) {
+  markAsToggleButton(this);
   setCheckable(true);
   setAutoDefault(false);
   setCursor(Qt::PointingHandCursor);

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "ui/theme/vantelo_theme.h"
+#include "ui/widgets/va_accessibility.h"
 
 namespace vantelo {
 
@@ -14,7 +15,7 @@ SettingsCard::SettingsCard(const QString& title, QWidget* parent) : QFrame(paren
   _layout->setContentsMargins(18, 16, 18, 16);
   _layout->setSpacing(8);
   if (!title.isEmpty()) {
-    auto* heading = new QLabel(title, this);
+    auto* heading = new HeadingLabel(title, this);
     setTextRole(heading, "title");
     heading->setAccessibleName(title);
     _layout->addWidget(heading);

@@ -11,6 +11,7 @@
 #include "ui/theme/vantelo_colors.h"
 #include "ui/theme/vantelo_theme.h"
 #include "ui/widgets/modal_route.h"
+#include "ui/widgets/va_accessibility.h"
 #include "ui/widgets/va_buttons.h"
 #include "ui/widgets/va_panel.h"
 
@@ -44,7 +45,7 @@ UsageGuideSheet::UsageGuideSheet(bool hasImport, QWidget* parent) : QWidget(pare
   layout->setSpacing(10);
 
   auto* header = new QHBoxLayout;
-  auto* title = new QLabel(QStringLiteral("用视频练舞，三步开始"), this);
+  auto* title = new HeadingLabel(QStringLiteral("用视频练舞，三步开始"), this);
   setTextRole(title, "dialogTitle");
   header->addWidget(title, 1);
   _close = makeIconButton(VaIcon::close, QStringLiteral("关闭指南"), this);
@@ -86,7 +87,7 @@ UsageGuideSheet::UsageGuideSheet(bool hasImport, QWidget* parent) : QWidget(pare
   // Collapsed at first.
   _advancedToggle = makeTextButton(VaIcon::chevronRight, QStringLiteral("练熟以后，再了解进阶功能"), _body);
   _advancedToggle->setCheckable(true);
-  _advancedToggle->setAccessibleDescription(QStringLiteral("collapsed"));
+  _advancedToggle->setAccessibleDescription(QStringLiteral("已收起"));
   body->addWidget(_advancedToggle, 0, Qt::AlignLeft);
   _advanced = section(QStringLiteral("按需要使用"),
                       {QStringLiteral("把 A/B 保存成练习段，方便以后反复练同一个难点。"),
@@ -97,7 +98,7 @@ UsageGuideSheet::UsageGuideSheet(bool hasImport, QWidget* parent) : QWidget(pare
   body->addWidget(_advanced);
   connect(_advancedToggle, &QPushButton::toggled, this, [this](bool open) {
     _advanced->setVisible(open);
-    _advancedToggle->setAccessibleDescription(open ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+    _advancedToggle->setAccessibleDescription(open ? QStringLiteral("已展开") : QStringLiteral("已收起"));
   });
   body->addStretch();
   scroll->setWidget(_body);
