@@ -222,3 +222,29 @@ TEST_F(RealPlayerPractice, FrameStepsMoveOneFrameAtTheVideosRate) {
     QTest::qWait(100);
   }
 }
+
+// B at the very end of the video: the player stops by itself at the end, the loop stays armed and
+// playback goes on from A, turn after turn.
+TEST_F(RealPlayerPractice, LoopWithBAtTheVideosEnd) {
+  QPointer<PracticeScreen> screen = openScreen(false);
+  ASSERT_TRUE(screen && screen->ready());
+  MediaPlayerController* primary = screen->primary();
+  const qint64 end = screen->primaryDurationMs();
+  ASSERT_GT(end, 2000);
+  screen->viewModel().markStart(end - 1200);
+  screen->viewModel().markEnd(end);
+  ASSERT_TRUE(screen->activeLoopRange());
+  test::await(primary->seek(milliseconds(end - 1200)));
+
+  int returns = 0;
+  bool wasReturning = false;
+  QObject::connect(primary, &MediaPlayerController::changed, screen, [&] {
+    if (wasReturning && !screen->loopReturning()) ++returns;
+    wasReturning = screen->loopReturning();
+  });
+  PracticeScreen::runDetached(screen->_togglePlay());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return returns >= 2; }, 15000)) << "returns: " << returns;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isPlaying(); }, 3000));
+  EXPECT_GE(screen->primaryPositionMs(), end - 1300);
+  test::await(screen->_pausePlayers());
+}
