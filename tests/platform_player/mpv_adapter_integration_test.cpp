@@ -155,6 +155,27 @@ TEST_F(MpvAdapterTest, PlaysToTheEndAndStandsThere) {
   EXPECT_EQ(await(adapter.samplePosition()), adapter.duration());
 }
 
+// A screen that closes while its video is still opening: the open ends (quietly or with a
+// bad-state error), nothing is left playing or notifying, and the adapter can open again.
+TEST_F(MpvAdapterTest, ReleaseWhileOpeningLeavesNothingBehind) {
+  auto opening = adapter.open(testMedia().splitColours);
+  adapter.cancelPendingOpen();
+  auto releasing = adapter.release();
+  try {
+    await(std::move(opening));
+  } catch (const StateError&) {
+  }
+  await(std::move(releasing));
+  QSignalSpy spy(&adapter, &MediaPlayerController::changed);
+  QTest::qWait(300);
+  EXPECT_EQ(spy.count(), 0);
+  EXPECT_EQ(adapter.component(), nullptr);
+  EXPECT_FALSE(adapter.isInitialized());
+  await(adapter.open(testMedia().tone));
+  EXPECT_TRUE(adapter.isInitialized());
+  EXPECT_EQ(adapter.position(), microseconds{0});
+}
+
 TEST(MpvRegistration, HostRegistrationProvidesFactoryTimingAndPitch) {
   ChannelRegistry channels;
   registerVideoPlayerComponents(channels);
