@@ -267,13 +267,16 @@ int benchSeek(const QString& file, int seeks) {
 class PhaseRecorder {
  public:
   PhaseRecorder(MediaPlayerController* player, const QElapsedTimer* clock) : _player(player), _clock(clock) {
-    QObject::connect(player, &MediaPlayerController::changed, player, [this] {
+    _connection = QObject::connect(player, &MediaPlayerController::changed, player, [this] {
       const microseconds position = _player->position();
       if (!_recording || !_player->isPlaying() || position == _last) return;
       _last = position;
       _phases.push_back(double(_clock->nsecsElapsed()) / 1e6 - double(position.count()) / 1e3);
     });
   }
+  ~PhaseRecorder() { QObject::disconnect(_connection); }
+  PhaseRecorder(const PhaseRecorder&) = delete;
+  PhaseRecorder& operator=(const PhaseRecorder&) = delete;
   void start() {
     _phases.clear();
     _last = microseconds{-1};
@@ -292,6 +295,7 @@ class PhaseRecorder {
   std::vector<double> _phases;
   microseconds _last{-1};
   bool _recording = false;
+  QMetaObject::Connection _connection;
 };
 
 int benchSync(const QString& file, int starts) {
