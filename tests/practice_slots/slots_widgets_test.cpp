@@ -18,6 +18,7 @@
 #include "features/practice/presentation/widgets/slots_strip.h"
 #include "features/practice/presentation/widgets/training_plan_sheet.h"
 #include "support/test_support.h"
+#include "ui/theme/vantelo_colors.h"
 #include "ui/theme/vantelo_theme.h"
 #include "ui/widgets/modal_route.h"
 #include "ui/widgets/navigator.h"
@@ -117,6 +118,26 @@ INSTANTIATE_TEST_SUITE_P(Labels, SlotChipLabel,
                                            ChipLabelCase{"twoDecimals", 1.25, QStringLiteral("副歌 1.25×")},
                                            ChipLabelCase{"rounded", 0.655, QStringLiteral("副歌 0.66×")}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+TEST(SlotsStripTest, TheActiveSlotMenuRunsItsEntriesAndDrawsDeleteInRed) {
+  QStringList events;
+  SlotsStripActions actions;
+  actions.rename = [&](const PracticeSlot& s) { events << "rename:" + s.id; };
+  actions.edit = [&](const PracticeSlot& s) { events << "edit:" + s.id; };
+  actions.remove = [&](const PracticeSlot& s) { events << "remove:" + s.id; };
+  SlotsStripModel model;
+  model.slotList = {slot("slot_1", "副歌", 1000, 4000), slot("slot_2", "桥段", 5000, 9000)};
+  model.activeId = QStringLiteral("slot_2");
+  SlotsStrip strip(model, actions);
+  const QList<QAction*> entries = strip.menuButton()->menu()->actions();
+  ASSERT_EQ(entries.size(), 3);
+  for (QAction* entry : entries) entry->trigger();
+  auto* removeButton = strip.findChild<QPushButton*>(QStringLiteral("slots_menu_delete_button"));
+  ASSERT_NE(removeButton, nullptr);
+  removeButton->click();
+  EXPECT_EQ(events, (QStringList{"rename:slot_2", "edit:slot_2", "remove:slot_2", "remove:slot_2"}));
+  EXPECT_TRUE(removeButton->styleSheet().contains(colors::css(colors::error)));
+}
 
 TEST(SlotsStripTest, RefreshFollowsNewSpeedsButNotADifferentList) {
   SlotsStripModel model;

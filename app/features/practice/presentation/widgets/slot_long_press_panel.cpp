@@ -1,5 +1,6 @@
 #include "features/practice/presentation/widgets/slot_long_press_panel.h"
 
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -15,7 +16,14 @@ namespace {
 
 QPushButton* row(QWidget* parent, const QString& text, std::optional<VaIcon> icon, QRgb color, SlotPanelChoice choice) {
   auto* button = new QPushButton(text, parent);
-  if (icon) button->setIcon(vaIcon(*icon, QColor::fromRgba(color)));
+  if (icon) {
+    button->setIcon(vaIcon(*icon, QColor::fromRgba(color)));
+  } else if (choice != SlotPanelChoice::none) {
+    // An empty icon of the same size: the entries' texts start at one line.
+    QPixmap blank(20, 20);
+    blank.fill(Qt::transparent);
+    button->setIcon(QIcon(blank));
+  }
   button->setFlat(true);
   button->setAutoDefault(false);
   button->setCursor(Qt::PointingHandCursor);

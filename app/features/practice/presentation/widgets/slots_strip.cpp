@@ -7,8 +7,10 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include "features/practice/domain/entities/training_plan.h"
 #include "ui/theme/vantelo_colors.h"
@@ -127,10 +129,40 @@ SlotsStrip::SlotsStrip(SlotsStripModel model, SlotsStripActions actions, QWidget
     const PracticeSlot slot = *active;
     menu->addAction(QStringLiteral("重命名"), this, [a = actions.rename, slot] { if (a) a(slot); });
     menu->addAction(QStringLiteral("编辑"), this, [a = actions.edit, slot] { if (a) a(slot); });
-    QAction* remove = menu->addAction(QStringLiteral("删除"), this, [a = actions.remove, slot] { if (a) a(slot); });
+    // Qt menus draw every entry in one colour: the red "删除" is a widget entry of its own. It is
+    // still an action of the menu (keyboard, accessibility); its button triggers it.
+    auto* remove = new QWidgetAction(menu);
+    remove->setText(QStringLiteral("删除"));
     remove->setObjectName(QStringLiteral("slots_menu_delete"));
-    // Menus have no per-item colour in Qt; the red entry is drawn through the menu's sheet.
-    menu->setStyleSheet(QStringLiteral("QMenu::item:last { color:%1; }").arg(colors::css(colors::error)));
+    auto* removeButton = new QPushButton(QStringLiteral("删除"), menu);
+    removeButton->setObjectName(QStringLiteral("slots_menu_delete_button"));
+    removeButton->setFlat(true);
+    removeButton->setAutoDefault(false);
+    removeButton->setFocusPolicy(Qt::NoFocus);
+    removeButton->setStyleSheet(QStringLiteral("QPushButton{min-height:0px;min-width:0px;text-align:left;border:none;"
+                                               "border-radius:0px;padding:4px 24px 4px 17px;color:%1;background:transparent;}"
+                                               "QPushButton:hover,QPushButton[menuActive=\"true\"]{background:%2;}")
+                                    .arg(colors::css(colors::error), colors::css(colors::focus)));
+    remove->setDefaultWidget(removeButton);
+    connect(removeButton, &QPushButton::clicked, remove, &QAction::trigger);
+    // Reached with the arrow keys, the entry is highlighted like the others.
+    connect(menu, &QMenu::hovered, removeButton, [removeButton, remove](QAction* current) {
+      const bool active = current == remove;
+      if (removeButton->property("menuActive").toBool() == active) return;
+      removeButton->setProperty("menuActive", active);
+      removeButton->style()->unpolish(removeButton);
+      removeButton->style()->polish(removeButton);
+    });
+    connect(menu, &QMenu::aboutToShow, removeButton, [removeButton] {
+      removeButton->setProperty("menuActive", false);
+      removeButton->style()->unpolish(removeButton);
+      removeButton->style()->polish(removeButton);
+    });
+    connect(remove, &QAction::triggered, this, [a = actions.remove, slot, menu] {
+      menu->close();
+      if (a) a(slot);
+    });
+    menu->addAction(remove);
     _menu->setMenu(menu);
     header->addWidget(_menu);
   }
