@@ -209,6 +209,27 @@ INSTANTIATE_TEST_SUITE_P(Tempi, FourOnTheFloor,
                                   std::to_string(static_cast<int>(std::get<1>(info.param) * 10));
                          });
 
+// A loud dotted 3-3-2 figure over the drums repeats every one and a half beats for most of the
+// bar: the tempo is still the beat's, not two-thirds of it.
+class DottedFigure : public ::testing::TestWithParam<std::tuple<double, double>> {};
+
+TEST_P(DottedFigure, TempoIsTheBeatsNotTwoThirds) {
+  test::DrumOptions o;
+  o.bpm = std::get<0>(GetParam());
+  o.dottedPluck = std::get<1>(GetParam());
+  o.seconds = 40;
+  const Json r = LocalBpmAnalyzer::analyzePcm16Mono(test::drumPattern(o), 22050, 90);
+  EXPECT_NEAR(r["bpm"].get<double>(), o.bpm, o.bpm * 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempi, DottedFigure,
+                         ::testing::Combine(::testing::Values(96.0, 110.0, 124.0, 138.0, 150.0, 165.0),
+                                            ::testing::Values(1.0, 4.0)),
+                         [](const auto& info) {
+                           return "bpm" + std::to_string(static_cast<int>(std::get<0>(info.param))) + "_pluck" +
+                                  std::to_string(static_cast<int>(std::get<1>(info.param)));
+                         });
+
 TEST(LocalBpmAnalyzer, ResultMapKeysOrderTypesAndRounding) {
   test::DrumOptions o;
   o.bpm = 100;

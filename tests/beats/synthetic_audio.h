@@ -65,6 +65,9 @@ struct DrumOptions {
   // A four-on-the-floor pattern instead: kick on every beat, clap on 2 and 4, and a loud open
   // hi-hat on every off-beat (its gain), brighter and busier than the beat itself.
   double fourOnTheFloorHat = 0;
+  // On top of the pattern: a loud plucked chord on eighths 1, 4 and 7 of every four-beat bar
+  // (a dotted 3-3-2 figure, which repeats every one and a half beats but for the bar's end).
+  double dottedPluck = 0;
 };
 
 // Beat k lies at firstBeat + k × 60 / bpm.
@@ -76,7 +79,8 @@ inline std::vector<std::int16_t> drumPattern(const DrumOptions& o) {
   const double period = 60.0 / o.bpm;
   auto add = [&](double at, int kind, double gain) {
     const auto start = static_cast<long>(std::lround(at * o.rate));
-    const int length = static_cast<int>((kind == 0 ? 0.12 : kind == 1 ? 0.09 : kind == 2 ? 0.03 : 0.2) * o.rate);
+    const int length =
+        static_cast<int>((kind == 0 ? 0.12 : kind == 1 ? 0.09 : kind == 2 ? 0.03 : kind == 3 ? 0.2 : 0.25) * o.rate);
     double phase = 0, prevNoise = 0;
     for (int i = 0; i < length; ++i) {
       const long k = start + i;
@@ -92,10 +96,13 @@ inline std::vector<std::int16_t> drumPattern(const DrumOptions& o) {
         const double w = noise(rng);
         v = 0.25 * (w - prevNoise) * std::exp(-t * 120);
         prevNoise = w;
-      } else {  // open hi-hat: bright noise with a long ring
+      } else if (kind == 3) {  // open hi-hat: bright noise with a long ring
         const double w = noise(rng);
         v = 0.5 * (w - prevNoise) * std::exp(-t * 12);
         prevNoise = w;
+      } else {  // plucked chord
+        for (double f : {330.0, 440.0, 660.0}) v += 0.2 * std::sin(2 * std::numbers::pi * f * t);
+        v *= std::exp(-t * 14) * std::min(1.0, t * 500);
       }
       mix[k] += gain * v;
     }
@@ -113,6 +120,9 @@ inline std::vector<std::int16_t> drumPattern(const DrumOptions& o) {
     add(t, k % 2 == 0 ? 0 : 1, gain);
     add(t, 2, 1.0);
     add(t + period / 2, 2, 0.8);
+    if (o.dottedPluck > 0 && k % 4 == 0) {
+      for (double eighth : {0.0, 3.0, 6.0}) add(t + eighth * period / 2, 4, o.dottedPluck);
+    }
   }
   // A quiet sustained tone underneath: sound without attacks.
   std::vector<std::int16_t> out(n);

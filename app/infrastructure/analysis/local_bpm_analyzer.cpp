@@ -193,6 +193,8 @@ constexpr double kNoveltyLatencyHops = 2.7;
 // How strong (relative to the strongest) the attacks on a faster level's beats must be for it
 // to count as the felt beat.
 constexpr double kLevelShare = 0.7;
+// Weight of the four-beat bar in a tempo candidate's strength, as for its half and double.
+constexpr double kBarSupport = 0.5;
 // How much more low-band attack the half-shifted grid must collect before the grid moves there.
 constexpr double kLowBandShift = 4.0;
 // A beat whose attack reaches this share of the strongest one is heard as a beat of the music.
@@ -365,17 +367,22 @@ TempoEstimate LocalBpmAnalyzer::_estimateBpm(const std::vector<double>& novelty,
   const int n = static_cast<int>(novelty.size());
   TempoEstimate result;
   if (n < 4 || !(frameRate > 0)) return result;
-  // Lags of 30 … 240 BPM, so that each candidate can be compared with its double and half.
-  const int maxLag = std::min(n - 1, static_cast<int>(std::ceil(frameRate * 60 / 30)));
+  // Lags up to four beats of 60 BPM, so that each candidate can be compared with its half, its
+  // double and its four-beat bar.
+  const int slowestLag = static_cast<int>(std::ceil(frameRate * 60 / 60));
+  const int maxLag = std::min(n - 1, 4 * (slowestLag + 1) + 1);
   const std::vector<double> r = autocorrelation(novelty, maxLag);
   auto ac = [&](double lag) { return lag <= maxLag ? at(r, lag) : 0.0; };
   // Candidates: the local maxima of the autocorrelation between 60 and 200 BPM. Each is scored
-  // by its own strength plus that of its half and double periods: the felt beat is the level
-  // whose subdivisions and groupings are both periodic, which a plain maximum does not tell
-  // from two-thirds or half of it. A broad preference around 120 BPM settles the remaining
-  // octave ambiguity.
+  // by its own strength plus that of its half and double periods and of four of it: the felt
+  // beat is the level whose subdivisions and groupings, up to the bar, are all periodic, which
+  // a plain maximum does not tell from two-thirds or half of it (a dotted 3-3-2 figure repeats
+  // every one and a half beats within the bar, but the bar is four beats, not four of those).
+  // A broad preference around 120 BPM settles the remaining octave ambiguity.
   const int lagLo = std::max(2, static_cast<int>(std::floor(frameRate * 60 / 200)));
-  const int lagHi = std::min(maxLag - 1, static_cast<int>(std::ceil(frameRate * 60 / 60)));
+  const int lagHi = std::min(maxLag - 1, slowestLag);
+  // Too short a piece for a bar at every candidate: no candidate gets that support.
+  const double barWeight = 4.0 * (lagHi + 1) <= maxLag ? kBarSupport : 0.0;
   double bestScore = -std::numeric_limits<double>::infinity();
   double bestLag = 0;
   const double r0 = r[0] > 0 ? r[0] : 1.0;
@@ -383,7 +390,7 @@ TempoEstimate LocalBpmAnalyzer::_estimateBpm(const std::vector<double>& novelty,
     if (!(r[k] >= r[k - 1] && r[k] >= r[k + 1])) continue;
     const double lag = refinePeak(r, k);
     const double bpm = frameRate * 60 / lag;
-    const double salience = (ac(lag) + 0.5 * ac(lag / 2) + 0.5 * ac(2 * lag)) / r0;
+    const double salience = (ac(lag) + 0.5 * ac(lag / 2) + 0.5 * ac(2 * lag) + barWeight * ac(4 * lag)) / r0;
     const double octaves = std::log2(bpm / 120.0);
     const double prior = std::exp(-0.5 * octaves * octaves / (0.9 * 0.9));
     const double score = salience * prior;
