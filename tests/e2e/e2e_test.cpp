@@ -331,8 +331,26 @@ TEST(EndToEnd, ImportRenameExportAndRestoreInARealWindow) {
     ASSERT_FALSE(restoredLibrary->boxes(kInk, 100, 30).empty());
     EXPECT_NEAR(restoredLibrary->boxes(kInk, 100, 30).front().right(), s.app.geometry().width() - 40, 3);
     EXPECT_NEAR(restoredLibrary->boxes(kSurface, 300, 200).front().left(), 40, 3);
-    const int code = s.app.quit();
+
+    // A rename confirmed right before quitting still reaches the index: the program ends only
+    // once its pending writes are done.
+    QRect restoredCover;
+    for (const QRect& b : restoredLibrary->boxes(kCover, 20, 60)) restoredCover = restoredCover.united(b);
+    s.tap(restoredCover.center(), 3);
+    const auto menu = s.waitFor("card_menu_second_home", [](const Shot& shot) { return !shot.boxes(kSurface, 600, 150).empty(); });
+    ASSERT_TRUE(menu) << "no card menu";
+    const QRect panel = menu->boxes(kSurface, 600, 150).front();
+    s.tap(QPoint(panel.left() + 120, panel.top() + 12 + 26));
+    ASSERT_TRUE(s.waitFor("rename_second_home", [](const Shot& shot) { return !shot.boxes(kAccent, 40, 30).empty(); }));
+    x.key("ctrl+a");
+    x.typeText("Salsa at home");
+    // Confirm and quit in one go: the two keys arrive 60 ms apart.
+    x.key("Return ctrl+q");
+    const int code = s.app.waitForExit();
     EXPECT_EQ(code, 0) << s.app.output().toStdString();
+    const auto packs = packsOf(home2);
+    ASSERT_EQ(packs.size(), 1u);
+    EXPECT_EQ(text(packs[0]["title"]), "Salsa at home") << "the last rename was lost at exit";
   }
   const nlohmann::json restored = packsOf(home2)[0];
   const QString restoredVideo = text(restored["videoPath"]);

@@ -78,7 +78,9 @@ void XServer::click(QPoint at, int button) const {
 }
 
 void XServer::key(const QString& keys) const {
-  xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), keys});
+  // Several keys, separated by blanks, are pressed one after the other.
+  xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} +
+          keys.split(QLatin1Char(' '), Qt::SkipEmptyParts));
   QThread::msleep(200);
 }
 
@@ -248,6 +250,10 @@ std::optional<QString> AppProcess::waitForDialog(const QStringList& before, int 
 int AppProcess::quit(int timeoutMs) {
   _server.focusWindow(windowId());
   _server.key(QStringLiteral("ctrl+q"));
+  return waitForExit(timeoutMs);
+}
+
+int AppProcess::waitForExit(int timeoutMs) {
   if (!_process.waitForFinished(timeoutMs)) return -1;
   return _process.exitStatus() == QProcess::NormalExit ? _process.exitCode() : -1;
 }

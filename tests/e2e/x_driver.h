@@ -76,6 +76,8 @@ class AppProcess {
   // Quits with the desktop's quit key and waits for the exit; answers the exit code (-1: it
   // did not end by itself in time, or it crashed).
   int quit(int timeoutMs = 30000);
+  // Waits for the program to end by itself; the exit code as for quit().
+  int waitForExit(int timeoutMs = 30000);
   bool running() const { return _process.state() != QProcess::NotRunning; }
   QString output();
 
