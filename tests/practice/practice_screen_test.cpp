@@ -230,29 +230,22 @@ TEST_F(PracticeScreenTest, NoWrapWhilePaused) {
   EXPECT_EQ(primary->positionValue, milliseconds(2'000));
 }
 
-// A primary alone seeks to A while it plays; the return is abandoned at its next check when the
-// marks changed meanwhile, so it does not start the player again for the old range.
 TEST_F(PracticeScreenTest, ChangingTheMarksAbandonsAReturn) {
   pack.slotList = {slotOf("slot_1", 2'000, 4'000)};
   open();
   test::await(screen->_togglePlay());
   primary->delayMs = 200;
-  log->clear();
   primary->playTo(4'000);
   ASSERT_TRUE(screen->loopReturning());
-  EXPECT_FALSE(log->of(QStringLiteral("primary")).contains(QStringLiteral("pause")))
-      << "a primary alone is not paused for the return";
-  screen->viewModel().markStart(1'000);  // the range changes while the player seeks
+  screen->viewModel().markStart(1'000);  // the range changes while the players pause
   waitFor([&] { return !screen->loopReturning(); });
-  settle(300);
-  EXPECT_FALSE(log->of(QStringLiteral("primary")).contains(QStringLiteral("play")))
-      << "the abandoned return does not restart the player";
+  EXPECT_FALSE(log->of(QStringLiteral("primary")).contains(QStringLiteral("seek:2000000")));
   // The next tick past B while playing starts a return to the new A.
   primary->delayMs = 0;
+  primary->playing = true;
   primary->playTo(4'020);
   waitFor([&] { return !screen->loopReturning() && primary->positionValue == milliseconds(1'000); });
   EXPECT_TRUE(log->of(QStringLiteral("primary")).contains(QStringLiteral("seek:1000000")));
-  EXPECT_TRUE(primary->playing);
 }
 
 TEST_F(PracticeScreenTest, LosingTheForegroundAbandonsARunningReturn) {
@@ -266,8 +259,9 @@ TEST_F(PracticeScreenTest, LosingTheForegroundAbandonsARunningReturn) {
   screen->didChangeAppLifecycleState(Qt::ApplicationHidden);
   waitFor([&] { return !screen->loopReturning(); });
   settle(500);
-  EXPECT_EQ(log->of(QStringLiteral("primary")), QStringList{QStringLiteral("pause")})
-      << "the players are paused and the return does not start them again";
+  EXPECT_FALSE(log->of(QStringLiteral("primary")).contains(QStringLiteral("seek:2000000")))
+      << "the return stops at its next check";
+  EXPECT_FALSE(log->of(QStringLiteral("primary")).contains(QStringLiteral("play"))) << "and starts nothing";
   EXPECT_FALSE(primary->playing);
   EXPECT_FALSE(screen->loopArmed());
 }

@@ -74,11 +74,8 @@ QCoro::Task<void> PracticeScreen::_returnToLoopStart(qint64 targetMs) {
     return self && self->mounted() && self->_loopToken == token && self->activeLoopRange() == range;
   };
   try {
-    // 2. The players are paused together so that they start together again at A. A primary
-    // alone needs no such hold: it seeks while it plays, which spares the two round trips of a
-    // pause and a start (a return takes about 100 ms instead of 150 ms on 1080p video).
-    const bool alone = mode() == PracticeMode::solo && !_secondary && !_ghost;
-    if (!alone) co_await _coordinator.setPlaying(_ghost, mode(), false, _primary.get(), _secondary);
+    // 2.
+    co_await _coordinator.setPlaying(_ghost, mode(), false, _primary.get(), _secondary);
     // 3–5. Only the primary seeks here: followers are not part of the solo workspace yet.
     if (stillValid()) {
       co_await _primary->seek(std::chrono::milliseconds(targetMs));
