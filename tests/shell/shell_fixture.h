@@ -19,6 +19,7 @@
 #include "support/fake_file_dialogs.h"
 #include "support/test_support.h"
 #include "ui/widgets/modal_route.h"
+#include "ui/widgets/va_accessibility.h"
 #include "ui/widgets/navigator.h"
 
 // Readable QString values in test failures.
@@ -65,6 +66,9 @@ struct ShellFixture {
   QWidget* home = nullptr;
 
   ShellFixture() {
+    // As the program's main does, before any widget exists: an interface made for a widget
+    // earlier would be kept in the accessibility cache without the shell's roles.
+    installVanteloAccessibility();
     LocalPackRepository::Options options;
     options.root = root();
     options.thumbnails = &thumbnails;
