@@ -89,9 +89,13 @@ QByteArray LocalPackRepository::encodeIndex(const QList<DancePack>& packs) {
   return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QCoro::Task<QString> LocalPackRepository::storageDirectory(bool create) {
+QString LocalPackRepository::_rootPath() {
   if (!_root) _root = storageRootOr(_options.root.value_or(QString()));
-  const QString root = *_root;
+  return *_root;
+}
+
+QCoro::Task<QString> LocalPackRepository::storageDirectory(bool create) {
+  const QString root = _rootPath();
   if (create) co_await createFolder(root);
   co_return root;
 }
@@ -229,8 +233,10 @@ QCoro::Task<void> LocalPackRepository::_repairMissingVideos(QString root) {
 
 QCoro::Task<void> LocalPackRepository::_persist() {
   _assertWritable();
-  const QString root = co_await storageDirectory();
-  _assertWritable();  // a load may have failed while the folder was created
+  // The write is queued before the first wait (the writer creates the folder itself), so index
+  // writes run in the order of the calls: once an operation's write has finished, every write
+  // started before it has too, and the owner may destroy the repository after awaiting its own.
+  const QString root = _rootPath();
   const QList<DancePack> snapshot = _packs;  // implicitly shared: the copy is taken now
   std::function<QByteArray()> encode = [snapshot]() { return encodeIndex(snapshot); };
   co_await _store.writeSnapshot(_indexPath(root), std::move(encode));

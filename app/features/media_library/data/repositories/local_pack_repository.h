@@ -88,6 +88,8 @@ class LocalPackRepository : public QObject {
   // A pack id ("pack_" + milliseconds) that no pack and no running import uses.
   QString _newPackId();
   QString _indexPath(const QString& root) const;
+  // The storage root (computed once and cached); nothing is created.
+  QString _rootPath();
   bool _referencedByOther(const QString& path, const QString& packId) const;
 
   Options _options;
