@@ -258,8 +258,10 @@ QCoro::Task<void> LibraryBackupScreen::_chooseAndPreview() {
   try {
     std::optional<PickedFile> picked;
     if (_scope.fileDialogs) {
-      picked = co_await _scope.fileDialogs->openFile(
-          OpenFileRequest{.title = QStringLiteral("选择 Vantelo 备份"), .category = FileCategory::any});
+      // Named before the wait: GCC 12 destroys the members of an aggregate temporary inside a
+      // co_await expression twice.
+      const OpenFileRequest request{.title = QStringLiteral("选择 Vantelo 备份"), .category = FileCategory::any};
+      picked = co_await _scope.fileDialogs->openFile(request);
     }
     if (!self) co_return;  // the page closed while the open dialog was shown
     if (!picked || picked->path.isEmpty()) {
