@@ -103,16 +103,10 @@ QCoro::Task<void> PracticeTraining::_configureTraining() {
   // A run that cannot get going ends at once with the same notice as a failing advance, so the
   // button never shows a run that nothing plays.
   try {
-    // 10.
-    QCoro::Task<void> speed = _ctx.setSpeed(queue->speed(), true);
-    co_await std::move(speed);
-    if (!self || _trainingToken != token) co_return;  // ended while the speed changed
-    // 11.
-    player = primary();
-    if (!player) throw std::runtime_error("no player");
-    QCoro::Task<void> seek = player->seek(std::chrono::milliseconds(queue->currentStep().startMs()));
-    co_await std::move(seek);
-    if (!self || _trainingToken != token) co_return;  // ended while seeking
+    // 10–11.
+    QCoro::Task<bool> enter = _enterStep(queue, token);
+    const bool current = co_await std::move(enter);
+    if (!self || !current) co_return;  // ended while the speed changed or while seeking
     // 12. Playback starts, after the pack's preparation countdown when one is set.
     QCoro::Task<void> play = _ctx.togglePlay();
     co_await std::move(play);
@@ -175,6 +169,18 @@ void PracticeTraining::_trainingTick() {
   }
 }
 
+QCoro::Task<bool> PracticeTraining::_enterStep(std::shared_ptr<TrainingQueue> queue, int token) {
+  QPointer<PracticeTraining> self(this);
+  QCoro::Task<void> speed = _ctx.setSpeed(queue->speed(), true);
+  co_await std::move(speed);
+  if (!self || _trainingToken != token) co_return false;
+  MediaPlayerController* player = primary();
+  if (!player) throw std::runtime_error("no player");
+  QCoro::Task<void> seek = player->seek(std::chrono::milliseconds(queue->currentStep().startMs()));
+  co_await std::move(seek);
+  co_return self && _trainingToken == token;
+}
+
 QCoro::Task<void> PracticeTraining::_advanceTraining() {
   QPointer<PracticeTraining> self(this);
   // 1.
@@ -204,17 +210,12 @@ QCoro::Task<void> PracticeTraining::_advanceTraining() {
     }
     // 5.
     if (!self || _trainingToken != token || _training != queue) co_return;  // ended during the rest
-    // 6.
-    QCoro::Task<void> speed = _ctx.setSpeed(queue->speed(), true);
-    co_await std::move(speed);
-    if (!self || _trainingToken != token) co_return;  // ended while the speed changed
-    // 7.
+    // 6–8.
+    QCoro::Task<bool> enter = _enterStep(queue, token);
+    const bool current = co_await std::move(enter);
+    if (!self || !current) co_return;  // ended while the speed changed or while seeking
     player = primary();
     if (!player) throw std::runtime_error("no player");
-    QCoro::Task<void> seek = player->seek(std::chrono::milliseconds(queue->currentStep().startMs()));
-    co_await std::move(seek);
-    // 8.
-    if (!self || _trainingToken != token) co_return;  // ended while seeking
     // 9. Only the primary starts here.
     _trainingAdvancing = false;
     QCoro::Task<void> play = player->play();

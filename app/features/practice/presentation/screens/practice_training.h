@@ -64,6 +64,9 @@ class PracticeTraining : public QObject {
   // From the primary tick.
   void _trainingTick();
   QCoro::Task<void> _advanceTraining();
+  // The current step's speed, then the primary at the step's start; false when the run ended or
+  // the screen closed meanwhile.
+  QCoro::Task<bool> _enterStep(std::shared_ptr<TrainingQueue> queue, int token);
 
   // The button for the control area, kept up to date by refreshButton() (on every _uiTick).
   VaActionButton* buildButton(QWidget* parent);
