@@ -29,8 +29,9 @@ struct WorkerOutcome<void> {
 
 // The work function is copied onto the worker; it must not touch UI-thread state.
 // Inside a coroutine, pass a named callable (`auto work = [x] {...}; co_await
-// runOnWorker(std::move(work));`): GCC 12 destroys the captures of a lambda temporary written
-// inside the co_await expression twice (heap use-after-free under ASan).
+// runOnWorker(std::move(work));`): GCC 12 destroys twice what is built member by member inside a
+// co_await expression — the captures of a lambda temporary, and braced or designated aggregates
+// such as `f({.title = …})` — (heap use-after-free under ASan). Name such objects first.
 template <typename F>
 QCoro::Task<std::invoke_result_t<F>> runOnWorker(F work) {
   using R = std::invoke_result_t<F>;
