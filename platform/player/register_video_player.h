@@ -4,8 +4,8 @@ namespace vantelo {
 
 class ChannelRegistry;
 
-// Before the QApplication exists: lets every player render with OpenGL into textures that all
-// views can show (shared OpenGL contexts).
+// Before the QApplication exists: where players render with OpenGL (a GPU is there, or OpenGL
+// is forced), lets them render into textures that all views can show (shared OpenGL contexts).
 void prepareVideoPlayerApplication();
 
 // The host's registration of the video player component: installs pitch-preserving playback,
