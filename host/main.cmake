@@ -11,10 +11,13 @@ target_include_directories(vantelo PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 # from it instead of linking second copies of the areas they use.
 target_link_libraries(vantelo PRIVATE
   vantelo_app
-  vantelo_host_media
+  vantelo_host_lazy_media
+  vantelo_host_local_files
   vantelo_host_beat_cues
   vantelo_host_keys
   vantelo_platform_dialogs
-  vantelo_platform_player
+  vantelo_platform_player_setup
   Qt6::Widgets QCoro6::Core)
 set_target_properties(vantelo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/host)
+# The player and FFmpeg work come from the media module beside the program.
+add_dependencies(vantelo vantelo_media_module)

@@ -7,7 +7,7 @@
 
 #include "app/exit_after_library_paint.h"
 #include "app/main_window.h"
-#include "register_video_player.h"
+#include "player_application_setup.h"
 #include "ui/theme/vantelo_theme.h"
 #include "ui/widgets/va_accessibility.h"
 

@@ -9,6 +9,7 @@
 #include "app/vantelo_app.h"
 #include "core/channel/channel_registry.h"
 #include "dialogs/qt_file_dialogs.h"
+#include "media_module/lazy_media_components.h"
 
 namespace vantelo {
 
@@ -32,8 +33,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), _channels(std::ma
   setCentralWidget(_application->createRoot(this));
   setGeometry(remembered);
   // 3. The media components, 4. the host's channel handlers.
-  registerMediaComponents(*_channels);
-  registerHostChannels(*_channels, this, _dialogs);
+  _media = registerMediaComponents(*_channels);
+  registerHostChannels(*_channels, this, _dialogs, *_media);
   // The desktop's quit key closes the window, which ends the program.
   auto* quit = new QShortcut(QKeySequence::Quit, this);
   quit->setContext(Qt::ApplicationShortcut);

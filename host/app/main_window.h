@@ -10,6 +10,7 @@ namespace vantelo {
 
 class ChannelRegistry;
 class FileDialogPort;
+class LazyMediaComponents;
 class VanteloApplication;
 
 class MainWindow : public QMainWindow {
@@ -27,6 +28,8 @@ class MainWindow : public QMainWindow {
 
  private:
   std::unique_ptr<ChannelRegistry> _channels;
+  // Declared before the application: the player factory outlives the screens that use it.
+  std::unique_ptr<LazyMediaComponents> _media;
   std::shared_ptr<FileDialogPort> _dialogs;
   std::unique_ptr<VanteloApplication> _application;
 };

@@ -1,7 +1,5 @@
 #include "register_video_player.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <clocale>
 
 #include "core/ports/media_player_factory.h"
@@ -10,17 +8,6 @@
 #include "playback_timing_component.h"
 
 namespace vantelo {
-
-void prepareVideoPlayerApplication() {
-  // Shared OpenGL contexts start the OpenGL driver while the application object is made (about
-  // 0.1 s with a software rasterizer). Without a GPU render node the players draw in software
-  // anyway (see mpvPrefersSoftwareRendering), so the contexts are asked for only when a GPU is
-  // there or OpenGL rendering is forced.
-  const QByteArray forced = qgetenv("VANTELO_PLAYER_RENDER");
-  if (forced == "software") return;
-  const bool gpu = !QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();
-  if (gpu || forced == "opengl") QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-}
 
 void registerVideoPlayerComponents(ChannelRegistry& channels) {
   // The application object resets the numeric locale from the environment; libmpv needs "C".

@@ -1,7 +1,8 @@
 // The licence page names exactly the third-party libraries the built program loads directly:
-// the dynamic sections of `vantelo` and of its application library, compared with the page's
-// list. A library added to or dropped from the build without the page following fails here.
+// the dynamic sections of `vantelo`, of its application library and of the media module it
+// opens beside itself, compared with the page's list. A library added to or dropped from the build without the page following fails here.
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -60,6 +61,12 @@ TEST(LicencePage, NamesEveryThirdPartyLibraryTheProgramLoadsAndNoOther) {
   const QString app = resolvedPath(program, QStringLiteral("libvantelo_app.so"));
   ASSERT_FALSE(app.isEmpty()) << "the application library was not found for the program";
   needed << neededBy(app);
+  // The player and the FFmpeg work are opened from the module beside the program on first use.
+  const QString module = QFileInfo(program).dir().filePath(QStringLiteral("libvantelo_media.so"));
+  ASSERT_TRUE(QFileInfo(module).isFile()) << module.toStdString();
+  const QStringList moduleNeeds = neededBy(module);
+  ASSERT_FALSE(moduleNeeds.isEmpty()) << "no dynamic section read of " << module.toStdString();
+  needed << moduleNeeds;
 
   QSet<QString> linked;
   for (const QString& soname : needed) {

@@ -1,0 +1,84 @@
+#include "media_module/lazy_media_components.h"
+
+#include <QThreadPool>
+#include <QTimer>
+#include <QtDebug>
+
+#include "core/async/worker.h"
+#include "core/errors.h"
+
+namespace vantelo {
+
+namespace {
+
+using ModuleChannelCall = QCoro::Task<QVariant> (*)(QString, QVariant);
+
+QCoro::Task<const MediaModuleApi*> openOnWorker(std::shared_ptr<MediaModuleLoader> loader) {
+  if (const MediaModuleApi* api = loader->loaded()) co_return api;
+  // A named callable: GCC 12 destroys the captures of a lambda temporary inside a co_await
+  // expression twice.
+  auto open = [loader] { return loader->load(); };
+  co_return co_await runOnWorker(std::move(open));
+}
+
+// A free coroutine with its state in parameters, so nothing it uses lives in the handler object.
+QCoro::Task<QVariant> callThroughModule(std::shared_ptr<MediaModuleLoader> loader,
+                                        ModuleChannelCall MediaModuleApi::*entry, QString failureCode,
+                                        QString failureMessage, QString method, QVariant arguments) {
+  const MediaModuleApi* api = co_await openOnWorker(loader);
+  if (!api) {
+    qWarning("media module: %s", qUtf8Printable(loader->error()));
+    throw PlatformException(std::move(failureCode), std::move(failureMessage));
+  }
+  co_return co_await (api->*entry)(std::move(method), std::move(arguments));
+}
+
+ChannelHandler forwardingHandler(std::shared_ptr<MediaModuleLoader> loader, ModuleChannelCall MediaModuleApi::*entry,
+                                 QString failureCode, QString failureMessage) {
+  return [loader = std::move(loader), entry, failureCode = std::move(failureCode),
+          failureMessage = std::move(failureMessage)](QString method, QVariant arguments) {
+    return callThroughModule(loader, entry, failureCode, failureMessage, std::move(method), std::move(arguments));
+  };
+}
+
+}  // namespace
+
+std::unique_ptr<VideoPlayerComponent> LazyVideoPlayerFactory::create(const QString& path, VideoViewType viewType) {
+  const MediaModuleApi* api = _loader->load();
+  if (!api) {
+    qWarning("media module: %s", qUtf8Printable(_loader->error()));
+    throw StateError(QStringLiteral("没有可用的视频播放组件"));
+  }
+  return api->playerFactory()->create(path, viewType);
+}
+
+ChannelHandler lazyBeatsHandler(std::shared_ptr<MediaModuleLoader> loader) {
+  return forwardingHandler(std::move(loader), &MediaModuleApi::beatsCall, QStringLiteral("extract_failed"),
+                           QStringLiteral("无法载入音频处理组件"));
+}
+
+ChannelHandler lazyThumbnailsHandler(std::shared_ptr<MediaModuleLoader> loader) {
+  return forwardingHandler(std::move(loader), &MediaModuleApi::thumbnailsCall, QStringLiteral("thumbnail_failed"),
+                           QStringLiteral("无法载入封面生成组件"));
+}
+
+LazyMediaComponents::LazyMediaComponents(std::shared_ptr<MediaModuleLoader> loader, QObject* parent)
+    : QObject(parent), _loader(std::move(loader)), _factory(_loader) {
+  setVideoPlayerComponentFactory(&_factory);
+}
+
+LazyMediaComponents::~LazyMediaComponents() {
+  if (videoPlayerComponentFactory() == &_factory) setVideoPlayerComponentFactory(nullptr);
+}
+
+void LazyMediaComponents::preloadAfter(std::chrono::milliseconds delay) {
+  QTimer::singleShot(delay, this, [loader = _loader] {
+    if (loader->loaded()) return;
+    // The pool is drained before the program ends, so the load finishes rather than being cut.
+    QThreadPool::globalInstance()->start([loader] {
+      if (!loader->load()) qWarning("media module: %s", qUtf8Printable(loader->error()));
+    });
+  });
+}
+
+}  // namespace vantelo
