@@ -42,8 +42,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), _channels(std::ma
 }
 
 MainWindow::~MainWindow() {
-  // The content goes before the application object and the channels it uses.
-  delete takeCentralWidget();
+  // The content goes before the application object and the channels it uses. Deleted in place:
+  // taking it out of the window first would re-resolve the style of every widget in it.
+  delete centralWidget();
 }
 
 QSize MainWindow::defaultSize(const QSize& available) {

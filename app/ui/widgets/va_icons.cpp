@@ -1,6 +1,7 @@
 #include "ui/widgets/va_icons.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPainterPath>
 #include <QPixmap>
 
@@ -143,14 +144,21 @@ void paintIcon(QPainter& p, VaIcon icon, const QColor& color) {
 QIcon vaIcon(VaIcon icon, QColor color, int size) {
   QIcon result;
   for (int scale : {1, 2}) {
-    QPixmap pixmap(size * scale, size * scale);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size * scale / 24.0, size * scale / 24.0);
-    paintIcon(p, icon, color);
-    p.end();
-    pixmap.setDevicePixelRatio(scale);
+    // Every card and bar asks for the same few icons: each picture is painted once and then
+    // taken from the toolkit's pixmap cache.
+    const QString key = QStringLiteral("vaIcon/%1/%2/%3/%4").arg(int(icon)).arg(color.rgba()).arg(size).arg(scale);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+      pixmap = QPixmap(size * scale, size * scale);
+      pixmap.fill(Qt::transparent);
+      QPainter p(&pixmap);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.scale(size * scale / 24.0, size * scale / 24.0);
+      paintIcon(p, icon, color);
+      p.end();
+      pixmap.setDevicePixelRatio(scale);
+      QPixmapCache::insert(key, pixmap);
+    }
     result.addPixmap(pixmap);
   }
   return result;

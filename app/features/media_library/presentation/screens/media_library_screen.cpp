@@ -44,8 +44,7 @@ MediaLibraryScreen::MediaLibraryScreen(AppScope scope, QWidget* parent) : QWidge
   auto* loadingLayout = new QVBoxLayout(_loading);
   loadingLayout->addWidget(new BusyIndicator(_loading, 40), 0, Qt::AlignCenter);
   _stack->addWidget(_loading);
-  _hero = new EmptyHero([this] { openImport(); }, [this] { openGuide(); }, bodyHost);
-  _stack->addWidget(_hero);
+  // The first-use panel is made when the library turns out empty (most starts never need it).
   _library = buildLibrary();
   _stack->addWidget(_library);
   layout->addWidget(bodyHost, 1);
@@ -137,6 +136,10 @@ void MediaLibraryScreen::rebuild() {
     _stack->setCurrentWidget(_loading);
   } else if (packs.isEmpty()) {
     _body = Body::empty;
+    if (!_hero) {
+      _hero = new EmptyHero([this] { openImport(); }, [this] { openGuide(); }, _stack->parentWidget());
+      _stack->addWidget(_hero);
+    }
     _stack->setCurrentWidget(_hero);
   } else {
     _body = Body::library;

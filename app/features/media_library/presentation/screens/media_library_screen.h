@@ -31,6 +31,7 @@ class MediaLibraryScreen : public QWidget {
   enum class Body { loading, empty, library };
   Body body() const { return _body; }
   PackGrid* grid() const { return _grid; }
+  // The first-use panel; null until the library has been shown empty once.
   EmptyHero* emptyHero() const { return _hero; }
   QLabel* countLine() const { return _countLine; }
   QPushButton* addButton() const { return _addButton; }
@@ -65,7 +66,7 @@ class MediaLibraryScreen : public QWidget {
   Body _body = Body::loading;
   QStackedLayout* _stack;
   QWidget* _loading;
-  EmptyHero* _hero;
+  EmptyHero* _hero = nullptr;
   QWidget* _library;
   QLabel* _title = nullptr;
   QLabel* _countLine = nullptr;
