@@ -204,20 +204,25 @@ void applyVanteloTheme(QApplication& app) {
   app.setStyleSheet(theme.styleSheet);
 }
 
+namespace {
+// A widget that was polished already takes its new style now. One that was not (just made,
+// never shown) gets it with its first polish, when it is shown or measured: polishing it here
+// as well would compute its style sheet twice.
+void restyleIfPolished(QWidget* widget) {
+  if (!widget->testAttribute(Qt::WA_WState_Polished) || !widget->style()) return;
+  widget->style()->unpolish(widget);
+  widget->style()->polish(widget);
+}
+}  // namespace
+
 void setThemeKind(QWidget* widget, const char* kind) {
   widget->setProperty("vaKind", QString::fromLatin1(kind));
-  if (widget->style()) {
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-  }
+  restyleIfPolished(widget);
 }
 
 void setTextRole(QWidget* widget, const char* role) {
   widget->setProperty("vaText", QString::fromLatin1(role));
-  if (widget->style()) {
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-  }
+  restyleIfPolished(widget);
 }
 
 }  // namespace vantelo
