@@ -5,7 +5,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/root_pages.h"
@@ -25,9 +24,9 @@ VanteloApp::VanteloApp(Action beforeLoad, Action load, HomeBuilder buildHome, QW
   _homeStack = new QStackedLayout(_homeHost);
   _homeStack->setContentsMargins(0, 0, 0, 0);
   _navigator->setRoot(_homeHost);
-  rebuild();
-  // The first frame is the spinner; the load starts once the event loop runs.
-  QTimer::singleShot(0, this, [this] { startLoad(); });
+  // The spinner is shown from the start, and the recovery and the load begin at once on their
+  // workers, so the library is read while the window is still being made and first painted.
+  startLoad();
 }
 
 VanteloApp::~VanteloApp() = default;
@@ -49,7 +48,13 @@ QCoro::Task<void> VanteloApp::_loadRepository() {
   try {
     if (_beforeLoad) co_await _beforeLoad();
     if (!self) co_return;  // the window closed while the recovery ran
-    if (_load) co_await _load();
+    if (_load) {
+      QCoro::Task<void> loading = _load();
+      // While the library is read on its workers, the home screen is made behind the spinner,
+      // so it can be shown the moment the load succeeded.
+      if (!loading.isReady()) _prepareHome();
+      co_await std::move(loading);
+    }
   } catch (...) {
     // Any failure of the recovery or of the load: the files stay as they are; no detail shown.
     failed = true;
@@ -60,15 +65,31 @@ QCoro::Task<void> VanteloApp::_loadRepository() {
   rebuild();
 }
 
+void VanteloApp::_prepareHome() {
+  if (_prepared || !_buildHome) return;
+  QWidget* home = _buildHome();
+  if (!home) return;
+  _prepared = home;
+  // Kept in the stack but not current: hidden, yet sized like the page it will replace.
+  _homeStack->addWidget(home);
+}
+
 void VanteloApp::rebuild() {
   QWidget* next = nullptr;
+  QWidget* prepared = _prepared.data();
+  _prepared = nullptr;
   if (_loading) {
     next = makeLoadingPage();
   } else if (!_error.isEmpty()) {
     next = makeErrorPage(_error, [this] { startLoad(); });
   } else {
-    next = _buildHome ? _buildHome() : nullptr;
+    next = prepared ? std::exchange(prepared, nullptr) : (_buildHome ? _buildHome() : nullptr);
     if (!next) next = new QWidget;
+  }
+  // A home made for a load that did not succeed is not shown.
+  if (prepared) {
+    _homeStack->removeWidget(prepared);
+    prepared->deleteLater();
   }
   QWidget* old = _home;
   _home = next;

@@ -5,6 +5,7 @@
 // it runs `beforeLoad` (the recovery of an interrupted restore). Every page the window shows
 // lives in its navigator.
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <qcoro/qcorotask.h>
@@ -23,7 +24,8 @@ class VanteloApp : public QWidget {
   using HomeBuilder = std::function<QWidget*()>;
 
   // `beforeLoad` runs before every load attempt; `load` loads the pack repository; `buildHome`
-  // makes the home screen once loading succeeded. Loading starts from the event loop.
+  // makes the home screen, shown once loading succeeded (it is made while the load runs, and
+  // discarded if the load fails). Loading starts at construction, behind the spinner.
   VanteloApp(Action beforeLoad, Action load, HomeBuilder buildHome, QWidget* parent = nullptr);
   ~VanteloApp() override;
 
@@ -45,6 +47,7 @@ class VanteloApp : public QWidget {
  private:
   QCoro::Task<void> _loadRepository();
   void rebuild();
+  void _prepareHome();
 
   Action _beforeLoad;
   Action _load;
@@ -55,6 +58,8 @@ class VanteloApp : public QWidget {
   QWidget* _homeHost;
   QStackedLayout* _homeStack;
   QWidget* _home = nullptr;
+  // The home screen made while a load runs, until the load's end shows or discards it.
+  QPointer<QWidget> _prepared;
 };
 
 }  // namespace vantelo

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -120,6 +121,50 @@ TEST(VanteloApp, ALoadFinishingAfterTheRootIsGoneIsDropped) {
   // The recovery finished after the root was gone: neither the load nor the home ran.
   EXPECT_EQ(loads, 0);
   EXPECT_EQ(built, 0);
+}
+
+TEST(VanteloApp, TheHomeIsMadeWhileTheLoadRunsAndShownOnlyWhenItSucceeds) {
+  struct Case {
+    const char* name;
+    bool loadFails;
+  };
+  for (Case c : {Case{"succeeds", false}, Case{"fails", true}}) {
+    SCOPED_TRACE(c.name);
+    Gate gate;
+    int built = 0;
+    QPointer<QWidget> made;
+    VanteloApp app([]() -> QCoro::Task<void> { co_return; },
+                   [&]() -> QCoro::Task<void> {
+                     co_await gate.wait();
+                     if (c.loadFails) throw StateError(QStringLiteral("练习库读取失败，禁止覆盖原索引"));
+                   },
+                   [&] {
+                     ++built;
+                     made = new QLabel(QStringLiteral("home"));
+                     return made.data();
+                   });
+    app.resize(1280, 800);
+    app.show();
+    // The home exists while the load runs, hidden behind the spinner.
+    ASSERT_TRUE(waitUntil([&] { return built == 1; }));
+    EXPECT_TRUE(app.loading());
+    EXPECT_NE(app.homeContent()->findChild<BusyIndicator*>(), nullptr);
+    ASSERT_FALSE(made.isNull());
+    EXPECT_FALSE(made->isVisible());
+    gate.open = true;
+    ASSERT_TRUE(waitUntil([&] { return !app.loading(); }));
+    if (c.loadFails) {
+      EXPECT_EQ(app.error(), VanteloApp::loadFailedText());
+      EXPECT_NE(app.homeContent(), made.data());
+      // The home made for the failed load goes away.
+      EXPECT_TRUE(waitUntil([&] { return made.isNull(); }));
+    } else {
+      // The same home is shown, not a second one.
+      EXPECT_EQ(app.homeContent(), made.data());
+      EXPECT_TRUE(made->isVisible());
+      EXPECT_EQ(built, 1);
+    }
+  }
 }
 
 #include "vantelo_app_test.moc"
