@@ -9,6 +9,7 @@ vantelo_area_library(vantelo_storage
     infrastructure/media/thumbnails/video_thumbnail_service.cpp
     features/media_library/data/repositories/legacy_library_migration.cpp
     features/media_library/data/repositories/missing_video_repair.cpp
+    features/media_library/data/repositories/index_prefetch.cpp
     features/media_library/data/repositories/local_pack_repository.cpp
     features/recording/data/take_recovery_note.cpp
     features/recording/data/local_take_repository.cpp

@@ -52,7 +52,14 @@ QCoro::Task<void> VanteloApplication::recoverInterruptedRestore(LocalPackReposit
 VanteloApp* VanteloApplication::createRoot(QWidget* parent) {
   LocalPackRepository* packs = _packs.get();
   const AppScope scope = _scope;
-  return new VanteloApp([packs] { return recoverInterruptedRestore(packs); }, [packs] { return packs->load(); },
+  // Every load attempt reads the index on a worker while the recovery runs; the load uses that
+  // read when the recovery left the index as it was.
+  return new VanteloApp(
+      [packs] {
+        packs->prefetchIndex();
+        return recoverInterruptedRestore(packs);
+      },
+      [packs] { return packs->load(); },
                         [scope] { return new MediaLibraryScreen(scope); }, parent);
 }
 

@@ -230,12 +230,13 @@ class SlotsHostE2e : public ::testing::Test {
   // Waits until the stored pack satisfies `check`; answers the last pack read.
   std::optional<DancePack> waitStored(const std::function<bool(const DancePack&)>& check, int timeoutMs = 8000) {
     std::optional<DancePack> last;
-    QTest::qWaitFor(
+    // The caller checks the pack answered; a timeout shows there as a pack that fails its check.
+    static_cast<void>(QTest::qWaitFor(
         [&] {
           last = storedPack();
           return last && check(*last);
         },
-        timeoutMs);
+        timeoutMs));
     return last;
   }
   static const PracticeSlot* slotNamed(const DancePack& pack, const QString& name) {
@@ -463,7 +464,9 @@ TEST_F(SlotsHostE2e, SaveTwoSlotsJumpBetweenThemAndRunATrainingPlanThatEndsByIts
   EXPECT_TRUE(playedInside(0.55, 6000, 8000));
   // While "难点3" runs the playhead never passes its B (the run, not the loop, decides).
   for (const Sample& s : samples) {
-    if (s.atMs >= firstAt[0] && s.atMs < firstAt[2] && s.positionMs < 5000) EXPECT_LE(s.positionMs, 3150);
+    if (s.atMs >= firstAt[0] && s.atMs < firstAt[2] && s.positionMs < 5000) {
+      EXPECT_LE(s.positionMs, 3150);
+    }
   }
   // Between two repeats: the repeat's own time at its speed plus the 3 s rest.
   EXPECT_GE(firstAt[1] - firstAt[0], 2000 / 0.75 + 3000 - 700);

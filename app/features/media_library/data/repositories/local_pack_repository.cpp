@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <qcoro/qcorofuture.h>
+
 #include "core/async/worker.h"
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
@@ -145,11 +147,21 @@ QString LocalPackRepository::_newPackId() {
 
 // ---- Loading ----
 
+void LocalPackRepository::prefetchIndex() {
+  if (_prefetch) return;  // one is already waiting for the next load
+  _prefetch = vantelo::prefetchIndex(_indexPath(_rootPath()));
+}
+
 QCoro::Task<void> LocalPackRepository::_readIndex(QString root) {
   const QString file = _indexPath(root);
-  auto read = [file]() -> std::optional<QList<DancePack>> {
-    if (!QFileInfo::exists(file)) return std::nullopt;
-    return decodeIndex(fs::readFile(file));
+  std::optional<PrefetchedIndex> prefetched;
+  if (_prefetch) {
+    QFuture<PrefetchedIndex> pending = *std::exchange(_prefetch, std::nullopt);
+    co_await pending;
+    prefetched = pending.result();
+  }
+  auto read = [file, prefetched = std::move(prefetched)]() mutable {
+    return readIndexFile(file, std::move(prefetched));
   };
   std::optional<QList<DancePack>> result;
   try {

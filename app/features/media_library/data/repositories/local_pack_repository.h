@@ -15,6 +15,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "features/media_library/data/repositories/index_prefetch.h"
 #include "features/media_library/domain/entities/dance_pack.h"
 #include "infrastructure/storage/atomic_json_store.h"
 
@@ -48,6 +49,10 @@ class LocalPackRepository : public QObject {
   // Reads the index (migrating a legacy library into an empty one, repairing moved media
   // paths), sets loaded and notifies. Fails with the index error; the list then stays as it was.
   QCoro::Task<void> load();
+  // Starts reading and decoding the index on a worker ahead of the next load() (start-up calls
+  // it beside the restore recovery, which must finish before the load). The load takes that
+  // read only if the file is unchanged by then; otherwise it reads the file itself.
+  void prefetchIndex();
 
   QList<DancePack> packs() const { return _packs; }
   std::optional<DancePack> byId(const QString& id) const;
@@ -93,6 +98,7 @@ class LocalPackRepository : public QObject {
   bool _referencedByOther(const QString& path, const QString& packId) const;
 
   Options _options;
+  std::optional<QFuture<PrefetchedIndex>> _prefetch;
   QList<DancePack> _packs;
   bool _loaded = false;
   bool _indexUnreadable = false;
