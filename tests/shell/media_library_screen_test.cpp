@@ -164,6 +164,8 @@ TEST(MediaLibraryScreen, ALargeLibraryMakesTheCardsInViewAndTheRestOnScrolling) 
   test::await(f.packs->load());
   PackGrid* grid = f.screen->grid();
   ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && !grid->tiles().isEmpty(); }));
+  // The first frame has only the rows in view; the row beyond follows shortly after it.
+  ASSERT_TRUE(waitUntil([&] { return grid->tiles().last()->visibleRegion().isEmpty(); }));
   settle(10);
   EXPECT_EQ(grid->packCount(), 60);
   const qsizetype first = grid->tiles().size();

@@ -4,10 +4,17 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QTimer>
 #include <QToolButton>
 #include <cmath>
 
 namespace vantelo {
+
+namespace {
+// Long enough for the first frame to reach the screen, short enough to be there before a
+// dancer scrolls or tabs past the first rows.
+constexpr std::chrono::milliseconds kRowsBeyondDelay{100};
+}  // namespace
 
 PackGrid::PackGrid(LocalPackRepository* packs, PackTile::Actions actions, QWidget* parent)
     : QWidget(parent), _packs(packs), _actions(std::move(actions)) {
@@ -89,6 +96,13 @@ bool PackGrid::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void PackGrid::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (_painted) return;
+  _painted = true;
+  QTimer::singleShot(kRowsBeyondDelay, this, [this] { materialize(); });
+}
+
 void PackGrid::findScrollArea() {
   if (_scroll) return;
   for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
@@ -137,8 +151,9 @@ void PackGrid::materialize() {
   const int columns = columnsFor(width);
   const int rowHeight = cardHeight() + kGap;
   const int rows = (int(_packList.size()) + columns - 1) / columns;
-  const int firstRow = std::max(0, view.top() / rowHeight - 1);
-  const int lastRow = std::min(rows - 1, view.bottom() / rowHeight + 1);
+  const int beyond = _painted ? 1 : 0;
+  const int firstRow = std::max(0, view.top() / rowHeight - beyond);
+  const int lastRow = std::min(rows - 1, view.bottom() / rowHeight + beyond);
   bool made = false;
   for (int i = firstRow * columns; i < std::min(int(_packList.size()), (lastRow + 1) * columns); ++i) {
     const DancePack& pack = _packList[i];

@@ -46,10 +46,12 @@ class PackGrid : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void arrange();
-  // Makes the cards of the rows in view (and one row beyond) that do not exist yet.
+  // Makes the cards of the rows in view (and, once the grid has been painted, one row beyond on
+  // each side) that do not exist yet.
   void materialize();
   void findScrollArea();
   QRect cardRect(int index, int width) const;
@@ -60,6 +62,9 @@ class PackGrid : public QWidget {
   QList<DancePack> _packList;
   QHash<QString, PackTile*> _tiles;
   QPointer<QScrollArea> _scroll;
+  // Until the first frame only the rows in view are made, so the library appears sooner; the
+  // rows beyond follow shortly after it.
+  bool _painted = false;
 };
 
 }  // namespace vantelo
