@@ -83,27 +83,27 @@ INSTANTIATE_TEST_SUITE_P(States, IndexPrefetchTake,
                                            TakeCase{"NoEarlyRead", false, false, true, false}),
                          [](const ::testing::TestParamInfo<TakeCase>& info) { return std::string(info.param.name); });
 
-TEST_F(IndexPrefetchTest, AnIndexReplacedAfterTheEarlyReadIsReadAgainByTheLoad) {
+// How the index changes between the early read and the load.
+enum class Change { renamedOver, rewrittenInPlace };
+
+class IndexPrefetchChange : public IndexPrefetchTest, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(IndexPrefetchChange, AnIndexChangedAfterTheEarlyReadIsReadAgainByTheLoad) {
   storeTwoPacks();
   const QList<DancePack> before = stored();
   repo->prefetchIndex();
   waitForWorkers();
-  replaceIndex({before.last()});
+  if (GetParam() == Change::renamedOver) replaceIndex({before.last()});
+  else writeIndex({before.first()});
   await(repo->load());
   ASSERT_EQ(repo->packs().size(), 1);
-  EXPECT_EQ(repo->packs().first(), before.last());
+  EXPECT_EQ(repo->packs().first(), GetParam() == Change::renamedOver ? before.last() : before.first());
 }
 
-TEST_F(IndexPrefetchTest, AnIndexRewrittenInPlaceAfterTheEarlyReadIsReadAgainByTheLoad) {
-  storeTwoPacks();
-  const QList<DancePack> before = stored();
-  repo->prefetchIndex();
-  waitForWorkers();
-  writeIndex({before.first()});
-  await(repo->load());
-  ASSERT_EQ(repo->packs().size(), 1);
-  EXPECT_EQ(repo->packs().first(), before.first());
-}
+INSTANTIATE_TEST_SUITE_P(Changes, IndexPrefetchChange, ::testing::Values(Change::renamedOver, Change::rewrittenInPlace),
+                         [](const ::testing::TestParamInfo<Change>& info) {
+                           return std::string(info.param == Change::renamedOver ? "RenamedOver" : "RewrittenInPlace");
+                         });
 
 TEST_F(IndexPrefetchTest, AnIndexThatAppearsAfterTheEarlyReadIsLoaded) {
   storeTwoPacks();
