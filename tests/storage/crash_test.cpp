@@ -1,6 +1,7 @@
 // Kills a writer process with SIGKILL at random moments of its index writes, at least 200 times,
 // and checks after every kill that the index is exactly one of the lists written (never a torn
 // or mixed file) and that ".previous", when present, is a complete earlier list.
+#include <algorithm>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -135,7 +136,10 @@ TEST(CrashSafety, AKilledTakeSaveIsCompletedByTheNextOperation) {
   const QString cameraDir = dir.filePath("tmp/vantelo_recordings");
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> delayMicros(0, 30000);
+  // Kills land up to this long after the writer is ready. A slow machine (sanitizers, load) may
+  // need longer than 30 ms for one whole save; the window then widens until saves complete and
+  // kills land inside them, so the kills spread over whole saves on any machine.
+  int windowMicros = 30000;
   RecordProperty("seed", std::to_string(seed));
   LocalTakeRepository::Options options;
   options.root = root;
@@ -148,7 +152,10 @@ TEST(CrashSafety, AKilledTakeSaveIsCompletedByTheNextOperation) {
     Child child = spawnProgram(VANTELO_TAKE_CRASH_WRITER, {QFile::encodeName(root), QFile::encodeName(cameraDir)});
     ASSERT_GT(child.pid, 0);
     const bool ready = waitForReady(child.out);
-    if (ready) std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+    if (ready) {
+      std::uniform_int_distribution<int> delayMicros(0, windowMicros);
+      std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+    }
     ::kill(child.pid, SIGKILL);
     int status = 0;
     ::waitpid(child.pid, &status, 0);
@@ -169,8 +176,10 @@ TEST(CrashSafety, AKilledTakeSaveIsCompletedByTheNextOperation) {
           << "torn video of " << n << " after kill " << i << " (seed " << seed << ")";
     }
     last = static_cast<int>(takes.size());
+    if ((i + 1) % 20 == 0 && (last == 0 || notesFound == 0)) windowMicros = std::min(windowMicros * 2, 2000000);
   }
-  std::printf("%d kills, %d left a save to recover, %d takes stored (seed %u)\n", kKills, notesFound, last, seed);
+  std::printf("%d kills, %d left a save to recover, %d takes stored, window %d µs (seed %u)\n", kKills, notesFound,
+              last, windowMicros, seed);
   EXPECT_GT(notesFound, 0);  // some kills must have landed inside a save
   EXPECT_GT(last, 0);
 }
