@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "x_driver.h"
+#include "support/x_driver.h"
 
 using namespace vantelo::e2e;
 

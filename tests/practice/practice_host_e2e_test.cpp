@@ -1,169 +1,88 @@
-// End to end with the real `vantelo` program on the X server of the test services: a library
+// End to end with the real `vantelo` program on an X server of its own: a library
 // with one generated video, the pack opened from the library with the keyboard, Space through
 // the host's key monitor, leaving with Escape, and the progress found in the stored index and on
 // the reopened screen. Screenshots of the window are kept as test artifacts.
 
-#include <algorithm>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "features/media_library/data/repositories/local_pack_repository.h"
+#include "support/host_library.h"
 #include "support/test_support.h"
+#include "support/x_driver.h"
 
 using namespace vantelo;
 
 namespace {
 
-// Each run has an X server of its own, so that other programs' windows on the shared test
-// display never receive this test's clicks and keys.
-QString& display() {
-  static QString name;
-  return name;
-}
-
-// Runs a short helper program; answers its standard output.
-QString run(const QString& program, const QStringList& args, int timeoutMs = 20000) {
-  QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("DISPLAY"), display());
-  process.setProcessEnvironment(env);
-  process.start(program, args);
-  if (!process.waitForFinished(timeoutMs)) {
-    process.kill();
-    process.waitForFinished();
-    return {};
-  }
-  return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+constexpr int kWidth = 1280, kHeight = 860;
 
 class HostPractice : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (run(QStringLiteral("which"), {QStringLiteral("xdotool")}).isEmpty()) GTEST_SKIP() << "needs xdotool";
-    if (run(QStringLiteral("which"), {QStringLiteral("Xvfb")}).isEmpty()) GTEST_SKIP() << "needs Xvfb";
-    const int number = 150 + int(QCoreApplication::applicationPid() % 400);
-    display() = QStringLiteral(":%1").arg(number);
-    xserver.start(QStringLiteral("Xvfb"), {display(), QStringLiteral("-screen"), QStringLiteral("0"),
-                                           QStringLiteral("1280x860x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    ASSERT_TRUE(xserver.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); }, 10000))
-        << "the X server did not start";
+    for (const char* tool : {"xdotool", "Xvfb", "ffmpeg"}) {
+      if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << "needs " << tool;
+    }
     host = test::binDir() + QStringLiteral("/host/vantelo");
     if (!QFile::exists(host)) GTEST_SKIP() << "the vantelo program is not built";
+    // An X server of its own, so that other programs' windows never receive this test's input.
+    ASSERT_TRUE(x.start(QSize(kWidth, kHeight))) << "the X server did not start";
     ASSERT_TRUE(home.isValid());
     artifacts = test::binDir() + QStringLiteral("/practice_artifacts");
     QDir().mkpath(artifacts);
-    const QString source = home.filePath(QStringLiteral("source.mp4"));
-    run(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                   "testsrc2=s=640x360:r=30:d=12", "-f", "lavfi", "-i",
-                                   "sine=frequency=440:sample_rate=48000:duration=12", "-c:v", "libx264", "-preset",
-                                   "ultrafast", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", source},
-        60000);
-    ASSERT_TRUE(QFile::exists(source));
-    libraryRoot = home.filePath(QStringLiteral("Documents/vantelo"));
-    LocalPackRepository::Options options;
-    options.root = libraryRoot;
-    LocalPackRepository repository(options);
-    test::await(repository.load());
-    DancePack pack = test::await(repository.importVideo(source, QStringLiteral("端到端舞段")));
-    packId = pack.id;
-    if (preparePack) test::await(repository.upsert(preparePack(pack)));
-  }
-
-  void TearDown() override {
-    for (QProcess* process : {&vantelo, &xserver}) {
-      if (process->state() == QProcess::NotRunning) continue;
-      process->terminate();
-      if (!process->waitForFinished(5000)) process->kill();
-      process->waitForFinished();
-    }
+    const test::HostLibrary library = test::libraryWithOneVideo(home.path(), QStringLiteral("端到端舞段"), preparePack);
+    libraryRoot = library.root;
+    packId = library.packId;
+    app = std::make_unique<e2e::AppProcess>(x, host, home.path());
   }
 
   void start() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    env.insert(QStringLiteral("DISPLAY"), display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    vantelo.setProcessEnvironment(env);
-    vantelo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    vantelo.start(host, {});
-    ASSERT_TRUE(vantelo.waitForStarted(10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !windowId().isEmpty(); }, 30000)) << "no window appeared";
+    ASSERT_TRUE(app->start()) << "no window appeared";
     // No window manager: place the window at the origin so screenshots and pointer positions
     // are window coordinates, and keep the pointer over it (keys go to the window under it).
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), windowId(), QStringLiteral("0"), QStringLiteral("0")});
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), windowId(), QStringLiteral("1280"), QStringLiteral("860")});
+    x.xdotool({QStringLiteral("windowmove"), app->windowId(), QStringLiteral("0"), QStringLiteral("0")});
+    x.xdotool({QStringLiteral("windowsize"), app->windowId(), QString::number(kWidth), QString::number(kHeight)});
     QTest::qWait(1500);
     click(640, 20);
   }
 
-  QString windowId() {
-    const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                           QStringLiteral("--pid"), QString::number(vantelo.processId())})
-                                .split('\n', Qt::SkipEmptyParts);
-    return ids.isEmpty() ? QString() : ids.last();
-  }
-
   // Synthetic input through the XTEST extension (real key and button events).
   void key(const QString& name) {
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
+    x.xdotool({QStringLiteral("key"), name});
     QTest::qWait(150);
   }
-  void click(int x, int y) {
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
-                                    QStringLiteral("click"), QStringLiteral("1")});
-    QTest::qWait(150);
-  }
+  void click(int px, int py) { pointer(px, py, {QStringLiteral("click"), QStringLiteral("1")}); }
 
-  void shot(const QString& name) {
-    run(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
-                                   "1280x860", "-i", display() + QStringLiteral("+0,0"), "-frames:v", "1",
-                                   artifacts + '/' + name});
-  }
+  void shot(const QString& name) { x.saveScreenshot(artifacts + '/' + name, QRect(0, 0, kWidth, kHeight)); }
 
   // Wheel steps over a point (button 4 zooms in).
-  void wheelUp(int x, int y, int steps) {
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
-                                    QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(steps),
-                                    QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("4")});
-    QTest::qWait(150);
+  void wheelUp(int px, int py, int steps) {
+    pointer(px, py, {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(steps),
+                     QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("4")});
   }
-  void doubleClick(int x, int y) {
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
-                                    QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                                    QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
-    QTest::qWait(150);
+  void doubleClick(int px, int py) {
+    pointer(px, py, {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                     QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
   }
   // Replaces the text of the field under (x, y).
-  void typeInto(int x, int y, const QString& text) {
-    click(x, y);
+  void typeInto(int px, int py, const QString& text) {
+    click(px, py);
     key(QStringLiteral("ctrl+a"));
-    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+    x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
     QTest::qWait(150);
   }
 
-  // The pack as the running program last wrote it (the index is replaced atomically, so a read
-  // never sees half a write).
-  std::optional<DancePack> packOnDisk() {
-    QFile file(QDir(libraryRoot).filePath(QString::fromLatin1(LocalPackRepository::kIndexFile)));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    try {
-      for (const DancePack& pack : LocalPackRepository::decodeIndex(file.readAll()))
-        if (pack.id == packId) return pack;
-    } catch (...) {
-    }
-    return std::nullopt;
-  }
+  // The pack as the running program last wrote it.
+  std::optional<DancePack> packOnDisk() { return test::packInIndex(libraryRoot, packId); }
 
+  // The pack as a new start of the program would load it.
   std::optional<DancePack> storedPack() {
     LocalPackRepository::Options options;
     options.root = libraryRoot;
@@ -178,8 +97,15 @@ class HostPractice : public ::testing::Test {
   QString libraryRoot;
   QString packId;
   std::function<DancePack(const DancePack&)> preparePack;
-  QProcess vantelo;
-  QProcess xserver;
+  e2e::XServer x;
+  std::unique_ptr<e2e::AppProcess> app;
+
+ private:
+  // Moves the pointer to (x, y) and runs the xdotool `then` there, in one call.
+  void pointer(int px, int py, const QStringList& then) {
+    x.xdotool(QStringList{QStringLiteral("mousemove"), QString::number(px), QString::number(py)} + then);
+    QTest::qWait(150);
+  }
 };
 
 }  // namespace
@@ -227,8 +153,7 @@ TEST_F(HostPractice, OpenFromTheLibraryPlayWithSpaceAndLeaveWithEscape) {
   key(QStringLiteral("Escape"));
   QTest::qWait(1500);
   shot(QStringLiteral("host_library_after.png"));
-  vantelo.terminate();
-  ASSERT_TRUE(vantelo.waitForFinished(10000));
+  ASSERT_TRUE(app->terminate());
   const auto stored = storedPack();
   ASSERT_TRUE(stored);
   EXPECT_GE(stored->lastPositionMs, 1000) << "about two seconds were played";
@@ -246,10 +171,8 @@ TEST_F(HostPracticeResumed, LoopsAtTheRestoredSpeedFullscreenAndBackAndRestoresA
   shot(QStringLiteral("host_practice_loop.png"));
 
   // Fullscreen by double click on the stage; Escape leaves fullscreen first, then the screen.
-  run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(kStageX), QString::number(kStageY),
-                                  QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                                  QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
-  QTest::qWait(800);
+  doubleClick(kStageX, kStageY);
+  QTest::qWait(650);
   shot(QStringLiteral("host_practice_fullscreen.png"));
   key(QStringLiteral("Escape"));
   QTest::qWait(600);
@@ -258,8 +181,7 @@ TEST_F(HostPracticeResumed, LoopsAtTheRestoredSpeedFullscreenAndBackAndRestoresA
   QTest::qWait(600);
   key(QStringLiteral("Escape"));
   QTest::qWait(1500);
-  vantelo.terminate();
-  ASSERT_TRUE(vantelo.waitForFinished(10000));
+  ASSERT_TRUE(app->terminate());
 
   const auto stored = storedPack();
   ASSERT_TRUE(stored);
@@ -277,8 +199,7 @@ TEST_F(HostPracticeResumed, LoopsAtTheRestoredSpeedFullscreenAndBackAndRestoresA
   shot(QStringLiteral("host_practice_reopened.png"));
   key(QStringLiteral("Escape"));
   QTest::qWait(1500);
-  vantelo.terminate();
-  ASSERT_TRUE(vantelo.waitForFinished(10000));
+  ASSERT_TRUE(app->terminate());
   const auto again = storedPack();
   ASSERT_TRUE(again);
   EXPECT_DOUBLE_EQ(again->lastSpeed, 0.7);

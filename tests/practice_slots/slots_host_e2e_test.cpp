@@ -13,18 +13,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 
-#include "core/json/json_io.h"
-#include "features/media_library/data/repositories/local_pack_repository.h"
+#include "support/host_library.h"
 #include "support/test_support.h"
+#include "support/x_driver.h"
 
 using namespace vantelo;
 
@@ -62,29 +62,16 @@ struct Sample {
 class SlotsHostE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (run(QStringLiteral("which"), {QStringLiteral("xdotool")}).isEmpty()) GTEST_SKIP() << "needs xdotool";
-    if (run(QStringLiteral("which"), {QStringLiteral("Xvfb")}).isEmpty()) GTEST_SKIP() << "needs Xvfb";
+    for (const char* tool : {"xdotool", "Xvfb", "ffmpeg"}) {
+      if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << "needs " << tool;
+    }
     host = test::binDir() + QStringLiteral("/host/vantelo");
     if (!QFile::exists(host)) GTEST_SKIP() << "the vantelo program is not built";
-    startXServer();
+    // An X server of its own, so that no other window takes this test's clicks and keys.
+    ASSERT_TRUE(x.start(QSize(kWidth, kHeight))) << "no X server could be started";
     ASSERT_TRUE(home.isValid());
     artifacts = test::binDir() + QStringLiteral("/practice_slots_artifacts");
     QDir().mkpath(artifacts);
-
-    const QString source = home.filePath(QStringLiteral("source.mp4"));
-    run(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                   "testsrc2=s=640x360:r=30:d=12", "-f", "lavfi", "-i",
-                                   "sine=frequency=440:sample_rate=48000:duration=12", "-c:v", "libx264", "-preset",
-                                   "ultrafast", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", source},
-        60000);
-    ASSERT_TRUE(QFile::exists(source));
-    libraryRoot = home.filePath(QStringLiteral("Documents/vantelo"));
-    LocalPackRepository::Options options;
-    options.root = libraryRoot;
-    LocalPackRepository repository(options);
-    test::await(repository.load());
-    const DancePack imported = test::await(repository.importVideo(source, QStringLiteral("串练舞段")));
-    packId = imported.id;
     // Two stretches marked earlier (no speed of their own): jumping to one puts its A–B into the
     // session, from where the new slots are saved.
     PracticeSlot first;
@@ -97,136 +84,55 @@ class SlotsHostE2e : public ::testing::Test {
     second.name = QStringLiteral("参考二");
     second.aMs = 6000;
     second.bMs = 8000;
-    test::await(repository.upsert(imported.copyWith({.lastLoopMode = QStringLiteral("ab"),
-                                                     .lastSlotId = first.id,
-                                                     .slotList = QList<PracticeSlot>{first, second}})));
-  }
-
-  void TearDown() override {
-    for (QProcess* process : {&vantelo, &xserver}) {
-      if (process->state() == QProcess::NotRunning) continue;
-      process->terminate();
-      if (!process->waitForFinished(5000)) process->kill();
-      process->waitForFinished();
-    }
-  }
-
-  // An X server on a display number nobody uses, so that no other window takes this test's
-  // clicks and keys.
-  void startXServer() {
-    const int base = 300 + int(QCoreApplication::applicationPid() % 300);
-    for (int number = base; number < base + 50; ++number) {
-      if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
-          QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) {
-        continue;
-      }
-      displayName = QStringLiteral(":%1").arg(number);
-      xserver.start(QStringLiteral("Xvfb"), {displayName, QStringLiteral("-screen"), QStringLiteral("0"),
-                                             QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
-                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-      ASSERT_TRUE(xserver.waitForStarted(5000));
-      const bool up = QTest::qWaitFor(
-          [&] {
-            return xserver.state() != QProcess::Running ||
-                   QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number));
-          },
-          10000);
-      if (up && xserver.state() == QProcess::Running) return;
-      xserver.waitForFinished(2000);  // lost the number to another server: try the next one
-    }
-    FAIL() << "no X server could be started";
-  }
-
-  // Runs a short helper program on this test's display; answers its standard output.
-  QString run(const QString& program, const QStringList& args, int timeoutMs = 20000) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!displayName.isEmpty()) env.insert(QStringLiteral("DISPLAY"), displayName);
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    if (!process.waitForFinished(timeoutMs)) {
-      process.kill();
-      process.waitForFinished();
-      return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    const auto markEarlier = [&](const DancePack& imported) {
+      return imported.copyWith({.lastLoopMode = QStringLiteral("ab"),
+                                .lastSlotId = first.id,
+                                .slotList = QList<PracticeSlot>{first, second}});
+    };
+    const test::HostLibrary library = test::libraryWithOneVideo(home.path(), QStringLiteral("串练舞段"), markEarlier);
+    libraryRoot = library.root;
+    packId = library.packId;
+    app = std::make_unique<e2e::AppProcess>(x, host, home.path());
   }
 
   void start() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    env.insert(QStringLiteral("DISPLAY"), displayName);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    vantelo.setProcessEnvironment(env);
-    vantelo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    vantelo.start(host, {});
-    ASSERT_TRUE(vantelo.waitForStarted(10000));
-    if (!QTest::qWaitFor([&] { return !windowId().isEmpty(); }, 30000)) {
+    if (!app->start()) {
       shot(QStringLiteral("slots_no_window.png"));
       FAIL() << "no window appeared; the program is "
-             << (vantelo.state() == QProcess::Running ? "running" : "not running, exit code ")
-             << (vantelo.state() == QProcess::Running ? -1 : vantelo.exitCode()) << " on " << displayName.toStdString();
+             << (app->running() ? "running" : "not running, exit code ")
+             << (app->running() ? -1 : app->exitCode()) << " on " << x.display().toStdString();
     }
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), windowId(), QStringLiteral("0"), QStringLiteral("0")});
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), windowId(), QString::number(kWidth),
-                                    QString::number(kHeight)});
+    x.xdotool({QStringLiteral("windowmove"), app->windowId(), QStringLiteral("0"), QStringLiteral("0")});
+    x.xdotool({QStringLiteral("windowsize"), app->windowId(), QString::number(kWidth), QString::number(kHeight)});
     QTest::qWait(1500);
     click({640, 20});
   }
 
-  QString windowId() {
-    const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                           QStringLiteral("--pid"), QString::number(vantelo.processId())})
-                                .split('\n', Qt::SkipEmptyParts);
-    return ids.isEmpty() ? QString() : ids.last();
-  }
-
   void click(QPoint at, int settleMs = 300) {
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                    QStringLiteral("click"), QStringLiteral("1")});
+    x.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+               QStringLiteral("1")});
     QTest::qWait(settleMs);
   }
   void key(const QString& name) {
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
+    x.xdotool({QStringLiteral("key"), name});
     QTest::qWait(200);
   }
   void pointerAside() {
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(kPointerAside.x()),
-                                    QString::number(kPointerAside.y())});
+    x.xdotool({QStringLiteral("mousemove"), QString::number(kPointerAside.x()), QString::number(kPointerAside.y())});
     QTest::qWait(150);
   }
   // Scrolls the control area to its end (every rebuild starts it at the top again).
   void scrollControlsToEnd() {
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(kControlsScrollBar.x()),
-                                    QString::number(kControlsScrollBar.y()), QStringLiteral("click"),
-                                    QStringLiteral("--repeat"), QStringLiteral("15"), QStringLiteral("--delay"),
-                                    QStringLiteral("20"), QStringLiteral("5")});
+    x.xdotool({QStringLiteral("mousemove"), QString::number(kControlsScrollBar.x()),
+               QString::number(kControlsScrollBar.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+               QStringLiteral("15"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("5")});
     QTest::qWait(400);
   }
-  void shotTo(const QString& path) {
-    run(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
-                                   QStringLiteral("%1x%2").arg(kWidth).arg(kHeight), "-i",
-                                   displayName + QStringLiteral("+0,0"), "-frames:v", "1", path});
-  }
+  void shotTo(const QString& path) { x.saveScreenshot(path, QRect(0, 0, kWidth, kHeight)); }
   void shot(const QString& name) { shotTo(artifacts + '/' + name); }
 
-  // The pack as the index file holds it now: read directly, since the program writes the index
-  // while the test watches it (each write replaces the file whole).
-  std::optional<DancePack> storedPack() {
-    QFile file(libraryRoot + QStringLiteral("/packs_index.json"));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    try {
-      const Json list = parseJson(file.readAll().toStdString());
-      for (const Json& item : list) {
-        DancePack pack = DancePack::fromJson(item);
-        if (pack.id == packId) return pack;
-      }
-    } catch (...) {
-    }
-    return std::nullopt;
-  }
+  // The pack as the index file holds it now (the program writes it while the test watches).
+  std::optional<DancePack> storedPack() { return test::packInIndex(libraryRoot, packId); }
   // Waits until the stored pack satisfies `check`; answers the last pack read.
   std::optional<DancePack> waitStored(const std::function<bool(const DancePack&)>& check, int timeoutMs = 8000) {
     std::optional<DancePack> last;
@@ -323,9 +229,8 @@ class SlotsHostE2e : public ::testing::Test {
   QString artifacts;
   QString libraryRoot;
   QString packId;
-  QString displayName;
-  QProcess vantelo;
-  QProcess xserver;
+  e2e::XServer x;
+  std::unique_ptr<e2e::AppProcess> app;
 };
 
 TEST_F(SlotsHostE2e, SaveTwoSlotsJumpBetweenThemAndRunATrainingPlanThatEndsByItself) {
@@ -494,8 +399,7 @@ TEST_F(SlotsHostE2e, SaveTwoSlotsJumpBetweenThemAndRunATrainingPlanThatEndsByIts
 
   key(QStringLiteral("Escape"));
   QTest::qWait(1500);
-  vantelo.terminate();
-  ASSERT_TRUE(vantelo.waitForFinished(10000));
+  ASSERT_TRUE(app->terminate());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "x_driver.h"
+#include "support/x_driver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,12 +28,13 @@ XServer::~XServer() {
   }
 }
 
-bool XServer::start() {
+bool XServer::start(QSize size) {
   // Xvfb writes the number of the display it found free to the descriptor it is given.
   _server.setProcessChannelMode(QProcess::SeparateChannels);
   _server.setStandardErrorFile(QProcess::nullDevice());
   _server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                        QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
+                                        QStringLiteral("-nolisten"),
                                         QStringLiteral("tcp")});
   if (!_server.waitForStarted(5000)) return false;
   QByteArray number;
@@ -127,6 +128,23 @@ QImage XServer::grabScreen() const {
   p.start(qEnvironmentVariable("VANTELO_E2E_GRAB"), {path});
   if (!p.waitForFinished(20000) || p.exitCode() != 0) return {};
   return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+bool XServer::saveScreenshot(const QString& path, QRect area) const {
+  QProcess p;
+  p.setProcessEnvironment(environment());
+  p.start(QStringLiteral("ffmpeg"),
+          {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+           QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-video_size"),
+           QStringLiteral("%1x%2").arg(area.width()).arg(area.height()), QStringLiteral("-i"),
+           QStringLiteral("%1+%2,%3").arg(_display).arg(area.x()).arg(area.y()), QStringLiteral("-frames:v"),
+           QStringLiteral("1"), path});
+  if (!p.waitForFinished(20000)) {
+    p.kill();
+    p.waitForFinished(2000);
+    return false;
+  }
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 std::vector<QRect> solidBoxes(const QImage& image, QRect region, QRgb colour, int minWidth, int minHeight) {
@@ -256,6 +274,12 @@ int AppProcess::quit(int timeoutMs) {
 int AppProcess::waitForExit(int timeoutMs) {
   if (!_process.waitForFinished(timeoutMs)) return -1;
   return _process.exitStatus() == QProcess::NormalExit ? _process.exitCode() : -1;
+}
+
+bool AppProcess::terminate(int timeoutMs) {
+  if (_process.state() == QProcess::NotRunning) return true;
+  _process.terminate();
+  return _process.waitForFinished(timeoutMs);
 }
 
 QString AppProcess::output() { return QString::fromUtf8(_process.readAll()); }

@@ -2,12 +2,13 @@
 
 // Drives a real application on an X server of its own: synthetic keys and clicks (xdotool,
 // through the XTEST extension), window lookup, screenshots, and finding controls on a
-// screenshot by their theme colours.
+// screenshot by their theme colours. Shared by the end-to-end suites of the program.
 
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -28,8 +29,8 @@ class XServer {
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
 
-  // Starts a 1920 × 1080 screen; answers whether it is ready.
-  bool start();
+  // Starts a screen of `size`; answers whether it is ready.
+  bool start(QSize size = QSize(1920, 1080));
   QString display() const { return _display; }
   // The environment of programs shown on this server (DISPLAY set, no platform override).
   QProcessEnvironment environment() const;
@@ -44,8 +45,10 @@ class XServer {
   QRect windowGeometry(const QString& id) const;
   // Gives a window the keyboard (no window manager runs here) and keeps the pointer over it.
   void focusWindow(const QString& id) const;
-  // A picture of the whole screen (null when the grab failed).
+  // A picture of the whole screen (null when the grab failed), by the grab helper program.
   QImage grabScreen() const;
+  // Saves the `area` of the screen as an image file (ffmpeg's x11grab); false when it failed.
+  bool saveScreenshot(const QString& path, QRect area) const;
 
  private:
   QProcess _server;
@@ -78,6 +81,10 @@ class AppProcess {
   int quit(int timeoutMs = 30000);
   // Waits for the program to end by itself; the exit code as for quit().
   int waitForExit(int timeoutMs = 30000);
+  // Asks the program to end (SIGTERM) and waits; answers whether it ended in time.
+  bool terminate(int timeoutMs = 10000);
+  // The exit code of a program that has ended.
+  int exitCode() const { return _process.exitCode(); }
   bool running() const { return _process.state() != QProcess::NotRunning; }
   QString output();
 
