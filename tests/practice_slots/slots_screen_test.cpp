@@ -12,6 +12,7 @@
 #include "features/practice/presentation/widgets/slots_strip.h"
 #include "features/practice/presentation/widgets/training_plan_sheet.h"
 #include "practice_screen_fixture.h"
+#include "slots_fixture.h"
 #include "support/test_support.h"
 #include "ui/widgets/modal_route.h"
 #include "ui/widgets/va_action_button.h"
@@ -21,21 +22,11 @@ namespace {
 
 using std::chrono::milliseconds;
 
-PracticeSlot slotOf(QString id, QString name, qint64 a, qint64 b, std::optional<double> speed = std::nullopt) {
-  PracticeSlot s;
-  s.id = std::move(id);
-  s.name = std::move(name);
-  s.aMs = a;
-  s.bMs = b;
-  s.speed = speed;
-  return s;
-}
-
 class SlotsInScreen : public PracticeScreenTest {
  protected:
   void SetUp() override {
     PracticeScreenTest::SetUp();
-    pack.slotList = {slotOf("slot_1", "副歌", 1000, 3000, 0.6), slotOf("slot_2", "桥段", 5000, 7000, 0.8)};
+    pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000, 0.6), makeSlot("slot_2", "桥段", 5000, 7000, 0.8)};
     pack.lastSlotId = QStringLiteral("slot_1");
   }
   SlotsStrip* strip() const { return screen->findChild<SlotsStrip*>(); }
@@ -132,7 +123,7 @@ TEST_F(SlotsInScreen, MarkingAAndPlayWhileAdvancingEndTheRun) {
 }
 
 TEST_F(SlotsInScreen, NoEligibleSlotGivesTheNotice) {
-  pack.slotList = {slotOf("slot_1", "太长", 1000, durationMs + 5000)};
+  pack.slotList = {makeSlot("slot_1", "太长", 1000, durationMs + 5000)};
   open();
   trainingButton()->click();
   waitFor([&] { return screen->notice() == QStringLiteral("先保存带起止点的练习段，再开始串练"); });

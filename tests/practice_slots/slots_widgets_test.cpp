@@ -17,6 +17,7 @@
 #include "features/practice/presentation/widgets/slot_long_press_panel.h"
 #include "features/practice/presentation/widgets/slots_strip.h"
 #include "features/practice/presentation/widgets/training_plan_sheet.h"
+#include "slots_fixture.h"
 #include "support/test_support.h"
 #include "ui/theme/vantelo_colors.h"
 #include "ui/theme/vantelo_theme.h"
@@ -25,17 +26,6 @@
 
 namespace vantelo::test {
 namespace {
-
-PracticeSlot slot(QString id, QString name, std::optional<qint64> a, std::optional<qint64> b,
-                  std::optional<double> speed = std::nullopt) {
-  PracticeSlot s;
-  s.id = std::move(id);
-  s.name = std::move(name);
-  s.aMs = a;
-  s.bMs = b;
-  s.speed = speed;
-  return s;
-}
 
 template <typename T>
 T* findVisible(QWidget* root, const QString& name) {
@@ -68,7 +58,7 @@ TEST(SlotsStripTest, ShowsChipsWithSpeedsSelectsTheActiveOneAndReports) {
   actions.longPress = [&](const PracticeSlot& s) { events << "long:" + s.id; };
   actions.closeHint = [&] { events << "hint"; };
   SlotsStripModel model;
-  model.slotList = {slot("slot_1", "副歌", 1000, 4000, 0.75), slot("slot_2", "桥段", 5000, 9000)};
+  model.slotList = {makeSlot("slot_1", "副歌", 1000, 4000, 0.75), makeSlot("slot_2", "桥段", 5000, 9000)};
   model.activeId = QStringLiteral("slot_2");
   SlotsStrip strip(model, actions);
   strip.resize(700, 160);
@@ -108,7 +98,7 @@ struct ChipLabelCase {
 class SlotChipLabel : public ::testing::TestWithParam<ChipLabelCase> {};
 
 TEST_P(SlotChipLabel, NameThenTheSpeedText) {
-  EXPECT_EQ(slotChipLabel(slot("slot_1", "副歌", 0, 1000, GetParam().speed)), GetParam().expected);
+  EXPECT_EQ(slotChipLabel(makeSlot("slot_1", "副歌", 0, 1000, GetParam().speed)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Labels, SlotChipLabel,
@@ -126,7 +116,7 @@ TEST(SlotsStripTest, TheActiveSlotMenuRunsItsEntriesAndDrawsDeleteInRed) {
   actions.edit = [&](const PracticeSlot& s) { events << "edit:" + s.id; };
   actions.remove = [&](const PracticeSlot& s) { events << "remove:" + s.id; };
   SlotsStripModel model;
-  model.slotList = {slot("slot_1", "副歌", 1000, 4000), slot("slot_2", "桥段", 5000, 9000)};
+  model.slotList = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000)};
   model.activeId = QStringLiteral("slot_2");
   SlotsStrip strip(model, actions);
   const QList<QAction*> entries = strip.menuButton()->menu()->actions();
@@ -141,7 +131,7 @@ TEST(SlotsStripTest, TheActiveSlotMenuRunsItsEntriesAndDrawsDeleteInRed) {
 
 TEST(SlotsStripTest, RefreshFollowsNewSpeedsButNotADifferentList) {
   SlotsStripModel model;
-  model.slotList = {slot("slot_1", "副歌", 1000, 4000, 0.5), slot("slot_2", "桥段", 5000, 9000)};
+  model.slotList = {makeSlot("slot_1", "副歌", 1000, 4000, 0.5), makeSlot("slot_2", "桥段", 5000, 9000)};
   model.activeId = QStringLiteral("slot_1");
   SlotsStrip strip(model, {});
   QList<PracticeSlot> now = model.slotList;
@@ -164,7 +154,7 @@ TEST(SlotsStripTest, AHeldChipIsALongPressAndNotATap) {
   actions.jump = [&](const PracticeSlot& s) { events << "jump:" + s.id; };
   actions.longPress = [&](const PracticeSlot& s) { events << "long:" + s.id; };
   SlotsStripModel model;
-  model.slotList = {slot("slot_1", "副歌", 1000, 4000)};
+  model.slotList = {makeSlot("slot_1", "副歌", 1000, 4000)};
   model.showHint = false;
   SlotsStrip strip(model, actions);
   strip.show();
@@ -342,7 +332,7 @@ TEST_F(DialogsOverNavigator, LongPressPanelAnswersItsChoice) {
 }
 
 TEST(TrainingPlanSheetTest, WithoutAStoredPlanEverySlotIsSelected) {
-  TrainingPlanSheet sheet({slot("slot_1", "副歌", std::nullopt, 3000), slot("slot_2", "桥段", 5000, 8250)},
+  TrainingPlanSheet sheet({makeSlot("slot_1", "副歌", std::nullopt, 3000), makeSlot("slot_2", "桥段", 5000, 8250)},
                           std::nullopt);
   ASSERT_EQ(sheet.slotRows().size(), 2);
   EXPECT_TRUE(sheet.slotRows()[0]->isChecked());
@@ -380,7 +370,7 @@ TEST(TrainingPlanSheetTest, WithoutAStoredPlanEverySlotIsSelected) {
 
 TEST(TrainingPlanSheetTest, AStoredPlanWithADeletedSlotKeepsTheRestAndDropsIt) {
   const TrainingPlan stored({QStringLiteral("slot_gone"), QStringLiteral("slot_2")}, 4, 5, 0.05);
-  TrainingPlanSheet sheet({slot("slot_1", "副歌", 0, 3000), slot("slot_2", "桥段", 5000, 8000)}, stored);
+  TrainingPlanSheet sheet({makeSlot("slot_1", "副歌", 0, 3000), makeSlot("slot_2", "桥段", 5000, 8000)}, stored);
   EXPECT_FALSE(sheet.slotRows()[0]->isChecked());
   EXPECT_TRUE(sheet.slotRows()[1]->isChecked());
   EXPECT_TRUE(sheet.startButton()->isEnabled());
@@ -395,7 +385,7 @@ TEST(TrainingPlanSheetTest, AStoredPlanWithADeletedSlotKeepsTheRestAndDropsIt) {
 
 TEST(TrainingPlanSheetTest, AnUnusualStoredRestIsOfferedInOrder) {
   const TrainingPlan stored({QStringLiteral("slot_1")}, 1, 7, 0.0);
-  TrainingPlanSheet sheet({slot("slot_1", "副歌", 0, 3000)}, stored);
+  TrainingPlanSheet sheet({makeSlot("slot_1", "副歌", 0, 3000)}, stored);
   QStringList rests;
   for (int i = 0; i < sheet.restBox()->count(); ++i) rests << sheet.restBox()->itemText(i);
   EXPECT_EQ(rests, (QStringList{"0 秒", "3 秒", "5 秒", "7 秒", "10 秒", "30 秒"}));
@@ -404,7 +394,7 @@ TEST(TrainingPlanSheetTest, AnUnusualStoredRestIsOfferedInOrder) {
 
 TEST_F(DialogsOverNavigator, PlanSheetReturnsThePlanOrNothing) {
   std::optional<std::optional<TrainingPlan>> result;
-  const QList<PracticeSlot> eligible{slot("slot_1", "副歌", 0, 3000)};
+  const QList<PracticeSlot> eligible{makeSlot("slot_1", "副歌", 0, 3000)};
   auto flow = [](QWidget* c, QList<PracticeSlot> e, std::optional<std::optional<TrainingPlan>>* out) -> QCoro::Task<void> {
     auto shown = showTrainingPlanSheet(c, std::move(e), std::nullopt);
     *out = co_await std::move(shown);
