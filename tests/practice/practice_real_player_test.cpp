@@ -103,6 +103,22 @@ class RealPlayerPractice : public ::testing::Test {
 
   void shot(const QString& name) { navigator.grab().save(artifacts + '/' + name); }
 
+  // Starts playback on `screen` and waits until the loop has returned to A `count` times.
+  ::testing::AssertionResult playUntilReturns(PracticeScreen* screen, int count) {
+    MediaPlayerController* primary = screen->primary();
+    int returns = 0;
+    bool wasReturning = false;
+    const QMetaObject::Connection counting = QObject::connect(primary, &MediaPlayerController::changed, screen, [&] {
+      if (wasReturning && !screen->loopReturning()) ++returns;
+      wasReturning = screen->loopReturning();
+    });
+    PracticeScreen::runDetached(screen->_togglePlay());
+    const bool reached = QTest::qWaitFor([&] { return returns >= count; }, 15000);
+    QObject::disconnect(counting);
+    if (reached) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "returns: " << returns;
+  }
+
   QTemporaryDir dir;
   QString source;
   QString packId;
@@ -134,14 +150,7 @@ TEST_F(RealPlayerPractice, LoopAtSeventyPercentMirrorZoomFullscreenAndRestore) {
   ASSERT_TRUE(screen->activeLoopRange());
 
   // Play and count returns to A.
-  int returns = 0;
-  bool wasReturning = false;
-  QObject::connect(primary, &MediaPlayerController::changed, screen, [&] {
-    if (wasReturning && !screen->loopReturning()) ++returns;
-    wasReturning = screen->loopReturning();
-  });
-  PracticeScreen::runDetached(screen->_togglePlay());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return returns >= 2; }, 15000)) << "returns: " << returns;
+  ASSERT_TRUE(playUntilReturns(screen, 2));
   EXPECT_TRUE(primary->isPlaying());
   EXPECT_GE(screen->primaryPositionMs(), 900);
   shot(QStringLiteral("practice_real_normal.png"));
@@ -236,14 +245,7 @@ TEST_F(RealPlayerPractice, LoopWithBAtTheVideosEnd) {
   ASSERT_TRUE(screen->activeLoopRange());
   test::await(primary->seek(milliseconds(end - 1200)));
 
-  int returns = 0;
-  bool wasReturning = false;
-  QObject::connect(primary, &MediaPlayerController::changed, screen, [&] {
-    if (wasReturning && !screen->loopReturning()) ++returns;
-    wasReturning = screen->loopReturning();
-  });
-  PracticeScreen::runDetached(screen->_togglePlay());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return returns >= 2; }, 15000)) << "returns: " << returns;
+  ASSERT_TRUE(playUntilReturns(screen, 2));
   ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isPlaying(); }, 3000));
   EXPECT_GE(screen->primaryPositionMs(), end - 1300);
   test::await(screen->_pausePlayers());
