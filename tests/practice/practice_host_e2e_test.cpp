@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -16,51 +15,36 @@
 #include "features/media_library/data/repositories/local_pack_repository.h"
 #include "support/host_library.h"
 #include "support/test_support.h"
-#include "support/x_driver.h"
+#include "support/host_program_session.h"
 
 using namespace vantelo;
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 860;
-
 class HostPractice : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"xdotool", "Xvfb", "ffmpeg"}) {
-      if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << "needs " << tool;
-    }
-    host = test::binDir() + QStringLiteral("/host/vantelo");
-    if (!QFile::exists(host)) GTEST_SKIP() << "the vantelo program is not built";
+    if (const QString why = test::HostProgramSession::missing(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     // An X server of its own, so that other programs' windows never receive this test's input.
-    ASSERT_TRUE(x.start(QSize(kWidth, kHeight))) << "the X server did not start";
+    ASSERT_TRUE(session.startServer()) << "the X server did not start";
     ASSERT_TRUE(home.isValid());
     artifacts = test::binDir() + QStringLiteral("/practice_artifacts");
     QDir().mkpath(artifacts);
     const test::HostLibrary library = test::libraryWithOneVideo(home.path(), QStringLiteral("端到端舞段"), preparePack);
     libraryRoot = library.root;
     packId = library.packId;
-    app = std::make_unique<e2e::AppProcess>(x, host, home.path());
   }
 
-  void start() {
-    ASSERT_TRUE(app->start()) << "no window appeared";
-    // No window manager: place the window at the origin so screenshots and pointer positions
-    // are window coordinates, and keep the pointer over it (keys go to the window under it).
-    x.xdotool({QStringLiteral("windowmove"), app->windowId(), QStringLiteral("0"), QStringLiteral("0")});
-    x.xdotool({QStringLiteral("windowsize"), app->windowId(), QString::number(kWidth), QString::number(kHeight)});
-    QTest::qWait(1500);
-    click(640, 20);
-  }
+  void start() { ASSERT_TRUE(session.startProgram(home.path())) << "no window appeared"; }
 
   // Synthetic input through the XTEST extension (real key and button events).
   void key(const QString& name) {
-    x.xdotool({QStringLiteral("key"), name});
+    session.x.xdotool({QStringLiteral("key"), name});
     QTest::qWait(150);
   }
   void click(int px, int py) { pointer(px, py, {QStringLiteral("click"), QStringLiteral("1")}); }
 
-  void shot(const QString& name) { x.saveScreenshot(artifacts + '/' + name, QRect(0, 0, kWidth, kHeight)); }
+  void shot(const QString& name) { session.saveScreenshot(artifacts + '/' + name); }
 
   // Wheel steps over a point (button 4 zooms in).
   void wheelUp(int px, int py, int steps) {
@@ -75,7 +59,7 @@ class HostPractice : public ::testing::Test {
   void typeInto(int px, int py, const QString& text) {
     click(px, py);
     key(QStringLiteral("ctrl+a"));
-    x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+    session.x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
     QTest::qWait(150);
   }
 
@@ -92,18 +76,16 @@ class HostPractice : public ::testing::Test {
   }
 
   QTemporaryDir home;
-  QString host;
   QString artifacts;
   QString libraryRoot;
   QString packId;
   std::function<DancePack(const DancePack&)> preparePack;
-  e2e::XServer x;
-  std::unique_ptr<e2e::AppProcess> app;
+  test::HostProgramSession session;
 
  private:
   // Moves the pointer to (x, y) and runs the xdotool `then` there, in one call.
   void pointer(int px, int py, const QStringList& then) {
-    x.xdotool(QStringList{QStringLiteral("mousemove"), QString::number(px), QString::number(py)} + then);
+    session.x.xdotool(QStringList{QStringLiteral("mousemove"), QString::number(px), QString::number(py)} + then);
     QTest::qWait(150);
   }
 };
@@ -153,7 +135,7 @@ TEST_F(HostPractice, OpenFromTheLibraryPlayWithSpaceAndLeaveWithEscape) {
   key(QStringLiteral("Escape"));
   QTest::qWait(1500);
   shot(QStringLiteral("host_library_after.png"));
-  ASSERT_TRUE(app->terminate());
+  ASSERT_TRUE(session.app->terminate());
   const auto stored = storedPack();
   ASSERT_TRUE(stored);
   EXPECT_GE(stored->lastPositionMs, 1000) << "about two seconds were played";
@@ -181,7 +163,7 @@ TEST_F(HostPracticeResumed, LoopsAtTheRestoredSpeedFullscreenAndBackAndRestoresA
   QTest::qWait(600);
   key(QStringLiteral("Escape"));
   QTest::qWait(1500);
-  ASSERT_TRUE(app->terminate());
+  ASSERT_TRUE(session.app->terminate());
 
   const auto stored = storedPack();
   ASSERT_TRUE(stored);
@@ -199,7 +181,7 @@ TEST_F(HostPracticeResumed, LoopsAtTheRestoredSpeedFullscreenAndBackAndRestoresA
   shot(QStringLiteral("host_practice_reopened.png"));
   key(QStringLiteral("Escape"));
   QTest::qWait(1500);
-  ASSERT_TRUE(app->terminate());
+  ASSERT_TRUE(session.app->terminate());
   const auto again = storedPack();
   ASSERT_TRUE(again);
   EXPECT_DOUBLE_EQ(again->lastSpeed, 0.7);

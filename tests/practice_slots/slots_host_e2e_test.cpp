@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -24,13 +23,13 @@
 
 #include "support/host_library.h"
 #include "support/test_support.h"
-#include "support/x_driver.h"
+#include "support/host_program_session.h"
 
 using namespace vantelo;
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 860;
+constexpr int kWidth = test::HostProgramSession::kWidth, kHeight = test::HostProgramSession::kHeight;
 // The library's first card.
 constexpr QPoint kCard{230, 260};
 // The controls' vertical scroll bar: wheel turns there scroll the control area and never reach
@@ -62,13 +61,9 @@ struct Sample {
 class SlotsHostE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"xdotool", "Xvfb", "ffmpeg"}) {
-      if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << "needs " << tool;
-    }
-    host = test::binDir() + QStringLiteral("/host/vantelo");
-    if (!QFile::exists(host)) GTEST_SKIP() << "the vantelo program is not built";
+    if (const QString why = test::HostProgramSession::missing(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     // An X server of its own, so that no other window takes this test's clicks and keys.
-    ASSERT_TRUE(x.start(QSize(kWidth, kHeight))) << "no X server could be started";
+    ASSERT_TRUE(session.startServer()) << "no X server could be started";
     ASSERT_TRUE(home.isValid());
     artifacts = test::binDir() + QStringLiteral("/practice_slots_artifacts");
     QDir().mkpath(artifacts);
@@ -92,43 +87,38 @@ class SlotsHostE2e : public ::testing::Test {
     const test::HostLibrary library = test::libraryWithOneVideo(home.path(), QStringLiteral("串练舞段"), markEarlier);
     libraryRoot = library.root;
     packId = library.packId;
-    app = std::make_unique<e2e::AppProcess>(x, host, home.path());
   }
 
   void start() {
-    if (!app->start()) {
+    if (!session.startProgram(home.path())) {
       shot(QStringLiteral("slots_no_window.png"));
       FAIL() << "no window appeared; the program is "
-             << (app->running() ? "running" : "not running, exit code ")
-             << (app->running() ? -1 : app->exitCode()) << " on " << x.display().toStdString();
+             << (session.app->running() ? "running" : "not running, exit code ")
+             << (session.app->running() ? -1 : session.app->exitCode()) << " on " << session.x.display().toStdString();
     }
-    x.xdotool({QStringLiteral("windowmove"), app->windowId(), QStringLiteral("0"), QStringLiteral("0")});
-    x.xdotool({QStringLiteral("windowsize"), app->windowId(), QString::number(kWidth), QString::number(kHeight)});
-    QTest::qWait(1500);
-    click({640, 20});
   }
 
   void click(QPoint at, int settleMs = 300) {
-    x.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+    session.x.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
                QStringLiteral("1")});
     QTest::qWait(settleMs);
   }
   void key(const QString& name) {
-    x.xdotool({QStringLiteral("key"), name});
+    session.x.xdotool({QStringLiteral("key"), name});
     QTest::qWait(200);
   }
   void pointerAside() {
-    x.xdotool({QStringLiteral("mousemove"), QString::number(kPointerAside.x()), QString::number(kPointerAside.y())});
+    session.x.xdotool({QStringLiteral("mousemove"), QString::number(kPointerAside.x()), QString::number(kPointerAside.y())});
     QTest::qWait(150);
   }
   // Scrolls the control area to its end (every rebuild starts it at the top again).
   void scrollControlsToEnd() {
-    x.xdotool({QStringLiteral("mousemove"), QString::number(kControlsScrollBar.x()),
+    session.x.xdotool({QStringLiteral("mousemove"), QString::number(kControlsScrollBar.x()),
                QString::number(kControlsScrollBar.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
                QStringLiteral("15"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("5")});
     QTest::qWait(400);
   }
-  void shotTo(const QString& path) { x.saveScreenshot(path, QRect(0, 0, kWidth, kHeight)); }
+  void shotTo(const QString& path) { session.saveScreenshot(path); }
   void shot(const QString& name) { shotTo(artifacts + '/' + name); }
 
   // The pack as the index file holds it now (the program writes it while the test watches).
@@ -225,12 +215,10 @@ class SlotsHostE2e : public ::testing::Test {
   }
 
   QTemporaryDir home;
-  QString host;
   QString artifacts;
   QString libraryRoot;
   QString packId;
-  e2e::XServer x;
-  std::unique_ptr<e2e::AppProcess> app;
+  test::HostProgramSession session;
 };
 
 TEST_F(SlotsHostE2e, SaveTwoSlotsJumpBetweenThemAndRunATrainingPlanThatEndsByItself) {
@@ -399,7 +387,7 @@ TEST_F(SlotsHostE2e, SaveTwoSlotsJumpBetweenThemAndRunATrainingPlanThatEndsByIts
 
   key(QStringLiteral("Escape"));
   QTest::qWait(1500);
-  ASSERT_TRUE(app->terminate());
+  ASSERT_TRUE(session.app->terminate());
 }
 
 }  // namespace
