@@ -143,6 +143,13 @@ TEST(LocalBpmAnalyzer, RoundsHalvesAwayFromZero) {
 
 // ---- Tempo and beats on drum patterns ---------------------------------------------------------
 
+// How far `t` lies from the nearest beat of a grid with a beat at `firstBeat` every `period` s.
+double distanceToGrid(double t, double firstBeat, double period) {
+  double d = std::fmod(t - firstBeat, period);
+  if (d < 0) d += period;
+  return std::min(d, period - d);
+}
+
 class DrumTempo : public ::testing::TestWithParam<double> {};
 
 TEST_P(DrumTempo, TempoWithinHalfPercentAndBeatsOnTheMusic) {
@@ -154,11 +161,7 @@ TEST_P(DrumTempo, TempoWithinHalfPercentAndBeatsOnTheMusic) {
   const double bpm = r["bpm"].get<double>();
   EXPECT_NEAR(bpm, o.bpm, o.bpm * 0.005) << "bpm " << bpm;
   const double period = 60.0 / o.bpm;
-  auto offBeat = [&](double t) {
-    double d = std::fmod(t - o.firstBeat, period);
-    if (d < 0) d += period;
-    return std::min(d, period - d);
-  };
+  auto offBeat = [&](double t) { return distanceToGrid(t, o.firstBeat, period); };
   int far = 0;
   for (const Json& b : r["beats"]) far += offBeat(b.get<double>()) > 0.020;
   EXPECT_EQ(far, 0) << "tracked beats more than 20 ms off the music";
@@ -190,11 +193,7 @@ TEST_P(FourOnTheFloor, GridAndCountOneStayOnTheKicks) {
   const double bpm = r["bpm"].get<double>();
   EXPECT_NEAR(bpm, o.bpm, o.bpm * 0.005) << "bpm " << bpm;
   const double period = 60.0 / o.bpm;
-  auto offKick = [&](double t) {
-    double d = std::fmod(t - o.firstBeat, period);
-    if (d < 0) d += period;
-    return std::min(d, period - d);
-  };
+  auto offKick = [&](double t) { return distanceToGrid(t, o.firstBeat, period); };
   EXPECT_LT(offKick(r["one_time"].get<double>()), 0.020) << "count 1 at " << r["one_time"].get<double>();
   int far = 0;
   for (const Json& b : r["beats"]) far += offKick(b.get<double>()) > 0.020;
