@@ -230,13 +230,21 @@ TEST_F(PracticeScreenTest, NoWrapWhilePaused) {
   EXPECT_EQ(primary->positionValue, milliseconds(2'000));
 }
 
-TEST_F(PracticeScreenTest, ChangingTheMarksAbandonsAReturn) {
-  pack.slotList = {slotOf("slot_1", 2'000, 4'000)};
-  open();
-  test::await(screen->_togglePlay());
-  primary->delayMs = 200;
-  primary->playTo(4'000);
-  ASSERT_TRUE(screen->loopReturning());
+// A loop of 2–4 s played to B with slow players, so the return to A is still running.
+class RunningReturnTest : public PracticeScreenTest {
+ protected:
+  void playIntoAReturn() {
+    pack.slotList = {slotOf("slot_1", 2'000, 4'000)};
+    open();
+    test::await(screen->_togglePlay());
+    primary->delayMs = 200;
+    primary->playTo(4'000);
+    ASSERT_TRUE(screen->loopReturning());
+  }
+};
+
+TEST_F(RunningReturnTest, ChangingTheMarksAbandonsAReturn) {
+  ASSERT_NO_FATAL_FAILURE(playIntoAReturn());
   screen->viewModel().markStart(1'000);  // the range changes while the players pause
   waitFor([&] { return !screen->loopReturning(); });
   EXPECT_FALSE(log->of(QStringLiteral("primary")).contains(QStringLiteral("seek:2000000")));
@@ -248,13 +256,8 @@ TEST_F(PracticeScreenTest, ChangingTheMarksAbandonsAReturn) {
   EXPECT_TRUE(log->of(QStringLiteral("primary")).contains(QStringLiteral("seek:1000000")));
 }
 
-TEST_F(PracticeScreenTest, LosingTheForegroundAbandonsARunningReturn) {
-  pack.slotList = {slotOf("slot_1", 2'000, 4'000)};
-  open();
-  test::await(screen->_togglePlay());
-  primary->delayMs = 200;
-  primary->playTo(4'000);
-  ASSERT_TRUE(screen->loopReturning());
+TEST_F(RunningReturnTest, LosingTheForegroundAbandonsARunningReturn) {
+  ASSERT_NO_FATAL_FAILURE(playIntoAReturn());
   log->clear();
   screen->didChangeAppLifecycleState(Qt::ApplicationHidden);
   waitFor([&] { return !screen->loopReturning(); });
