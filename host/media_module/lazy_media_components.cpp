@@ -41,14 +41,24 @@ ChannelHandler forwardingHandler(std::shared_ptr<MediaModuleLoader> loader, Modu
   };
 }
 
+[[noreturn]] void throwNoPlayer(const MediaModuleLoader& loader) {
+  qWarning("media module: %s", qUtf8Printable(loader.error()));
+  throw StateError(QStringLiteral("没有可用的视频播放组件"));
+}
+
+QCoro::Task<void> openForPlayers(std::shared_ptr<MediaModuleLoader> loader) {
+  const MediaModuleApi* api = co_await openOnWorker(loader);
+  if (!api) throwNoPlayer(*loader);
+}
+
 }  // namespace
+
+// The wait holds only the loader, never the factory.
+QCoro::Task<void> LazyVideoPlayerFactory::prepare() { return openForPlayers(_loader); }
 
 std::unique_ptr<VideoPlayerComponent> LazyVideoPlayerFactory::create(const QString& path, VideoViewType viewType) {
   const MediaModuleApi* api = _loader->load();
-  if (!api) {
-    qWarning("media module: %s", qUtf8Printable(_loader->error()));
-    throw StateError(QStringLiteral("没有可用的视频播放组件"));
-  }
+  if (!api) throwNoPlayer(*_loader);
   return api->playerFactory()->create(path, viewType);
 }
 

@@ -18,8 +18,11 @@ namespace vantelo {
 class LazyVideoPlayerFactory : public VideoPlayerComponentFactory {
  public:
   explicit LazyVideoPlayerFactory(std::shared_ptr<MediaModuleLoader> loader) : _loader(std::move(loader)) {}
-  // Opens the module on this thread if no preload has yet (once per process). Throws a
-  // StateError "没有可用的视频播放组件" when it cannot be opened.
+  // Opens the module on a worker unless it is open already. Fails with a StateError
+  // "没有可用的视频播放组件" when it cannot be opened.
+  QCoro::Task<void> prepare() override;
+  // Opens the module on this thread if neither prepare() nor the preload has (a caller that
+  // did not prepare). Fails as prepare() does.
   std::unique_ptr<VideoPlayerComponent> create(const QString& path, VideoViewType viewType) override;
 
  private:

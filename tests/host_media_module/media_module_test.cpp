@@ -175,8 +175,21 @@ TEST(LazyVideoPlayerFactory, OpensTheModuleForTheFirstPlayerAndPlaysTheFile) {
   test::await(player->dispose());
 }
 
+TEST(LazyVideoPlayerFactory, PreparingOpensTheModuleOnAWorker) {
+  const std::shared_ptr<MediaModuleLoader> loader = realModule();
+  LazyVideoPlayerFactory factory(loader);
+  test::await(factory.prepare());
+  EXPECT_NE(loader->loaded(), nullptr);
+}
+
 TEST(LazyVideoPlayerFactory, SaysNoPlayerIsAvailableWhenTheModuleCannotBeOpened) {
   LazyVideoPlayerFactory factory(std::make_shared<MediaModuleLoader>(QStringLiteral("/nonexistent/libvantelo_media.so")));
+  try {
+    test::await(factory.prepare());
+    ADD_FAILURE() << "prepared without the module";
+  } catch (const StateError& error) {
+    EXPECT_EQ(error.message(), QStringLiteral("没有可用的视频播放组件"));
+  }
   try {
     factory.create(QStringLiteral("/tmp/a.mp4"), VideoViewType::textureView);
     ADD_FAILURE() << "a player was made without the module";

@@ -2,7 +2,9 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
 #include "core/channel/channel_registry.h"
 #include "core/ports/video_source_rejected.h"
@@ -102,7 +104,8 @@ TEST_F(AdapterTest, OpenConfiguresPlayerInOrderAndRegistersWithTimingOnce) {
   QSignalSpy spy(&adapter, &MediaPlayerController::changed);
   await(adapter.open(video));
   ASSERT_NE(component(), nullptr);
-  const QStringList expected{"create:" + video,          "component1.initialize",
+  // The factory is prepared before the player is made.
+  const QStringList expected{"prepare",                    "create:" + video,          "component1.initialize",
                              "component1.setLooping:false", "timing.configureLocalPlayback",
                              "component1.setVolume:0",    "component1.setPlaybackSpeed:1",
                              "component1.seekTo:0"};
@@ -318,6 +321,37 @@ INSTANTIATE_TEST_SUITE_P(
         OvertakeCase{"open", [](VideoPlayerAdapter& a, const QString& other) { return a.open(other); }, 0, 0.5},
         OvertakeCase{"release", [](VideoPlayerAdapter& a, const QString&) { return a.release(); }, 0, 0.5}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AdapterTest, TheFactoryIsPreparedBeforeThePlayerIsMadeAndANewerOpenTakesOverTheWait) {
+  bool ready = false;
+  factory.onPrepare = [&]() -> QCoro::Task<void> {
+    while (!ready) co_await QCoro::sleepFor(milliseconds(5));
+  };
+  QCoro::Task<void> first = adapter.open(video);
+  QTest::qWait(20);
+  EXPECT_TRUE(factory.created.empty()) << "no player before the factory is ready";
+  QCoro::Task<void> second = adapter.open(other);
+  ready = true;
+  await(std::move(second));
+  await(std::move(first));
+  ASSERT_EQ(factory.created.size(), 1u) << "the superseded open made no player";
+  EXPECT_TRUE(factory.log->calls.contains(QStringLiteral("create:") + other));
+  EXPECT_FALSE(factory.log->calls.contains(QStringLiteral("create:") + video));
+  EXPECT_TRUE(adapter.isInitialized());
+  EXPECT_FALSE(adapter.lastError());
+}
+
+TEST_F(AdapterTest, AFactoryThatCannotBePreparedFailsTheOpen) {
+  factory.onPrepare = []() -> QCoro::Task<void> {
+    throw StateError(QStringLiteral("没有可用的视频播放组件"));
+    co_return;
+  };
+  EXPECT_THROW(await(adapter.open(video)), StateError);
+  EXPECT_TRUE(factory.created.empty());
+  ASSERT_TRUE(adapter.lastError());
+  EXPECT_TRUE(adapter.lastError()->contains(QStringLiteral("没有可用的视频播放组件"))) << adapter.lastError()->toStdString();
+  EXPECT_FALSE(adapter.isInitialized());
+}
 
 TEST_F(AdapterTest, BadFileAfterAGoodOneDisposesThePreviousPlayerFirst) {
   await(adapter.open(video));

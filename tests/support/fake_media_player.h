@@ -297,6 +297,13 @@ class FakeVideoPlayerComponentFactory : public VideoPlayerComponentFactory {
   // The components handed out, in order (not owned; null once deleted).
   std::vector<QPointer<FakeVideoPlayerComponent>> created;
 
+  // What prepare() awaits (nothing when unset).
+  std::function<QCoro::Task<void>()> onPrepare;
+
+  QCoro::Task<void> prepare() override {
+    log->calls << QStringLiteral("prepare");
+    if (onPrepare) co_await onPrepare();
+  }
   std::unique_ptr<VideoPlayerComponent> create(const QString& path, VideoViewType viewType) override {
     auto component = std::make_unique<FakeVideoPlayerComponent>(path, viewType, _nextId++, log);
     if (configure) configure(*component);

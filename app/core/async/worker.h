@@ -32,6 +32,8 @@ struct WorkerOutcome<void> {
 // runOnWorker(std::move(work));`): GCC 12 destroys twice what is built member by member inside a
 // co_await expression — the captures of a lambda temporary, and braced or designated aggregates
 // such as `f({.title = …})` — (heap use-after-free under ASan). Name such objects first.
+// Take an awaited result into a local before testing it, too: with GCC 12, a coroutine whose
+// `if (!co_await task)` awaited a worker never resumed.
 template <typename F>
 QCoro::Task<std::invoke_result_t<F>> runOnWorker(F work) {
   using R = std::invoke_result_t<F>;

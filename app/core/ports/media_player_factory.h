@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 #include "core/ports/media_player_controller.h"
 #include "core/ports/video_player_component.h"
@@ -20,6 +21,10 @@ namespace vantelo {
 class VideoPlayerComponentFactory {
  public:
   virtual ~VideoPlayerComponentFactory() = default;
+  // Awaited before each create(): makes the factory able to create players without blocking
+  // the calling thread (a factory whose player code is loaded on demand loads it on a worker
+  // here). Fails when no player can be made. Nothing to do by default.
+  virtual QCoro::Task<void> prepare() { co_return; }
   // A new, uninitialised player for a local file.
   virtual std::unique_ptr<VideoPlayerComponent> create(const QString& path, VideoViewType viewType) = 0;
 };

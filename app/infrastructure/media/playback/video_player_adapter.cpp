@@ -140,6 +140,9 @@ QCoro::Task<void> VideoPlayerAdapter::open(QString path) {
   try {
     VideoPlayerComponentFactory* factory = _components ? _components : videoPlayerComponentFactory();
     if (!factory) throw StateError(QStringLiteral("没有可用的视频播放组件"));
+    co_await factory->prepare();
+    // Gone, or a newer open or a cancel took over during the wait: nothing was made yet.
+    if (!self || generation != _openGeneration) co_return;
     _player = factory->create(path, viewType());
     created = _player.get();
     connect(created, &VideoPlayerComponent::valueChanged, this, [this] { _notify(); });
