@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 namespace vantelo {
@@ -17,8 +19,15 @@ struct CliRun {
   QString out, err;
 };
 
-CliRun cli(const QStringList& args) {
+// `tempDir`, when given, is the program's temporary folder (TMPDIR), so a test sees only the
+// files its own run leaves there.
+CliRun cli(const QStringList& args, const QString& tempDir = {}) {
   QProcess p;
+  if (!tempDir.isEmpty()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tempDir);
+    p.setProcessEnvironment(env);
+  }
   p.start(test::binDir() + "/cli/vantelo-cli", QStringList{"beats"} + args);
   CliRun run;
   if (!p.waitForFinished(120000)) return run;
@@ -52,13 +61,15 @@ TEST(BeatsCli, AnalysesTheSoundOfAVideo) {
                           "-c:a", "aac", video});
   ASSERT_TRUE(ffmpeg.waitForFinished(120000));
   ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
-  const CliRun run = cli({"analyze", video});
+  QTemporaryDir temp;
+  const CliRun run = cli({"analyze", video}, temp.path());
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
   const Json r = parseJson(run.out.toStdString());
   EXPECT_NEAR(r["bpm"].get<double>(), 120, 0.6);
   EXPECT_NEAR(r["duration"].get<double>(), 20, 0.1);
-  // The extractor's temporary WAV is gone.
-  EXPECT_TRUE(QDir::temp().entryList({"vantelo_beats_*.wav"}).isEmpty());
+  // The extractor's temporary WAV is gone (from the program's own temporary folder: other
+  // programs on the machine may have WAVs of their own in the shared one).
+  EXPECT_TRUE(QDir(temp.path()).entryList({"vantelo_beats_*.wav"}).isEmpty());
 }
 
 TEST(BeatsCli, ReportsFailuresAndUsage) {
