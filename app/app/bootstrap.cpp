@@ -60,7 +60,7 @@ VanteloApp* VanteloApplication::createRoot(QWidget* parent) {
         return recoverInterruptedRestore(packs);
       },
       [packs] { return packs->load(); },
-                        [scope] { return new MediaLibraryScreen(scope); }, parent);
+                        [scope](QWidget* parent) { return new MediaLibraryScreen(scope, parent); }, parent);
 }
 
 }  // namespace vantelo

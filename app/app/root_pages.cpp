@@ -10,12 +10,17 @@
 
 namespace vantelo {
 
+namespace {
+constexpr std::chrono::milliseconds kLoadingSpinnerDelay{300};
+}  // namespace
+
 QWidget* makeLoadingPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("vaLoadingPage"));
   auto* layout = new QVBoxLayout(page);
   layout->addStretch();
-  auto* spinner = new BusyIndicator(page, 40);
+  // Most libraries load in a fraction of a second: the spinner appears only for a longer load.
+  auto* spinner = new BusyIndicator(page, 40, kLoadingSpinnerDelay);
   layout->addWidget(spinner, 0, Qt::AlignCenter);
   layout->addStretch();
   return page;

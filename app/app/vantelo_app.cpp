@@ -12,6 +12,22 @@
 
 namespace vantelo {
 
+namespace {
+
+// The page that holds the home content. It keeps the keyboard focus for the home screen (the
+// navigator gives it to the top page) without drawing it: a plain widget repaints itself
+// whole whenever it gains or loses the focus, i.e. each time the window is activated.
+class HomeHost : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void focusInEvent(QFocusEvent*) override {}
+  void focusOutEvent(QFocusEvent*) override {}
+};
+
+}  // namespace
+
 VanteloApp::VanteloApp(Action beforeLoad, Action load, HomeBuilder buildHome, QWidget* parent)
     : QWidget(parent), _beforeLoad(std::move(beforeLoad)), _load(std::move(load)), _buildHome(std::move(buildHome)) {
   setObjectName(QStringLiteral("vaRoot"));
@@ -20,7 +36,7 @@ VanteloApp::VanteloApp(Action beforeLoad, Action load, HomeBuilder buildHome, QW
   layout->setContentsMargins(0, 0, 0, 0);
   _navigator = new Navigator(this);
   layout->addWidget(_navigator);
-  _homeHost = new QWidget;
+  _homeHost = new HomeHost;
   _homeStack = new QStackedLayout(_homeHost);
   _homeStack->setContentsMargins(0, 0, 0, 0);
   _navigator->setRoot(_homeHost);
@@ -67,7 +83,7 @@ QCoro::Task<void> VanteloApp::_loadRepository() {
 
 void VanteloApp::_prepareHome() {
   if (_prepared || !_buildHome) return;
-  QWidget* home = _buildHome();
+  QWidget* home = _buildHome(_homeHost);
   if (!home) return;
   _prepared = home;
   // Kept in the stack but not current: hidden, yet sized like the page it will replace.
@@ -83,7 +99,7 @@ void VanteloApp::rebuild() {
   } else if (!_error.isEmpty()) {
     next = makeErrorPage(_error, [this] { startLoad(); });
   } else {
-    next = prepared ? std::exchange(prepared, nullptr) : (_buildHome ? _buildHome() : nullptr);
+    next = prepared ? std::exchange(prepared, nullptr) : (_buildHome ? _buildHome(_homeHost) : nullptr);
     if (!next) next = new QWidget;
   }
   // A home made for a load that did not succeed is not shown.

@@ -21,7 +21,8 @@ class VanteloApp : public QWidget {
 
  public:
   using Action = std::function<QCoro::Task<void>()>;
-  using HomeBuilder = std::function<QWidget*()>;
+  // Makes the home screen as a child of `parent` (made in place, its style is worked out once).
+  using HomeBuilder = std::function<QWidget*(QWidget* parent)>;
 
   // `beforeLoad` runs before every load attempt; `load` loads the pack repository; `buildHome`
   // makes the home screen, shown once loading succeeded (it is made while the load runs, and

@@ -294,8 +294,10 @@ TEST(MediaLibraryScreen, RenameTrimsAndABlankNameChangesNothing) {
     field->setText(c.typed);
     QTest::mouseClick(buttonWithText(dialog, c.save ? QStringLiteral("保存") : QStringLiteral("取消")), Qt::LeftButton);
     settle(20);
+    // The repository holds the new title once its write is under way; the card shows it when
+    // the write finished and the repository told its change.
     ASSERT_TRUE(waitUntil([&] { return f.packs->byId(pack.id)->title == c.expected; }, 1000)) << c.typed.toStdString();
-    EXPECT_EQ(f.tile(pack.id)->pack().title, c.expected);
+    EXPECT_TRUE(waitUntil([&] { return f.tile(pack.id)->pack().title == c.expected; }, 2000)) << c.typed.toStdString();
   }
 }
 

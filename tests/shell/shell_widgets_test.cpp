@@ -9,6 +9,7 @@
 
 #include "support/test_support.h"
 #include "ui/theme/vantelo_theme.h"
+#include "ui/widgets/busy_indicator.h"
 #include "ui/widgets/modal_route.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/va_action_button.h"
@@ -48,9 +49,36 @@ TEST(Theme, NamesTheSimplifiedChineseFontAndTheTooltipDelay) {
   EXPECT_TRUE(theme.styleSheet.contains(QStringLiteral("\"Noto Sans CJK SC\"")));
   EXPECT_EQ(theme.palette.color(QPalette::Window), QColor(0xD4, 0xD8, 0xDF));
   EXPECT_EQ(theme.palette.color(QPalette::Text), QColor(0x20, 0x26, 0x32));
+  // Gaining or losing the focus changes nothing the window draws.
+  EXPECT_TRUE(theme.palette.isEqual(QPalette::Active, QPalette::Inactive));
   applyVanteloTheme(*qApp);
   EXPECT_EQ(qApp->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 450);
   EXPECT_TRUE(qApp->font().families().contains(QStringLiteral("Noto Sans CJK SC")));
+}
+
+TEST(BusyIndicator, ADelayedOneAppearsOnlyAfterItsDelayAndAnImmediateOneAtOnce) {
+  QWidget window;
+  window.resize(200, 200);
+  auto* immediate = new BusyIndicator(&window, 40);
+  auto* delayed = new BusyIndicator(&window, 40, std::chrono::milliseconds(150));
+  window.show();
+  QTest::qWait(20);
+  EXPECT_TRUE(immediate->appeared());
+  EXPECT_FALSE(delayed->appeared());
+  // A delayed indicator draws nothing until then.
+  QImage before = delayed->grab().toImage();
+  bool blank = true;
+  for (int y = 0; y < before.height() && blank; ++y) {
+    for (int x = 0; x < before.width() && blank; ++x) blank = before.pixel(x, y) == before.pixel(0, 0);
+  }
+  EXPECT_TRUE(blank);
+  QTest::qWait(250);
+  EXPECT_TRUE(delayed->appeared());
+  // Hidden and shown again: still there, no new delay.
+  delayed->hide();
+  EXPECT_FALSE(delayed->appeared());
+  delayed->show();
+  EXPECT_TRUE(delayed->appeared());
 }
 
 TEST(VaDialog, TitleRowFollowsTitleCloseAndDismissibility) {

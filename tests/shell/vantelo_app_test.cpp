@@ -47,8 +47,8 @@ TEST(VanteloApp, ShowsTheSpinnerThenRunsRecoveryBeforeLoadThenTheHome) {
         order.push_back("load");
         co_return;
       },
-      [] {
-        auto* home = new QLabel(QStringLiteral("home"));
+      [](QWidget* parent) {
+        auto* home = new QLabel(QStringLiteral("home"), parent);
         home->setObjectName("home");
         return home;
       });
@@ -83,7 +83,7 @@ TEST(VanteloApp, AnyFailureShowsTheErrorPageAndRetryLoadsAgain) {
           if (c.loadFails && fail) throw StateError(QStringLiteral("练习库读取失败，禁止覆盖原索引"));
           co_return;
         },
-        [] { return new QLabel(QStringLiteral("library")); });
+        [](QWidget* parent) { return new QLabel(QStringLiteral("library"), parent); });
     app.show();
     ASSERT_TRUE(waitUntil([&] { return !app.loading(); }));
     EXPECT_EQ(app.error(), QStringLiteral("本地练习库读取失败，原文件保持不变。请检查备份后重试。"));
@@ -110,9 +110,9 @@ TEST(VanteloApp, ALoadFinishingAfterTheRootIsGoneIsDropped) {
                                ++loads;
                                co_return;
                              },
-                             [&] {
+                             [&](QWidget* parent) {
                                ++built;
-                               return new QWidget;
+                               return new QWidget(parent);
                              });
   QTest::qWait(20);
   delete app;
@@ -138,9 +138,9 @@ TEST(VanteloApp, TheHomeIsMadeWhileTheLoadRunsAndShownOnlyWhenItSucceeds) {
                      co_await gate.wait();
                      if (c.loadFails) throw StateError(QStringLiteral("练习库读取失败，禁止覆盖原索引"));
                    },
-                   [&] {
+                   [&](QWidget* parent) {
                      ++built;
-                     made = new QLabel(QStringLiteral("home"));
+                     made = new QLabel(QStringLiteral("home"), parent);
                      return made.data();
                    });
     app.resize(1280, 800);

@@ -83,8 +83,6 @@ QFrame[vaKind="divider"] { background-color: @BORDER; border: none; max-height: 
 QFrame[vaKind="dialog"] { background-color: @SURFACE; border-radius: 20px; }
 QFrame[vaKind="dialogActions"] { background-color: @HIGHEST; border: none; border-top: 1px solid @BORDER;
   border-bottom-left-radius: 20px; border-bottom-right-radius: 20px; }
-QFrame[vaKind="cover"] { background-color: @COVER; border: 1px solid @BORDER; border-radius: 10px; }
-QFrame[vaKind="cover"] QLabel { color: #C8CED8; }
 
 QLineEdit {
   background-color: @SURFACE; border: 1px solid @FINE; border-radius: 6px; padding: 13px 15px;
@@ -120,7 +118,6 @@ QWidget[vaKind="barrier"] { background-color: #66000000; }
       {"@HIGHEST", surfaceHighest}, {"@ACCENT", accent}, {"@ERROR", error},    {"@WHITE", white},
       {"@SELECTED", selectedFill},  {"@FINE", outlineFine}, {"@BORDER", border}, {"@FOCUS", focus},
       {"@TIPTEXT", tooltipText},    {"@TIP", tooltip},    {"@SNACKACTION", snackAction},
-      {"@COVER", coverBackground},
   };
   for (const auto& [name, colour] : names) s.replace(QLatin1String(name), css(colour));
   s.replace(QLatin1String("@FONT"), fontFamilyCss());
@@ -150,6 +147,12 @@ QPalette buildPalette() {
   p.setColor(QPalette::Disabled, QPalette::Text, QColor::fromRgba(inkSecondary));
   p.setColor(QPalette::Disabled, QPalette::WindowText, QColor::fromRgba(inkSecondary));
   p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor::fromRgba(outlineFine));
+  // The window looks the same whether it is active or not: an active and an inactive group that
+  // differed in any role would repaint the whole window each time it gains or loses the focus.
+  for (int role = 0; role < QPalette::NColorRoles; ++role) {
+    const auto r = QPalette::ColorRole(role);
+    p.setBrush(QPalette::Inactive, r, p.brush(QPalette::Active, r));
+  }
   return p;
 }
 

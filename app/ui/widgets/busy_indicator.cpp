@@ -7,7 +7,8 @@
 
 namespace vantelo {
 
-BusyIndicator::BusyIndicator(QWidget* parent, int diameter) : QWidget(parent), _diameter(diameter) {
+BusyIndicator::BusyIndicator(QWidget* parent, int diameter, std::chrono::milliseconds appearAfter)
+    : QWidget(parent), _diameter(diameter), _appeared(appearAfter.count() <= 0) {
   setFixedSize(diameter, diameter);
   setAccessibleName(QStringLiteral("progress"));
   setAccessibleDescription(QStringLiteral("busy"));
@@ -17,9 +18,20 @@ BusyIndicator::BusyIndicator(QWidget* parent, int diameter) : QWidget(parent), _
     _angle = (_angle + 6) % 360;
     update();
   });
+  if (!_appeared) {
+    _delay = new QTimer(this);
+    _delay->setSingleShot(true);
+    _delay->setInterval(appearAfter);
+    connect(_delay, &QTimer::timeout, this, [this] {
+      _appeared = true;
+      if (isVisible()) _timer->start();
+      update();
+    });
+  }
 }
 
 void BusyIndicator::paintEvent(QPaintEvent*) {
+  if (!_appeared) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const qreal stroke = std::max(3.0, _diameter / 10.0);
@@ -32,7 +44,9 @@ void BusyIndicator::paintEvent(QPaintEvent*) {
 
 void BusyIndicator::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  _timer->start();
+  // The delay counts from the first time it is shown.
+  if (_appeared) _timer->start();
+  else if (!_delay->isActive()) _delay->start();
 }
 
 void BusyIndicator::hideEvent(QHideEvent* event) {

@@ -1,43 +1,65 @@
 #pragma once
 
-// The cover area of a library card: the pack's picture shown whole on a near-black rounded box,
-// or a film icon above a placeholder text. Pictures are decoded on a worker.
+// The cover of a library card: the pack's picture shown whole on a near-black rounded box, or a
+// film icon above a placeholder text. The cover is drawn by its card (a card is one widget, so
+// a library of hundreds of packs stays light to show).
+//
+// Pictures are decoded on a worker, which also scales them to the card's picture area once the
+// card has told its size, so drawing a card copies the picture instead of scaling it.
 
-#include <QFrame>
 #include <QDateTime>
 #include <QImage>
+#include <QObject>
 #include <qcoro/qcorotask.h>
 
-class QLabel;
+class QPainter;
+class QRectF;
 
 namespace vantelo {
 
-class PackCover : public QFrame {
+class PackCover : public QObject {
   Q_OBJECT
 
  public:
-  explicit PackCover(QWidget* parent = nullptr);
+  explicit PackCover(QObject* parent = nullptr);
 
   // Shows the picture at `coverPath` when it is set, exists and decodes; else the placeholder.
   void setCover(const QString& coverPath, const QString& placeholderText);
+  // The size of the box the cover is drawn into, and the screen's pixel ratio.
+  void setBox(const QSize& box, qreal devicePixelRatio);
   bool showsPicture() const { return !_image.isNull(); }
-  QString placeholderText() const;
+  // The text under the film icon; empty while a picture is shown.
+  QString placeholderText() const { return _image.isNull() ? _placeholderText : QString(); }
+
+  // Draws the picture or the placeholder into `box` (the box itself is the card's background).
+  void paint(QPainter& painter, const QRect& box) const;
+  // Draws the rounded box the picture sits on.
+  static void paintBox(QPainter& painter, const QRectF& box);
 
  signals:
+  // The picture or the placeholder text changed: the card draws itself again.
   void pictureChanged();
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
  private:
-  QCoro::Task<void> _decode(QString path, int generation);
+  struct Scaled {
+    QImage image;
+    QSize area;  // the picture area it was made for
+    qreal ratio = 1;
+  };
+  void _start();
+  QCoro::Task<void> _decode(QString path, int generation, QSize area, qreal ratio);
+  QCoro::Task<void> _rescale(int generation, QSize area, qreal ratio);
 
   QString _path;
   QDateTime _modified;
   int _generation = 0;
+  bool _pending = false;  // a picture to decode once the box is known
+  bool _rescaling = false;
+  QSize _box;
+  qreal _ratio = 1;
   QImage _image;
-  QWidget* _placeholder;
-  QLabel* _placeholderText;
+  Scaled _scaled;
+  QString _placeholderText;
 };
 
 }  // namespace vantelo

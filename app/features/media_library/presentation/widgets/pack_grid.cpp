@@ -130,7 +130,7 @@ void PackGrid::arrange() {
   const int width = this->width();
   if (width <= 0) return;
   for (int i = 0; i < _packList.size(); ++i) {
-    if (PackTile* tile = _tiles.value(_packList[i].id)) tile->setGeometry(cardRect(i, width));
+    if (PackTile* tile = _tiles.value(_packList[i].id)) tile->placeAt(cardRect(i, width));
   }
   setMinimumHeight(heightForWidth(width));
   materialize();
@@ -161,7 +161,7 @@ void PackGrid::materialize() {
     auto* tile = new PackTile(_packs, pack, _actions, this);
     tile->installEventFilter(this);
     _tiles.insert(pack.id, tile);
-    tile->setGeometry(cardRect(i, width));
+    tile->placeAt(cardRect(i, width));
     tile->show();
     made = true;
   }

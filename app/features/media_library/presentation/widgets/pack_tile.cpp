@@ -1,14 +1,14 @@
 #include "features/media_library/presentation/widgets/pack_tile.h"
 
 #include <QFileInfo>
-#include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
-#include <QPushButton>
 #include <QToolButton>
-#include <QVBoxLayout>
+#include <QToolTip>
 
 #include "features/media_library/data/repositories/local_pack_repository.h"
 #include "features/media_library/presentation/widgets/pack_cover.h"
@@ -19,44 +19,41 @@
 
 namespace vantelo {
 
+namespace {
+
+// The card's inner margins and the gaps between and within its rows.
+constexpr int kMarginLeft = 12;
+constexpr int kMarginTop = 12;
+constexpr int kMarginRight = 12;
+constexpr int kMarginBottom = 10;
+constexpr int kRowGap = 6;
+constexpr int kTitleGap = 4;
+constexpr int kStatusGap = 6;
+constexpr int kActionIconSize = 18;
+constexpr qreal kCardRadius = 12;
+
+QFont titleFont() { return themeFont(TextStyle::titleMedium); }
+// Secondary text; a missing video is said in the warning colour at body size.
+QFont statusFont(PackCardState state) {
+  return state == PackCardState::missingVideo ? themeFont(TextStyle::body) : themeFont(TextStyle::bodySmall);
+}
+QFont actionFont() {
+  QFont font = themeFont(TextStyle::body);
+  font.setWeight(QFont::DemiBold);
+  return font;
+}
+
+}  // namespace
+
 PackTile::PackTile(LocalPackRepository* packs, DancePack pack, Actions actions, QWidget* parent)
-    : QFrame(parent), _packs(packs), _pack(std::move(pack)), _actions(std::move(actions)) {
+    : QWidget(parent), _packs(packs), _pack(std::move(pack)), _actions(std::move(actions)) {
   setObjectName(QStringLiteral("packTile"));
-  setThemeKind(this, "card");
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(12, 12, 12, 10);
-  layout->setSpacing(6);
   _cover = new PackCover(this);
-  _cover->setAttribute(Qt::WA_TransparentForMouseEvents);
-  layout->addWidget(_cover, 1);
-
-  auto* titleRow = new QHBoxLayout;
-  titleRow->setSpacing(4);
-  _title = new QLabel(this);
-  setTextRole(_title, "title");
-  _title->setMinimumWidth(40);
-  _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  titleRow->addWidget(_title, 1);
+  connect(_cover, &PackCover::pictureChanged, this, qOverload<>(&QWidget::update));
   _menuButton = makeIconButton(VaIcon::more, QString(), this);
   connect(_menuButton, &QToolButton::clicked, this, [this] { openMenu(); });
-  titleRow->addWidget(_menuButton);
-  layout->addLayout(titleRow);
-
-  auto* statusRow = new QHBoxLayout;
-  statusRow->setSpacing(6);
-  _status = new QLabel(this);
-  _status->setObjectName(QStringLiteral("statusText"));
-  _status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  statusRow->addWidget(_status, 1);
-  _actionIcon = new QLabel(this);
-  statusRow->addWidget(_actionIcon);
-  _action = new QLabel(this);
-  _action->setObjectName(QStringLiteral("actionWord"));
-  setTextRole(_action, "accent");
-  statusRow->addWidget(_action);
-  layout->addLayout(statusRow);
 
   _longPress.setSingleShot(true);
   _longPress.setInterval(500);
@@ -78,26 +75,146 @@ void PackTile::setPack(DancePack pack) {
 
 void PackTile::refresh() {
   _state = cardState(_pack, !_pack.videoPath.isEmpty() && QFileInfo(_pack.videoPath).isFile());
-  const QString title = _pack.title;
-  _title->setText(fontMetrics().elidedText(title, Qt::ElideRight, std::max(40, _title->width())));
-  _title->setToolTip(title);
+  const QString& title = _pack.title;
+  _titleShown = {};
+  _statusShown = {};
   _menuButton->setToolTip(QStringLiteral("管理视频：") + title);
   _menuButton->setAccessibleName(QStringLiteral("管理视频：") + title);
-  const QString status = vantelo::statusText(_pack, _state);
-  _status->setText(status);
-  _status->setToolTip(status);
-  setTextRole(_status, _state == PackCardState::missingVideo ? "warning" : "small");
-  const bool missing = _state == PackCardState::missingVideo;
-  _actionIcon->setPixmap(vaIcon(missing ? VaIcon::folderOpen : VaIcon::play, QColor::fromRgba(colors::accent), 18)
-                             .pixmap(18, 18));
-  _action->setText(actionWord(_state));
-  setAccessibleName(title + QStringLiteral("，") + status);
-  setAccessibleDescription(actionWord(_state));
+  _statusText = vantelo::statusText(_pack, _state);
+  _actionText = actionWord(_state);
+  setAccessibleName(title + QStringLiteral("，") + _statusText);
+  setAccessibleDescription(_actionText);
   _cover->setCover(_pack.coverPath.value_or(QString()), coverPlaceholderText(_pack));
+  update();
 }
 
-QString PackTile::statusText() const { return _status->text(); }
-QString PackTile::actionText() const { return _action->text(); }
+PackTile::Parts PackTile::parts() const {
+  const QRect inner = rect().adjusted(kMarginLeft, kMarginTop, -kMarginRight, -kMarginBottom);
+  // The button's size comes from the theme, known once it is polished.
+  _menuButton->ensurePolished();
+  const QSize button = _menuButton->sizeHint().expandedTo(_menuButton->minimumSize()).boundedTo(_menuButton->maximumSize());
+  const int titleRow = std::max(button.height(), QFontMetrics(titleFont()).height());
+  const int statusRow = std::max({QFontMetrics(statusFont(_state)).height(), QFontMetrics(actionFont()).height(),
+                                  kActionIconSize});
+  Parts parts;
+  const int statusTop = inner.bottom() + 1 - statusRow;
+  const int titleTop = statusTop - kRowGap - titleRow;
+  parts.cover = QRect(inner.left(), inner.top(), inner.width(), std::max(0, titleTop - kRowGap - inner.top()));
+  parts.menuButton = QRect(inner.right() + 1 - button.width(), titleTop, button.width(), titleRow);
+  parts.title = QRect(inner.left(), titleTop, std::max(0, parts.menuButton.left() - kTitleGap - inner.left()), titleRow);
+  const int actionWidth = kActionIconSize + kStatusGap + QFontMetrics(actionFont()).horizontalAdvance(_actionText);
+  parts.action = QRect(inner.right() + 1 - actionWidth, statusTop, actionWidth, statusRow);
+  parts.status = QRect(inner.left(), statusTop, std::max(0, parts.action.left() - kStatusGap - inner.left()), statusRow);
+  return parts;
+}
+
+QString PackTile::toolTipAt(const QPoint& position) const {
+  const Parts at = parts();
+  if (at.title.contains(position)) return _pack.title;
+  if (at.status.contains(position)) return _statusText;
+  return QString();
+}
+
+void PackTile::placeAt(const QRect& geometry) {
+  setGeometry(geometry);
+  // A card placed while hidden gets its resize event only when shown; its cover can start on
+  // the picture now.
+  layOut();
+}
+
+void PackTile::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layOut();
+}
+
+void PackTile::layOut() {
+  const Parts at = parts();
+  _menuButton->setGeometry(at.menuButton);
+  _cover->setBox(at.cover.size(), devicePixelRatioF());
+}
+
+QPixmap PackTile::background(const Parts& at) const {
+  // The card with its border and the cover's box; every card of one size and state looks the
+  // same here, so it is drawn once and copied.
+  const bool focused = hasFocus();
+  const qreal ratio = devicePixelRatioF();
+  const QString key = QStringLiteral("vaPackTile:%1x%2:%3,%4,%5x%6:%7:%8")
+                          .arg(width())
+                          .arg(height())
+                          .arg(at.cover.x())
+                          .arg(at.cover.y())
+                          .arg(at.cover.width())
+                          .arg(at.cover.height())
+                          .arg(focused)
+                          .arg(ratio);
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  pixmap = QPixmap(size() * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  // Surface colour, fine border, rounded corners; the keyboard focus in the accent colour.
+  p.setPen(QPen(QColor::fromRgba(focused ? colors::accent : colors::border), focused ? 2 : 1));
+  p.setBrush(QColor::fromRgba(colors::surface));
+  const qreal inset = focused ? 1 : 0.5;
+  p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kCardRadius, kCardRadius);
+  PackCover::paintBox(p, at.cover);
+  p.end();
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
+}
+
+void PackTile::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const Parts at = parts();
+  p.drawPixmap(0, 0, background(at));
+  _cover->paint(p, at.cover);
+
+  const QFont title = titleFont();
+  if (_titleShown.width != at.title.width()) {
+    _titleShown = {QFontMetrics(title).elidedText(_pack.title, Qt::ElideRight, at.title.width()), at.title.width()};
+  }
+  p.setFont(title);
+  p.setPen(QColor::fromRgba(colors::ink));
+  p.drawText(at.title, Qt::AlignLeft | Qt::AlignVCenter, _titleShown.text);
+
+  const QFont status = statusFont(_state);
+  if (_statusShown.width != at.status.width()) {
+    _statusShown = {QFontMetrics(status).elidedText(_statusText, Qt::ElideRight, at.status.width()), at.status.width()};
+  }
+  p.setFont(status);
+  p.setPen(QColor::fromRgba(_state == PackCardState::missingVideo ? colors::error : colors::inkSecondary));
+  p.drawText(at.status, Qt::AlignLeft | Qt::AlignVCenter, _statusShown.text);
+
+  const bool missing = _state == PackCardState::missingVideo;
+  const QPixmap icon = vaIcon(missing ? VaIcon::folderOpen : VaIcon::play, QColor::fromRgba(colors::accent),
+                              kActionIconSize)
+                           .pixmap(kActionIconSize, kActionIconSize);
+  p.drawPixmap(at.action.left(), at.action.center().y() - kActionIconSize / 2 + 1, icon);
+  p.setFont(actionFont());
+  p.setPen(QColor::fromRgba(colors::accent));
+  p.drawText(at.action.adjusted(kActionIconSize + kStatusGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, _actionText);
+}
+
+bool PackTile::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ToolTip: {
+      auto* help = static_cast<QHelpEvent*>(event);
+      const QString tip = toolTipAt(help->pos());
+      if (tip.isEmpty()) QToolTip::hideText();
+      else QToolTip::showText(help->globalPos(), tip, this);
+      return true;
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+      update();
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(event);
+}
 
 QCoro::Task<void> PackTile::_maybeEnsureCover() {
   const QString cover = _pack.coverPath.value_or(QString());
@@ -130,7 +247,7 @@ void PackTile::mousePressEvent(QMouseEvent* event) {
     _longPressed = false;
     _longPress.start();
   }
-  QFrame::mousePressEvent(event);
+  QWidget::mousePressEvent(event);
 }
 
 void PackTile::mouseReleaseEvent(QMouseEvent* event) {
@@ -140,7 +257,7 @@ void PackTile::mouseReleaseEvent(QMouseEvent* event) {
     if (_actions.open) _actions.open(_pack);
   }
   _longPressed = false;
-  QFrame::mouseReleaseEvent(event);
+  QWidget::mouseReleaseEvent(event);
 }
 
 void PackTile::keyPressEvent(QKeyEvent* event) {
@@ -156,7 +273,7 @@ void PackTile::keyPressEvent(QKeyEvent* event) {
       event->accept();
       return;
     default:
-      QFrame::keyPressEvent(event);
+      QWidget::keyPressEvent(event);
   }
 }
 
