@@ -1,6 +1,7 @@
 // Legacy migration into an empty library and the repair of moved media paths after a load.
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include "pack_repository_fixture.h"
@@ -157,7 +158,12 @@ class RepairTest : public PackRepositoryTest {
   }
 };
 
-TEST_F(RepairTest, PointsMovedMediaAtTheCurrentRootAndWritesOnce) {
+// How the index was read ahead of the load (at start-up it is read while the recovery runs).
+enum class EarlyRead { none, taken, indexChangedAfter };
+
+class RepairAfterEarlyRead : public RepairTest, public ::testing::WithParamInterface<EarlyRead> {};
+
+TEST_P(RepairAfterEarlyRead, PointsMovedMediaAtTheCurrentRootAndWritesOnce) {
   DancePack p = pack("pack_1");
   p.videoPath = old + "/somewhere/pack_1.mp4";  // main video: looked up by name whatever its folder
   p.compareVideoPath = old + "/pack_videos/pack_1_compare_5.mp4";
@@ -172,8 +178,18 @@ TEST_F(RepairTest, PointsMovedMediaAtTheCurrentRootAndWritesOnce) {
                         "pack_covers/pack_1.jpg", "pack_videos/pack_1_angle_1.mp4"}) {
     writeFile(root + "/" + f, "x");
   }
+  DancePack added = pack("pack_3");
+  added.videoPath = old + "/pack_videos/pack_3.mp4";  // found nowhere
+  if (GetParam() != EarlyRead::none) {
+    repo->prefetchIndex();
+    QThreadPool::globalInstance()->waitForDone();
+  }
+  // Changed after the early read: the load reads it again and looks its packs up itself.
+  if (GetParam() == EarlyRead::indexChangedAfter) writeIndex({added, p, untouched});
   await(repo->load());
-  const DancePack r = repo->packs()[0];
+  const qsizetype first = GetParam() == EarlyRead::indexChangedAfter ? 1 : 0;
+  ASSERT_EQ(repo->packs().size(), first + 2);
+  const DancePack r = repo->packs()[first];
   EXPECT_EQ(r.videoPath, root + "/pack_videos/pack_1.mp4");
   EXPECT_EQ(r.compareVideoPath, root + "/pack_videos/pack_1_compare_5.mp4");
   EXPECT_EQ(r.lastFollowRecordingPath, root + "/follow_recordings/take_1.mp4");
@@ -181,10 +197,24 @@ TEST_F(RepairTest, PointsMovedMediaAtTheCurrentRootAndWritesOnce) {
   EXPECT_EQ(r.angles[0].videoPath, root + "/pack_videos/pack_1_angle_1.mp4");
   EXPECT_EQ(r.angles[1].videoPath, old + "/pack_videos/lost.mp4");  // found nowhere: kept
   EXPECT_EQ(r.updatedAt, p.updatedAt);
-  EXPECT_EQ(repo->packs()[1], untouched);
+  EXPECT_EQ(repo->packs()[first + 1], untouched);
+  if (first == 1) {
+    EXPECT_EQ(repo->packs()[0], added);
+  }
   EXPECT_EQ(ops->calls(FaultStep::WriteSynced), 1);
   EXPECT_EQ(stored(), repo->packs());
 }
+
+INSTANTIATE_TEST_SUITE_P(Reads, RepairAfterEarlyRead,
+                         ::testing::Values(EarlyRead::none, EarlyRead::taken, EarlyRead::indexChangedAfter),
+                         [](const ::testing::TestParamInfo<EarlyRead>& info) {
+                           switch (info.param) {
+                             case EarlyRead::none: return std::string("NoEarlyRead");
+                             case EarlyRead::taken: return std::string("EarlyReadTaken");
+                             case EarlyRead::indexChangedAfter: return std::string("IndexChangedAfterTheEarlyRead");
+                           }
+                           return std::string();
+                         });
 
 TEST_F(RepairTest, MediaFoundNowhereKeepsItsPathsAndNothingIsWritten) {
   DancePack p = pack("pack_1");

@@ -9,6 +9,7 @@
 
 #include "core/fs/durable_file.h"
 #include "features/media_library/data/repositories/local_pack_repository.h"
+#include "features/media_library/data/repositories/missing_video_repair.h"
 
 namespace vantelo {
 
@@ -31,7 +32,7 @@ std::optional<QList<DancePack>> readNow(const QString& file) {
   return LocalPackRepository::decodeIndex(fs::readFile(file));
 }
 
-PrefetchedIndex prefetch(const QString& file) {
+PrefetchedIndex prefetch(const QString& file, const QString& root) {
   PrefetchedIndex result;
   try {
     const std::optional<FileStamp> before = fileStamp(file);
@@ -45,6 +46,11 @@ PrefetchedIndex prefetch(const QString& file) {
     result.packs = LocalPackRepository::decodeIndex(text);
     result.stamp = before;
     result.usable = true;
+    if (!root.isEmpty() && result.packs) {
+      result.root = root;
+      result.repairs.reserve(result.packs->size());
+      for (const DancePack& pack : *result.packs) result.repairs.append(repairedPack(pack, root));
+    }
   } catch (...) {
     // The load's own read reports the error.
     result = PrefetchedIndex{};
@@ -54,12 +60,15 @@ PrefetchedIndex prefetch(const QString& file) {
 
 }  // namespace
 
-QFuture<PrefetchedIndex> prefetchIndex(const QString& file) {
-  return QtConcurrent::run(QThreadPool::globalInstance(), [file] { return prefetch(file); });
+QFuture<PrefetchedIndex> prefetchIndex(const QString& file, const QString& root) {
+  return QtConcurrent::run(QThreadPool::globalInstance(), [file, root] { return prefetch(file, root); });
 }
 
-std::optional<QList<DancePack>> readIndexFile(const QString& file, std::optional<PrefetchedIndex> prefetched) {
-  if (prefetched && prefetched->usable && fileStamp(file) == prefetched->stamp) return std::move(prefetched->packs);
+std::optional<QList<DancePack>> readIndexFile(const QString& file, std::optional<PrefetchedIndex> prefetched,
+                                              bool* tookPrefetched) {
+  const bool take = prefetched && prefetched->usable && fileStamp(file) == prefetched->stamp;
+  if (tookPrefetched) *tookPrefetched = take;
+  if (take) return std::move(prefetched->packs);
   return readNow(file);
 }
 

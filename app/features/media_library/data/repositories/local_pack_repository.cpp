@@ -149,7 +149,8 @@ QString LocalPackRepository::_newPackId() {
 
 void LocalPackRepository::prefetchIndex() {
   if (_prefetch) return;  // one is already waiting for the next load
-  _prefetch = vantelo::prefetchIndex(_indexPath(_rootPath()));
+  const QString root = _rootPath();
+  _prefetch = vantelo::prefetchIndex(_indexPath(root), root);
 }
 
 QCoro::Task<void> LocalPackRepository::_readIndex(QString root) {
@@ -160,12 +161,20 @@ QCoro::Task<void> LocalPackRepository::_readIndex(QString root) {
     co_await pending;
     prefetched = pending.result();
   }
-  auto read = [file, prefetched = std::move(prefetched)]() mutable {
-    return readIndexFile(file, std::move(prefetched));
+  _prefetchedRepairs.reset();
+  auto read = [file, root, prefetched = std::move(prefetched)]() mutable {
+    std::optional<QList<std::optional<DancePack>>> repairs;
+    if (prefetched && prefetched->root == root && !prefetched->root.isEmpty()) repairs = prefetched->repairs;
+    bool took = false;
+    std::optional<QList<DancePack>> packs = readIndexFile(file, std::move(prefetched), &took);
+    if (!took) repairs.reset();
+    return std::pair(std::move(packs), std::move(repairs));
   };
   std::optional<QList<DancePack>> result;
   try {
-    result = co_await runOnWorker(std::move(read));
+    auto outcome = co_await runOnWorker(std::move(read));
+    result = std::move(outcome.first);
+    _prefetchedRepairs = std::move(outcome.second);
   } catch (...) {
     // The file is there but unusable: refuse every write until a later read succeeds, so the
     // library is never replaced by an empty or partial list.
@@ -219,13 +228,20 @@ QCoro::Task<bool> LocalPackRepository::_migrateFromLegacyRoots(QString root) {
 
 QCoro::Task<void> LocalPackRepository::_repairMissingVideos(QString root) {
   const QList<DancePack> snapshot = _packs;
-  auto repair = [snapshot, root]() {
-    QList<std::optional<DancePack>> repaired;
-    repaired.reserve(snapshot.size());
-    for (const DancePack& pack : snapshot) repaired.append(repairedPack(pack, root));
-    return repaired;
-  };
-  const QList<std::optional<DancePack>> repaired = co_await runOnWorker(std::move(repair));
+  // The early read looked the packs up already when the load took its packs.
+  std::optional<QList<std::optional<DancePack>>> early = std::exchange(_prefetchedRepairs, std::nullopt);
+  QList<std::optional<DancePack>> repaired;
+  if (early && early->size() == snapshot.size()) {
+    repaired = std::move(*early);
+  } else {
+    auto repair = [snapshot, root]() {
+      QList<std::optional<DancePack>> found;
+      found.reserve(snapshot.size());
+      for (const DancePack& pack : snapshot) found.append(repairedPack(pack, root));
+      return found;
+    };
+    repaired = co_await runOnWorker(std::move(repair));
+  }
   bool changed = false;
   for (qsizetype i = 0; i < repaired.size(); ++i) {
     if (!repaired[i]) continue;

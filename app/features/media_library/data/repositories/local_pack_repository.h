@@ -99,6 +99,9 @@ class LocalPackRepository : public QObject {
 
   Options _options;
   std::optional<QFuture<PrefetchedIndex>> _prefetch;
+  // The repair look-up of the early read, when the load took its packs; used once, by the
+  // load's repair step.
+  std::optional<QList<std::optional<DancePack>>> _prefetchedRepairs;
   QList<DancePack> _packs;
   bool _loaded = false;
   bool _indexUnreadable = false;

@@ -29,16 +29,6 @@ QRect fittedRect(const QSize& picture, const QRect& area) {
                size.width(), size.height());
 }
 
-// The picture scaled for `area` at the screen's pixel ratio (done on a worker).
-QImage scaledFor(const QImage& image, const QSize& area, qreal ratio) {
-  if (image.isNull() || area.isEmpty()) return QImage();
-  const QSize size = fittedRect(image.size(), QRect(QPoint(), area)).size();
-  if (size.isEmpty()) return QImage();
-  QImage scaled = image.scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  scaled.setDevicePixelRatio(ratio);
-  return scaled;
-}
-
 }  // namespace
 
 PackCover::PackCover(QObject* parent) : QObject(parent) {}
@@ -51,19 +41,15 @@ void PackCover::setCover(const QString& coverPath, const QString& placeholderTex
   const bool exists = !coverPath.isEmpty() && info.isFile();
   const QDateTime modified = exists ? info.lastModified() : QDateTime();
   if (coverPath == _path && modified == _modified) {
-    if (textChanged && _image.isNull()) emit pictureChanged();
+    if (textChanged && !showsPicture()) emit pictureChanged();
     return;
   }
   _path = coverPath;
   _modified = modified;
   ++_generation;
+  _picture = {};
   _pending = exists;
-  if (!exists) {
-    _image = QImage();
-    _scaled = {};
-    emit pictureChanged();
-    return;
-  }
+  emit pictureChanged();
   _start();
 }
 
@@ -71,65 +57,64 @@ void PackCover::setBox(const QSize& box, qreal devicePixelRatio) {
   if (box == _box && devicePixelRatio == _ratio) return;
   _box = box;
   _ratio = devicePixelRatio;
-  if (_pending) {
-    _start();
-  } else if (!_image.isNull() && !_rescaling) {
-    _rescale(_generation, pictureArea(_box), _ratio);
-  }
+  // A picture shown (or being decoded) at another size is decoded again for the new one.
+  if (showsPicture() || _decoding) _pending = true;
+  _start();
 }
 
 void PackCover::_start() {
-  // The picture is decoded once its size on the card is known (right after the card is placed).
-  if (!_pending || _box.isEmpty()) return;
+  // The picture is decoded once its size on the card is known (right after the card is placed),
+  // one decode at a time; the newest size wins.
+  if (!_pending || _decoding || _box.isEmpty()) return;
   _pending = false;
   _decode(_path, _generation, pictureArea(_box), _ratio);
 }
 
 QCoro::Task<void> PackCover::_decode(QString path, int generation, QSize area, qreal ratio) {
   QPointer<PackCover> self(this);
+  _decoding = true;
   // Decoding (and the existence check) runs off the UI thread: a library holds hundreds of covers.
   auto decode = [path, area, ratio] {
-    Scaled result;
-    if (!QFileInfo(path).isFile()) return std::pair(QImage(), result);
+    Picture picture;
+    picture.area = area;
+    picture.ratio = ratio;
+    if (!QFileInfo(path).isFile()) return picture;
     QImageReader reader(path);
-    // Covers are small; refuse anything absurd rather than decode it.
-    if (reader.size().width() > 8192 || reader.size().height() > 8192) return std::pair(QImage(), result);
     reader.setAutoTransform(true);
+    QSize original = reader.size();
+    // Covers are small; refuse anything absurd rather than decode it.
+    if (!original.isValid() || original.width() > 8192 || original.height() > 8192) return picture;
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) original.transpose();
+    const QSize fitted = fittedRect(original, QRect(QPoint(), area)).size();
+    if (fitted.isEmpty()) return picture;
+    // The reader decodes straight to the drawn size (JPEG scales while decoding); it is given
+    // the size before its own rotation is applied.
+    QSize decoded = fitted * ratio;
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) decoded.transpose();
+    reader.setScaledSize(decoded);
+    reader.setQuality(100);
     QImage image = reader.read();
-    result.image = scaledFor(image, area, ratio);
-    result.area = area;
-    result.ratio = ratio;
-    return std::pair(std::move(image), std::move(result));
+    if (image.isNull()) return picture;
+    if (image.size() != fitted * ratio) {
+      image = image.scaled(fitted * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    image.setDevicePixelRatio(ratio);
+    picture.image = std::move(image);
+    picture.original = original;
+    return picture;
   };
-  auto decoded = co_await runOnWorker(std::move(decode));
-  if (!self || generation != _generation) co_return;  // the card went, or shows a newer cover
-  _image = std::move(decoded.first);
-  _scaled = std::move(decoded.second);
-  emit pictureChanged();
-  // The card was resized while the picture was decoded.
-  if (!_image.isNull() && (_scaled.area != pictureArea(_box) || _scaled.ratio != _ratio)) {
-    _rescale(_generation, pictureArea(_box), _ratio);
+  Picture picture = co_await runOnWorker(std::move(decode));
+  if (!self) co_return;  // the card went
+  _decoding = false;
+  if (generation == _generation) {
+    // A picture that cannot be read again for a new size keeps the one shown.
+    if (!picture.image.isNull() || !showsPicture()) {
+      _picture = std::move(picture);
+      emit pictureChanged();
+    }
   }
-}
-
-QCoro::Task<void> PackCover::_rescale(int generation, QSize area, qreal ratio) {
-  QPointer<PackCover> self(this);
-  _rescaling = true;
-  auto scale = [image = _image, area, ratio] {
-    Scaled result;
-    result.image = scaledFor(image, area, ratio);
-    result.area = area;
-    result.ratio = ratio;
-    return result;
-  };
-  Scaled scaled = co_await runOnWorker(std::move(scale));
-  if (!self) co_return;
-  _rescaling = false;
-  if (generation != _generation) co_return;
-  _scaled = std::move(scaled);
-  emit pictureChanged();
-  // Resized again meanwhile: scale for the newest size.
-  if (_scaled.area != pictureArea(_box) || _scaled.ratio != _ratio) _rescale(_generation, pictureArea(_box), _ratio);
+  // Another cover or another size was asked for meanwhile.
+  _start();
 }
 
 void PackCover::paintBox(QPainter& p, const QRectF& box) {
@@ -144,8 +129,8 @@ void PackCover::paintBox(QPainter& p, const QRectF& box) {
 
 void PackCover::paint(QPainter& p, const QRect& box) const {
   const QRect area = box.adjusted(1, 1, -1, -1);
-  if (!_image.isNull()) {
-    const QRect target = fittedRect(_image.size(), area);
+  if (showsPicture()) {
+    const QRect target = fittedRect(_picture.original, area);
     p.save();
     // A picture that reaches into a corner of the box keeps the box's rounded corner.
     const bool nearSide = target.left() - area.left() < kRadius || area.right() - target.right() < kRadius;
@@ -157,12 +142,13 @@ void PackCover::paint(QPainter& p, const QRect& box) const {
       p.setRenderHint(QPainter::Antialiasing);
     }
     const qreal ratio = p.device() ? p.device()->devicePixelRatio() : 1;
-    if (!_scaled.image.isNull() && _scaled.area == area.size() && _scaled.ratio == ratio) {
-      p.drawImage(target.topLeft(), _scaled.image);
+    if (_picture.area == area.size() && _picture.ratio == ratio) {
+      p.drawImage(target.topLeft(), _picture.image);
     } else {
-      // Not scaled for this size yet (the card was just resized): scale while drawing.
+      // Decoded for another size (the card was just resized): scaled while drawing until the
+      // picture for the new size arrives.
       p.setRenderHint(QPainter::SmoothPixmapTransform);
-      p.drawImage(QRectF(target), _image);
+      p.drawImage(QRectF(target), _picture.image);
     }
     p.restore();
     return;

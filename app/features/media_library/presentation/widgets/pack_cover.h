@@ -4,8 +4,9 @@
 // film icon above a placeholder text. The cover is drawn by its card (a card is one widget, so
 // a library of hundreds of packs stays light to show).
 //
-// Pictures are decoded on a worker, which also scales them to the card's picture area once the
-// card has told its size, so drawing a card copies the picture instead of scaling it.
+// Pictures are decoded on a worker at the size of the card's picture area (known once the card
+// is placed; a resized card decodes its picture again), so drawing a card copies the picture
+// instead of scaling it, and a card keeps only the picture it shows.
 
 #include <QDateTime>
 #include <QImage>
@@ -27,9 +28,9 @@ class PackCover : public QObject {
   void setCover(const QString& coverPath, const QString& placeholderText);
   // The size of the box the cover is drawn into, and the screen's pixel ratio.
   void setBox(const QSize& box, qreal devicePixelRatio);
-  bool showsPicture() const { return !_image.isNull(); }
+  bool showsPicture() const { return !_picture.image.isNull(); }
   // The text under the film icon; empty while a picture is shown.
-  QString placeholderText() const { return _image.isNull() ? _placeholderText : QString(); }
+  QString placeholderText() const { return showsPicture() ? QString() : _placeholderText; }
 
   // Draws the picture or the placeholder into `box` (the box itself is the card's background).
   void paint(QPainter& painter, const QRect& box) const;
@@ -41,24 +42,24 @@ class PackCover : public QObject {
   void pictureChanged();
 
  private:
-  struct Scaled {
+  // A picture decoded at the size it is drawn at.
+  struct Picture {
     QImage image;
-    QSize area;  // the picture area it was made for
+    QSize original;  // the picture's own size (upright)
+    QSize area;      // the picture area it was decoded for
     qreal ratio = 1;
   };
   void _start();
   QCoro::Task<void> _decode(QString path, int generation, QSize area, qreal ratio);
-  QCoro::Task<void> _rescale(int generation, QSize area, qreal ratio);
 
   QString _path;
   QDateTime _modified;
   int _generation = 0;
-  bool _pending = false;  // a picture to decode once the box is known
-  bool _rescaling = false;
+  bool _pending = false;   // a picture to decode once the box is known
+  bool _decoding = false;
   QSize _box;
   qreal _ratio = 1;
-  QImage _image;
-  Scaled _scaled;
+  Picture _picture;
   QString _placeholderText;
 };
 
