@@ -3,15 +3,22 @@ vantelo_area_library(vantelo_practice
   SOURCES
     features/practice/domain/entities/practice_session.cpp
     features/practice/presentation/view_models/practice_view_model.cpp
+    features/practice/presentation/controller/practice_clock.cpp
+    features/practice/presentation/controller/practice_tasks.cpp
+    features/practice/presentation/controller/practice_workspace.h
+    features/practice/presentation/controller/practice_controller.cpp
+    features/practice/presentation/controller/practice_controller_open.cpp
+    features/practice/presentation/controller/practice_controller_persist.cpp
+    features/practice/presentation/controller/practice_controller_transport.cpp
+    features/practice/presentation/controller/practice_controller_loop.cpp
+    features/practice/presentation/controller/practice_controller_controls.cpp
+    features/practice/presentation/controller/practice_speed.cpp
+    features/practice/presentation/controller/practice_slots.cpp
+    features/practice/presentation/controller/practice_training.cpp
     features/practice/presentation/screens/practice_format.cpp
+    features/practice/presentation/screens/practice_intents.cpp
     features/practice/presentation/screens/practice_screen.cpp
-    features/practice/presentation/screens/practice_screen_open.cpp
-    features/practice/presentation/screens/practice_screen_persist.cpp
-    features/practice/presentation/screens/practice_screen_transport.cpp
-    features/practice/presentation/screens/practice_screen_loop.cpp
-    features/practice/presentation/screens/practice_screen_speed.cpp
     features/practice/presentation/screens/practice_screen_keys.cpp
-    features/practice/presentation/screens/practice_screen_layout.cpp
     features/practice/presentation/screens/practice_layout_view.cpp
     features/practice/presentation/screens/practice_stage.cpp
     features/practice/presentation/screens/practice_services.cpp
@@ -19,8 +26,6 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/widgets/practice_timeline.cpp
     features/comparison/zoomable_video.cpp
     ui/widgets/practice_speed_control.cpp
-    features/practice/presentation/screens/practice_slots.cpp
-    features/practice/presentation/screens/practice_training.cpp
     features/practice/presentation/widgets/slots_strip.cpp
     features/practice/presentation/widgets/slot_dialog.cpp
     features/practice/presentation/widgets/slot_long_press_panel.cpp

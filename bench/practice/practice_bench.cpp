@@ -12,6 +12,7 @@
 #include "core/ports/media_player_controller.h"
 #include "core/time/clock.h"
 #include "features/practice/presentation/screens/practice_layout_view.h"
+#include "features/practice/presentation/controller/practice_tasks.h"
 #include "features/practice/presentation/screens/practice_screen.h"
 #include "infrastructure/media/playback/video_player_adapter.h"
 #include "mpv_video_player_factory.h"
@@ -83,7 +84,7 @@ struct Bench {
     navigator.show();
   }
 
-  bool ready() { return QTest::qWaitFor([&] { return screen->ready() || screen->openError(); }, 10000) && screen->ready(); }
+  bool ready() { return QTest::qWaitFor([&] { return screen->controller()->ready() || screen->controller()->openError(); }, 10000) && screen->controller()->ready(); }
 };
 
 int benchLoop(const QString& file, int returns) {
@@ -93,26 +94,26 @@ int benchLoop(const QString& file, int returns) {
     return 1;
   }
   PracticeScreen* screen = bench.screen;
-  MediaPlayerController* primary = screen->primary();
+  MediaPlayerController* primary = screen->controller()->primary();
   std::vector<double> gaps;
   std::vector<double> overshoot;
   bool returning = false;
   qint64 startedAt = 0;
   // Connected after the screen's own tick, so the return has already begun when this runs.
   QObject::connect(primary, &MediaPlayerController::changed, screen, [&] {
-    if (!returning && screen->loopReturning()) {
+    if (!returning && screen->controller()->loopReturning()) {
       returning = true;
       startedAt = steadyMicros();
       // The session still holds the position of the tick that started the return.
-      overshoot.push_back(double(screen->session().positionMs - 4000));
-    } else if (returning && !screen->loopReturning() && primary->isPlaying()) {
+      overshoot.push_back(double(screen->controller()->session().positionMs - 4000));
+    } else if (returning && !screen->controller()->loopReturning() && primary->isPlaying()) {
       returning = false;
       gaps.push_back(double(steadyMicros() - startedAt) / 1000.0);
     }
   });
-  PracticeScreen::runDetached(screen->_togglePlay());
+  runPracticeTask(screen->controller()->togglePlay(), "bench play");
   (void)QTest::qWaitFor([&] { return int(gaps.size()) >= returns; }, returns * 4000 + 10000);
-  PracticeScreen::runDetached(screen->_pausePlayers());
+  runPracticeTask(screen->controller()->pausePlayers(), "bench pause");
   QTest::qWait(200);
   std::printf("%-40s p50 %6.1f ms  p95 %6.1f ms  max %6.1f ms  (n=%zu, goal p95 ≤ 150 ms)\n",
               "loop return gap (B reached → playing at A)", percentile(gaps, 0.5), percentile(gaps, 0.95),
@@ -144,7 +145,7 @@ int benchTick(const QString& file, int seconds) {
     return 1;
   }
   PracticeScreen* screen = bench.screen;
-  MediaPlayerController* primary = screen->primary();
+  MediaPlayerController* primary = screen->controller()->primary();
   int ticks = 0;
   std::vector<double> inSitu;
   bool measuring = false;
@@ -153,7 +154,7 @@ int benchTick(const QString& file, int seconds) {
     ++ticks;
     if (measuring && bench.tickBegan.isValid()) inSitu.push_back(double(bench.tickBegan.nsecsElapsed()) / 1000.0);
   });
-  PracticeScreen::runDetached(screen->_togglePlay());
+  runPracticeTask(screen->controller()->togglePlay(), "bench play");
   (void)QTest::qWaitFor([&] { return primary->isPlaying(); }, 5000);
   QTest::qWait(300);
   // Paint events of the transport area (the practice bar), of the stage frame and of the
@@ -162,9 +163,9 @@ int benchTick(const QString& file, int seconds) {
   auto* barPaints = new PaintCounter(layout->findChild<QWidget*>(QStringLiteral("practice_bar")));
   auto* playPaints = new PaintCounter(layout->playButton());
   auto* stagePaints = new PaintCounter(layout->findChild<QWidget*>(QStringLiteral("practice_stage")));
-  auto* picturePaints = new PaintCounter(primary->originalView(screen->mirrorView()));
+  auto* picturePaints = new PaintCounter(primary->originalView(screen->controller()->mirrorView()));
   const int ticksBefore = ticks;
-  const int uiBefore = screen->uiTickCount();
+  const int uiBefore = screen->controller()->uiTickCount();
   const int refreshBefore = screen->layoutView()->refreshCount();
   measuring = true;
   QTest::qWait(seconds * 1000);
@@ -174,7 +175,7 @@ int benchTick(const QString& file, int seconds) {
   const double stageRate = double(stagePaints->count) / seconds;
   const double pictureRate = double(picturePaints->count) / seconds;
   const double tickRate = double(ticks - ticksBefore) / seconds;
-  const double uiRate = double(screen->uiTickCount() - uiBefore) / seconds;
+  const double uiRate = double(screen->controller()->uiTickCount() - uiBefore) / seconds;
   const double refreshRate = double(screen->layoutView()->refreshCount() - refreshBefore) / seconds;
 
   // The tick itself, timed while the player plays (each call does the full work of a tick).
@@ -182,7 +183,7 @@ int benchTick(const QString& file, int seconds) {
   for (int i = 0; i < 20000; ++i) {
     QElapsedTimer timer;
     timer.start();
-    screen->_onPrimaryTick();
+    emit primary->changed();
     costs.push_back(double(timer.nsecsElapsed()) / 1000.0);
     if (i % 200 == 0) QCoreApplication::processEvents();
   }
@@ -191,11 +192,11 @@ int benchTick(const QString& file, int seconds) {
   for (int i = 0; i < 500; ++i) {
     QElapsedTimer timer;
     timer.start();
-    screen->layoutView()->refresh();
+    screen->layoutView()->refresh(screen->controller()->state());
     refreshes.push_back(double(timer.nsecsElapsed()) / 1000.0);
     QCoreApplication::processEvents();
   }
-  PracticeScreen::runDetached(screen->_pausePlayers());
+  runPracticeTask(screen->controller()->pausePlayers(), "bench pause");
   QTest::qWait(200);
   std::printf("%-40s p50 %6.1f µs  p99 %6.1f µs  (n=%zu)\n", "repaint work of one _uiTick bump",
               percentile(refreshes, 0.5), percentile(refreshes, 0.99), refreshes.size());

@@ -17,6 +17,7 @@
 #include "features/comparison/zoomable_video.h"
 #include "features/media_library/data/repositories/local_pack_repository.h"
 #include "features/practice/presentation/screens/practice_layout_view.h"
+#include "features/practice/presentation/controller/practice_tasks.h"
 #include "features/practice/presentation/screens/practice_screen.h"
 #include "features/practice/presentation/screens/practice_services.h"
 #include "features/practice/presentation/screens/practice_stage.h"
@@ -96,8 +97,8 @@ class RealPlayerPractice : public ::testing::Test {
     auto* screen = makePracticeScreen(packId, resume, practiceServicesFor(repository.get(), nullptr, &channels), make, make);
     navigator.push(screen);
     opened.append(screen);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->ready() || screen->openError(); }, 15000));
-    EXPECT_TRUE(screen->ready()) << screen->openError().value_or(QString()).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->controller()->ready() || screen->controller()->openError(); }, 15000));
+    EXPECT_TRUE(screen->controller()->ready()) << screen->controller()->openError().value_or(QString()).toStdString();
     return screen;
   }
 
@@ -105,14 +106,14 @@ class RealPlayerPractice : public ::testing::Test {
 
   // Starts playback on `screen` and waits until the loop has returned to A `count` times.
   ::testing::AssertionResult playUntilReturns(PracticeScreen* screen, int count) {
-    MediaPlayerController* primary = screen->primary();
+    MediaPlayerController* primary = screen->controller()->primary();
     int returns = 0;
     bool wasReturning = false;
     const QMetaObject::Connection counting = QObject::connect(primary, &MediaPlayerController::changed, screen, [&] {
-      if (wasReturning && !screen->loopReturning()) ++returns;
-      wasReturning = screen->loopReturning();
+      if (wasReturning && !screen->controller()->loopReturning()) ++returns;
+      wasReturning = screen->controller()->loopReturning();
     });
-    PracticeScreen::runDetached(screen->_togglePlay());
+    runPracticeTask(screen->controller()->togglePlay(), "test");
     const bool reached = QTest::qWaitFor([&] { return returns >= count; }, 15000);
     QObject::disconnect(counting);
     if (reached) return ::testing::AssertionSuccess();
@@ -134,30 +135,30 @@ class RealPlayerPractice : public ::testing::Test {
 
 TEST_F(RealPlayerPractice, LoopAtSeventyPercentMirrorZoomFullscreenAndRestore) {
   QPointer<PracticeScreen> screen = openScreen(false);
-  ASSERT_TRUE(screen && screen->ready());
-  MediaPlayerController* primary = screen->primary();
+  ASSERT_TRUE(screen && screen->controller()->ready());
+  MediaPlayerController* primary = screen->controller()->primary();
 
-  test::await(screen->_setSpeed(0.7));
+  test::await(screen->controller()->setSpeed(0.7));
   EXPECT_DOUBLE_EQ(primary->speed(), 0.7);
 
   // A at 1 s, B at 2.5 s.
   test::await(primary->seek(milliseconds(1000)));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(screen->primaryPositionMs() - 1000) < 40; }, 3000));
-  test::await(screen->_markA());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(screen->controller()->primaryPositionMs() - 1000) < 40; }, 3000));
+  test::await(screen->controller()->markA());
   test::await(primary->seek(milliseconds(2500)));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(screen->primaryPositionMs() - 2500) < 40; }, 3000));
-  test::await(screen->_markB());
-  ASSERT_TRUE(screen->activeLoopRange());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(screen->controller()->primaryPositionMs() - 2500) < 40; }, 3000));
+  test::await(screen->controller()->markB());
+  ASSERT_TRUE(screen->controller()->activeLoopRange());
 
   // Play and count returns to A.
   ASSERT_TRUE(playUntilReturns(screen, 2));
   EXPECT_TRUE(primary->isPlaying());
-  EXPECT_GE(screen->primaryPositionMs(), 900);
+  EXPECT_GE(screen->controller()->primaryPositionMs(), 900);
   shot(QStringLiteral("practice_real_normal.png"));
 
   // Mirror, zoom in and reset.
-  screen->_toggleMirror();
-  EXPECT_TRUE(screen->session().mirrored);
+  screen->controller()->toggleMirror();
+  EXPECT_TRUE(screen->controller()->session().mirrored);
   ZoomableVideo* zoom = screen->layoutView()->stage()->zoomable();
   zoom->zoomAround(QPointF(zoom->width() / 2.0, zoom->height() / 2.0), 2.0);
   zoom->endGesture();
@@ -168,19 +169,19 @@ TEST_F(RealPlayerPractice, LoopAtSeventyPercentMirrorZoomFullscreenAndRestore) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !repository->byId(packId)->videoFocus.contains(QStringLiteral("primary")); }, 3000));
 
   // Fullscreen and back.
-  screen->_toggleFullscreen();
+  screen->controller()->toggleFullscreen();
   QTest::qWait(300);
   shot(QStringLiteral("practice_real_fullscreen.png"));
-  screen->_toggleFullscreen();
-  EXPECT_FALSE(screen->chromeHidden());
+  screen->controller()->toggleFullscreen();
+  EXPECT_FALSE(screen->controller()->chromeHidden());
 
   // Space pauses.
   screen->setFocus();
   QTest::keyClick(screen, Qt::Key_Space);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !primary->isPlaying() && !screen->transportBusy(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !primary->isPlaying() && !screen->controller()->transportBusy(); }, 3000));
 
   // Leave and reopen: position, speed, loop and mirror come back.
-  test::await(screen->_leavePractice());
+  test::await(screen->controller()->leavePractice());
   QTest::qWait(100);
   const DancePack stored = *repository->byId(packId);
   EXPECT_DOUBLE_EQ(stored.lastSpeed, 0.7);
@@ -188,11 +189,11 @@ TEST_F(RealPlayerPractice, LoopAtSeventyPercentMirrorZoomFullscreenAndRestore) {
   EXPECT_TRUE(stored.mirrorDefault);
 
   QPointer<PracticeScreen> again = openScreen(true);
-  ASSERT_TRUE(again && again->ready());
-  EXPECT_DOUBLE_EQ(again->primary()->speed(), 0.7);
-  EXPECT_TRUE(again->session().mirrored);
-  EXPECT_EQ(again->activeLoopRange(), screen ? screen->activeLoopRange() : again->activeLoopRange());
-  EXPECT_NEAR(double(again->primaryPositionMs()), double(stored.lastPositionMs), 60.0);
+  ASSERT_TRUE(again && again->controller()->ready());
+  EXPECT_DOUBLE_EQ(again->controller()->primary()->speed(), 0.7);
+  EXPECT_TRUE(again->controller()->session().mirrored);
+  EXPECT_EQ(again->controller()->activeLoopRange(), screen ? screen->controller()->activeLoopRange() : again->controller()->activeLoopRange());
+  EXPECT_NEAR(double(again->controller()->primaryPositionMs()), double(stored.lastPositionMs), 60.0);
 }
 
 // One frame step moves exactly one frame of the video at its own rate: 40 ms at 25 fps (where a
@@ -205,8 +206,8 @@ TEST_F(RealPlayerPractice, FrameStepsMoveOneFrameAtTheVideosRate) {
     ASSERT_FALSE(file.isEmpty());
     packId = test::await(repository->importVideo(file, QStringLiteral("帧率 %1").arg(fps))).id;
     QPointer<PracticeScreen> screen = openScreen(false);
-    ASSERT_TRUE(screen && screen->ready());
-    MediaPlayerController* primary = screen->primary();
+    ASSERT_TRUE(screen && screen->controller()->ready());
+    MediaPlayerController* primary = screen->controller()->primary();
     ASSERT_TRUE(primary->frameRate().has_value()) << "the player reports the stream's frame rate";
     EXPECT_NEAR(*primary->frameRate(), double(fps), 0.01);
 
@@ -221,13 +222,13 @@ TEST_F(RealPlayerPractice, FrameStepsMoveOneFrameAtTheVideosRate) {
     const int steps[] = {+1, +1, +1, -1, -1, -1, -1};
     int frame = 0;
     for (const int direction : steps) {
-      test::await(screen->_stepFrame(direction));
+      test::await(screen->controller()->stepFrame(direction));
       frame += direction;
       EXPECT_TRUE(settlesAt(1000.0 + frame * frameMs))
           << "after step to frame " << frame << " the player is at " << primary->position().count() << " µs";
     }
     EXPECT_FALSE(primary->isPlaying());
-    test::await(screen->_leavePractice());
+    test::await(screen->controller()->leavePractice());
     QTest::qWait(100);
   }
 }
@@ -236,17 +237,17 @@ TEST_F(RealPlayerPractice, FrameStepsMoveOneFrameAtTheVideosRate) {
 // playback goes on from A, turn after turn.
 TEST_F(RealPlayerPractice, LoopWithBAtTheVideosEnd) {
   QPointer<PracticeScreen> screen = openScreen(false);
-  ASSERT_TRUE(screen && screen->ready());
-  MediaPlayerController* primary = screen->primary();
-  const qint64 end = screen->primaryDurationMs();
+  ASSERT_TRUE(screen && screen->controller()->ready());
+  MediaPlayerController* primary = screen->controller()->primary();
+  const qint64 end = screen->controller()->primaryDurationMs();
   ASSERT_GT(end, 2000);
-  screen->viewModel().markStart(end - 1200);
-  screen->viewModel().markEnd(end);
-  ASSERT_TRUE(screen->activeLoopRange());
+  screen->controller()->viewModel().markStart(end - 1200);
+  screen->controller()->viewModel().markEnd(end);
+  ASSERT_TRUE(screen->controller()->activeLoopRange());
   test::await(primary->seek(milliseconds(end - 1200)));
 
   ASSERT_TRUE(playUntilReturns(screen, 2));
   ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isPlaying(); }, 3000));
-  EXPECT_GE(screen->primaryPositionMs(), end - 1300);
-  test::await(screen->_pausePlayers());
+  EXPECT_GE(screen->controller()->primaryPositionMs(), end - 1300);
+  test::await(screen->controller()->pausePlayers());
 }

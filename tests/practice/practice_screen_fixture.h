@@ -1,18 +1,22 @@
 #pragma once
 
-// A practice screen on the offscreen platform with a fake primary player, an in-memory pack
-// store standing in for the pack repository, a fake video picker and a channel registry.
+// The practice workspace with a fake primary player, an in-memory pack store standing in for the
+// pack repository, a fake video picker, a channel registry and a hand-moved clock: by default the
+// controller alone (no widget), with `withScreen` the practice screen on the offscreen platform.
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
 #include "core/channel/channel_registry.h"
 #include "core/errors.h"
+#include "features/practice/presentation/controller/practice_tasks.h"
 #include "features/practice/presentation/screens/practice_screen.h"
+#include "support/manual_practice_clock.h"
 #include "support/fake_media_player.h"
 #include "ui/widgets/navigator.h"
 
@@ -76,7 +80,11 @@ class PracticeScreenTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    delete screen.data();
+    if (screen) {
+      delete screen.data();
+    } else {
+      delete c.data();
+    }
     QCoreApplication::processEvents();
   }
 
@@ -90,7 +98,8 @@ class PracticeScreenTest : public ::testing::Test {
     return s;
   }
 
-  // Opens the screen on `pack` and waits until it is ready (or shows its error page).
+  // Opens the workspace on `pack` (the screen with `withScreen`) and waits until it is ready (or
+  // shows its error page).
   void open(bool resume = true, bool expectReady = true) {
     store.packs.insert(pack.id, pack);
     PracticeScreenConfig config;
@@ -104,13 +113,20 @@ class PracticeScreenTest : public ::testing::Test {
       if (configurePrimary) configurePrimary(*player);
       return player;
     };
-    screen = new PracticeScreen(config, services());
-    navigator.setRoot(new QWidget);
-    navigator.push(screen);
-    navigator.show();
+    if (withScreen) {
+      screen = new PracticeScreen(config, services(), nullptr, &clock);
+      c = screen->controller();
+      navigator.setRoot(new QWidget);
+      navigator.push(screen);
+      navigator.show();
+    } else {
+      c = new PracticeController(config, services(), clock);
+      // As the screen does after its first frame: from the event loop.
+      QTimer::singleShot(0, c, [controller = c] { controller->start(); });
+    }
     if (expectReady) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ready() || screen->openError(); }, 3000));
-      ASSERT_TRUE(screen->ready()) << screen->openError().value_or(QString()).toStdString();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return c->ready() || c->openError(); }, 3000));
+      ASSERT_TRUE(c->ready()) << c->openError().value_or(QString()).toStdString();
       // The fake open resets the position; the duration the test gave stays.
       primary->durationValue = std::chrono::milliseconds(durationMs);
     }
@@ -121,6 +137,11 @@ class PracticeScreenTest : public ::testing::Test {
   }
   // Lets the event loop run queued continuations.
   static void settle(int ms = 20) { QTest::qWait(ms); }
+  // Moves the workspace's clock on, then lets queued continuations run.
+  void advance(int ms) {
+    clock.advance(std::chrono::milliseconds(ms));
+    settle();
+  }
 
   QTemporaryDir dir;
   QString videoPath;
@@ -132,7 +153,10 @@ class PracticeScreenTest : public ::testing::Test {
   std::shared_ptr<FakeCallLog> log = std::make_shared<FakeCallLog>();
   std::function<void(FakePrimaryPlayer&)> configurePrimary;
   FakePrimaryPlayer* primary = nullptr;
+  ManualPracticeClock clock;
+  bool withScreen = false;
   Navigator navigator;
+  QPointer<PracticeController> c;
   QPointer<PracticeScreen> screen;
 };
 

@@ -1,57 +1,48 @@
+// The speed control as a view: what it draws from the look it is given, and which intent each
+// of its buttons reports. The limits and the change itself are the speed part's (speed_part_test).
+
 #include "ui/widgets/practice_speed_control.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
-#include "support/test_support.h"
-
 using namespace vantelo;
 
-namespace {
-QCoro::Task<void> record(std::vector<double>* into, bool fail, double speed) {
-  into->push_back(speed);
-  if (fail) throw StateError(QStringLiteral("no"));
-  co_return;
-}
-}  // namespace
-
-TEST(PracticeSpeedControl, StepsWithinLimitsAndNormalSpeed) {
-  std::vector<double> applied;
-  PracticeSpeedControl control(0.25, [&](double s) { return record(&applied, false, s); }, true);
-  EXPECT_EQ(control.percent(), 25);
-  EXPECT_FALSE(control.minusButton()->isEnabled()) << "disabled at 25 %";
+TEST(PracticeSpeedControl, DrawsThePercentAndWhichButtonsWork) {
+  PracticeSpeedControl control;
+  control.setLook(25, false, true, false, true);
+  EXPECT_EQ(control.valueButton()->text(), QString::fromUtf8("25% ▾"));
+  EXPECT_FALSE(control.minusButton()->isEnabled()) << "the owner said it cannot slow down";
   EXPECT_TRUE(control.plusButton()->isEnabled());
-  control.plusButton()->click();
-  ASSERT_EQ(applied.size(), 1u);
-  EXPECT_DOUBLE_EQ(applied[0], 0.30);
+  EXPECT_TRUE(control.normalButton()->isEnabled());
 
-  control.setSpeed(1.25);
-  EXPECT_FALSE(control.plusButton()->isEnabled()) << "disabled at 125 %";
-  test::await(control._apply(400));
-  EXPECT_DOUBLE_EQ(applied.back(), 1.25 == 1.25 ? applied.back() : 0);
-  EXPECT_EQ(applied.size(), 1u) << "a percent clamped to the current speed does nothing";
+  control.setLook(125, false, true, true, false);
+  EXPECT_TRUE(control.minusButton()->isEnabled());
+  EXPECT_FALSE(control.plusButton()->isEnabled());
 
-  control.setSpeed(1.0);
-  control.normalButton()->click();
-  EXPECT_EQ(applied.size(), 1u) << "\"原速\" at 100 % does nothing";
-  control.minusButton()->click();
-  EXPECT_DOUBLE_EQ(applied.back(), 0.95);
-  EXPECT_EQ(control.valueButton()->text(), QString::fromUtf8("100% ▾"));
-
-  control.setControlEnabled(false);
-  EXPECT_FALSE(control.valueButton()->isEnabled());
-  EXPECT_FALSE(control.normalButton()->isEnabled());
-  test::await(control._apply(50));
-  EXPECT_EQ(applied.size(), 2u) << "a disabled control applies nothing";
+  control.setLook(70, true, false, false, false);
+  EXPECT_EQ(control.valueButton()->text(), QString::fromUtf8("…")) << "busy shows the spinner";
+  EXPECT_EQ(control.valueButton()->accessibleName(), QString::fromUtf8("正在切换速度"));
+  for (QAbstractButton* b : {static_cast<QAbstractButton*>(control.minusButton()),
+                             static_cast<QAbstractButton*>(control.plusButton()),
+                             static_cast<QAbstractButton*>(control.valueButton()),
+                             static_cast<QAbstractButton*>(control.normalButton())}) {
+    EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+  }
 }
 
-TEST(PracticeSpeedControl, FailedChangeEndsBusy) {
-  std::vector<double> applied;
-  PracticeSpeedControl control(1.0, [&](double s) { return record(&applied, true, s); }, true);
-  test::await(control._apply(70));
-  EXPECT_EQ(applied.size(), 1u);
-  EXPECT_FALSE(control.busy());
-  EXPECT_TRUE(control.controlEnabled());
+TEST(PracticeSpeedControl, ButtonsReportTheirIntent) {
+  PracticeSpeedControl control;
+  control.setLook(100, false, true, true, true);
+  QSignalSpy stepped(&control, &PracticeSpeedControl::stepped);
+  QSignalSpy normal(&control, &PracticeSpeedControl::normalChosen);
+  control.minusButton()->click();
+  control.plusButton()->click();
+  control.normalButton()->click();
+  ASSERT_EQ(stepped.size(), 2);
+  EXPECT_EQ(stepped[0][0].toInt(), -1);
+  EXPECT_EQ(stepped[1][0].toInt(), +1);
+  EXPECT_EQ(normal.size(), 1);
 }

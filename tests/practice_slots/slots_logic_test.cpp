@@ -34,7 +34,7 @@ TEST_P(DefaultSlotName, SaveChipOpensTheEditorWithTheDefaultName) {
   pack.slotList = GetParam().slotList;
   start();
   vm.markStart(1000);
-  await(slotsPart->_saveCurrentAbAsSlot());
+  await(slotsPart->saveCurrentAbAsSlot());
   ASSERT_EQ(editRequests.size(), 1u);
   EXPECT_TRUE(editRequests.front().isNew);
   EXPECT_EQ(editRequests.front().name, GetParam().expected);
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SlotLogic, SaveChipWithoutAOpensNothing) {
   start();
-  await(slotsPart->_saveCurrentAbAsSlot());
+  await(slotsPart->saveCurrentAbAsSlot());
   EXPECT_TRUE(editRequests.empty());
   EXPECT_EQ(notices, QStringList{QStringLiteral("请先点 A 标记起点，再点 B（可选）后保存")});
 }
@@ -60,8 +60,8 @@ TEST_F(SlotLogic, SaveChipWithoutAOpensNothing) {
 TEST_F(SlotLogic, EditorSnapsAStoredSpeedToItsPreset) {
   pack.slotList = {makeSlot("slot_1", "副歌", 1000, 4000, 0.7999), makeSlot("slot_2", "桥段", 5000, 6000, 0.66)};
   start();
-  await(slotsPart->_editSlot(pack.slotList[0], false));
-  await(slotsPart->_editSlot(pack.slotList[1], false));
+  await(slotsPart->editSlot(pack.slotList[0], false));
+  await(slotsPart->editSlot(pack.slotList[1], false));
   ASSERT_EQ(editRequests.size(), 2u);
   EXPECT_EQ(editRequests[0].speed, 0.8);
   EXPECT_FALSE(editRequests[0].isNew);
@@ -79,7 +79,7 @@ TEST_F(SlotLogic, NewSlotWithoutAChosenSpeedTakesThePrimarySpeed) {
   vm.markStart(2000);
   vm.markEnd(5000);
   editAnswers.push_back(save(QStringLiteral("  副歌  "), std::nullopt));
-  await(slotsPart->_saveCurrentAbAsSlot());
+  await(slotsPart->saveCurrentAbAsSlot());
   // The editor proposed the current speed as well (capturing A–B).
   EXPECT_EQ(editRequests.front().speed, 0.65);
   ASSERT_EQ(writes.size(), 1u);
@@ -106,22 +106,22 @@ TEST_F(SlotLogic, TheChosenSpeedOfTheActiveSlotIsAppliedSoTheNextWriteKeepsIt) {
   vm.markEnd(3000);
   // A new slot becomes the active one: its chosen speed plays from now on.
   editAnswers.push_back(save(QStringLiteral("副歌"), 0.75));
-  await(slotsPart->_saveCurrentAbAsSlot());
+  await(slotsPart->saveCurrentAbAsSlot());
   EXPECT_EQ(speedCalls, (QList<std::pair<double, bool>>{{0.75, false}}));
   EXPECT_DOUBLE_EQ(primary.speedValue, 0.75);
   // The speed change came after the slot was stored, and the next bounds write keeps 0.75.
   ASSERT_EQ(writes.size(), 1);
-  await(slotsPart->_updateActiveSlotBounds(false));
+  await(slotsPart->updateActiveSlotBounds(false));
   EXPECT_EQ(writes.last().slotList[2].name, QStringLiteral("副歌"));
   EXPECT_EQ(writes.last().slotList[2].speed, 0.75);
   EXPECT_EQ(notices.last(), QStringLiteral("已存「副歌」"));
 
   // Editing the active slot to 0.5 applies it; editing another slot leaves the players alone.
   editAnswers.push_back(save(QStringLiteral("副歌"), 0.5));
-  await(slotsPart->_editSlot(pack_->slotList[2], false));
+  await(slotsPart->editSlot(pack_->slotList[2], false));
   EXPECT_DOUBLE_EQ(primary.speedValue, 0.5);
   editAnswers.push_back(save(QStringLiteral("桥段"), 0.25));
-  await(slotsPart->_editSlot(pack_->slotList[1], false));
+  await(slotsPart->editSlot(pack_->slotList[1], false));
   EXPECT_DOUBLE_EQ(primary.speedValue, 0.5);
   EXPECT_EQ(writes.last().slotList[1].speed, 0.25);
   EXPECT_EQ(speedCalls.size(), 2);
@@ -132,8 +132,8 @@ TEST_F(SlotLogic, BlankNameBecomesUnnamedAndIdsStayUniqueWithinOneMillisecond) {
   vm.markStart(1000);
   editAnswers.push_back(save(QStringLiteral("   "), 0.5));
   editAnswers.push_back(save(QStringLiteral("二"), 0.75));
-  await(slotsPart->_saveCurrentAbAsSlot());
-  await(slotsPart->_saveCurrentAbAsSlot());
+  await(slotsPart->saveCurrentAbAsSlot());
+  await(slotsPart->saveCurrentAbAsSlot());
   const DancePack& written = writes.last();
   ASSERT_EQ(written.slotList.size(), 2);
   EXPECT_EQ(written.slotList[0].name, QStringLiteral("未命名段"));
@@ -150,7 +150,7 @@ TEST_F(SlotLogic, EditingWithNoSpeedChosenRemovesTheSpeedAndKeepsTheMarks) {
   start();
   vm.markStart(1500);  // session marks differ from the slot's; not captured without overwrite
   editAnswers.push_back(save(QStringLiteral("副歌改"), std::nullopt));
-  await(slotsPart->_editSlot(pack.slotList[0], false));
+  await(slotsPart->editSlot(pack.slotList[0], false));
   const PracticeSlot& slot = writes.last().slotList[0];
   EXPECT_EQ(slot.id, QStringLiteral("slot_1"));
   EXPECT_EQ(slot.name, QStringLiteral("副歌改"));
@@ -170,7 +170,7 @@ TEST_F(SlotLogic, OverwriteTakesTheSessionMarks) {
   vm.markStart(6000);
   vm.markEnd(7000);
   editAnswers.push_back(save(QStringLiteral("桥段"), 0.9, true));
-  await(slotsPart->_editSlot(pack.slotList[1], false));
+  await(slotsPart->editSlot(pack.slotList[1], false));
   const DancePack& written = writes.last();
   EXPECT_EQ(written.slotList[1].aMs, 6000);
   EXPECT_EQ(written.slotList[1].bMs, 7000);
@@ -185,8 +185,8 @@ TEST_F(SlotLogic, CancelAndDismissChangeNothing) {
   cancel.action = SlotDialogAction::cancel;
   editAnswers.push_back(cancel);
   editAnswers.push_back(SlotDialogAnswer{});
-  await(slotsPart->_editSlot(pack.slotList[0], false));
-  await(slotsPart->_editSlot(pack.slotList[0], false));
+  await(slotsPart->editSlot(pack.slotList[0], false));
+  await(slotsPart->editSlot(pack.slotList[0], false));
   EXPECT_TRUE(writes.isEmpty());
   EXPECT_TRUE(notices.isEmpty());
 }
@@ -196,7 +196,7 @@ TEST_F(SlotLogic, AFailedWriteKeepsTheChangeButReportsNoSuccess) {
   vm.markStart(1000);
   failWrites = true;
   editAnswers.push_back(save(QStringLiteral("副歌"), 0.5));
-  await(slotsPart->_saveCurrentAbAsSlot());
+  await(slotsPart->saveCurrentAbAsSlot());
   ASSERT_TRUE(pack_);
   EXPECT_EQ(pack_->slotList.size(), 1);
   EXPECT_TRUE(notices.isEmpty());
@@ -207,10 +207,10 @@ TEST_F(SlotLogic, QuickRenameTrimsAndIgnoresEmptyNames) {
   pack.lastSlotId = QStringLiteral("slot_1");
   start();
   renameAnswer = QStringLiteral("   ");
-  await(slotsPart->_quickRenameSlot(pack.slotList[1]));
+  await(slotsPart->quickRenameSlot(pack.slotList[1]));
   EXPECT_TRUE(writes.isEmpty());
   renameAnswer = QStringLiteral(" 高潮 ");
-  await(slotsPart->_quickRenameSlot(pack.slotList[1]));
+  await(slotsPart->quickRenameSlot(pack.slotList[1]));
   ASSERT_EQ(writes.size(), 1);
   EXPECT_EQ(writes.last().slotList[1].name, QStringLiteral("高潮"));
   EXPECT_EQ(writes.last().lastSlotId, QStringLiteral("slot_1"));
@@ -220,7 +220,7 @@ TEST_F(SlotLogic, QuickRenameTrimsAndIgnoresEmptyNames) {
 TEST_F(SlotLogic, TheLastSlotCannotBeDeleted) {
   pack.slotList = {makeSlot("slot_1", "整段", 0, 4000)};
   start();
-  await(slotsPart->_deleteSlot(pack.slotList[0]));
+  await(slotsPart->deleteSlot(pack.slotList[0]));
   EXPECT_TRUE(confirmAsked.isEmpty());
   EXPECT_TRUE(writes.isEmpty());
   EXPECT_EQ(notices, QStringList{QStringLiteral("至少保留一段")});
@@ -233,7 +233,7 @@ TEST_F(SlotLogic, DeletingTheActiveSlotActivatesTheFirstRemaining) {
                    makeSlot("slot_3", "结尾", 10000, 12000)};
   pack.lastSlotId = QStringLiteral("slot_1");
   start();
-  await(slotsPart->_deleteSlot(pack.slotList[0]));
+  await(slotsPart->deleteSlot(pack.slotList[0]));
   EXPECT_EQ(confirmAsked, QStringList{QStringLiteral("副歌")});
   const DancePack& written = writes.last();
   EXPECT_EQ(written.slotList.size(), 2);
@@ -250,7 +250,7 @@ TEST_F(SlotLogic, DeletingAnotherSlotReloadsTheActiveSlotsStoredMarks) {
   pack.lastSlotId = QStringLiteral("slot_1");
   start();
   vm.clearLoop();  // the session's marks moved away from the stored ones
-  await(slotsPart->_deleteSlot(pack.slotList[1]));
+  await(slotsPart->deleteSlot(pack.slotList[1]));
   EXPECT_EQ(writes.last().slotList.size(), 1);
   EXPECT_EQ(session().slotId, QStringLiteral("slot_1"));
   EXPECT_EQ(session().startMs, 1000);
@@ -262,7 +262,7 @@ TEST_F(SlotLogic, DeclinedConfirmationDeletesNothing) {
   pack.slotList = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000)};
   start();
   confirmAnswer = false;
-  await(slotsPart->_deleteSlot(pack.slotList[1]));
+  await(slotsPart->deleteSlot(pack.slotList[1]));
   EXPECT_TRUE(writes.isEmpty());
   EXPECT_EQ(pack_->slotList.size(), 2);
 }
@@ -271,15 +271,15 @@ TEST_F(SlotLogic, LongPressPanelRunsTheChosenEntry) {
   pack.slotList = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000)};
   start();
   panelChoice = SlotPanelChoice::edit;
-  await(slotsPart->_onSlotLongPress(pack.slotList[1]));
+  await(slotsPart->onSlotLongPress(pack.slotList[1]));
   ASSERT_EQ(editRequests.size(), 1u);
   EXPECT_EQ(editRequests.front().name, QStringLiteral("桥段"));
   panelChoice = SlotPanelChoice::remove;
-  await(slotsPart->_onSlotLongPress(pack.slotList[1]));
+  await(slotsPart->onSlotLongPress(pack.slotList[1]));
   EXPECT_EQ(confirmAsked, QStringList{QStringLiteral("桥段")});
   panelChoice = SlotPanelChoice::rename;
   renameAnswer = QStringLiteral("新名");
-  await(slotsPart->_onSlotLongPress(pack_->slotList[0]));
+  await(slotsPart->onSlotLongPress(pack_->slotList[0]));
   EXPECT_EQ(pack_->slotList[0].name, QStringLiteral("新名"));
 }
 
@@ -288,7 +288,7 @@ TEST_F(SlotLogic, JumpAppliesMarksSpeedSeekAndWritesForced) {
   pack.lastSlotId = QStringLiteral("slot_1");
   start();
   vm.enableEightCount(2000, 3000);
-  await(slotsPart->_jumpSlot(pack.slotList[1]));
+  await(slotsPart->jumpSlot(pack.slotList[1]));
   EXPECT_EQ(session().slotId, QStringLiteral("slot_2"));
   EXPECT_EQ(session().startMs, 5000);
   EXPECT_EQ(session().endMs, 9000);
@@ -307,7 +307,7 @@ TEST_F(SlotLogic, JumpWritesTheCurrentMarksIntoTheSlotActiveBefore) {
   primary.speedValue = 0.6;
   vm.markStart(1200);
   vm.markEnd(3800);
-  await(slotsPart->_jumpSlot(pack.slotList[1]));
+  await(slotsPart->jumpSlot(pack.slotList[1]));
   ASSERT_FALSE(writes.isEmpty());
   const PracticeSlot before = writes.first().slotList[0];
   EXPECT_EQ(before.aMs, 1200);
@@ -322,7 +322,7 @@ TEST_F(SlotLogic, JumpToASlotWithoutALeavesThePlayheadAndTheLoopOff) {
   start();
   primary.positionValue = milliseconds(2500);
   primary.log().clear();
-  await(slotsPart->_jumpSlot(pack.slotList[1]));
+  await(slotsPart->jumpSlot(pack.slotList[1]));
   EXPECT_EQ(primary.positionValue, milliseconds(2500));
   EXPECT_FALSE(primary.log().of(QStringLiteral("primary")).join(',').contains(QStringLiteral("seek")));
   EXPECT_EQ(session().loopMode, PracticeLoopMode::none);
@@ -340,7 +340,7 @@ TEST_F(SlotLogic, TappingTheActiveChipAgainJumpsToItsCurrentA) {
   vm.markEnd(3500);
   primary.positionValue = milliseconds(3400);
   // The chip's copy still holds the old A: the jump uses the marks just written.
-  await(slotsPart->_jumpSlot(pack.slotList[0]));
+  await(slotsPart->jumpSlot(pack.slotList[0]));
   EXPECT_EQ(primary.positionValue, milliseconds(1500));
   EXPECT_EQ(session().startMs, 1500);
   EXPECT_EQ(session().endMs, 3500);
@@ -352,7 +352,7 @@ TEST_F(SlotLogic, JumpIsRefusedWhileRecording) {
   pack.lastSlotId = QStringLiteral("slot_1");
   start();
   recording = true;
-  await(slotsPart->_jumpSlot(pack.slotList[1]));
+  await(slotsPart->jumpSlot(pack.slotList[1]));
   EXPECT_EQ(session().slotId, QStringLiteral("slot_1"));
   EXPECT_TRUE(writes.isEmpty());
 }
@@ -364,18 +364,18 @@ TEST_F(SlotLogic, ActiveSlotFollowsMarksAndClears) {
   primary.speedValue = 0.8;
   // A beyond the old B: the session has no B, the slot keeps its old B.
   vm.markStart(6000);
-  await(slotsPart->_updateActiveSlotBounds(false));
+  await(slotsPart->updateActiveSlotBounds(false));
   EXPECT_EQ(writes.last().slotList[0].aMs, 6000);
   EXPECT_EQ(writes.last().slotList[0].bMs, 4000);
   EXPECT_EQ(writes.last().slotList[0].speed, 0.8);
-  await(slotsPart->_updateActiveSlotBounds(true));
+  await(slotsPart->updateActiveSlotBounds(true));
   EXPECT_FALSE(writes.last().slotList[0].aMs.has_value());
   EXPECT_FALSE(writes.last().slotList[0].bMs.has_value());
   EXPECT_EQ(writes.last().slotList[0].speed, 0.8);
   // Without an active slot nothing is written.
   vm.setSlot(std::nullopt);
   const auto count = writes.size();
-  await(slotsPart->_updateActiveSlotBounds(false));
+  await(slotsPart->updateActiveSlotBounds(false));
   EXPECT_EQ(writes.size(), count);
 }
 

@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "features/practice/presentation/screens/practice_layout_view.h"
-#include "features/practice/presentation/screens/practice_slots.h"
-#include "features/practice/presentation/screens/practice_training.h"
+#include "features/practice/presentation/controller/practice_slots.h"
+#include "features/practice/presentation/controller/practice_training.h"
 #include "features/practice/presentation/widgets/slots_strip.h"
 #include "features/practice/presentation/widgets/training_plan_sheet.h"
 #include "practice_screen_fixture.h"
@@ -26,6 +26,7 @@ class SlotsInScreen : public PracticeScreenTest {
  protected:
   void SetUp() override {
     PracticeScreenTest::SetUp();
+    withScreen = true;
     pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000, 0.6), makeSlot("slot_2", "桥段", 5000, 7000, 0.8)};
     pack.lastSlotId = QStringLiteral("slot_1");
   }
@@ -46,9 +47,9 @@ TEST_F(SlotsInScreen, TheStripSitsInTheControlAreaAndAChipJumps) {
   ASSERT_EQ(strip()->chips().size(), 2);
   EXPECT_TRUE(strip()->chips()[0]->isChecked());
   QTest::mouseClick(strip()->chips()[1], Qt::LeftButton);
-  waitFor([&] { return screen->session().slotId == QStringLiteral("slot_2") && primary->speed() == 0.8; });
+  waitFor([&] { return c->session().slotId == QStringLiteral("slot_2") && primary->speed() == 0.8; });
   waitFor([&] { return primary->positionValue == milliseconds(5000); });
-  waitFor([&] { return screen->notice() && screen->notice()->startsWith(QStringLiteral("跳入「桥段」")); });
+  waitFor([&] { return c->notice() && c->notice()->startsWith(QStringLiteral("跳入「桥段」")); });
   // The strip was rebuilt with the new active chip; the old slot kept its marks and speed.
   waitFor([&] { return strip() && strip()->chips().size() == 2 && strip()->chips()[1]->isChecked(); });
   const DancePack stored = *store.byId(pack.id);
@@ -66,7 +67,7 @@ TEST_F(SlotsInScreen, TrainingRunsThroughTheScreenTickAndEndsByItself) {
   ASSERT_NE(sheet, nullptr);
   sheet->repeatsBox()->setCurrentIndex(0);  // 1 repeat per slot
   sheet->startButton()->click();
-  waitFor([&] { return screen->trainingPart()->running() && primary->isPlaying(); });
+  waitFor([&] { return c->trainingPart()->running() && primary->isPlaying(); });
   EXPECT_EQ(trainingButton()->text(), QStringLiteral("结束串练 · 副歌 · 第 1/1 遍"));
   EXPECT_NEAR(primary->speed(), 0.6, 1e-9);
   ASSERT_TRUE(store.byId(pack.id)->trainingPlan.has_value());
@@ -74,20 +75,20 @@ TEST_F(SlotsInScreen, TrainingRunsThroughTheScreenTickAndEndsByItself) {
   // Reaching B of the active A–B loop does not jump back while the run decides.
   primary->playTo(3000);
   waitFor([&] { return primary->isPlaying() && primary->positionValue == milliseconds(5000); });
-  EXPECT_FALSE(screen->loopReturning());
+  EXPECT_FALSE(c->loopReturning());
   EXPECT_NEAR(primary->speed(), 0.8, 1e-9);
   waitFor([&] { return trainingButton()->text() == QStringLiteral("结束串练 · 桥段 · 第 1/1 遍"); });
 
   primary->playTo(7000);
-  waitFor([&] { return !screen->trainingPart()->running(); });
+  waitFor([&] { return !c->trainingPart()->running(); });
   waitFor([&] { return !primary->isPlaying(); });
   EXPECT_EQ(trainingButton()->text(), QStringLiteral("串段练习"));
   // The loop of the first slot is back; the speed of the last step stays.
-  EXPECT_EQ(screen->session().startMs, 1000);
-  EXPECT_EQ(screen->session().endMs, 3000);
+  EXPECT_EQ(c->session().startMs, 1000);
+  EXPECT_EQ(c->session().endMs, 3000);
   EXPECT_NEAR(primary->speed(), 0.8, 1e-9);
   // The active slot's chip shows the speed its progress write stored, without a rebuild.
-  await(screen->_persistProgress(true));
+  await(c->persistProgress(true));
   ASSERT_NE(strip(), nullptr);
   waitFor([&] {
     primary->tick();  // the next repaint of the transport areas
@@ -97,14 +98,14 @@ TEST_F(SlotsInScreen, TrainingRunsThroughTheScreenTickAndEndsByItself) {
 
 TEST_F(SlotsInScreen, MarkingAAndPlayWhileAdvancingEndTheRun) {
   open();
-  PracticeTraining* training = screen->trainingPart();
+  PracticeTraining* training = c->trainingPart();
   trainingButton()->click();
   TrainingPlanSheet* sheet = openSheet();
   ASSERT_NE(sheet, nullptr);
   sheet->restBox()->setCurrentIndex(1);  // 3 s rest
   sheet->startButton()->click();
   waitFor([&] { return training->running() && primary->isPlaying(); });
-  await(screen->_markA());
+  await(c->markA());
   EXPECT_FALSE(training->running());
 
   trainingButton()->click();
@@ -115,7 +116,7 @@ TEST_F(SlotsInScreen, MarkingAAndPlayWhileAdvancingEndTheRun) {
   primary->playTo(3000);
   waitFor([&] { return training->advancing() && !primary->isPlaying(); });
   waitFor([&] { return trainingButton()->text().endsWith(QStringLiteral(" · 休息中")); });
-  await(screen->_togglePlay());
+  await(c->togglePlay());
   EXPECT_FALSE(training->running());
   EXPECT_FALSE(primary->isPlaying());
   settle(100);
@@ -126,7 +127,7 @@ TEST_F(SlotsInScreen, NoEligibleSlotGivesTheNotice) {
   pack.slotList = {makeSlot("slot_1", "太长", 1000, durationMs + 5000)};
   open();
   trainingButton()->click();
-  waitFor([&] { return screen->notice() == QStringLiteral("先保存带起止点的练习段，再开始串练"); });
+  waitFor([&] { return c->notice() == QStringLiteral("先保存带起止点的练习段，再开始串练"); });
   EXPECT_EQ(navigator.findChild<TrainingPlanSheet*>(), nullptr);
 }
 

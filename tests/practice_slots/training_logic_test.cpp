@@ -13,7 +13,7 @@ class TrainingLogic : public SlotsFixture {
   // Starts a run of `plan` and waits until the first repeat plays.
   void startRun(TrainingPlan plan) {
     sheetAnswer = std::move(plan);
-    await(training->_configureTraining());
+    await(training->configureTraining());
     ASSERT_TRUE(training->running());
     ASSERT_TRUE(primary.isPlaying());
   }
@@ -63,7 +63,7 @@ TEST_F(TrainingLogic, OnlySlotsWithinTheVideoAreOfferedAndNoneGivesTheNotice) {
   pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000), makeSlot("slot_2", "过长", 5000, durationMs + 1),
                    makeSlot("slot_3", "无B", 5000, std::nullopt), makeSlot("slot_4", "到结尾", 18000, durationMs)};
   start();
-  await(training->_configureTraining());
+  await(training->configureTraining());
   ASSERT_EQ(sheetEligible.size(), 2);
   EXPECT_EQ(sheetEligible[0].id, QStringLiteral("slot_1"));
   EXPECT_EQ(sheetEligible[1].id, QStringLiteral("slot_4"));
@@ -72,7 +72,7 @@ TEST_F(TrainingLogic, OnlySlotsWithinTheVideoAreOfferedAndNoneGivesTheNotice) {
   pack.slotList = {makeSlot("slot_2", "过长", 5000, durationMs + 1)};
   start();
   sheetEligible.clear();
-  await(training->_configureTraining());
+  await(training->configureTraining());
   EXPECT_TRUE(sheetEligible.isEmpty());
   EXPECT_EQ(notices.last(), QStringLiteral("先保存带起止点的练习段，再开始串练"));
 }
@@ -104,17 +104,16 @@ TEST_F(TrainingLogic, RestsBetweenRepeatsShowTheRestingLabel) {
   start();
   startRun(TrainingPlan({QStringLiteral("slot_1")}, 2, 1, 0.0));
   labels.clear();
-  QElapsedTimer clock;
-  clock.start();
   playTo(3000);
   EXPECT_TRUE(training->advancing());
   // Advancing pauses first; the label carries the rest marker while it waits.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !primary.isPlaying(); }, 1000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return labels.contains(QStringLiteral("结束串练 · 副歌 · 第 2/2 遍 · 休息中")); }, 1000));
-  EXPECT_FALSE(primary.isPlaying());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return primary.isPlaying(); }, 3000));
-  // Qt's coarse timers may fire up to 5 % early.
-  EXPECT_GE(clock.elapsed(), 900);
+  advance(999);
+  EXPECT_FALSE(primary.isPlaying()) << "the rest lasts its whole second";
+  EXPECT_TRUE(training->advancing());
+  advance(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return primary.isPlaying(); }, 1000));
   EXPECT_EQ(training->buttonLabel(), QStringLiteral("结束串练 · 副歌 · 第 2/2 遍"));
   EXPECT_EQ(primary.positionValue, milliseconds(1000));
 }
@@ -125,10 +124,10 @@ TEST_F(TrainingLogic, EndingDuringARestLeavesNoStrayPlayback) {
   startRun(TrainingPlan({QStringLiteral("slot_1")}, 2, 1, 0.0));
   playTo(3000);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !primary.isPlaying(); }, 1000));
-  await(training->_configureTraining());  // the button again: ends the run
+  await(training->configureTraining());  // the button again: ends the run
   EXPECT_FALSE(training->running());
   primary.log().clear();
-  QTest::qWait(1400);
+  advance(1400);
   EXPECT_FALSE(primary.isPlaying());
   EXPECT_FALSE(primary.log().of(QStringLiteral("primary")).contains(QStringLiteral("play")));
 }
@@ -164,7 +163,7 @@ TEST_F(TrainingLogic, CancelPutsAnAbLoopBack) {
   ASSERT_EQ(vm.session().loopMode, PracticeLoopMode::ab);
   startRun(TrainingPlan({QStringLiteral("slot_1")}, 3, 0, 0.0));
   vm.clearLoop();
-  training->_cancelTraining();
+  training->cancelTraining();
   EXPECT_EQ(vm.session().loopMode, PracticeLoopMode::ab);
   EXPECT_EQ(vm.session().startMs, 1000);
   EXPECT_EQ(vm.session().endMs, 3000);
@@ -175,7 +174,7 @@ TEST_F(TrainingLogic, AStoredPlanNamingADeletedSlotIsOfferedWithTheRemainingSlot
   pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000)};
   pack.trainingPlan = TrainingPlan({QStringLiteral("slot_gone"), QStringLiteral("slot_1")}, 4, 5, 0.05);
   start();
-  await(training->_configureTraining());
+  await(training->configureTraining());
   ASSERT_TRUE(sheetStored.has_value());
   EXPECT_EQ(sheetStored->slotIds(), (QStringList{"slot_gone", "slot_1"}));
   EXPECT_EQ(sheetEligible.size(), 1);
@@ -226,7 +225,7 @@ TEST_F(TrainingLogic, ARunThatCannotSeekToItsFirstStepEndsWithTheNotice) {
   start();
   primary.failing.insert(QStringLiteral("seek"));
   sheetAnswer = TrainingPlan({QStringLiteral("slot_1")}, 2, 0, 0.0);
-  await(training->_configureTraining());
+  await(training->configureTraining());
   EXPECT_FALSE(training->running());
   EXPECT_FALSE(primary.isPlaying());
   EXPECT_EQ(notices.last(), QStringLiteral("串练已停止，请检查视频后重试"));
@@ -263,7 +262,7 @@ TEST_F(TrainingLogic, NothingStartsWhileRecording) {
   start();
   recording = true;
   sheetAnswer = TrainingPlan({QStringLiteral("slot_1")}, 2, 0, 0.0);
-  await(training->_configureTraining());
+  await(training->configureTraining());
   EXPECT_FALSE(training->running());
   EXPECT_TRUE(sheetEligible.isEmpty());
 }

@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "ui/theme/vantelo_colors.h"
-#include "ui/widgets/navigator.h"
 #include "ui/widgets/va_buttons.h"
 #include "ui/widgets/va_dialog.h"
 
@@ -66,8 +65,7 @@ class SpeedDialogBody : public QWidget {
 
 }  // namespace
 
-PracticeSpeedControl::PracticeSpeedControl(double speed, ChangeCallback onChanged, bool enabled, QWidget* parent)
-    : QWidget(parent), _speed(speed), _onChanged(std::move(onChanged)), _enabledFlag(enabled) {
+PracticeSpeedControl::PracticeSpeedControl(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("practice_speed_control"));
   setAccessibleName(QStringLiteral("练习速度"));
   setAttribute(Qt::WA_StyledBackground);
@@ -91,62 +89,40 @@ PracticeSpeedControl::PracticeSpeedControl(double speed, ChangeCallback onChange
   row->addWidget(divider);
   row->addWidget(_normal);
 
-  connect(_minus, &QToolButton::clicked, this, [this] { _apply(percent() - 5); });
-  connect(_plus, &QToolButton::clicked, this, [this] { _apply(percent() + 5); });
-  connect(_normal, &QPushButton::clicked, this, [this] { _apply(100); });
+  connect(_minus, &QToolButton::clicked, this, [this] { emit stepped(-1); });
+  connect(_plus, &QToolButton::clicked, this, [this] { emit stepped(+1); });
+  connect(_normal, &QPushButton::clicked, this, [this] { emit normalChosen(); });
   connect(_value, &QPushButton::clicked, this, [this] { _edit(); });
   refresh();
 }
 
-int PracticeSpeedControl::percent() const { return int(std::lround(_speed * 100.0)); }
-
-void PracticeSpeedControl::setSpeed(double speed) {
-  if (speed == _speed) return;
-  _speed = speed;
-  refresh();
-}
-
-void PracticeSpeedControl::setControlEnabled(bool enabled) {
-  if (enabled == _enabledFlag) return;
-  _enabledFlag = enabled;
+void PracticeSpeedControl::setLook(int percent, bool busy, bool enabled, bool canSlowDown, bool canSpeedUp) {
+  if (percent == _percent && busy == _busy && enabled == _enabled && canSlowDown == _canSlowDown &&
+      canSpeedUp == _canSpeedUp) {
+    return;
+  }
+  _percent = percent;
+  _busy = busy;
+  _enabled = enabled;
+  _canSlowDown = canSlowDown;
+  _canSpeedUp = canSpeedUp;
   refresh();
 }
 
 void PracticeSpeedControl::refresh() {
-  const bool on = controlEnabled();
-  _minus->setEnabled(on && percent() > kMinPercent);
-  _plus->setEnabled(on && percent() < kMaxPercent);
-  _value->setEnabled(on);
-  _normal->setEnabled(on);
+  _minus->setEnabled(_enabled && _canSlowDown);
+  _plus->setEnabled(_enabled && _canSpeedUp);
+  _value->setEnabled(_enabled);
+  _normal->setEnabled(_enabled);
   // While busy the value shows a spinner in place of the number.
-  _value->setText(_busy ? QStringLiteral("…") : QString::number(percent()) + QStringLiteral("% ▾"));
-  _value->setAccessibleName(_busy ? QStringLiteral("正在切换速度") : QString::number(percent()) + QStringLiteral("%"));
-}
-
-QCoro::Task<void> PracticeSpeedControl::_apply(int percentValue) {
-  if (!controlEnabled()) co_return;
-  const int clamped = std::clamp(percentValue, kMinPercent, kMaxPercent);
-  const double next = clamped / 100.0;
-  if (std::abs(next - _speed) < 0.0001) co_return;
-  QPointer<PracticeSpeedControl> self(this);
-  _busy = true;
-  refresh();
-  bool failed = false;
-  try {
-    if (_onChanged) co_await _onChanged(next);
-  } catch (...) {
-    failed = true;
-  }
-  if (!self) co_return;  // the practice bar was rebuilt meanwhile
-  if (failed) showSnackBar(this, QString::fromUtf8("速度切换未能完成，请重试"), 4000);
-  _busy = false;
-  refresh();
+  _value->setText(_busy ? QStringLiteral("…") : QString::number(_percent) + QStringLiteral("% ▾"));
+  _value->setAccessibleName(_busy ? QStringLiteral("正在切换速度") : QString::number(_percent) + QStringLiteral("%"));
 }
 
 QCoro::Task<void> PracticeSpeedControl::_edit() {
-  if (!controlEnabled()) co_return;
+  if (!_enabled) co_return;
   QPointer<PracticeSpeedControl> self(this);
-  auto* body = new SpeedDialogBody(percent());
+  auto* body = new SpeedDialogBody(_percent);
   auto* dialog = new VaDialog(QString::fromUtf8("找到跟得上的速度"), body,
                               {VaDialog::actionButton(QString::fromUtf8("取消"), QVariant()),
                                VaDialog::actionButton(QString::fromUtf8("应用速度"), QVariant(true), "filled")},
@@ -154,10 +130,10 @@ QCoro::Task<void> PracticeSpeedControl::_edit() {
   // The slider's value is read when the dialog closes with "应用速度".
   auto chosen = std::make_shared<int>(body->slider->value());
   QObject::connect(body->slider, &QSlider::valueChanged, body, [chosen](int v) { *chosen = v; });
-  const QVariant answer = co_await showVaDialog(this, dialog);
+  QCoro::Task<QVariant> shown = showVaDialog(this, dialog);
+  const QVariant answer = co_await std::move(shown);
   if (!self || !answer.toBool()) co_return;  // cancelled, or the control is gone
-  if (!controlEnabled()) co_return;
-  co_await _apply(*chosen);
+  emit percentChosen(*chosen);
 }
 
 }  // namespace vantelo

@@ -1,12 +1,12 @@
 #pragma once
 
 // The practice speed control: −5 / +5 percentage points, the value button that opens the speed
-// dialog with its slider, and "原速". Speeds run from 25 % to 125 %; while a change is being
-// applied the value shows a spinner and the control is disabled.
+// dialog with its slider, and "原速". It draws what it is given (the percent, whether a change is
+// being applied, which buttons work) and reports the button used; the limits, the steps and the
+// change itself belong to whoever owns the speed.
 
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <qcoro/qcorotask.h>
 
 class QLabel;
@@ -20,36 +20,37 @@ class PracticeSpeedControl : public QWidget {
   Q_OBJECT
 
  public:
-  using ChangeCallback = std::function<QCoro::Task<void>(double speed)>;
+  explicit PracticeSpeedControl(QWidget* parent = nullptr);
 
-  PracticeSpeedControl(double speed, ChangeCallback onChanged, bool enabled, QWidget* parent = nullptr);
+  // What the control shows: the percent, a spinner while `busy`, and which buttons work.
+  void setLook(int percent, bool busy, bool enabled, bool canSlowDown, bool canSpeedUp);
 
-  // The value and enabled flag the practice bar gives on every repaint.
-  void setSpeed(double speed);
-  void setControlEnabled(bool enabled);
-
-  double speed() const { return _speed; }
-  int percent() const;
+  int percent() const { return _percent; }
   bool busy() const { return _busy; }
-  bool controlEnabled() const { return _enabledFlag && !_busy; }
+  bool controlEnabled() const { return _enabled; }
 
   QToolButton* minusButton() const { return _minus; }
   QToolButton* plusButton() const { return _plus; }
   QPushButton* valueButton() const { return _value; }
   QPushButton* normalButton() const { return _normal; }
 
-  // Applies a percent (clamped to 25..125); nothing when it equals the current speed.
-  QCoro::Task<void> _apply(int percent);
-  // The speed dialog; applies the chosen value when confirmed.
+  // The speed dialog, starting at the shown percent; reports the chosen value when confirmed.
   QCoro::Task<void> _edit();
+
+ signals:
+  // −1 for the minus button, +1 for the plus button.
+  void stepped(int direction);
+  void normalChosen();
+  void percentChosen(int percent);
 
  private:
   void refresh();
 
-  double _speed;
-  ChangeCallback _onChanged;
-  bool _enabledFlag;
+  int _percent = 100;
   bool _busy = false;
+  bool _enabled = true;
+  bool _canSlowDown = true;
+  bool _canSpeedUp = true;
   QToolButton* _minus;
   QPushButton* _value;
   QToolButton* _plus;

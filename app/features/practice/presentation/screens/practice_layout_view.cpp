@@ -13,12 +13,12 @@
 #include <QVBoxLayout>
 
 #include "core/ports/media_player_controller.h"
+#include "features/practice/presentation/controller/practice_state.h"
 #include "features/practice/presentation/screens/practice_format.h"
-#include "features/practice/presentation/screens/practice_screen.h"
-#include "features/practice/presentation/screens/practice_slots.h"
-#include "features/practice/presentation/screens/practice_training.h"
+#include "features/practice/presentation/screens/practice_intents.h"
 #include "features/practice/presentation/screens/practice_stage.h"
 #include "features/practice/presentation/widgets/practice_timeline.h"
+#include "features/practice/presentation/widgets/slots_strip.h"
 #include "features/settings/presentation/widgets/usage_guide_sheet.h"
 #include "ui/theme/vantelo_colors.h"
 #include "ui/widgets/flow_row_layout.h"
@@ -101,9 +101,9 @@ QString rangeTextFor(const PracticeSession& s) {
 
 // The status line: the notice, else the loop's state, else the plain marks; none when there is
 // nothing to say.
-std::optional<QString> statusTextFor(const PracticeScreen& screen) {
-  const PracticeSession& s = screen.session();
-  if (screen.notice()) return *screen.notice();
+std::optional<QString> statusTextFor(const PracticeState& state) {
+  const PracticeSession& s = state.session;
+  if (state.notice) return *state.notice;
   const auto mark = [](std::optional<qint64> ms) { return ms ? formatClock(*ms) : QStringLiteral("—"); };
   if (s.loopMode == PracticeLoopMode::eightCount && s.startMs && s.endMs) {
     return QStringLiteral("8拍循环 ") + mark(s.startMs) + QStringLiteral(" – ") + mark(s.endMs) +
@@ -121,13 +121,14 @@ std::optional<QString> statusTextFor(const PracticeScreen& screen) {
 
 }  // namespace
 
-PracticeLayoutView::PracticeLayoutView(PracticeScreen* screen) : QWidget(screen), _screen(screen) {
+PracticeLayoutView::PracticeLayoutView(PracticeIntents* intents, MediaPlayerController* player,
+                                       const PracticeState& state, QWidget* parent)
+    : QWidget(parent), _intents(intents) {
   _column = new QVBoxLayout(this);
   _column->setContentsMargins(0, 0, 0, 0);
   _column->setSpacing(0);
-  _stage = new PracticeStage(screen, this);
-  connect(screen, &PracticeScreen::uiTicked, this, &PracticeLayoutView::refresh);
-  rebuild();
+  _stage = new PracticeStage(intents, player, this);
+  rebuild(state);
 }
 
 PracticeLayoutView::~PracticeLayoutView() = default;
@@ -143,12 +144,14 @@ void PracticeLayoutView::clearChrome() {
     }
   }
   _showChrome = nullptr;
+  _strip = nullptr;
+  _training = nullptr;
   while (_column->count() > 0) delete _column->takeAt(0);
 }
 
-void PracticeLayoutView::rebuild() {
+void PracticeLayoutView::rebuild(const PracticeState& state) {
   clearChrome();
-  const bool fullscreen = _screen->fullscreenInEffect();
+  const bool fullscreen = state.fullscreenInEffect;
   _stage->setFullscreen(fullscreen);
   setStyleSheet(fullscreen ? QStringLiteral("PracticeLayoutView{background:black;}") : QString());
   setAutoFillBackground(fullscreen);
@@ -156,20 +159,20 @@ void PracticeLayoutView::rebuild() {
   palette.setColor(QPalette::Window, fullscreen ? Qt::black : palette.color(QPalette::Window));
   setPalette(palette);
   if (!fullscreen) {
-    _appBar = buildAppBar();
+    _appBar = buildAppBar(state);
     _column->addWidget(_appBar);
     auto* stageBox = new QHBoxLayout;
     stageBox->setContentsMargins(12, 0, 12, 8);
     stageBox->addWidget(_stage);
     _column->addLayout(stageBox, 1);
-    if (_screen->chromeHidden()) {
+    if (state.chromeHidden) {
       _showChrome = makeTextButton(QStringLiteral("显示控制条（或点舞台）"), this);
       _showChrome->setObjectName(QStringLiteral("practice_show_chrome"));
-      connect(_showChrome, &QPushButton::clicked, _screen, [screen = _screen] { screen->_toggleChrome(); });
+      connect(_showChrome, &QPushButton::clicked, _intents, &PracticeIntents::chromeToggled);
       _controls = _showChrome;
       _column->addWidget(_showChrome, 0, Qt::AlignHCenter);
     } else {
-      _controls = buildControls();
+      _controls = buildControls(state);
       _column->addWidget(_controls);
     }
   } else {
@@ -177,9 +180,9 @@ void PracticeLayoutView::rebuild() {
     _fullscreenChrome = buildFullscreenChrome();
     _column->addWidget(_fullscreenChrome);
   }
-  _stage->applyMirror();
+  _stage->reapply();
   applyControlsLimit();
-  refresh();
+  refresh(state);
 }
 
 void PracticeLayoutView::resizeEvent(QResizeEvent* event) {
@@ -196,15 +199,15 @@ void PracticeLayoutView::applyControlsLimit() {
   scroll->setMaximumHeight(std::max(120, int(available.height() * share)));
 }
 
-QWidget* PracticeLayoutView::buildAppBar() {
+QWidget* PracticeLayoutView::buildAppBar(const PracticeState& state) {
   auto* bar = new QWidget(this);
   bar->setObjectName(QStringLiteral("practice_app_bar"));
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(8, 4, 12, 4);
   auto* back = makeIconButton(VaIcon::back, QStringLiteral("返回"), bar);
   back->setObjectName(QStringLiteral("practice_back"));
-  connect(back, &QToolButton::clicked, _screen, [screen = _screen] { PracticeScreen::runDetached(screen->_leavePractice()); });
-  const QString title = _screen->pack() ? _screen->pack()->title : QStringLiteral("练习");
+  connect(back, &QToolButton::clicked, _intents, &PracticeIntents::leavePressed);
+  const QString title = state.title;
   auto* label = new QLabel(bar);
   label->setObjectName(QStringLiteral("practice_title"));
   label->setStyleSheet(QStringLiteral("font-size:17px;font-weight:600;"));
@@ -212,14 +215,14 @@ QWidget* PracticeLayoutView::buildAppBar() {
   label->setToolTip(title);
   auto* help = makeIconButton(VaIcon::help, QStringLiteral("使用说明"), bar);
   help->setObjectName(QStringLiteral("practice_help"));
-  connect(help, &QToolButton::clicked, _screen, [screen = _screen] { UsageGuideSheet::show(screen); });
+  connect(help, &QToolButton::clicked, this, [this] { UsageGuideSheet::show(this); });
   row->addWidget(back);
   row->addWidget(label, 1);
   row->addWidget(help);
   return bar;
 }
 
-QWidget* PracticeLayoutView::buildControls() {
+QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("practice_controls"));
   scroll->setWidgetResizable(true);
@@ -227,18 +230,22 @@ QWidget* PracticeLayoutView::buildControls() {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(12, 0, 12, 8);
-  column->addWidget(buildPracticeBar());
+  column->addWidget(buildPracticeBar(state));
   column->addWidget(divider(content));
   // The slots strip and the training button.
-  if (QWidget* strip = _screen->slotsPart()->_slotsStrip(content)) column->addWidget(strip);
-  column->addWidget(_screen->trainingPart()->buildButton(content), 0, Qt::AlignLeft);
+  if (QWidget* strip = buildSlotsStrip(state, content)) column->addWidget(strip);
+  _training = new VaActionButton({.label = state.training.buttonLabel, .icon = VaIcon::playlist,
+                                  .action = [intents = _intents] { emit intents->trainingPressed(); }},
+                                 content);
+  _training->setObjectName(QStringLiteral("practice_training"));
+  column->addWidget(_training, 0, Qt::AlignLeft);
   column->addWidget(divider(content));
 
   // "节拍与进阶": collapsed at first; its open state lives as long as the screen.
   auto* advancedToggle = new QToolButton(content);
   advancedToggle->setObjectName(QStringLiteral("practice-advanced"));
   advancedToggle->setCheckable(true);
-  advancedToggle->setChecked(_screen->property("practice-advanced").toBool());
+  advancedToggle->setChecked(_advancedOpen);
   advancedToggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
   advancedToggle->setText(QStringLiteral("节拍与进阶\n数拍、机位与叠影，按需展开"));
   advancedToggle->setAutoRaise(true);
@@ -247,20 +254,20 @@ QWidget* PracticeLayoutView::buildControls() {
   steps->setContentsMargins(0, 0, 0, 0);
   auto* previous = new VaActionButton({.label = QStringLiteral("上一帧"),
                                        .icon = VaIcon::back,
-                                       .action = [screen = _screen] { PracticeScreen::runDetached(screen->_stepFrame(-1)); }},
+                                       .action = [intents = _intents] { emit intents->frameStepped(-1); }},
                                       advanced);
   previous->setObjectName(QStringLiteral("practice_prev_frame"));
   auto* next = new VaActionButton({.label = QStringLiteral("下一帧"),
                                    .icon = VaIcon::chevronRight,
-                                   .action = [screen = _screen] { PracticeScreen::runDetached(screen->_stepFrame(+1)); }},
+                                   .action = [intents = _intents] { emit intents->frameStepped(+1); }},
                                   advanced);
   next->setObjectName(QStringLiteral("practice_next_frame"));
   steps->addWidget(previous);
   steps->addWidget(next);
   steps->addStretch();
   advanced->setVisible(advancedToggle->isChecked());
-  connect(advancedToggle, &QToolButton::toggled, advanced, [screen = _screen, advanced](bool open) {
-    screen->setProperty("practice-advanced", open);
+  connect(advancedToggle, &QToolButton::toggled, advanced, [this, advanced](bool open) {
+    _advancedOpen = open;
     advanced->setVisible(open);
   });
   column->addWidget(advancedToggle, 0, Qt::AlignLeft);
@@ -272,26 +279,26 @@ QWidget* PracticeLayoutView::buildControls() {
 
 VaActionButton* PracticeLayoutView::buildPlayButton(QWidget* parent) {
   auto* button = new VaActionButton(
-      {.label = QStringLiteral("播放"), .icon = VaIcon::play, .action = [screen = _screen] {
-         PracticeScreen::runDetached(screen->_togglePlay());
+      {.label = QStringLiteral("播放"), .icon = VaIcon::play, .action = [intents = _intents] {
+         emit intents->playPressed();
        }, .primary = true},
       parent);
   button->setObjectName(QStringLiteral("practice_play"));
   return button;
 }
 
-void PracticeLayoutView::refreshPlayButton(VaActionButton* button) {
+void PracticeLayoutView::refreshPlayButton(VaActionButton* button, const PracticeState& state) {
   if (!button) return;
-  const bool playing = _screen->primary() && _screen->primary()->isPlaying();
+  const bool playing = state.playing;
   if (button->selected() != playing) button->setSelected(playing);
   QString label;
   VaIcon icon = VaIcon::play;
-  if (_screen->prepRemaining() >= 1) {
-    label = QStringLiteral("取消准备（") + QString::number(_screen->prepRemaining()) + QStringLiteral("）");
+  if (state.prepRemaining >= 1) {
+    label = QStringLiteral("取消准备（") + QString::number(state.prepRemaining) + QStringLiteral("）");
     icon = VaIcon::close;
   } else {
     icon = VaIcon::play;
-    if (_screen->transportBusy() || _screen->loopReturning()) {
+    if (state.transportBusy || state.loopReturning) {
       label = QStringLiteral("准备中·点取消");
     } else {
       label = playing ? QStringLiteral("暂停") : QStringLiteral("播放");
@@ -299,7 +306,7 @@ void PracticeLayoutView::refreshPlayButton(VaActionButton* button) {
   }
   if (button->text() != label) button->setText(label);
   // Icons are drawn in code: only when they change.
-  const bool pauseGlyph = playing && _screen->prepRemaining() < 1;
+  const bool pauseGlyph = playing && state.prepRemaining < 1;
   const int iconKey = pauseGlyph ? 1000 : int(icon);
   if (button->property("practiceIcon").toInt() != iconKey + 1) {
     button->setProperty("practiceIcon", iconKey + 1);
@@ -308,13 +315,13 @@ void PracticeLayoutView::refreshPlayButton(VaActionButton* button) {
   }
 }
 
-QWidget* PracticeLayoutView::buildPracticeBar() {
+QWidget* PracticeLayoutView::buildPracticeBar(const PracticeState& state) {
   auto* bar = new QWidget(this);
   bar->setObjectName(QStringLiteral("practice_bar"));
   auto* column = new QVBoxLayout(bar);
   column->setContentsMargins(0, 8, 0, 0);
   column->setSpacing(8);
-  _timeline = new PracticeTimeline(_screen, false, bar);
+  _timeline = new PracticeTimeline(_intents, false, bar);
   column->addWidget(_timeline);
 
   auto* controlsRow = new QWidget(bar);
@@ -322,15 +329,15 @@ QWidget* PracticeLayoutView::buildPracticeBar() {
   flow->setAlignLeft(true);
   _play = buildPlayButton(controlsRow);
   _mirror = new VaActionButton({.label = QStringLiteral("镜面关"), .icon = VaIcon::copy,
-                                .action = [screen = _screen] { screen->_toggleMirror(); }},
+                                .action = [intents = _intents] { emit intents->mirrorToggled(); }},
                                controlsRow);
   _mirror->setObjectName(QStringLiteral("practice_mirror"));
-  MediaPlayerController* primary = _screen->primary();
-  _speed = new PracticeSpeedControl(
-      primary ? primary->speed() : 1.0, [screen = _screen](double speed) { return screen->_setSpeed(speed); },
-      !_screen->recordingActive() && !_screen->transportBusy(), controlsRow);
+  _speed = new PracticeSpeedControl(controlsRow);
+  connect(_speed, &PracticeSpeedControl::stepped, _intents, &PracticeIntents::speedStepped);
+  connect(_speed, &PracticeSpeedControl::percentChosen, _intents, &PracticeIntents::speedPercentChosen);
+  connect(_speed, &PracticeSpeedControl::normalChosen, _intents, &PracticeIntents::normalSpeedChosen);
   _sound = new VaActionButton({.label = QStringLiteral("声音关"), .icon = VaIcon::close,
-                               .action = [screen = _screen] { PracticeScreen::runDetached(screen->_toggleSound()); }},
+                               .action = [intents = _intents] { emit intents->soundToggled(); }},
                               controlsRow);
   _sound->setObjectName(QStringLiteral("practice_sound"));
   flow->addWidget(_play);
@@ -353,16 +360,16 @@ QWidget* PracticeLayoutView::buildPracticeBar() {
   texts->addWidget(_rangeText);
   auto* adjust = makeTextButton(QStringLiteral("调整片段"), loopRow);
   adjust->setObjectName(QStringLiteral("practice_edit_range"));
-  adjust->setEnabled(!_screen->recordingActive());
-  connect(adjust, &QPushButton::clicked, _screen, [screen = _screen] { PracticeScreen::runDetached(screen->_editLoopRange()); });
+  adjust->setEnabled(!state.recordingActive);
+  connect(adjust, &QPushButton::clicked, _intents, &PracticeIntents::editRangePressed);
   _loopSwitch = new QCheckBox(loopRow);
   _loopSwitch->setObjectName(QStringLiteral("practice_loop_switch"));
   _loopSwitch->setAccessibleName(QStringLiteral("循环"));
-  _loopSwitch->setEnabled(!_screen->recordingActive());
+  _loopSwitch->setEnabled(!state.recordingActive);
   // The switch shows the session; a click asks for the change instead of toggling by itself.
-  connect(_loopSwitch, &QCheckBox::clicked, _screen, [this](bool on) {
+  connect(_loopSwitch, &QCheckBox::clicked, this, [this](bool on) {
     _loopSwitch->setChecked(!on);
-    PracticeScreen::runDetached(_screen->_setLoopSwitch(on));
+    emit _intents->loopSwitchClicked(on);
   });
   _loopMenu = new QToolButton(loopRow);
   _loopMenu->setObjectName(QStringLiteral("practice_loop_menu"));
@@ -373,14 +380,11 @@ QWidget* PracticeLayoutView::buildPracticeBar() {
   // The "⋯" itself says that a menu opens; no extra arrow.
   _loopMenu->setStyleSheet(QStringLiteral("QToolButton{font-size:18px;padding:0 6px;}"
                                           "QToolButton::menu-indicator{image:none;width:0;}"));
-  _loopMenu->setEnabled(!_screen->recordingActive());
+  _loopMenu->setEnabled(!state.recordingActive);
   auto* menu = new QMenu(_loopMenu);
-  menu->addAction(QStringLiteral("把当前位置设为起点 A"), _screen,
-                  [screen = _screen] { PracticeScreen::runDetached(screen->_markA()); });
-  menu->addAction(QStringLiteral("把当前位置设为终点 B"), _screen,
-                  [screen = _screen] { PracticeScreen::runDetached(screen->_markB()); });
-  menu->addAction(QStringLiteral("清除起止点"), _screen,
-                  [screen = _screen] { PracticeScreen::runDetached(screen->_clearAb()); });
+  menu->addAction(QStringLiteral("把当前位置设为起点 A"), _intents, &PracticeIntents::markAPressed);
+  menu->addAction(QStringLiteral("把当前位置设为终点 B"), _intents, &PracticeIntents::markBPressed);
+  menu->addAction(QStringLiteral("清除起止点"), _intents, &PracticeIntents::clearAbPressed);
   _loopMenu->setMenu(menu);
   loop->addWidget(icon);
   loop->addLayout(texts, 1);
@@ -400,16 +404,14 @@ QWidget* PracticeLayoutView::buildPracticeBar() {
                                              "QToolButton::menu-indicator{subcontrol-origin:padding;"
                                              "subcontrol-position:right center;right:4px;}"));
   auto* prepMenu = new QMenu(_preparation);
-  const int current = _screen->pack() ? _screen->pack()->preparationSeconds : 0;
+  const int current = state.preparationSeconds;
   for (int seconds : {0, 3, 5}) {
     QAction* action = prepMenu->addAction(seconds == 0 ? QStringLiteral("直接播放")
                                                        : QStringLiteral("准备 ") + QString::number(seconds) +
                                                              QStringLiteral(" 秒"));
     action->setCheckable(true);
     action->setChecked(seconds == current);
-    connect(action, &QAction::triggered, _screen, [screen = _screen, seconds] {
-      PracticeScreen::runDetached(screen->_setPreparationSeconds(seconds));
-    });
+    connect(action, &QAction::triggered, _intents, [intents = _intents, seconds] { emit intents->preparationChosen(seconds); });
   }
   _preparation->setMenu(prepMenu);
   column->addWidget(_preparation, 0, Qt::AlignLeft);
@@ -430,12 +432,12 @@ QWidget* PracticeLayoutView::buildFullscreenChrome() {
   chrome->setStyleSheet(QStringLiteral("QLabel{color:#d0d4da;} QPushButton{color:#e8eaee;}"));
   auto* column = new QVBoxLayout(chrome);
   column->setContentsMargins(12, 6, 12, 8);
-  _timeline = new PracticeTimeline(_screen, true, chrome);
+  _timeline = new PracticeTimeline(_intents, true, chrome);
   column->addWidget(_timeline);
   auto* row = new QHBoxLayout;
   _play = buildPlayButton(chrome);
   auto* exit = new VaActionButton({.label = QStringLiteral("退出全屏"), .icon = VaIcon::close,
-                                   .action = [screen = _screen] { screen->_toggleFullscreen(); }},
+                                   .action = [intents = _intents] { emit intents->fullscreenToggled(); }},
                                   chrome);
   exit->setObjectName(QStringLiteral("practice_exit_fullscreen"));
   exit->setIcon(glyphIcon(Glyph::exitFullscreen, QColor(0xe8, 0xea, 0xee)));
@@ -449,15 +451,37 @@ QWidget* PracticeLayoutView::buildFullscreenChrome() {
   return chrome;
 }
 
-void PracticeLayoutView::refresh() {
+QWidget* PracticeLayoutView::buildSlotsStrip(const PracticeState& state, QWidget* parent) {
+  if (!state.hasPack) return nullptr;
+  const PracticeSlotsState& strip = state.slotStrip;
+  SlotsStripModel model{strip.slotList, strip.activeSlotId, strip.showSlotsHint, strip.stripScroll};
+  PracticeIntents* intents = _intents;
+  SlotsStripActions actions;
+  actions.save = [intents] { emit intents->slotSavePressed(); };
+  actions.jump = [intents](const PracticeSlot& s) { emit intents->slotJumpPressed(s); };
+  actions.longPress = [intents](const PracticeSlot& s) { emit intents->slotLongPressed(s); };
+  actions.rename = [intents](const PracticeSlot& s) { emit intents->slotRenamePressed(s); };
+  actions.edit = [intents](const PracticeSlot& s) { emit intents->slotEditPressed(s); };
+  actions.remove = [intents](const PracticeSlot& s) { emit intents->slotRemovePressed(s); };
+  actions.closeHint = [intents] { emit intents->slotsHintClosed(); };
+  actions.scrolled = [intents](int value) { emit intents->slotsScrolled(value); };
+  _strip = new SlotsStrip(std::move(model), std::move(actions), parent);
+  return _strip;
+}
+
+void PracticeLayoutView::refresh(const PracticeState& state) {
   ++_refreshCount;
-  _stage->refresh();
-  _screen->trainingPart()->refreshButton();
-  _screen->slotsPart()->refreshStrip();
-  if (_timeline) _timeline->refresh();
-  refreshPlayButton(_play);
-  const PracticeSession& s = _screen->session();
-  MediaPlayerController* primary = _screen->primary();
+  _stage->refresh(state);
+  if (_training) {
+    if (_training->text() != state.training.buttonLabel) _training->setText(state.training.buttonLabel);
+    _training->setSelected(state.training.running);
+  }
+  // Keeps the chip labels in step with the pack between rebuilds: progress writes store the
+  // active slot's current speed.
+  if (_strip) _strip->refresh(state.slotStrip.slotList, state.slotStrip.activeSlotId);
+  if (_timeline) _timeline->refresh(state);
+  refreshPlayButton(_play, state);
+  const PracticeSession& s = state.session;
   if (_mirror && (_mirror->selected() != s.mirrored || _mirror->property("practiceBuilt").isNull())) {
     _mirror->setProperty("practiceBuilt", true);
     _mirror->setSelected(s.mirrored);
@@ -467,10 +491,10 @@ void PracticeLayoutView::refresh() {
                                    : QStringLiteral("左右翻转画面，像照镜子一样跟练"));
   }
   if (_speed) {
-    _speed->setSpeed(primary ? primary->speed() : 1.0);
-    _speed->setControlEnabled(!_screen->recordingActive() && !_screen->transportBusy());
+    const PracticeSpeedState& speed = state.speed;
+    _speed->setLook(speed.percent, speed.busy, speed.enabled, speed.canSlowDown, speed.canSpeedUp);
   }
-  const bool muted = primary && primary->isMuted();
+  const bool muted = state.muted;
   if (_sound && (_sound->selected() != muted || _sound->property("practiceBuilt").isNull())) {
     _sound->setProperty("practiceBuilt", true);
     _sound->setSelected(muted);
@@ -481,13 +505,13 @@ void PracticeLayoutView::refresh() {
   if (_loopSwitch) _loopSwitch->setChecked(s.loopMode != PracticeLoopMode::none);
   if (_rangeText) _rangeText->setText(rangeTextFor(s));
   if (_preparation) {
-    const int seconds = _screen->pack() ? _screen->pack()->preparationSeconds : 0;
+    const int seconds = state.preparationSeconds;
     _preparation->setText(seconds != 0 ? QStringLiteral("开始前：准备 ") + QString::number(seconds) +
                                              QStringLiteral(" 秒（非数拍）")
                                        : QStringLiteral("开始前：直接播放"));
   }
   if (_status) {
-    const auto text = statusTextFor(*_screen);
+    const auto text = statusTextFor(state);
     _status->setVisible(text.has_value());
     _status->setText(text.value_or(QString()));
     const bool looping = s.loopMode != PracticeLoopMode::none;

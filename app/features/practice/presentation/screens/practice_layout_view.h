@@ -1,9 +1,11 @@
 #pragma once
 
-// The practice layout of a ready practice screen: app bar, stage and control area (normal), or
-// stage and fullscreen chrome (fullscreen). The stage is built once and kept across rebuilds, so
-// the player's picture is never re-created when the controls around it change; the controls are
-// rebuilt on structural changes and refreshed on every _uiTick.
+// The practice layout of a ready practice workspace: app bar, stage and control area (normal), or
+// stage and fullscreen chrome (fullscreen). It draws the controller's published PracticeState and
+// reports what the dancer does as PracticeIntents; it knows nothing else of the controller.
+// The stage is built once and kept across rebuilds, so the player's picture is never re-created
+// when the controls around it change; the controls are rebuilt on structural changes (`changed`)
+// and refreshed on every repaint (`ticked`).
 
 #include <QCheckBox>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <QWidget>
 
 #include "features/practice/presentation/widgets/practice_timeline.h"
+#include "features/practice/presentation/widgets/slots_strip.h"
 #include "ui/widgets/practice_speed_control.h"
 #include "ui/widgets/va_action_button.h"
 
@@ -20,20 +23,24 @@ class QVBoxLayout;
 
 namespace vantelo {
 
-class PracticeScreen;
+class MediaPlayerController;
+class PracticeIntents;
 class PracticeStage;
+struct PracticeState;
 
 class PracticeLayoutView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit PracticeLayoutView(PracticeScreen* screen);
+  // `player` gives the stage its picture (may be null).
+  PracticeLayoutView(PracticeIntents* intents, MediaPlayerController* player, const PracticeState& state,
+                     QWidget* parent = nullptr);
   ~PracticeLayoutView() override;
 
   // Structural change: the controls are built again for the current mode and layout switches.
-  void rebuild();
+  void rebuild(const PracticeState& state);
   // The repaint of the transport, timeline, notice, preparation overlay and controls.
-  void refresh();
+  void refresh(const PracticeState& state);
   // Keeps the player's picture alive while the layout goes away.
   void detachPlayerViews();
 
@@ -51,6 +58,8 @@ class PracticeLayoutView : public QWidget {
   QPushButton* showChromeButton() const { return _showChrome; }
   QWidget* controlArea() const { return _controls; }
   QWidget* fullscreenChrome() const { return _fullscreenChrome; }
+  SlotsStrip* slotsStrip() const { return _strip; }
+  VaActionButton* trainingButton() const { return _training; }
   int refreshCount() const { return _refreshCount; }
 
  protected:
@@ -60,14 +69,15 @@ class PracticeLayoutView : public QWidget {
   void clearChrome();
   // The control area's height limit follows the space the layout has.
   void applyControlsLimit();
-  QWidget* buildAppBar();
-  QWidget* buildControls();
-  QWidget* buildPracticeBar();
+  QWidget* buildAppBar(const PracticeState& state);
+  QWidget* buildControls(const PracticeState& state);
+  QWidget* buildPracticeBar(const PracticeState& state);
+  QWidget* buildSlotsStrip(const PracticeState& state, QWidget* parent);
   QWidget* buildFullscreenChrome();
   VaActionButton* buildPlayButton(QWidget* parent);
-  void refreshPlayButton(VaActionButton* button);
+  void refreshPlayButton(VaActionButton* button, const PracticeState& state);
 
-  PracticeScreen* _screen;
+  PracticeIntents* _intents;
   QVBoxLayout* _column;
   PracticeStage* _stage;
   QPointer<QWidget> _appBar;
@@ -84,6 +94,10 @@ class PracticeLayoutView : public QWidget {
   QPointer<QToolButton> _preparation;
   QPointer<QToolButton> _loopMenu;
   QPointer<QPushButton> _showChrome;
+  QPointer<SlotsStrip> _strip;
+  QPointer<VaActionButton> _training;
+  // "节拍与进阶" stays open across rebuilds while the view lives.
+  bool _advancedOpen = false;
   int _refreshCount = 0;
 };
 

@@ -1,224 +1,72 @@
 #include "features/practice/presentation/screens/practice_screen.h"
 
-#include <QApplication>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/channel/channel_registry.h"
-#include "core/ports/media_player_controller.h"
-#include "core/time/clock.h"
+#include "features/practice/presentation/controller/practice_clock.h"
+#include "features/practice/presentation/screens/practice_intents.h"
 #include "features/practice/presentation/screens/practice_layout_view.h"
-#include "features/practice/presentation/screens/practice_slots.h"
-#include "features/practice/presentation/screens/practice_training.h"
+#include "ui/widgets/va_buttons.h"
 
 namespace vantelo {
 
-namespace {
-
-constexpr int kNoticeMs = 3000;
-constexpr int kPersistMs = 1000;
-const char* const kKeysChannelName = "vantelo/keys";
-
-// The players outlive the screen until their release has finished: the release may wait for the
-// platform player, and the controller must not be destroyed under it.
-QCoro::Task<void> releaseAndDrop(std::unique_ptr<MediaPlayerController> player) {
-  try {
-    co_await player->release();
-  } catch (...) {
-    // The screen is gone; a player that fails to release has nobody left to tell.
-  }
-  // Deleted from the event loop: operations the screen issued before it went away may still
-  // resume inside the player once, after its release.
-  player.release()->deleteLater();
-}
-
-// A write nobody waits for (the final write at disposal).
-QCoro::Task<void> upsertDetached(std::function<QCoro::Task<void>(DancePack)> upsert, DancePack pack) {
-  try {
-    co_await upsert(std::move(pack));
-  } catch (...) {
-    // Not shown: the screen is gone, and the last periodic write already holds nearly all of it.
-  }
-}
-
-QCoro::Task<void> invokeDetached(ChannelRegistry* channels, QString method, QVariant arguments) {
-  try {
-    co_await channels->invoke(QString::fromLatin1(kKeysChannelName), std::move(method), std::move(arguments));
-  } catch (...) {
-    // No key monitor in this process (tests, other hosts): the in-app key path still works.
-  }
-}
-
-}  // namespace
-
-PracticeScreen::PracticeScreen(PracticeScreenConfig config, PracticeServices services, QWidget* parent)
-    : QWidget(parent), _config(std::move(config)), _services(std::move(services)) {
+PracticeScreen::PracticeScreen(PracticeScreenConfig config, PracticeServices services, QWidget* parent,
+                               PracticeClock* clock)
+    : QWidget(parent), _channels(services.channels) {
   setObjectName(QStringLiteral("practice_screen"));
   setFocusPolicy(Qt::StrongFocus);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  _persistTimer.setSingleShot(true);
-  _persistTimer.setInterval(kPersistMs);
-  connect(&_persistTimer, &QTimer::timeout, this, [this] {
-    // A failing periodic write is not shown; the next one carries the same values again.
-    runDetached(_persistProgress());
+  _controller = new PracticeController(std::move(config), std::move(services), clock ? *clock : PracticeClock::system(), this);
+  _controller->setDialogParent(this);
+  _intents = new PracticeIntents(this);
+  wirePracticeIntents(*_intents, *_controller);
+  connect(_controller, &PracticeController::changed, this, &PracticeScreen::showBody);
+  connect(_controller, &PracticeController::ticked, this, [this] {
+    if (_layout) _layout->refresh(_controller->state());
   });
-  _noticeTimer.setSingleShot(true);
-  connect(&_noticeTimer, &QTimer::timeout, this, [this] {
-    _notice.reset();
-    bumpUiTick();
-  });
-
-  // 1. Lifecycle observer: losing the foreground pauses everything.
-  connect(qApp, &QGuiApplication::applicationStateChanged, this, &PracticeScreen::didChangeAppLifecycleState);
-  // 3. The primary player and its tick.
-  if (_config.primaryPlayerFactory) _primary = _config.primaryPlayerFactory();
-  if (_primary) connect(_primary.get(), &MediaPlayerController::changed, this, &PracticeScreen::_onPrimaryTick);
-  // 4. The in-app keyboard path sees key presses before the focused widget.
-  qApp->installEventFilter(this);
-  // 5. The host key path.
-  if (_services.channels) {
-    _services.channels->setApplicationHandler(
-        QString::fromLatin1(kKeysChannelName),
-        [self = QPointer<PracticeScreen>(this)](QString method, QVariant arguments) -> QCoro::Task<QVariant> {
-          if (!self) return nativeKeyIgnored();
-          return self->_onNativeKey(std::move(method), std::move(arguments));
-        });
-  }
-  makeSlotsAndTraining();
-  rebuildBody();
-}
-
-void PracticeScreen::makeSlotsAndTraining() {
-  // Both parts are children of the screen: their flows check that they still exist after every
-  // wait, so they end quietly with the screen.
-  auto pack = [this] { return _pack; };
-  auto setPack = [this](const DancePack& p) { _pack = p; };
-  auto primary = [this] { return _primary.get(); };
-  auto flash = [this](const QString& text) { _flashAb(text); };
-  auto persist = [this](bool force) { return _persistProgress(force); };
-  PracticeSlotsContext slotCtx;
-  slotCtx.vm = &_vm;
-  slotCtx.primary = primary;
-  slotCtx.pack = pack;
-  slotCtx.setPack = setPack;
-  slotCtx.upsertPack = _services.upsertPack;
-  slotCtx.recordingActive = [this] { return recordingActive(); };
-  slotCtx.cancelPreparation = [this] { _cancelPreparation(); };
-  slotCtx.cancelTraining = [this] { _cancelTraining(); };
-  slotCtx.setSpeed = [this](double speed) { return _setSpeed(speed); };
-  slotCtx.persistProgress = persist;
-  slotCtx.flash = flash;
-  slotCtx.rebuild = [this] { rebuild(); };
-  slotCtx.dialogContext = this;
-  _slotsPart = new PracticeSlots(std::move(slotCtx), this);
-
-  PracticeTrainingContext training;
-  training.vm = &_vm;
-  training.primary = primary;
-  training.pack = pack;
-  training.setPack = setPack;
-  training.packById = _services.packById;
-  training.upsertPack = _services.upsertPack;
-  training.recordingActive = [this] { return recordingActive(); };
-  training.transportBusy = [this] { return _transportBusy; };
-  training.loopReturning = [this] { return _loopReturning; };
-  training.cancelPreparation = [this] { _cancelPreparation(); };
-  training.setSpeed = [this](double speed, bool keepTraining) { return _setSpeed(speed, keepTraining); };
-  training.togglePlay = [this] { return _togglePlay(); };
-  training.persistProgress = persist;
-  training.flash = flash;
-  training.bumpUiTick = [this] { bumpUiTick(); };
-  training.dialogContext = this;
-  _trainingPart = new PracticeTraining(std::move(training), this);
-}
-
-void PracticeScreen::_cancelTraining() {
-  if (_trainingPart) _trainingPart->_cancelTraining();
+  connect(_controller, &PracticeController::leftPractice, this, &PracticeScreen::closeAfterLeaving);
+  installKeyPaths();
+  showBody();
 }
 
 PracticeScreen::~PracticeScreen() {
-  // 1–2. Nothing running may continue: every token moves on.
-  ++_playToken;
-  ++_loopToken;
-  ++_prepToken;
-  _disposed = true;
-  // 3. The host stops sending keys; the handlers go.
-  sendKeysEnabled(false);
-  if (_services.channels) _services.channels->setApplicationHandler(QString::fromLatin1(kKeysChannelName), {});
-  qApp->removeEventFilter(this);
-  // 4. Timers.
-  _persistTimer.stop();
-  _noticeTimer.stop();
-  // 6. The final write, from the in-memory pack, without waiting.
-  if (_ready && _pack && _services.upsertPack && _primary && _primary->isInitialized()) {
-    upsertDetached(_services.upsertPack, progressPack(*_pack));
-  }
-  // 7. The primary tick is unsubscribed and the players released.
-  if (_primary) {
-    disconnect(_primary.get(), nullptr, this, nullptr);
-    releaseAndDrop(std::move(_primary));
-  }
-  disconnect(qApp, nullptr, this, nullptr);
+  removeKeyPaths();
+  // The controller goes before the views it feeds: its final write reads the player, and the
+  // views must not draw a state that is being taken apart.
+  disconnect(_controller, nullptr, this, nullptr);
+  if (_layout) _layout->detachPlayerViews();
+  delete _controller;
+  _controller = nullptr;
 }
-
-void PracticeScreen::runDetached(QCoro::Task<void> task) {
-  // Keeps a started task's error from escaping: the write's failure is not shown to the user.
-  [](QCoro::Task<void> t) -> QCoro::Task<void> {
-    try {
-      co_await std::move(t);
-    } catch (...) {
-    }
-  }(std::move(task));
-}
-
-QCoro::Task<QVariant> PracticeScreen::nativeKeyIgnored() { co_return QVariant(); }
 
 void PracticeScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (_firstFrameDone) return;
   _firstFrameDone = true;
   setFocus();
-  // 6. After the first frame: enable the host's key monitor, then open the pack.
-  QTimer::singleShot(0, this, [this] { showFirstFrameWork(); });
+  // After the first frame: enable the host's key monitor, then open the pack.
+  QTimer::singleShot(0, this, [this] {
+    sendKeysEnabled(true);
+    _controller->start();
+  });
 }
 
-void PracticeScreen::showFirstFrameWork() {
-  sendKeysEnabled(true);
-  runDetached(_bootstrap());
-}
-
-void PracticeScreen::sendKeysEnabled(bool enabled) {
-  if (!_services.channels) return;
-  invokeDetached(_services.channels, QStringLiteral("setEnabled"), QVariant(enabled));
-}
-
-void PracticeScreen::bumpUiTick() {
-  if (!mounted()) return;
-  ++_uiTick;
-  emit uiTicked();
-}
-
-void PracticeScreen::rebuild() {
-  if (!mounted()) return;
-  rebuildBody();
-  emit rebuildRequested();
-}
-
-void PracticeScreen::rebuildBody() {
-  enum class Body { error, opening, ready };
-  const Body want = _openError ? Body::error : (!_ready ? Body::opening : Body::ready);
-  const QString name = want == Body::error ? QStringLiteral("practice_error")
-                       : want == Body::opening ? QStringLiteral("practice_loading")
-                                               : QStringLiteral("practice_layout");
-  if (_bodyWidget && _bodyWidget->objectName() == name && want != Body::error) {
-    if (_layout) _layout->rebuild();
+void PracticeScreen::showBody() {
+  const PracticeState& state = _controller->state();
+  using Body = PracticeState::Body;
+  const QString name = state.body == Body::error     ? QStringLiteral("practice_error")
+                       : state.body == Body::opening ? QStringLiteral("practice_loading")
+                                                     : QStringLiteral("practice_layout");
+  if (_bodyWidget && _bodyWidget->objectName() == name && state.body != Body::error) {
+    if (_layout) _layout->rebuild(state);
     return;
   }
   if (_bodyWidget) {
@@ -229,9 +77,9 @@ void PracticeScreen::rebuildBody() {
     _layout = nullptr;
   }
   QWidget* body = nullptr;
-  if (want == Body::error) {
-    body = _practiceError();
-  } else if (want == Body::opening) {
+  if (state.body == Body::error) {
+    body = buildErrorBody(state);
+  } else if (state.body == Body::opening) {
     body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
     column->addStretch();
@@ -243,7 +91,7 @@ void PracticeScreen::rebuildBody() {
     column->addWidget(spinner, 0, Qt::AlignHCenter);
     column->addStretch();
   } else {
-    _layout = new PracticeLayoutView(this);
+    _layout = new PracticeLayoutView(_intents, _controller->primary(), state, this);
     body = _layout;
   }
   body->setObjectName(name);
@@ -251,111 +99,69 @@ void PracticeScreen::rebuildBody() {
   _bodyWidget = body;
 }
 
+QWidget* PracticeScreen::buildErrorBody(const PracticeState& state) {
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* page = new QWidget;
+  auto* outer = new QVBoxLayout(page);
+  outer->addStretch();
+  auto* column = new QWidget(page);
+  column->setMaximumWidth(480);
+  auto* layout = new QVBoxLayout(column);
+  layout->setSpacing(12);
+  auto* icon = new QLabel(QString::fromUtf8("🎞"), column);
+  icon->setAlignment(Qt::AlignCenter);
+  icon->setStyleSheet(QStringLiteral("font-size:40px;"));
+  auto* title = new QLabel(QString::fromUtf8("暂时无法开始练习"), column);
+  title->setObjectName(QStringLiteral("practice_error_title"));
+  title->setAlignment(Qt::AlignCenter);
+  title->setStyleSheet(QStringLiteral("font-size:20px;font-weight:600;"));
+  auto* message = new QLabel(state.openError.value_or(QString()), column);
+  message->setObjectName(QStringLiteral("practice_error_message"));
+  message->setWordWrap(true);
+  message->setAlignment(Qt::AlignCenter);
+  auto* kept = new QLabel(QString::fromUtf8("已有练习记录和录像仍保留。"), column);
+  kept->setAlignment(Qt::AlignCenter);
+  layout->addWidget(icon);
+  layout->addWidget(title);
+  layout->addWidget(message);
+  layout->addWidget(kept);
+
+  auto* retry = makeFilledButton(QString::fromUtf8("重试打开"), column);
+  retry->setObjectName(QStringLiteral("practice_retry"));
+  retry->setEnabled(!state.opening);
+  connect(retry, &QPushButton::clicked, _intents, &PracticeIntents::retryPressed);
+  layout->addWidget(retry);
+  if (state.hasPack) {
+    auto* choose = makeOutlinedButton(QString::fromUtf8("重新选择示范视频"), column);
+    choose->setObjectName(QStringLiteral("practice_choose_video"));
+    choose->setEnabled(!state.opening);
+    connect(choose, &QPushButton::clicked, _intents, &PracticeIntents::chooseVideoPressed);
+    layout->addWidget(choose);
+  }
+  auto* back = makeTextButton(QString::fromUtf8("返回练习库"), column);
+  back->setObjectName(QStringLiteral("practice_back_to_library"));
+  connect(back, &QPushButton::clicked, _intents, &PracticeIntents::leavePressed);
+  layout->addWidget(back);
+
+  outer->addWidget(column, 0, Qt::AlignHCenter);
+  outer->addStretch();
+  scroll->setWidget(page);
+  return scroll;
+}
+
 bool PracticeScreen::mayPop() const {
-  // Closing is always the screen's own decision: leave fullscreen first, else leave properly.
-  QTimer::singleShot(0, const_cast<PracticeScreen*>(this), [self = QPointer<PracticeScreen>(
-                                                                  const_cast<PracticeScreen*>(this))] {
-    if (self) self->handleBackRequest();
+  // Closing is always the workspace's own decision: leave fullscreen first, else leave properly.
+  QTimer::singleShot(0, _controller, [controller = QPointer<PracticeController>(_controller)] {
+    if (controller) controller->handleBackRequest();
   });
   return false;
 }
 
-void PracticeScreen::handleBackRequest() {
-  if (!mounted()) return;
-  if (_fullscreen) {
-    _fullscreen = false;
-    _chromeHidden = false;
-    rebuild();
-    return;
-  }
-  runDetached(_leavePractice());
-}
-
-void PracticeScreen::_flashAb(const QString& text) {
-  _noticeTimer.stop();
-  _notice = text;
-  bumpUiTick();
-  _noticeTimer.start(kNoticeMs);
-}
-
-void PracticeScreen::_cancelPreparation() {
-  ++_prepToken;
-  if (_prepRemaining != 0) {
-    _prepRemaining = 0;
-    bumpUiTick();
-  }
-}
-
-QCoro::Task<void> PracticeScreen::_leavePractice() {
-  QPointer<PracticeScreen> self(this);
-  // 1. Every running start, scrub and loop return stops at its next check.
-  ++_playToken;
-  ++_loopToken;
-  _loopArmed = false;
-  // 2.
-  _cancelTraining();
-  _cancelPreparation();
-  // 3–6 concern follow recording, which this workspace does not offer yet.
-  // 7.
-  if (_transportBusy && _primary) {
-    co_await _coordinator.setPlaying(_ghost, mode(), false, _primary.get(), _secondary);
-    if (!self) co_return;  // the screen went away while pausing
-  }
-  _persistTimer.stop();
-  try {
-    co_await _persistProgress(true);
-  } catch (...) {
-    // The forced write failed: the screen stays open so that nothing is lost.
-    co_return;
-  }
-  if (!self) co_return;  // gone while writing
+void PracticeScreen::closeAfterLeaving() {
   emit leftPractice();
   if (Navigator* navigator = Navigator::of(this)) navigator->remove(this);
-}
-
-void PracticeScreen::didChangeAppLifecycleState(Qt::ApplicationState state) {
-  if (state != Qt::ApplicationInactive && state != Qt::ApplicationHidden && state != Qt::ApplicationSuspended) return;
-  if (!mounted()) return;
-  // 1.
-  ++_playToken;
-  ++_loopToken;
-  _loopArmed = false;
-  _resumeAfterScrub = false;
-  _transportBusy = false;
-  _scrubPreview.reset();
-  // 2.
-  auto pauseAll = [](QPointer<PracticeScreen> self) -> QCoro::Task<void> {
-    try {
-      co_await self->_pausePlayers();
-    } catch (...) {
-      if (self) self->_flashAb(QStringLiteral("练习暂停未完成，请返回后重试"));
-    }
-  };
-  pauseAll(QPointer<PracticeScreen>(this));
-  // 3.
-  _cancelPreparation();
-  _cancelTraining();
-  bumpUiTick();
-}
-
-bool PracticeScreen::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isVisible()) {
-    if (_onHardwareKey(*static_cast<QKeyEvent*>(event))) return true;
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-qint64 PracticeScreen::primaryPositionMs() const {
-  return _primary ? std::chrono::duration_cast<std::chrono::milliseconds>(_primary->position()).count() : 0;
-}
-
-qint64 PracticeScreen::primaryDurationMs() const {
-  return _primary ? std::chrono::duration_cast<std::chrono::milliseconds>(_primary->duration()).count() : 0;
-}
-
-ContinuationCheck PracticeScreen::tokenCheck(int token) {
-  QPointer<PracticeScreen> self(this);
-  return [self, token] { return self && self->mounted() && self->_playToken == token; };
 }
 
 }  // namespace vantelo

@@ -1,5 +1,5 @@
 // The three practice shortcuts, from the application's own keyboard and from the host's key
-// monitor on `vantelo/keys`.
+// monitor on `vantelo/keys`; the controller decides what each key does.
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -9,10 +9,59 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include "core/channel/channel_registry.h"
 #include "features/practice/presentation/screens/practice_screen.h"
 #include "ui/widgets/modal_route.h"
 
 namespace vantelo {
+
+namespace {
+
+const char* const kKeysChannelName = "vantelo/keys";
+
+QCoro::Task<void> invokeDetached(ChannelRegistry* channels, QString method, QVariant arguments) {
+  try {
+    co_await channels->invoke(QString::fromLatin1(kKeysChannelName), std::move(method), std::move(arguments));
+  } catch (...) {
+    // No key monitor in this process (tests, other hosts): the in-app key path still works.
+  }
+}
+
+}  // namespace
+
+void PracticeScreen::installKeyPaths() {
+  // The in-app keyboard path sees key presses before the focused widget.
+  qApp->installEventFilter(this);
+  if (_channels) {
+    _channels->setApplicationHandler(
+        QString::fromLatin1(kKeysChannelName),
+        [self = QPointer<PracticeScreen>(this)](QString method, QVariant arguments) -> QCoro::Task<QVariant> {
+          if (!self) return nativeKeyIgnored();
+          return self->_onNativeKey(std::move(method), std::move(arguments));
+        });
+  }
+}
+
+void PracticeScreen::removeKeyPaths() {
+  // The host stops sending keys; the handlers go.
+  sendKeysEnabled(false);
+  if (_channels) _channels->setApplicationHandler(QString::fromLatin1(kKeysChannelName), {});
+  qApp->removeEventFilter(this);
+}
+
+void PracticeScreen::sendKeysEnabled(bool enabled) {
+  if (!_channels) return;
+  invokeDetached(_channels, QStringLiteral("setEnabled"), QVariant(enabled));
+}
+
+QCoro::Task<QVariant> PracticeScreen::nativeKeyIgnored() { co_return QVariant(); }
+
+bool PracticeScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isVisible()) {
+    if (_onHardwareKey(*static_cast<QKeyEvent*>(event))) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 QString PracticeScreen::_keyName(int key) {
   switch (key) {
@@ -37,39 +86,21 @@ bool PracticeScreen::_isEditingText() {
   return qobject_cast<QAbstractSpinBox*>(focus) != nullptr;
 }
 
-bool PracticeScreen::_dispatchPracticeKey(const QString& name) {
-  // While recording, the keys are consumed and do nothing.
-  if (recordingActive()) return true;
-  if (name == QLatin1String("space")) {
-    runDetached(_togglePlay());
-    return true;
-  }
-  if (name == QLatin1String("comma")) {
-    _nudgeEightWindow(-1);
-    return true;
-  }
-  if (name == QLatin1String("period")) {
-    _nudgeEightWindow(+1);
-    return true;
-  }
-  return false;
-}
-
 bool PracticeScreen::_onHardwareKey(const QKeyEvent& event) {
   // Key-downs only; repeats are ignored here (the host path sends them).
   if (event.type() != QEvent::KeyPress || event.isAutoRepeat()) return false;
-  if (!mounted() || _isEditingText()) return false;
+  if (!_controller || _isEditingText()) return false;
   // A dialog over the screen keeps its own keys.
   if (QWidget* focus = QApplication::focusWidget(); focus && ModalRoute::of(focus)) return false;
   const QString name = _keyName(event.key());
   if (name.isEmpty()) return false;
-  return _dispatchPracticeKey(name);
+  return _controller->dispatchPracticeKey(name);
 }
 
 QCoro::Task<QVariant> PracticeScreen::_onNativeKey(QString method, QVariant arguments) {
-  if (method == QLatin1String("keyDown") && mounted() && !_isEditingText()) {
+  if (method == QLatin1String("keyDown") && _controller && !_isEditingText()) {
     const QVariant key = arguments.toMap().value(QString::fromLatin1("key"));
-    if (key.typeId() == QMetaType::QString) _dispatchPracticeKey(key.toString());
+    if (key.typeId() == QMetaType::QString) _controller->dispatchPracticeKey(key.toString());
   }
   co_return QVariant();
 }

@@ -8,21 +8,21 @@
 
 #include "core/ports/media_player_controller.h"
 #include "features/comparison/zoomable_video.h"
-#include "features/practice/presentation/screens/practice_screen.h"
+#include "features/practice/presentation/controller/practice_state.h"
+#include "features/practice/presentation/screens/practice_intents.h"
 
 namespace vantelo {
 
-PracticeStage::PracticeStage(PracticeScreen* screen, QWidget* parent) : QFrame(parent), _screen(screen) {
+PracticeStage::PracticeStage(PracticeIntents* intents, MediaPlayerController* player, QWidget* parent)
+    : QFrame(parent), _intents(intents), _player(player) {
   setObjectName(QStringLiteral("practice_stage"));
   setAttribute(Qt::WA_StyledBackground);
-  QWidget* picture = screen->primary() ? screen->primary()->originalView(screen->mirrorView()) : new QWidget;
+  QWidget* picture = player ? player->originalView(false) : new QWidget;
   _zoom = new ZoomableVideo(picture, this);
   _zoom->setObjectName(QStringLiteral("practice_reference_view"));
   _zoom->setScaleLimits(1.0, 4.0);
-  _zoom->setDoubleTapAction([screen] { screen->_toggleFullscreen(); });
-  _zoom->setFocusCallback([screen](std::optional<VideoFocus> focus) {
-    PracticeScreen::runDetached(screen->_saveVideoFocus(focus));
-  });
+  _zoom->setDoubleTapAction([intents] { emit intents->fullscreenToggled(); });
+  _zoom->setFocusCallback([intents](std::optional<VideoFocus> focus) { emit intents->focusChanged(focus); });
   _zoom->setViewHook([this](double scale, QPointF focus) { applyView(scale, focus); });
 
   _countdown = new QLabel(this);
@@ -55,7 +55,7 @@ PracticeStage::PracticeStage(PracticeScreen* screen, QWidget* parent) : QFrame(p
   _corner->setCursor(Qt::PointingHandCursor);
   _corner->setStyleSheet(QStringLiteral(
       "QPushButton{background:rgba(0,0,0,170);color:white;border-radius:6px;padding:4px 10px;}"));
-  connect(_corner, &QPushButton::clicked, this, [screen] { screen->_toggleFullscreen(); });
+  connect(_corner, &QPushButton::clicked, intents, &PracticeIntents::fullscreenToggled);
   setFullscreen(false);
 }
 
@@ -66,18 +66,20 @@ void PracticeStage::setFullscreen(bool fullscreen) {
                                             "border-radius:12px;}"));
   _corner->setText(fullscreen ? QStringLiteral("⤡ 退出全屏") : QStringLiteral("⤢ 全屏"));
   // A single tap collapses the controls, except in fullscreen.
-  PracticeScreen* screen = _screen;
+  PracticeIntents* intents = _intents;
   if (fullscreen) {
     _zoom->setTapAction({});
   } else {
-    _zoom->setTapAction([screen] { screen->_toggleChrome(); });
+    _zoom->setTapAction([intents] { emit intents->chromeToggled(); });
   }
   place();
 }
 
-void PracticeStage::applyMirror() {
-  if (MediaPlayerController* primary = _screen->primary()) {
-    primary->originalView(_screen->mirrorView());
+void PracticeStage::applyMirror(bool mirrored) {
+  if (_mirrored == mirrored) return;
+  _mirrored = mirrored;
+  if (_player) {
+    _player->originalView(mirrored);
     applyView(_scale, _focus);
   }
 }
@@ -85,21 +87,21 @@ void PracticeStage::applyMirror() {
 void PracticeStage::applyView(double scale, QPointF focus) {
   _scale = scale;
   _focus = focus;
-  if (MediaPlayerController* primary = _screen->primary()) {
+  if (_player) {
     VideoStageTransform transform;
-    transform.mirrored = _screen->mirrorView();
+    transform.mirrored = _mirrored.value_or(false);
     transform.zoom = scale;
     transform.focus = focus;
-    primary->setStageTransform(transform);
+    _player->setStageTransform(transform);
   }
 }
 
-void PracticeStage::refresh() {
-  if (MediaPlayerController* primary = _screen->primary()) _zoom->setSourceAspectRatio(primary->sourceAspectRatio());
-  _zoom->setInitialFocus(_screen->_referenceFocus());
-  const int prep = _screen->prepRemaining();
-  const bool playing = _screen->primary() && _screen->primary()->isPlaying();
-  const bool feedback = _screen->transportBusy() && !_screen->scrubPreview() && !playing;
+void PracticeStage::refresh(const PracticeState& state) {
+  applyMirror(state.mirrorView);
+  if (_player) _zoom->setSourceAspectRatio(state.sourceAspectRatio);
+  _zoom->setInitialFocus(state.referenceFocus);
+  const int prep = state.prepRemaining;
+  const bool feedback = state.transportBusy && !state.scrubPreview && !state.playing;
   const QString countdown = prep != 0 ? QString::number(prep) + QStringLiteral("\n准备") : QString();
   // Most ticks change nothing here: lay out the overlays only when they change.
   if (_countdown->isHidden() == (prep != 0) || _countdown->text() != countdown || _feedback->isHidden() == feedback) {

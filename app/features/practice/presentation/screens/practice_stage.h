@@ -1,31 +1,37 @@
 #pragma once
 
-// The stage of the practice screen: the reference picture in a zoomable view, with the
-// preparation countdown, the start feedback panel and the fullscreen corner button above it.
+// The stage of the practice view: the reference picture in a zoomable view, with the
+// preparation countdown, the start feedback panel and the fullscreen corner button above it. It
+// draws the published state and reports taps, double taps and zoom focus changes as intents.
 
 #include <QFrame>
 #include <QPointer>
+#include <optional>
+
+#include "core/ports/media_player_controller.h"
 
 class QLabel;
 class QPushButton;
 
 namespace vantelo {
 
-class PracticeScreen;
+class PracticeIntents;
+struct PracticeState;
 class ZoomableVideo;
 
 class PracticeStage : public QFrame {
   Q_OBJECT
 
  public:
-  explicit PracticeStage(PracticeScreen* screen, QWidget* parent = nullptr);
+  // `player` gives the picture and takes the mirror and zoom transform; it may be null.
+  PracticeStage(PracticeIntents* intents, MediaPlayerController* player, QWidget* parent = nullptr);
 
   // Fullscreen drawing: no margin, border or rounded corners.
   void setFullscreen(bool fullscreen);
-  // The mirror state changed (_mirrorView).
-  void applyMirror();
-  // The overlays and the picture's aspect ratio and saved focus (on every _uiTick).
-  void refresh();
+  // The overlays, the mirror state and the picture's aspect ratio and saved focus.
+  void refresh(const PracticeState& state);
+  // The next refresh applies the mirror and zoom transform again (after the layout was rebuilt).
+  void reapply() { _mirrored.reset(); }
   // Takes the player's picture out of the stage (before the stage goes away).
   void detachPicture();
 
@@ -39,9 +45,12 @@ class PracticeStage : public QFrame {
 
  private:
   void place();
+  void applyMirror(bool mirrored);
   void applyView(double scale, QPointF focus);
 
-  PracticeScreen* _screen;
+  PracticeIntents* _intents;
+  QPointer<MediaPlayerController> _player;
+  std::optional<bool> _mirrored;
   ZoomableVideo* _zoom;
   QLabel* _countdown;
   QWidget* _feedback;

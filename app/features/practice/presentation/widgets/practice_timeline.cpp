@@ -10,7 +10,8 @@
 
 #include "core/ports/media_player_controller.h"
 #include "features/practice/presentation/screens/practice_format.h"
-#include "features/practice/presentation/screens/practice_screen.h"
+#include "features/practice/presentation/controller/practice_state.h"
+#include "features/practice/presentation/screens/practice_intents.h"
 #include "ui/theme/vantelo_colors.h"
 
 namespace vantelo {
@@ -74,8 +75,7 @@ void ScrubSlider::paintEvent(QPaintEvent* event) {
   }
 }
 
-PracticeTimeline::PracticeTimeline(PracticeScreen* screen, bool compact, QWidget* parent)
-    : QWidget(parent), _screen(screen) {
+PracticeTimeline::PracticeTimeline(PracticeIntents* intents, bool compact, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("practice_timeline_block"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -109,49 +109,45 @@ PracticeTimeline::PracticeTimeline(PracticeScreen* screen, bool compact, QWidget
   loop->addWidget(_loopB);
   column->addWidget(_loopRow);
 
-  // Timeline: fraction of the whole video.
-  auto timelineMs = [this](double f) { return qint64(std::llround(double(_screen->primaryDurationMs()) * f)); };
-  connect(_timeline, &ScrubSlider::dragStarted, this, [this] { _screen->_beginScrub(); });
-  connect(_timeline, &ScrubSlider::dragMoved, this, [this, timelineMs](double f) {
-    if (!_screen->recordingActive()) _screen->_previewScrub(timelineMs(f));
-  });
-  connect(_timeline, &ScrubSlider::dragEnded, this, [this, timelineMs](double f) {
-    PracticeScreen::runDetached(_screen->_endScrub(timelineMs(f)));
-  });
-  // Loop scrubber: fraction of A..B.
-  auto loopMs = [this](double f) -> qint64 {
-    const auto range = _screen->activeLoopRange();
-    if (!range) return 0;
-    const qint64 length = std::clamp<qint64>(range->endMs - range->startMs, 1, kMaxLength);
-    return range->startMs + qint64(std::llround(double(length) * f));
-  };
-  connect(_loop, &ScrubSlider::dragStarted, this, [this] { _screen->_beginScrub(); });
-  connect(_loop, &ScrubSlider::dragMoved, this, [this, loopMs](double f) {
-    if (!_screen->recordingActive()) _screen->_previewScrub(loopMs(f));
-  });
-  connect(_loop, &ScrubSlider::dragEnded, this, [this, loopMs](double f) {
-    PracticeScreen::runDetached(_screen->_endScrub(loopMs(f)));
-  });
-  refresh();
+  // Timeline: fraction of the whole video; loop scrubber: fraction of A..B.
+  for (ScrubSlider* slider : {_timeline, _loop}) {
+    const bool whole = slider == _timeline;
+    connect(slider, &ScrubSlider::dragStarted, intents, &PracticeIntents::scrubStarted);
+    connect(slider, &ScrubSlider::dragMoved, intents, [this, intents, whole](double f) {
+      emit intents->scrubMoved(whole ? timelineMs(f) : loopMs(f));
+    });
+    connect(slider, &ScrubSlider::dragEnded, intents, [this, intents, whole](double f) {
+      emit intents->scrubEnded(whole ? timelineMs(f) : loopMs(f));
+    });
+  }
+  _loopRow->hide();
 }
 
-qint64 PracticeTimeline::shownPositionMs() const { return _screen->scrubPreview().value_or(_screen->primaryPositionMs()); }
+qint64 PracticeTimeline::timelineMs(double f) const { return qint64(std::llround(double(_durationMs) * f)); }
 
-void PracticeTimeline::refresh() {
-  const qint64 shown = shownPositionMs();
-  const qint64 duration = _screen->primaryDurationMs();
+qint64 PracticeTimeline::loopMs(double f) const {
+  if (!_range) return 0;
+  const qint64 length = std::clamp<qint64>(_range->second - _range->first, 1, kMaxLength);
+  return _range->first + qint64(std::llround(double(length) * f));
+}
+
+void PracticeTimeline::refresh(const PracticeState& state) {
+  const qint64 shown = state.positionMs;
+  const qint64 duration = state.durationMs;
+  _durationMs = duration;
   _position->setText(formatClock(shown));
   _duration->setText(formatClock(duration));
   _timeline->setFraction(duration > 0 ? double(shown) / double(duration) : 0.0);
   QList<double> markers;
-  const auto& s = _screen->session();
+  const auto& s = state.session;
   if (duration > 0) {
     if (s.startMs) markers << double(*s.startMs) / double(duration);
     if (s.endMs) markers << double(*s.endMs) / double(duration);
   }
   _timeline->setMarkers(markers);
 
-  const auto range = _screen->activeLoopRange();
+  const auto range = state.activeLoopRange;
+  _range = range ? std::optional<std::pair<qint64, qint64>>({range->startMs, range->endMs}) : std::nullopt;
   _loopRow->setVisible(range.has_value());
   if (range) {
     _loopLabel->setText(s.loopMode == PracticeLoopMode::eightCount ? QStringLiteral("8拍内") : QStringLiteral("循环内"));

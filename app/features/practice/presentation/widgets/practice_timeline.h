@@ -2,7 +2,7 @@
 
 // The timeline block of the practice bar: the position, a slider over the whole video with thin
 // A and B markers, the duration, and — while a loop range is active — the loop scrubber that
-// spans only A..B. Both sliders scrub through the screen's begin/preview/end steps.
+// spans only A..B. Both sliders report their drags as scrub intents in milliseconds.
 
 #include <QSlider>
 #include <QWidget>
@@ -12,7 +12,8 @@ class QLabel;
 
 namespace vantelo {
 
-class PracticeScreen;
+class PracticeIntents;
+struct PracticeState;
 
 // A slider that jumps to the pressed point and reports its drag as begin / move / end, with a
 // fraction 0..1. Marker fractions are drawn as thin vertical lines.
@@ -50,19 +51,22 @@ class PracticeTimeline : public QWidget {
   Q_OBJECT
 
  public:
-  PracticeTimeline(PracticeScreen* screen, bool compact, QWidget* parent = nullptr);
+  PracticeTimeline(PracticeIntents* intents, bool compact, QWidget* parent = nullptr);
 
-  // Takes the screen's current position, marks and loop range (the practice bar's repaint).
-  void refresh();
+  // Takes the workspace's position, marks and loop range (the practice bar's repaint).
+  void refresh(const PracticeState& state);
 
   ScrubSlider* timeline() const { return _timeline; }
   ScrubSlider* loopScrubber() const { return _loop; }
   QWidget* loopRow() const { return _loopRow; }
 
  private:
-  qint64 shownPositionMs() const;
+  // The drag fractions in milliseconds, from the state last drawn.
+  qint64 timelineMs(double fraction) const;
+  qint64 loopMs(double fraction) const;
 
-  PracticeScreen* _screen;
+  qint64 _durationMs = 0;
+  std::optional<std::pair<qint64, qint64>> _range;
   QLabel* _position;
   ScrubSlider* _timeline;
   QLabel* _duration;

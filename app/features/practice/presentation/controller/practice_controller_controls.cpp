@@ -1,11 +1,12 @@
-// The controls the practice layout owns outright: collapsing, fullscreen, mirror, sound, the loop
-// switch, the preparation time, and the saved zoom focus of the reference view.
+// The practice keys and the controls the practice layout owns outright: collapsing, fullscreen,
+// mirror, sound, the loop switch, the preparation time, and the saved zoom focus of the
+// reference view.
 
+#include "core/errors.h"
 #include "core/ports/media_player_controller.h"
-#include "core/time/clock.h"
-#include "features/practice/presentation/screens/practice_layout_view.h"
-#include "features/practice/presentation/screens/practice_screen.h"
-#include "features/practice/presentation/screens/practice_stage.h"
+#include "features/practice/presentation/controller/practice_clock.h"
+#include "features/practice/presentation/controller/practice_controller.h"
+#include "features/practice/presentation/controller/practice_tasks.h"
 
 namespace vantelo {
 
@@ -14,46 +15,58 @@ constexpr qint64 kMirrorDebounceMicros = 50'000;
 const char* const kPrimaryFocusKey = "primary";
 }  // namespace
 
-void PracticeScreen::_toggleChrome() {
+bool PracticeController::dispatchPracticeKey(const QString& name) {
+  // While recording, the keys are consumed and do nothing.
+  if (recordingActive()) return true;
+  if (name == QLatin1String("space")) {
+    runPracticeTask(togglePlay(), "play key");
+    return true;
+  }
+  // The other keys belong to the parts; one nobody uses stays with the focused widget.
+  for (PracticePart* part : parts())
+    if (part->handleKey(name)) return true;
+  return false;
+}
+
+void PracticeController::toggleChrome() {
   _chromeHidden = !_chromeHidden;
   rebuild();
 }
 
-void PracticeScreen::_toggleFullscreen() {
+void PracticeController::toggleFullscreen() {
   _fullscreen = !_fullscreen;
   // Leaving fullscreen always brings the control area back.
   _chromeHidden = _fullscreen;
   rebuild();
 }
 
-void PracticeScreen::_toggleMirror() {
-  const qint64 now = steadyMicros();
+void PracticeController::toggleMirror() {
+  const qint64 now = _clock.steadyMicros();
   if (_lastMirrorTapAt && now - *_lastMirrorTapAt < kMirrorDebounceMicros) return;
   _lastMirrorTapAt = now;
   _vm.setMirror(!session().mirrored);
   _mirrorView = session().mirrored;
-  if (_layout) _layout->stage()->applyMirror();
   bumpUiTick();
-  _schedulePersist();
+  schedulePersist();
 }
 
-QCoro::Task<void> PracticeScreen::_toggleSound() {
-  QPointer<PracticeScreen> self(this);
+QCoro::Task<void> PracticeController::toggleSound() {
+  QPointer<PracticeController> self(this);
   if (!_primary) co_return;
   const bool wasMuted = _primary->isMuted();
   co_await _primary->setMuted(!wasMuted);
   if (!self) co_return;  // closed while the volume changed
   _compareListen = wasMuted ? QString::fromLatin1("left") : QString::fromLatin1("mute");
   bumpUiTick();
-  co_await _persistProgress();
+  co_await persistProgress();
 }
 
-QCoro::Task<void> PracticeScreen::_setLoopSwitch(bool on) {
-  QPointer<PracticeScreen> self(this);
+QCoro::Task<void> PracticeController::setLoopSwitch(bool on) {
+  QPointer<PracticeController> self(this);
   const PracticeSession& s = session();
   if (on) {
     if (!s.startMs || !s.endMs || *s.startMs >= *s.endMs) {
-      co_await _editLoopRange();
+      co_await editLoopRange();
       co_return;
     }
     _vm.setLoop(PracticeLoopMode::ab, true);
@@ -61,12 +74,12 @@ QCoro::Task<void> PracticeScreen::_setLoopSwitch(bool on) {
     _vm.setLoop(s.loopMode, false);
   }
   rebuild();
-  co_await _persistProgress();
+  co_await persistProgress();
 }
 
-QCoro::Task<void> PracticeScreen::_setPreparationSeconds(int seconds) {
-  QPointer<PracticeScreen> self(this);
-  _cancelPreparation();
+QCoro::Task<void> PracticeController::setPreparationSeconds(int seconds) {
+  QPointer<PracticeController> self(this);
+  cancelPreparation();
   if (!_pack || !_services.upsertPack) co_return;
   DancePack base = _services.packById ? _services.packById(_pack->id).value_or(*_pack) : *_pack;
   DancePack next = base.copyWith({.preparationSeconds = seconds});
@@ -74,6 +87,7 @@ QCoro::Task<void> PracticeScreen::_setPreparationSeconds(int seconds) {
     co_await _services.upsertPack(next);
   } catch (...) {
     // Not reported: the pack keeps its old preparation time.
+    qCWarning(practiceLog) << "preparation time not stored:" << errorText(std::current_exception());
     co_return;
   }
   if (!self) co_return;  // closed while writing
@@ -81,14 +95,14 @@ QCoro::Task<void> PracticeScreen::_setPreparationSeconds(int seconds) {
   rebuild();
 }
 
-std::optional<VideoFocus> PracticeScreen::_referenceFocus() const {
+std::optional<VideoFocus> PracticeController::referenceFocus() const {
   if (!_pack || _referencePath != _pack->activeVideoPath()) return std::nullopt;
   const QString key = _pack->activeAngleId.value_or(QString::fromLatin1(kPrimaryFocusKey));
   return _pack->videoFocus.value(key);
 }
 
-QCoro::Task<void> PracticeScreen::_saveVideoFocus(std::optional<VideoFocus> focus) {
-  QPointer<PracticeScreen> self(this);
+QCoro::Task<void> PracticeController::saveVideoFocus(std::optional<VideoFocus> focus) {
+  QPointer<PracticeController> self(this);
   if (!_pack || !_services.upsertPack || _referencePath != _pack->activeVideoPath()) co_return;
   DancePack base = _services.packById ? _services.packById(_pack->id).value_or(*_pack) : *_pack;
   const QString key = base.activeAngleId.value_or(QString::fromLatin1(kPrimaryFocusKey));
@@ -97,7 +111,7 @@ QCoro::Task<void> PracticeScreen::_saveVideoFocus(std::optional<VideoFocus> focu
   try {
     co_await _services.upsertPack(next);
   } catch (...) {
-    if (self) _flashAb(QString::fromUtf8("视野未保存，当前缩放仍可使用"));
+    if (self) flash(QString::fromUtf8("视野未保存，当前缩放仍可使用"));
     co_return;
   }
   if (self) _pack = next;

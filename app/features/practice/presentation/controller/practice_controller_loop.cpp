@@ -5,11 +5,11 @@
 
 #include "core/errors.h"
 #include "core/ports/media_player_controller.h"
-#include "core/time/clock.h"
+#include "features/practice/presentation/controller/practice_clock.h"
+#include "features/practice/presentation/controller/practice_controller.h"
+#include "features/practice/presentation/controller/practice_slots.h"
+#include "features/practice/presentation/controller/practice_tasks.h"
 #include "features/practice/presentation/screens/practice_format.h"
-#include "features/practice/presentation/screens/practice_screen.h"
-#include "features/practice/presentation/screens/practice_slots.h"
-#include "features/practice/presentation/screens/practice_training.h"
 #include "features/practice/presentation/widgets/loop_range_sheet.h"
 
 namespace vantelo {
@@ -19,22 +19,17 @@ constexpr qint64 kUiTickMicros = 250'000;
 constexpr qint64 kArmedMarginMs = 500;
 }  // namespace
 
-void PracticeScreen::_onPrimaryTick() {
-  // 1.
+void PracticeController::_onPrimaryTick() {
   if (!mounted() || !_primary) return;
-  // 2. Silent: the tick repaints through the counters below, never the whole screen.
+  // Silent: the tick repaints through the counters below, never the whole screen.
   const qint64 positionMs = primaryPositionMs();
   _vm.updatePlayback(positionMs, _primary->speed());
-  // 3 (follow auto-finish) belongs to a later mode.
-  // 4.
-  if (_trainingPart) _trainingPart->_trainingTick();
-  // 5.
+  // The parts follow the tick (the training runner ends its steps here).
+  for (PracticePart* part : parts()) part->primaryTicked();
   const auto range = activeLoopRange();
-  // 6.
   const auto duration = _primary->duration();
   const bool playing = _primary->isPlaying();
   const bool atEnd = duration.count() >= 1 && _primary->position() >= duration;
-  // 7.
   if (!range) {
     _loopArmed = false;
   } else if (playing) {
@@ -42,31 +37,30 @@ void PracticeScreen::_onPrimaryTick() {
   } else if (!_loopReturning && primaryDurationMs() - positionMs > kArmedMarginMs) {
     _loopArmed = false;
   }
-  // 8–9. The loop wraps only at B; a paused player never wraps unless it stopped by itself at the
+  // The loop wraps only at B; a paused player never wraps unless it stopped by itself at the
   // media end while loop playback ran (B at the end of the video).
   const bool mayWrap = playing ? true : (atEnd ? _loopArmed : false);
   // While a training run is in progress there is no target: step ends are the run's business.
-  const bool trainingRuns = _trainingPart && _trainingPart->running();
-  if (auto target = trainingRuns ? std::nullopt : _vm.loopSeekTarget(positionMs, mayWrap); target && !_loopReturning) {
-    runDetached(_returnToLoopStart(*target));
+  bool held = false;
+  for (PracticePart* part : parts()) held = held || part->holdsLoop();
+  if (auto target = held ? std::nullopt : _vm.loopSeekTarget(positionMs, mayWrap); target && !_loopReturning) {
+    runPracticeTask(_returnToLoopStart(*target), "return to the loop start");
   }
-  // 10–11 (soft sync of followers, live count) belong to later modes.
-  // 12. Throttled repaint of the transport areas, with the progress write.
+  // Throttled repaint of the transport areas, with the progress write.
   const std::pair<bool, bool> status{_primary->isPlaying(), _transportBusy || _loopReturning};
-  const qint64 now = steadyMicros();
+  const qint64 now = _clock.steadyMicros();
   if (!_lastPlaybackStatus || status != *_lastPlaybackStatus || !_lastUiTickAt ||
       now - *_lastUiTickAt >= kUiTickMicros) {
     _lastUiTickAt = now;
     bumpUiTick();
-    _schedulePersist();
+    schedulePersist();
   }
   _lastPlaybackStatus = status;
 }
 
-QCoro::Task<void> PracticeScreen::_returnToLoopStart(qint64 targetMs) {
-  QPointer<PracticeScreen> self(this);
-  // 1.
-  _suspendBeatCues();
+QCoro::Task<void> PracticeController::_returnToLoopStart(qint64 targetMs) {
+  QPointer<PracticeController> self(this);
+  interruptPlayback();
   _loopReturning = true;
   const int token = ++_loopToken;
   const auto range = activeLoopRange();
@@ -74,15 +68,18 @@ QCoro::Task<void> PracticeScreen::_returnToLoopStart(qint64 targetMs) {
     return self && self->mounted() && self->_loopToken == token && self->activeLoopRange() == range;
   };
   try {
-    // 2.
-    co_await _coordinator.setPlaying(_ghost, mode(), false, _primary.get(), _secondary);
-    // 3–5. Only the primary seeks here: followers are not part of the solo workspace yet.
+    const PracticeFollowers f = followers();
+    QCoro::Task<void> pause = _coordinator.setPlaying(f.ghost, mode(), false, _primary.get(), f.secondary);
+    co_await std::move(pause);
+    // Only the primary seeks here; followers are positioned by the start through their mappings.
     if (stillValid()) {
-      co_await _primary->seek(std::chrono::milliseconds(targetMs));
+      QCoro::Task<void> seek = _primary->seek(std::chrono::milliseconds(targetMs));
+      co_await std::move(seek);
       if (stillValid()) {
-        // 6.
-        SetPlayingOptions options{comparisonMapping(), ghostMapping(), stillValid};
-        co_await _coordinator.setPlaying(ghostIfOn(), mode(), true, _primary.get(), _secondary, options);
+        const PracticeFollowers now = followers();
+        SetPlayingOptions options{now.secondaryPosition, now.ghostPosition, stillValid};
+        QCoro::Task<void> start = _coordinator.setPlaying(now.ghost, mode(), true, _primary.get(), now.secondary, options);
+        co_await std::move(start);
       }
     }
   } catch (...) {
@@ -91,17 +88,18 @@ QCoro::Task<void> PracticeScreen::_returnToLoopStart(qint64 targetMs) {
       _loopReturning = false;
       co_return;
     }
-    runDetached(loopReturnFailed(self));
+    runPracticeTask(loopReturnFailed(self), "stop after a failed loop return");
     co_return;
   }
-  // 7.
   if (self) _loopReturning = false;
 }
 
-QCoro::Task<void> PracticeScreen::loopReturnFailed(QPointer<PracticeScreen> self) {
+QCoro::Task<void> PracticeController::loopReturnFailed(QPointer<PracticeController> self) {
   std::exception_ptr pauseFailure;
   try {
-    co_await self->_coordinator.setPlaying(self->_ghost, self->mode(), false, self->_primary.get(), self->_secondary);
+    const PracticeFollowers f = self->followers();
+    QCoro::Task<void> pause = self->_coordinator.setPlaying(f.ghost, self->mode(), false, self->_primary.get(), f.secondary);
+    co_await std::move(pause);
   } catch (...) {
     pauseFailure = std::current_exception();
   }
@@ -109,97 +107,71 @@ QCoro::Task<void> PracticeScreen::loopReturnFailed(QPointer<PracticeScreen> self
   self->_loopReturning = false;
   if (pauseFailure) co_return;
   self->_loopArmed = false;
-  self->_flashAb(QString::fromUtf8("循环回跳失败，请重新播放"));
+  self->flash(QString::fromUtf8("循环回跳失败，请重新播放"));
 }
 
-QCoro::Task<void> PracticeScreen::_markA() {
-  _cancelTraining();
-  _cancelPreparation();
+QCoro::Task<void> PracticeController::markA() {
+  cancelTraining();
+  cancelPreparation();
   if (recordingActive()) co_return;
   const qint64 pos = std::max<qint64>(0, primaryPositionMs());
   _vm.markStart(pos);
   rebuild();
-  _flashAb(QString::fromUtf8("已设 A ") + formatClock(pos));
+  flash(QString::fromUtf8("已设 A ") + formatClock(pos));
   co_await updateActiveSlotBounds(false);
 }
 
-QCoro::Task<void> PracticeScreen::_markB() {
-  _cancelTraining();
-  _cancelPreparation();
+QCoro::Task<void> PracticeController::markB() {
+  cancelTraining();
+  cancelPreparation();
   if (recordingActive()) co_return;
   const qint64 pos = primaryPositionMs();
   const auto a = session().startMs;
   if (!a) {
-    _flashAb(QString::fromUtf8("请先打 A 点"));
+    flash(QString::fromUtf8("请先打 A 点"));
     co_return;
   }
   if (*a < pos) {
     _vm.markEnd(pos);
     rebuild();
-    _flashAb(QString::fromUtf8("循环 ") + formatClock(*a) + QString::fromUtf8(" – ") + formatClock(pos) +
+    flash(QString::fromUtf8("循环 ") + formatClock(*a) + QString::fromUtf8(" – ") + formatClock(pos) +
              QString::fromUtf8(" · 可拖「循环内」条"));
     co_await updateActiveSlotBounds(false);
     co_return;
   }
-  _flashAb(QString::fromUtf8("B 须晚于 A（当前 A ") + formatClock(*a) + QString::fromUtf8("）"));
+  flash(QString::fromUtf8("B 须晚于 A（当前 A ") + formatClock(*a) + QString::fromUtf8("）"));
 }
 
-QCoro::Task<void> PracticeScreen::_clearAb() {
+QCoro::Task<void> PracticeController::clearAb() {
   if (recordingActive()) co_return;
   _vm.clearLoop();
   rebuild();
-  _flashAb(QString::fromUtf8("已清除 A/B"));
+  flash(QString::fromUtf8("已清除 A/B"));
   co_await updateActiveSlotBounds(true);
 }
 
-QCoro::Task<void> PracticeScreen::updateActiveSlotBounds(bool clear) {
+QCoro::Task<void> PracticeController::updateActiveSlotBounds(bool clear) {
   // The active slot takes the new marks (or loses them) in the stored pack.
-  if (_slotsPart) {
-    co_await _slotsPart->_updateActiveSlotBounds(clear);
-    co_return;
-  }
-  const auto slotId = session().slotId;
-  if (!slotId || !_pack || !_services.upsertPack) co_return;
-  QPointer<PracticeScreen> self(this);
-  DancePack base = _services.packById ? _services.packById(_pack->id).value_or(*_pack) : *_pack;
-  QList<PracticeSlot> slotsCopy = base.slotList;
-  bool found = false;
-  for (auto& slot : slotsCopy) {
-    if (slot.id != *slotId) continue;
-    found = true;
-    const auto a = clear ? std::nullopt : session().startMs;
-    const auto b = clear ? std::nullopt : session().endMs;
-    slot = slot.copyWith({.aMs = a, .bMs = b, .clearA = !a.has_value(), .clearB = !b.has_value()});
-  }
-  if (!found) co_return;
-  DancePack next = base.copyWith({.slotList = slotsCopy});
-  try {
-    co_await _services.upsertPack(next);
-  } catch (...) {
-    if (self) _flashAb(QString::fromUtf8("练习段未保存：") + errorText(std::current_exception()));
-    co_return;
-  }
-  if (self) _pack = next;
+  QCoro::Task<void> update = _slotsPart->updateActiveSlotBounds(clear);
+  co_await std::move(update);
 }
 
-QCoro::Task<void> PracticeScreen::_editLoopRange() {
-  QPointer<PracticeScreen> self(this);
-  // 1.
-  _cancelTraining();
+QCoro::Task<void> PracticeController::editLoopRange() {
+  QPointer<PracticeController> self(this);
+  cancelTraining();
   if (recordingActive()) co_return;
-  _cancelPreparation();
-  // 2.
+  cancelPreparation();
   const qint64 dur = primaryDurationMs();
   if (dur <= 0) co_return;
-  // 3–5.
   const qint64 pos = std::clamp<qint64>(primaryPositionMs(), 0, dur);
   const LoopRangeProposal proposal = proposeLoopRange(dur, pos, session().startMs, session().endMs);
-  // 6.
-  const std::optional<LoopRange> answer = co_await showLoopRangeSheet(this, dur, proposal.startMs, proposal.endMs, pos);
-  // 7.
+  if (!_dialogParent) co_return;
+  QCoro::Task<std::optional<LoopRange>> sheet =
+      showLoopRangeSheet(_dialogParent.data(), dur, proposal.startMs, proposal.endMs, pos);
+  const std::optional<LoopRange> answer = co_await std::move(sheet);
   if (!self || !answer) co_return;  // cancelled, or the screen closed while the sheet was open
   if (answer->startMs < 0) {
-    co_await _clearAb();
+    co_await clearAb();
     co_return;
   }
   try {
@@ -212,63 +184,57 @@ QCoro::Task<void> PracticeScreen::_editLoopRange() {
   rebuild();
   co_await updateActiveSlotBounds(false);
   if (!self) co_return;
-  co_await _persistProgress();
+  co_await persistProgress();
 }
 
-void PracticeScreen::_beginScrub() {
+void PracticeController::beginScrub() {
   if (recordingActive() || !_primary) return;
-  // 2. A drag during a drag keeps the earlier resume decision.
+  // A drag during a drag keeps the earlier resume decision.
   if (_primary->isPlaying()) {
     _resumeAfterScrub = true;
   } else if (!_scrubPreview) {
     _resumeAfterScrub = false;
   }
-  // 3.
   _scrubToken = ++_playToken;
   ++_loopToken;
   _loopArmed = false;
   _transportBusy = true;
-  // 4.
   _scrubPreview = primaryPositionMs();
-  // 5. Started here, awaited by the end of the drag.
-  _scrubPause.emplace(_pausePlayers());
+  // Started here, awaited by the end of the drag.
+  _scrubPause.emplace(pausePlayers());
 }
 
-void PracticeScreen::_previewScrub(qint64 positionMs) {
+void PracticeController::previewScrub(qint64 positionMs) {
   if (recordingActive()) return;
   _scrubPreview = positionMs;
   bumpUiTick();
 }
 
-QCoro::Task<void> PracticeScreen::_endScrub(qint64 positionMs) {
+QCoro::Task<void> PracticeController::endScrub(qint64 positionMs) {
   if (recordingActive() || !_primary) co_return;
-  QPointer<PracticeScreen> self(this);
-  // 2.
+  QPointer<PracticeController> self(this);
   const bool resume = _resumeAfterScrub;
   const int token = _scrubToken;
   bool failed = false;
   try {
-    // 3.
     if (_scrubPause) {
       QCoro::Task<void> pause = std::move(*_scrubPause);
       _scrubPause.reset();
       co_await std::move(pause);
     }
     if (!self || _playToken != token) co_return;  // a newer request took over during the drag
-    // 4.
     co_await _primary->seek(std::chrono::milliseconds(std::max<qint64>(0, positionMs)));
     if (!self || _playToken != token) co_return;
-    // 5. Without followers there is no partner to position when not resuming.
+    // Without followers there is no partner to position when not resuming.
     if (resume) co_await _resumePlayers(token);
   } catch (...) {
     failed = true;
   }
   if (failed) {
-    // 6.
     if (!self || _playToken != token) co_return;
     std::exception_ptr pauseFailure;
     try {
-      co_await _pausePlayers();
+      co_await pausePlayers();
     } catch (...) {
       pauseFailure = std::current_exception();
     }
@@ -281,9 +247,8 @@ QCoro::Task<void> PracticeScreen::_endScrub(qint64 positionMs) {
       }
       std::rethrow_exception(pauseFailure);
     }
-    _flashAb(QString::fromUtf8("定位失败，请重试"));
+    flash(QString::fromUtf8("定位失败，请重试"));
   }
-  // 7.
   if (!self || _playToken != token) co_return;
   _scrubPreview.reset();
   _transportBusy = false;

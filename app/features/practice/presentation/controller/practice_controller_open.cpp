@@ -1,19 +1,15 @@
-// Opening the pack: the session from the pack, the reference video in the primary player, the
-// relocation of a missing video, and the error page.
+// Opening the pack: the session from the pack, the reference video in the primary player, and the
+// relocation of a missing video.
 
 #include <QFileInfo>
 #include <QLabel>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "core/errors.h"
 #include "core/ports/media_player_controller.h"
 #include "core/ports/video_source_rejected.h"
-#include "features/practice/presentation/screens/practice_screen.h"
-#include "ui/widgets/va_buttons.h"
+#include "features/practice/presentation/controller/practice_controller.h"
 #include "ui/widgets/va_dialog.h"
 
 namespace vantelo {
@@ -24,9 +20,9 @@ bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path)
 
 }  // namespace
 
-QCoro::Task<void> PracticeScreen::_bootstrap(bool chooseFile) {
+QCoro::Task<void> PracticeController::bootstrap(bool chooseFile) {
   if (_opening || !mounted()) co_return;
-  QPointer<PracticeScreen> self(this);
+  QPointer<PracticeController> self(this);
   _opening = true;
   _ready = false;
   _openError.reset();
@@ -43,16 +39,14 @@ QCoro::Task<void> PracticeScreen::_bootstrap(bool chooseFile) {
   if (failure) std::rethrow_exception(failure);
 }
 
-QCoro::Task<void> PracticeScreen::_openPractice(bool chooseFile) {
-  QPointer<PracticeScreen> self(this);
-  // 3.
+QCoro::Task<void> PracticeController::_openPractice(bool chooseFile) {
+  QPointer<PracticeController> self(this);
   std::optional<DancePack> pack = _services.packById ? _services.packById(_config.packId) : std::nullopt;
   if (!pack) {
     _openError = QString::fromUtf8("找不到这个舞段");
     rebuild();
     co_return;
   }
-  // 4.
   _vm.restoreFromPack(*pack, _config.resume);
   const PracticeSession restored = _vm.session();
   _pack = pack;
@@ -63,11 +57,8 @@ QCoro::Task<void> PracticeScreen::_openPractice(bool chooseFile) {
                    : pack->compareListen == QLatin1String("mute") ? QString::fromLatin1("mute")
                                                                   : QString::fromLatin1("left");
   if (pack->muted) _compareListen = QString::fromLatin1("mute");
-  // 5–7 (takes and comparison) belong to follow and compare modes.
-  // 8.
   DancePack current = _services.packById(_config.packId).value_or(*pack);
   try {
-    // 9.
     if (chooseFile || !fileExists(current.activeVideoPath())) {
       const bool relocated = co_await _relocateMissingPackVideo(QString::fromUtf8(
           "请选择同一段示范视频。练习段和录像会保留；选择不同内容后，原起止点可能需要调整。"));
@@ -80,7 +71,6 @@ QCoro::Task<void> PracticeScreen::_openPractice(bool chooseFile) {
       current = _services.packById(_config.packId).value_or(current);
       _pack = current;
     }
-    // 10.
     _referencePath = current.activeVideoPath();
     try {
       co_await _primary->open(_referencePath);
@@ -94,7 +84,6 @@ QCoro::Task<void> PracticeScreen::_openPractice(bool chooseFile) {
       co_return;
     }
     if (!self) co_return;  // closed while opening the video
-    // 11.
     co_await _primary->setMuted(current.muted);
     if (!self) co_return;
     co_await _primary->setSpeed(restored.speed);
@@ -108,27 +97,27 @@ QCoro::Task<void> PracticeScreen::_openPractice(bool chooseFile) {
     _ready = true;
     rebuild();
   } catch (...) {
-    // 12.
     if (!self) co_return;
     _openError = QString::fromUtf8("练习未能就绪，请重试或返回练习库。");
     rebuild();
   }
 }
 
-QCoro::Task<bool> PracticeScreen::_relocateMissingPackVideo(QString message) {
-  if (!_services.relocateMainVideo || !mounted()) co_return false;
-  QPointer<PracticeScreen> self(this);
+QCoro::Task<bool> PracticeController::_relocateMissingPackVideo(QString message) {
+  if (!_services.relocateMainVideo || !mounted() || !_dialogParent) co_return false;
+  QPointer<PracticeController> self(this);
   auto* body = new QLabel(message);
   body->setWordWrap(true);
   auto* dialog = new VaDialog(QString::fromUtf8("重新定位示范视频"), body,
                               {VaDialog::actionButton(QString::fromUtf8("取消"), false),
                                VaDialog::actionButton(QString::fromUtf8("选择文件"), true, "filled")},
                               520);
-  const QVariant confirmed = co_await showVaDialog(this, dialog);
+  QCoro::Task<QVariant> shown = showVaDialog(_dialogParent.data(), dialog);
+  const QVariant confirmed = co_await std::move(shown);
   if (!self || !confirmed.toBool()) co_return false;  // cancelled, or the screen closed meanwhile
   try {
     std::optional<QString> path;
-    if (_services.pickPracticeVideo) path = co_await _services.pickPracticeVideo(this);
+    if (_services.pickPracticeVideo) path = co_await _services.pickPracticeVideo(_dialogParent.data());
     if (!self || !path || path->isEmpty()) co_return false;  // nothing chosen, or the screen closed
     DancePack relocated = co_await _services.relocateMainVideo(_config.packId, *path);
     if (!self) co_return false;  // closed while copying the new video
@@ -137,61 +126,9 @@ QCoro::Task<bool> PracticeScreen::_relocateMissingPackVideo(QString message) {
     rebuild();
     co_return true;
   } catch (...) {
-    if (self) _flashAb(QString::fromUtf8("重新定位失败：") + errorText(std::current_exception()));
+    if (self) flash(QString::fromUtf8("重新定位失败：") + errorText(std::current_exception()));
   }
   co_return false;
-}
-
-QWidget* PracticeScreen::_practiceError() {
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* page = new QWidget;
-  auto* outer = new QVBoxLayout(page);
-  outer->addStretch();
-  auto* column = new QWidget(page);
-  column->setMaximumWidth(480);
-  auto* layout = new QVBoxLayout(column);
-  layout->setSpacing(12);
-  auto* icon = new QLabel(QString::fromUtf8("🎞"), column);
-  icon->setAlignment(Qt::AlignCenter);
-  icon->setStyleSheet(QStringLiteral("font-size:40px;"));
-  auto* title = new QLabel(QString::fromUtf8("暂时无法开始练习"), column);
-  title->setObjectName(QStringLiteral("practice_error_title"));
-  title->setAlignment(Qt::AlignCenter);
-  title->setStyleSheet(QStringLiteral("font-size:20px;font-weight:600;"));
-  auto* message = new QLabel(_openError.value_or(QString()), column);
-  message->setObjectName(QStringLiteral("practice_error_message"));
-  message->setWordWrap(true);
-  message->setAlignment(Qt::AlignCenter);
-  auto* kept = new QLabel(QString::fromUtf8("已有练习记录和录像仍保留。"), column);
-  kept->setAlignment(Qt::AlignCenter);
-  layout->addWidget(icon);
-  layout->addWidget(title);
-  layout->addWidget(message);
-  layout->addWidget(kept);
-
-  auto* retry = makeFilledButton(QString::fromUtf8("重试打开"), column);
-  retry->setObjectName(QStringLiteral("practice_retry"));
-  retry->setEnabled(!_opening);
-  connect(retry, &QPushButton::clicked, this, [this] { runDetached(_bootstrap()); });
-  layout->addWidget(retry);
-  if (_pack) {
-    auto* choose = makeOutlinedButton(QString::fromUtf8("重新选择示范视频"), column);
-    choose->setObjectName(QStringLiteral("practice_choose_video"));
-    choose->setEnabled(!_opening);
-    connect(choose, &QPushButton::clicked, this, [this] { runDetached(_bootstrap(true)); });
-    layout->addWidget(choose);
-  }
-  auto* back = makeTextButton(QString::fromUtf8("返回练习库"), column);
-  back->setObjectName(QStringLiteral("practice_back_to_library"));
-  connect(back, &QPushButton::clicked, this, [this] { runDetached(_leavePractice()); });
-  layout->addWidget(back);
-
-  outer->addWidget(column, 0, Qt::AlignHCenter);
-  outer->addStretch();
-  scroll->setWidget(page);
-  return scroll;
 }
 
 }  // namespace vantelo

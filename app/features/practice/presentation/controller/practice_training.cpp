@@ -1,12 +1,14 @@
-#include "features/practice/presentation/screens/practice_training.h"
+#include "features/practice/presentation/controller/practice_training.h"
 
 #include <chrono>
-#include <qcoro/qcorotimer.h>
 
+#include "core/errors.h"
 #include "core/ports/media_player_controller.h"
+#include "features/practice/presentation/controller/practice_clock.h"
+#include "features/practice/presentation/controller/practice_state.h"
+#include "features/practice/presentation/controller/practice_tasks.h"
 #include "features/practice/presentation/view_models/practice_view_model.h"
 #include "features/practice/presentation/widgets/training_plan_sheet.h"
-#include "ui/widgets/va_action_button.h"
 
 namespace vantelo {
 
@@ -19,159 +21,142 @@ QCoro::Task<void> pauseQuietly(QPointer<MediaPlayerController> player) {
     co_await std::move(pause);
   } catch (...) {
     // Ending a run must not fail: a player that cannot pause is left to the next transport action.
+    qCWarning(practiceLog) << "pause at the end of a training run failed:" << errorText(std::current_exception());
   }
 }
 
 }  // namespace
 
-PracticeTraining::PracticeTraining(PracticeTrainingContext context, QObject* parent)
-    : QObject(parent), _ctx(std::move(context)) {
-  if (!_ctx.showSheet) {
-    _ctx.showSheet = [](QWidget* c, QList<PracticeSlot> eligible, std::optional<TrainingPlan> stored) {
+PracticeTraining::PracticeTraining(PracticeWorkspace& workspace, QObject* parent) : PracticePart(workspace, parent) {
+  setPlanSheet({});
+}
+
+void PracticeTraining::setPlanSheet(TrainingPlanSheetFn sheet) {
+  _showSheet = std::move(sheet);
+  if (!_showSheet) {
+    _showSheet = [](QWidget* c, QList<PracticeSlot> eligible, std::optional<TrainingPlan> stored) {
       return showTrainingPlanSheet(c, std::move(eligible), std::move(stored));
     };
   }
 }
 
-void PracticeTraining::runDetached(QCoro::Task<void> task) {
-  [](QCoro::Task<void> t) -> QCoro::Task<void> {
-    try {
-      co_await std::move(t);
-    } catch (...) {
-    }
-  }(std::move(task));
-}
+MediaPlayerController* PracticeTraining::primary() const { return workspace().primary(); }
 
-MediaPlayerController* PracticeTraining::primary() const { return _ctx.primary ? _ctx.primary() : nullptr; }
-
-QCoro::Task<void> PracticeTraining::_configureTraining() {
+QCoro::Task<void> PracticeTraining::configureTraining() {
   QPointer<PracticeTraining> self(this);
-  // 1.
-  if (_ctx.recordingActive && _ctx.recordingActive()) co_return;
-  _ctx.cancelPreparation();
-  // 2. A running run: the button ends it.
+  if (workspace().recordingActive()) co_return;
+  workspace().cancelPreparation();
+  // A running run: the button ends it.
   if (_training) {
-    _cancelTraining();
-    QCoro::Task<void> persist = _ctx.persistProgress(false);
+    cancelTraining();
+    QCoro::Task<void> persist = workspace().persistProgress(false);
     co_await std::move(persist);
     co_return;
   }
-  // 3.
-  const auto pack = _ctx.pack();
+  const auto pack = workspace().pack();
   MediaPlayerController* player = primary();
-  if (!pack || !_ctx.upsertPack || !player) co_return;
+  if (!pack || !workspace().canWritePack() || !player) co_return;
   const qint64 dur = std::chrono::duration_cast<std::chrono::milliseconds>(player->duration()).count();
   const QList<PracticeSlot> eligible = eligibleTrainingSlots(pack->slotList, dur);
-  // 4.
   if (eligible.isEmpty()) {
-    _ctx.flash(QStringLiteral("先保存带起止点的练习段，再开始串练"));
+    workspace().flash(QStringLiteral("先保存带起止点的练习段，再开始串练"));
     co_return;
   }
-  // 5.
   // Tasks are made before they are awaited: no temporaries with destructors inside co_await.
   QCoro::Task<void> pause = player->pause();
   co_await std::move(pause);
   if (!self) co_return;  // the screen closed while pausing
-  QCoro::Task<std::optional<TrainingPlan>> sheet = _ctx.showSheet(_ctx.dialogContext.data(), eligible, pack->trainingPlan);
+  QCoro::Task<std::optional<TrainingPlan>> sheet = _showSheet(workspace().dialogParent(), eligible, pack->trainingPlan);
   const std::optional<TrainingPlan> plan = co_await std::move(sheet);
-  // 6.
   if (!self || !plan) co_return;  // cancelled, or the screen closed while the sheet was open
-  // 7. The plan is stored on the stored pack (other writes meanwhile survive).
-  const auto latest = _ctx.pack().value_or(*pack);
-  DancePack base = _ctx.packById ? _ctx.packById(latest.id).value_or(latest) : latest;
+  // The plan is stored on the stored pack (other writes meanwhile survive).
+  const DancePack latest = workspace().pack().value_or(*pack);
+  DancePack base = workspace().storedPack().value_or(latest);
   DancePack written = base.copyWith({.trainingPlan = *plan});
   // A plan that could not be stored does not keep the dancer from training: the run starts,
   // and the screen's pack copy holds the plan for this visit (as with the slot writes).
   try {
-    QCoro::Task<void> write = _ctx.upsertPack(written);
+    QCoro::Task<void> write = workspace().writePack(written);
     co_await std::move(write);
   } catch (...) {
+    qCWarning(practiceLog) << "training plan not stored:" << errorText(std::current_exception());
   }
   if (!self) co_return;  // closed while writing
-  _ctx.setPack(written);
-  // 8–9.
+  workspace().replacePack(written);
   player = primary();
   if (!player) co_return;
   const QList<TrainingStep> steps = trainingStepsFor(*plan, eligible, player->speed());
-  _trainingRestore = _ctx.vm->session();
+  _trainingRestore = workspace().session();
   _training = std::make_shared<TrainingQueue>(*plan, steps);
   const int token = ++_trainingToken;
   _trainingAdvancing = false;
   _trainingArmed = false;
-  _ctx.bumpUiTick();
+  workspace().requestRepaint();
   const std::shared_ptr<TrainingQueue> queue = _training;
   // A run that cannot get going ends at once with the same notice as a failing advance, so the
   // button never shows a run that nothing plays.
   try {
-    // 10–11.
     QCoro::Task<bool> enter = _enterStep(queue, token);
     const bool current = co_await std::move(enter);
     if (!self || !current) co_return;  // ended while the speed changed or while seeking
-    // 12. Playback starts, after the pack's preparation countdown when one is set.
-    QCoro::Task<void> play = _ctx.togglePlay();
+    // Playback starts, after the pack's preparation countdown when one is set.
+    QCoro::Task<void> play = workspace().togglePlay();
     co_await std::move(play);
   } catch (...) {
     if (self && _trainingToken == token) {
-      _cancelTraining();
-      _ctx.flash(QStringLiteral("串练已停止，请检查视频后重试"));
+      cancelTraining();
+      workspace().flash(QStringLiteral("串练已停止，请检查视频后重试"));
     }
   }
 }
 
-void PracticeTraining::_cancelTraining() {
-  // 1.
+void PracticeTraining::cancelTraining() {
   ++_trainingToken;
   _trainingArmed = false;
   std::optional<PracticeSession> saved = std::exchange(_trainingRestore, std::nullopt);
-  // 2.
   if (!_training) return;
-  // 3.
   _training.reset();
   _trainingAdvancing = false;
-  // 4. Only the loop goes back; mode, slot, mirror, position and the last speed stay.
+  // Only the loop goes back; mode, slot, mirror, position and the last speed stay.
   if (saved) {
-    _ctx.vm->setStart(saved->startMs);
-    _ctx.vm->setEnd(saved->endMs);
+    workspace().viewModel().setStart(saved->startMs);
+    workspace().viewModel().setEnd(saved->endMs);
     if (saved->loopMode == PracticeLoopMode::none) {
-      _ctx.vm->setLoop(_ctx.vm->session().loopMode, false);
+      workspace().viewModel().setLoop(workspace().session().loopMode, false);
     } else {
-      _ctx.vm->setLoop(saved->loopMode, true);
+      workspace().viewModel().setLoop(saved->loopMode, true);
     }
   }
-  // 5.
-  runDetached(pauseQuietly(primary()));
-  _ctx.bumpUiTick();
+  runPracticeTask(pauseQuietly(primary()), "training pause");
+  workspace().requestRepaint();
 }
 
 void PracticeTraining::_trainingTick() {
   MediaPlayerController* player = primary();
   if (!player) return;
   const bool playing = player->isPlaying();
-  // 1. Measured before this tick arms the run.
+  // Measured before this tick arms the run.
   const bool stoppedAtEnd =
-      trainingStoppedAtEnd(_trainingArmed, playing, _ctx.transportBusy && _ctx.transportBusy(),
-                           _ctx.loopReturning && _ctx.loopReturning(), player->position().count(),
+      trainingStoppedAtEnd(_trainingArmed, playing, workspace().transportBusy(),
+                           workspace().loopReturning(), player->position().count(),
                            player->duration().count());
-  // 2.
   if (!_training) {
     _trainingArmed = false;
   } else if (playing) {
     _trainingArmed = true;
   }
-  // 3–4.
   if (!_training || _trainingAdvancing) return;
   if (!playing && !stoppedAtEnd) return;
-  // 5.
   const qint64 positionMs = std::chrono::duration_cast<std::chrono::milliseconds>(player->position()).count();
   if (positionMs >= _training->currentStep().endMs()) {
     _trainingAdvancing = true;
-    runDetached(_advanceTraining());
+    runPracticeTask(_advanceTraining(), "training advance");
   }
 }
 
 QCoro::Task<bool> PracticeTraining::_enterStep(std::shared_ptr<TrainingQueue> queue, int token) {
   QPointer<PracticeTraining> self(this);
-  QCoro::Task<void> speed = _ctx.setSpeed(queue->speed(), true);
+  QCoro::Task<void> speed = workspace().setSpeed(queue->speed(), true);
   co_await std::move(speed);
   if (!self || _trainingToken != token) co_return false;
   MediaPlayerController* player = primary();
@@ -183,7 +168,6 @@ QCoro::Task<bool> PracticeTraining::_enterStep(std::shared_ptr<TrainingQueue> qu
 
 QCoro::Task<void> PracticeTraining::_advanceTraining() {
   QPointer<PracticeTraining> self(this);
-  // 1.
   if (!_training) co_return;
   const int token = _trainingToken;
   const std::shared_ptr<TrainingQueue> queue = _training;
@@ -194,38 +178,35 @@ QCoro::Task<void> PracticeTraining::_advanceTraining() {
     QCoro::Task<void> pause = player->pause();
     co_await std::move(pause);
     if (!self || _trainingToken != token) co_return;  // ended while pausing
-    // 2. The last repeat of the last step is done: the run ends by itself.
+    // The last repeat of the last step is done: the run ends by itself.
     if (!queue->advance()) {
-      _cancelTraining();
-      QCoro::Task<void> persist = _ctx.persistProgress(false);
+      cancelTraining();
+      QCoro::Task<void> persist = workspace().persistProgress(false);
       co_await std::move(persist);
       co_return;
     }
-    // 3. The button shows the new repeat and " · 休息中".
-    _ctx.bumpUiTick();
-    // 4.
+    // The button shows the new repeat and " · 休息中".
+    workspace().requestRepaint();
     if (queue->plan().restSeconds() > 0) {
-      QCoro::Task<void> rest = QCoro::sleepFor(std::chrono::seconds(queue->plan().restSeconds()));
+      QCoro::Task<void> rest = workspace().clock().sleepFor(std::chrono::seconds(queue->plan().restSeconds()));
       co_await std::move(rest);
     }
-    // 5.
     if (!self || _trainingToken != token || _training != queue) co_return;  // ended during the rest
-    // 6–8.
     QCoro::Task<bool> enter = _enterStep(queue, token);
     const bool current = co_await std::move(enter);
     if (!self || !current) co_return;  // ended while the speed changed or while seeking
     player = primary();
     if (!player) throw std::runtime_error("no player");
-    // 9. Only the primary starts here.
+    // Only the primary starts here.
     _trainingAdvancing = false;
     QCoro::Task<void> play = player->play();
     co_await std::move(play);
     if (!self || _trainingToken != token) co_return;  // closed or ended while starting
-    _ctx.bumpUiTick();
+    workspace().requestRepaint();
   } catch (...) {
     if (self && _trainingToken == token) {
-      _cancelTraining();
-      _ctx.flash(QStringLiteral("串练已停止，请检查视频后重试"));
+      cancelTraining();
+      workspace().flash(QStringLiteral("串练已停止，请检查视频后重试"));
     }
   }
 }
@@ -239,23 +220,9 @@ QString PracticeTraining::buttonLabel() const {
   return label;
 }
 
-VaActionButton* PracticeTraining::buildButton(QWidget* parent) {
-  QPointer<PracticeTraining> self(this);
-  auto* button = new VaActionButton({.label = buttonLabel(), .icon = VaIcon::playlist, .action = [self] {
-                                       if (self) runDetached(self->_configureTraining());
-                                     }},
-                                    parent);
-  button->setObjectName(QStringLiteral("practice_training"));
-  _button = button;
-  refreshButton();
-  return button;
-}
-
-void PracticeTraining::refreshButton() {
-  if (!_button) return;
-  const QString label = buttonLabel();
-  if (_button->text() != label) _button->setText(label);
-  _button->setSelected(bool(_training));
+void PracticeTraining::describe(PracticeState& state) const {
+  state.training.running = running();
+  state.training.buttonLabel = buttonLabel();
 }
 
 }  // namespace vantelo

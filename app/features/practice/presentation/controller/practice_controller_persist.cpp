@@ -2,7 +2,9 @@
 // over the stored pack so that what other parts of the screen wrote meanwhile survives.
 
 #include "core/ports/media_player_controller.h"
-#include "features/practice/presentation/screens/practice_screen.h"
+#include "features/practice/presentation/controller/practice_controller.h"
+#include "features/practice/presentation/controller/practice_clock.h"
+#include "features/practice/presentation/controller/practice_tasks.h"
 
 namespace vantelo {
 
@@ -26,13 +28,23 @@ QList<PracticeSlot> slotsWithCurrentAb(const DancePack& pack, const PracticeSess
 
 }  // namespace
 
-void PracticeScreen::_schedulePersist() {
-  // One pending write at a time: later requests neither restart nor add a timer.
-  if (_persistTimer.isActive()) return;
-  _persistTimer.start();
+void PracticeController::schedulePersist() {
+  // One pending write at a time: later requests neither restart nor add a wait.
+  if (_persistPending || !mounted()) return;
+  _persistPending = true;
+  runPracticeTask(_persistLater(++_persistToken), "periodic progress write");
 }
 
-DancePack PracticeScreen::progressPack(const DancePack& base) const {
+QCoro::Task<void> PracticeController::_persistLater(int token) {
+  QPointer<PracticeController> self(this);
+  co_await _clock.sleepFor(std::chrono::milliseconds(1000));
+  if (!self || _persistToken != token) co_return;  // gone, or a forced write took over
+  _persistPending = false;
+  // A failing periodic write is not shown; the next one carries the same values again.
+  co_await persistProgress();
+}
+
+DancePack PracticeController::progressPack(const DancePack& base) const {
   const PracticeSession& s = _vm.session();
   const bool initialised = _primary && _primary->isInitialized();
   const qint64 position = initialised ? primaryPositionMs() : (_pack ? _pack->lastPositionMs : base.lastPositionMs);
@@ -51,14 +63,13 @@ DancePack PracticeScreen::progressPack(const DancePack& base) const {
   return base.copyWith(change);
 }
 
-QCoro::Task<void> PracticeScreen::_persistProgress(bool force) {
-  // 1–2.
+QCoro::Task<void> PracticeController::persistProgress(bool force) {
   if (!_pack || !_services.upsertPack || !_ready) co_return;
   if (!(_primary && _primary->isInitialized()) && !force) co_return;
-  // 4. Re-read the stored pack so that this write merges rather than overwrites.
+  // Re-read the stored pack so that this write merges rather than overwrites.
   DancePack base = _services.packById ? _services.packById(_pack->id).value_or(*_pack) : *_pack;
   DancePack next = progressPack(base);
-  // 6. The in-memory pack keeps the new values even when the write fails: the next one retries.
+  // The in-memory pack keeps the new values even when the write fails: the next one retries.
   _pack = next;
   co_await _services.upsertPack(std::move(next));
 }

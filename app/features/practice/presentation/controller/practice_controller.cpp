@@ -1,0 +1,303 @@
+#include "features/practice/presentation/controller/practice_controller.h"
+
+#include <QGuiApplication>
+
+#include "core/errors.h"
+#include "core/ports/media_player_controller.h"
+#include "features/practice/presentation/controller/practice_clock.h"
+#include "features/practice/presentation/controller/practice_slots.h"
+#include "features/practice/presentation/controller/practice_speed.h"
+#include "features/practice/presentation/controller/practice_tasks.h"
+#include "features/practice/presentation/controller/practice_training.h"
+#include "ui/widgets/navigator.h"
+
+namespace vantelo {
+
+namespace {
+
+constexpr std::chrono::milliseconds kNoticeDuration{3000};
+constexpr std::chrono::milliseconds kPersistDelay{1000};
+
+// The players outlive the controller until their release has finished: the release may wait for
+// the platform player, and the player must not be destroyed under it.
+QCoro::Task<void> releaseAndDrop(std::unique_ptr<MediaPlayerController> player) {
+  try {
+    co_await player->release();
+  } catch (...) {
+    // The workspace is gone; a player that fails to release has nobody left to tell.
+    qCWarning(practiceLog) << "player release failed:" << errorText(std::current_exception());
+  }
+  // Deleted from the event loop: operations issued before the workspace went away may still
+  // resume inside the player once, after its release.
+  player.release()->deleteLater();
+}
+
+// A write nobody waits for (the final write at disposal).
+QCoro::Task<void> upsertDetached(std::function<QCoro::Task<void>(DancePack)> upsert, DancePack pack) {
+  try {
+    co_await upsert(std::move(pack));
+  } catch (...) {
+    // Not shown: the workspace is gone, and the last periodic write already holds nearly all of it.
+    qCWarning(practiceLog) << "final progress write failed:" << errorText(std::current_exception());
+  }
+}
+
+}  // namespace
+
+PracticeController::PracticeController(PracticeScreenConfig config, PracticeServices services, PracticeClock& clock,
+                                       QObject* parent)
+    : QObject(parent), _config(std::move(config)), _services(std::move(services)), _clock(clock) {
+  // Losing the foreground pauses everything.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, &PracticeController::didChangeAppLifecycleState);
+  // The primary player and its tick.
+  if (_config.primaryPlayerFactory) _primary = _config.primaryPlayerFactory();
+  if (_primary) connect(_primary.get(), &MediaPlayerController::changed, this, &PracticeController::_onPrimaryTick);
+  makeParts();
+  publish();
+}
+
+void PracticeController::makeParts() {
+  _speedPart = std::make_unique<PracticeSpeed>(*this);
+  _slotsPart = std::make_unique<PracticeSlots>(*this);
+  _trainingPart = std::make_unique<PracticeTraining>(*this);
+}
+
+QList<PracticePart*> PracticeController::parts() const {
+  // The order in which the hooks run: the training runner sees the tick before the loop check.
+  QList<PracticePart*> out;
+  for (PracticePart* part : {static_cast<PracticePart*>(_speedPart.get()), static_cast<PracticePart*>(_slotsPart.get()),
+                             static_cast<PracticePart*>(_trainingPart.get())}) {
+    if (part) out << part;
+  }
+  return out;
+}
+
+PracticeController::~PracticeController() {
+  // Nothing running may continue: every token moves on.
+  ++_playToken;
+  ++_loopToken;
+  ++_prepToken;
+  ++_noticeToken;
+  ++_persistToken;
+  _disposed = true;
+  // The final write, from the in-memory pack, without waiting.
+  if (_ready && _pack && _services.upsertPack && _primary && _primary->isInitialized()) {
+    upsertDetached(_services.upsertPack, progressPack(*_pack));
+  }
+  // The parts go first: their flows check that they still exist after every wait.
+  _trainingPart.reset();
+  _slotsPart.reset();
+  _speedPart.reset();
+  // The primary tick is unsubscribed and the player released.
+  if (_primary) {
+    disconnect(_primary.get(), nullptr, this, nullptr);
+    releaseAndDrop(std::move(_primary));
+  }
+  disconnect(qApp, nullptr, this, nullptr);
+}
+
+void PracticeController::start() {
+  if (_started || !mounted()) return;
+  _started = true;
+  runPracticeTask(bootstrap(), "opening the practice");
+}
+
+void PracticeController::publish() {
+  PracticeState s;
+  s.body = _openError ? PracticeState::Body::error : (_ready ? PracticeState::Body::ready : PracticeState::Body::opening);
+  s.opening = _opening;
+  s.openError = _openError;
+  s.hasPack = _pack.has_value();
+  s.title = _pack ? _pack->title : QStringLiteral("练习");
+  s.session = _vm.session();
+  s.activeLoopRange = activeLoopRange();
+  s.scrubPreview = _scrubPreview;
+  s.positionMs = _scrubPreview.value_or(primaryPositionMs());
+  s.durationMs = primaryDurationMs();
+  if (_primary) {
+    s.sourceAspectRatio = _primary->sourceAspectRatio();
+    s.playing = _primary->isPlaying();
+    s.muted = _primary->isMuted();
+  }
+  s.transportBusy = _transportBusy;
+  s.loopReturning = _loopReturning;
+  s.prepRemaining = _prepRemaining;
+  s.preparationSeconds = _pack ? _pack->preparationSeconds : 0;
+  s.recordingActive = recordingActive();
+  s.notice = _notice;
+  s.mirrorView = _mirrorView;
+  s.chromeHidden = _chromeHidden;
+  s.fullscreen = _fullscreen;
+  s.fullscreenInEffect = fullscreenInEffect();
+  s.referenceFocus = referenceFocus();
+  s.uiTick = _uiTick;
+  for (PracticePart* part : parts()) part->describe(s);
+  _state = std::move(s);
+}
+
+void PracticeController::bumpUiTick() {
+  if (!mounted()) return;
+  ++_uiTick;
+  publish();
+  emit ticked();
+}
+
+void PracticeController::rebuild() {
+  if (!mounted()) return;
+  publish();
+  emit changed();
+}
+
+void PracticeController::handleBackRequest() {
+  if (!mounted()) return;
+  if (_fullscreen) {
+    _fullscreen = false;
+    _chromeHidden = false;
+    rebuild();
+    return;
+  }
+  runPracticeTask(leavePractice(), "leaving the practice");
+}
+
+void PracticeController::flash(const QString& text) {
+  _notice = text;
+  const int token = ++_noticeToken;
+  bumpUiTick();
+  runPracticeTask(_noticeExpiry(token), "notice");
+}
+
+QCoro::Task<void> PracticeController::_noticeExpiry(int token) {
+  QPointer<PracticeController> self(this);
+  // A newer notice takes the line and gets the full time of its own.
+  co_await _clock.sleepFor(kNoticeDuration);
+  if (!self || self->_noticeToken != token) co_return;
+  _notice.reset();
+  bumpUiTick();
+}
+
+void PracticeController::snack(const QString& text) {
+  if (_dialogParent) showSnackBar(_dialogParent.data(), text, 4000);
+}
+
+void PracticeController::cancelPreparation() {
+  ++_prepToken;
+  if (_prepRemaining != 0) {
+    _prepRemaining = 0;
+    bumpUiTick();
+  }
+}
+
+void PracticeController::cancelTraining() {
+  if (_trainingPart) _trainingPart->cancelTraining();
+}
+
+bool PracticeController::recordingActive() const {
+  for (PracticePart* part : parts())
+    if (part->recordingActive()) return true;
+  return false;
+}
+
+PracticeFollowers PracticeController::followers() const {
+  PracticeFollowers out;
+  for (PracticePart* part : parts()) part->addFollowers(out);
+  return out;
+}
+
+QCoro::Task<void> PracticeController::setSpeed(double speed, bool keepTraining) {
+  QCoro::Task<void> change = _speedPart->setSpeed(speed, keepTraining);
+  co_await std::move(change);
+}
+
+int PracticeController::beginTransportRequest() {
+  const int token = ++_playToken;
+  _transportBusy = true;
+  bumpUiTick();
+  return token;
+}
+
+bool PracticeController::transportRequestCurrent(int token) const { return mounted() && _playToken == token; }
+
+void PracticeController::endTransportRequest(int token) {
+  if (_playToken == token) _transportBusy = false;
+  bumpUiTick();
+}
+
+void PracticeController::interruptPlayback() {
+  for (PracticePart* part : parts()) part->playbackInterrupted();
+}
+
+std::optional<DancePack> PracticeController::storedPack() const {
+  if (!_pack) return std::nullopt;
+  return _services.packById ? _services.packById(_pack->id).value_or(*_pack) : *_pack;
+}
+
+QCoro::Task<void> PracticeController::writePack(DancePack pack) {
+  if (!_services.upsertPack) co_return;
+  QCoro::Task<void> write = _services.upsertPack(std::move(pack));
+  co_await std::move(write);
+}
+
+QCoro::Task<void> PracticeController::leavePractice() {
+  QPointer<PracticeController> self(this);
+  // Every running start, scrub and loop return stops at its next check.
+  ++_playToken;
+  ++_loopToken;
+  _loopArmed = false;
+  for (PracticePart* part : parts()) part->stopActivities();
+  cancelPreparation();
+  if (_transportBusy && _primary) {
+    const PracticeFollowers f = followers();
+    QCoro::Task<void> pause = _coordinator.setPlaying(f.ghost, mode(), false, _primary.get(), f.secondary);
+    co_await std::move(pause);
+    if (!self) co_return;  // the workspace went away while pausing
+  }
+  ++_persistToken;
+  _persistPending = false;
+  try {
+    QCoro::Task<void> write = persistProgress(true);
+    co_await std::move(write);
+  } catch (...) {
+    // The forced write failed: the screen stays open so that nothing is lost.
+    qCWarning(practiceLog) << "progress write on leaving failed:" << errorText(std::current_exception());
+    co_return;
+  }
+  if (!self) co_return;  // gone while writing
+  emit leftPractice();
+}
+
+void PracticeController::didChangeAppLifecycleState(Qt::ApplicationState state) {
+  if (state != Qt::ApplicationInactive && state != Qt::ApplicationHidden && state != Qt::ApplicationSuspended) return;
+  if (!mounted()) return;
+  ++_playToken;
+  ++_loopToken;
+  _loopArmed = false;
+  _resumeAfterScrub = false;
+  _transportBusy = false;
+  _scrubPreview.reset();
+  auto pauseAll = [](QPointer<PracticeController> self) -> QCoro::Task<void> {
+    try {
+      co_await self->pausePlayers();
+    } catch (...) {
+      if (self) self->flash(QStringLiteral("练习暂停未完成，请返回后重试"));
+    }
+  };
+  pauseAll(QPointer<PracticeController>(this));
+  cancelPreparation();
+  for (PracticePart* part : parts()) part->stopActivities();
+  bumpUiTick();
+}
+
+qint64 PracticeController::primaryPositionMs() const {
+  return _primary ? std::chrono::duration_cast<std::chrono::milliseconds>(_primary->position()).count() : 0;
+}
+
+qint64 PracticeController::primaryDurationMs() const {
+  return _primary ? std::chrono::duration_cast<std::chrono::milliseconds>(_primary->duration()).count() : 0;
+}
+
+ContinuationCheck PracticeController::tokenCheck(int token) {
+  QPointer<PracticeController> self(this);
+  return [self, token] { return self && self->mounted() && self->_playToken == token; };
+}
+
+}  // namespace vantelo

@@ -1,0 +1,130 @@
+#pragma once
+
+// What a feature part of the practice workspace may use of it, and what every part offers back.
+//
+// The controller implements PracticeWorkspace and owns the parts; a part is given the workspace
+// once, at construction, and reaches the player, the session, the pack and the transport only
+// through it. The controller in turn calls the part's hooks below at fixed points of its flows
+// (the primary tick, a stop of the players, leaving, a practice key, building the published
+// state), so a new part needs a new class and one line where the controller makes its parts,
+// but no new plumbing.
+
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "features/media_library/domain/entities/dance_pack.h"
+#include "features/practice/application/services/playback_coordinator.h"
+#include "features/practice/domain/entities/practice_session.h"
+
+class QWidget;
+
+namespace vantelo {
+
+class MediaPlayerController;
+class PracticeClock;
+class PracticeViewModel;
+struct PracticeState;
+
+// The players that follow the reference, as the parts that own them describe them: each with
+// the mapping of a primary position to its own and the speed its take was recorded at.
+struct PracticeFollowers {
+  MediaPlayerController* secondary = nullptr;
+  FollowerPositionMapping secondaryPosition;
+  std::optional<double> secondaryReferenceSpeed;
+  MediaPlayerController* ghost = nullptr;
+  FollowerPositionMapping ghostPosition;
+  std::optional<double> ghostReferenceSpeed;
+};
+
+class PracticeWorkspace {
+ public:
+  virtual ~PracticeWorkspace() = default;
+
+  // --- The reference player and the session ---
+  virtual MediaPlayerController* primary() const = 0;
+  // The primary's position and duration in whole milliseconds (0 without a player).
+  virtual qint64 primaryPositionMs() const = 0;
+  virtual qint64 primaryDurationMs() const = 0;
+  virtual PracticeViewModel& viewModel() = 0;
+  virtual const PracticeSession& session() const = 0;
+  virtual std::optional<LoopRange> activeLoopRange() const = 0;
+
+  // --- Transport ---
+  // Play/pause as the play button does (with the preparation countdown before a start).
+  virtual QCoro::Task<void> togglePlay() = 0;
+  // Stops every player of the mode.
+  virtual QCoro::Task<void> pausePlayers() = 0;
+  virtual QCoro::Task<void> seekReference(qint64 positionMs) = 0;
+  // The speed of every player; `keepTraining` keeps a running training run going.
+  virtual QCoro::Task<void> setSpeed(double speed, bool keepTraining = false) = 0;
+  virtual bool transportBusy() const = 0;
+  virtual bool loopReturning() const = 0;
+  virtual bool recordingActive() const = 0;
+  // A part's own transport request (a speed or offset change): the play token moves on, the
+  // transport shows busy, and the answer is the request's token. Ending it clears the busy state
+  // only while the request is still the current one.
+  virtual int beginTransportRequest() = 0;
+  virtual bool transportRequestCurrent(int token) const = 0;
+  virtual void endTransportRequest(int token) = 0;
+  virtual void cancelPreparation() = 0;
+  virtual void cancelTraining() = 0;
+  virtual PracticeFollowers followers() const = 0;
+  virtual const PlaybackCoordinator& coordinator() const = 0;
+
+  // --- The pack ---
+  // The workspace's copy of the pack, replaced by every write it makes.
+  virtual const std::optional<DancePack>& pack() const = 0;
+  virtual void replacePack(const DancePack& pack) = 0;
+  // The pack as the repository holds it now (else the copy).
+  virtual std::optional<DancePack> storedPack() const = 0;
+  virtual bool canWritePack() const = 0;
+  // A durable write of the pack; fails on a write error and leaves the copy alone.
+  virtual QCoro::Task<void> writePack(DancePack pack) = 0;
+  virtual QCoro::Task<void> persistProgress(bool force = false) = 0;
+
+  // --- Notices, repaint, time, dialogs ---
+  virtual void flash(const QString& text) = 0;
+  virtual void snack(const QString& text) = 0;
+  // The transport areas repaint (published as `ticked`).
+  virtual void requestRepaint() = 0;
+  // Structural change: the controls are built again (published as `changed`).
+  virtual void requestRebuild() = 0;
+  virtual PracticeClock& clock() const = 0;
+  // Where dialogs and sheets are shown; may be null (then none is shown).
+  virtual QWidget* dialogParent() const = 0;
+};
+
+class PracticePart : public QObject {
+  Q_OBJECT
+
+ public:
+  PracticePart(PracticeWorkspace& workspace, QObject* parent = nullptr) : QObject(parent), _workspace(workspace) {}
+
+  // The primary ticked; the session holds the new position. Runs before the loop check.
+  virtual void primaryTicked() {}
+  // The transport paused or stopped the players.
+  virtual void playbackInterrupted() {}
+  // The dancer leaves the screen or the program loses the foreground: what runs stops.
+  virtual void stopActivities() {}
+  // A practice key other than space ("comma", "period"); true when the part used it.
+  virtual bool handleKey(const QString& name) {
+    Q_UNUSED(name);
+    return false;
+  }
+  // While true the loop does not return to A at B: the part ends the stretch itself.
+  virtual bool holdsLoop() const { return false; }
+  virtual bool recordingActive() const { return false; }
+  virtual void addFollowers(PracticeFollowers& followers) const { Q_UNUSED(followers); }
+  // The part's section of the published state.
+  virtual void describe(PracticeState& state) const { Q_UNUSED(state); }
+
+ protected:
+  PracticeWorkspace& workspace() const { return _workspace; }
+
+ private:
+  PracticeWorkspace& _workspace;
+};
+
+}  // namespace vantelo

@@ -1,0 +1,66 @@
+#pragma once
+
+// What the dancer asks of the practice workspace, as the practice views report it. The views
+// emit these and nothing else; wirePracticeIntents connects them to the controller and its parts
+// in one place.
+
+#include <QObject>
+#include <optional>
+
+#include "features/comparison/video_focus.h"
+#include "features/media_library/domain/entities/dance_pack.h"
+
+namespace vantelo {
+
+class PracticeController;
+
+class PracticeIntents : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+
+ signals:
+  // Bodies and leaving
+  void retryPressed();
+  void chooseVideoPressed();
+  void leavePressed();
+  // Transport
+  void playPressed();
+  void frameStepped(int direction);
+  void scrubStarted();
+  void scrubMoved(qint64 positionMs);
+  void scrubEnded(qint64 positionMs);
+  // Speed control
+  void speedStepped(int direction);
+  void speedPercentChosen(int percent);
+  void normalSpeedChosen();
+  // Loop
+  void markAPressed();
+  void markBPressed();
+  void clearAbPressed();
+  void editRangePressed();
+  void loopSwitchClicked(bool on);
+  void preparationChosen(int seconds);
+  // Layout and view
+  void mirrorToggled();
+  void soundToggled();
+  void chromeToggled();
+  void fullscreenToggled();
+  void focusChanged(std::optional<VideoFocus> focus);
+  // Slots and training
+  void slotSavePressed();
+  void slotJumpPressed(PracticeSlot slot);
+  void slotLongPressed(PracticeSlot slot);
+  void slotRenamePressed(PracticeSlot slot);
+  void slotEditPressed(PracticeSlot slot);
+  void slotRemovePressed(PracticeSlot slot);
+  void slotsHintClosed();
+  void slotsScrolled(int offset);
+  void trainingPressed();
+};
+
+// Every intent to the controller operation it asks for (connections owned by `intents`).
+void wirePracticeIntents(PracticeIntents& intents, PracticeController& controller);
+
+}  // namespace vantelo
