@@ -63,6 +63,7 @@ QCoro::Task<void> PracticeScreen::_openPractice(bool chooseFile) {
                    : pack->compareListen == QLatin1String("mute") ? QString::fromLatin1("mute")
                                                                   : QString::fromLatin1("left");
   if (pack->muted) _compareListen = QString::fromLatin1("mute");
+  rebuild();  // the app bar over the loading indicator shows the pack's title
   // 5–7 (takes and comparison) belong to follow and compare modes.
   // 8.
   DancePack current = _services.packById(_config.packId).value_or(*pack);
