@@ -9,7 +9,9 @@
 
 #include "features/practice/presentation/screens/practice_layout_view.h"
 #include "practice_screen_fixture.h"
+#include "support/label_fit.h"
 #include "support/test_support.h"
+#include "ui/theme/vantelo_theme.h"
 
 using namespace vantelo;
 using namespace vantelo::test;
@@ -92,6 +94,40 @@ INSTANTIATE_TEST_SUITE_P(Bodies, PracticeBodyFrameTest,
                                            BodyCase{"UnknownPack", BodyKind::unknownPack, "practice_error", "练习"},
                                            BodyCase{"UnopenableVideo", BodyKind::unopenableVideo, "practice_error",
                                                     "基础舞步"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- The error page's texts at the window sizes the program allows ---
+
+struct WindowSizeCase {
+  const char* name;
+  QSize size;
+};
+
+// The smallest window the host allows, and the size it opens at on a usual screen.
+const auto kWindowSizes = ::testing::Values(WindowSizeCase{"Minimum", QSize(720, 540)},
+                                            WindowSizeCase{"Default", QSize(1280, 800)});
+
+class PracticeErrorTextTest : public PracticeScreenTest, public ::testing::WithParamInterface<WindowSizeCase> {};
+
+TEST_P(PracticeErrorTextTest, EveryLineOfTheErrorPageIsShownWhole) {
+  applyVanteloTheme(*qApp);
+  navigator.resize(GetParam().size);
+  // The longest of the page's messages (two and more lines at its width).
+  configurePrimary = [](FakePrimaryPlayer& p) { p.failing.insert(QStringLiteral("open")); };
+  open(true, false);
+  waitFor([&] { return screen->openError().has_value(); });
+  settle(50);
+  QWidget* body = screen->findChild<QWidget*>(QStringLiteral("practice_error"));
+  ASSERT_NE(body, nullptr);
+  auto* message = body->findChild<QLabel*>(QStringLiteral("practice_error_message"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->text(), *screen->openError());
+  EXPECT_GE(message->height(), 2 * message->fontMetrics().lineSpacing()) << "the message spans several lines";
+  const QStringList cut = labelsCutOff(body);
+  EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PracticeErrorTextTest, kWindowSizes,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
