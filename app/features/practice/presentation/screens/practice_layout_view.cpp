@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -147,6 +148,10 @@ void PracticeLayoutView::clearChrome() {
 }
 
 void PracticeLayoutView::rebuild() {
+  // The dancer's place in the control area survives the rebuild (a slot saved or renamed, a
+  // switch flipped): the new area scrolls to where the old one was.
+  if (auto* old = qobject_cast<QScrollArea*>(_controls.data()); old && !_pendingControlsScroll)
+    _pendingControlsScroll = old->verticalScrollBar()->value();
   clearChrome();
   const bool fullscreen = _screen->fullscreenInEffect();
   _stage->setFullscreen(fullscreen);
@@ -180,6 +185,26 @@ void PracticeLayoutView::rebuild() {
   _stage->applyMirror();
   applyControlsLimit();
   refresh();
+  restoreControlsScroll();
+}
+
+void PracticeLayoutView::restoreControlsScroll() {
+  auto* scroll = qobject_cast<QScrollArea*>(_controls.data());
+  if (!scroll) {
+    _pendingControlsScroll.reset();
+    return;
+  }
+  QScrollBar* bar = scroll->verticalScrollBar();
+  // The new content's height is known only once its layout has run: the place is applied as
+  // soon as the range allows it, and given up when the dancer scrolls first.
+  const auto apply = [this, bar] {
+    if (!_pendingControlsScroll) return;
+    bar->setValue(*_pendingControlsScroll);
+    if (bar->value() == *_pendingControlsScroll) _pendingControlsScroll.reset();
+  };
+  connect(bar, &QScrollBar::rangeChanged, this, apply);
+  connect(bar, &QScrollBar::actionTriggered, this, [this] { _pendingControlsScroll.reset(); });
+  apply();
 }
 
 void PracticeLayoutView::resizeEvent(QResizeEvent* event) {
