@@ -57,6 +57,7 @@ QCoro::Task<void> PracticeController::_openPractice(bool chooseFile) {
                    : pack->compareListen == QLatin1String("mute") ? QString::fromLatin1("mute")
                                                                   : QString::fromLatin1("left");
   if (pack->muted) _compareListen = QString::fromLatin1("mute");
+  rebuild();  // the app bar over the loading indicator shows the pack's title
   DancePack current = _services.packById(_config.packId).value_or(*pack);
   try {
     if (chooseFile || !fileExists(current.activeVideoPath())) {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
+#include <optional>
 
 #include "features/practice/presentation/widgets/practice_timeline.h"
 #include "features/practice/presentation/widgets/slots_strip.h"
@@ -69,6 +70,8 @@ class PracticeLayoutView : public QWidget {
   void clearChrome();
   // The control area's height limit follows the space the layout has.
   void applyControlsLimit();
+  // Scrolls a newly built control area to the place the previous one showed.
+  void restoreControlsScroll();
   QWidget* buildAppBar(const PracticeState& state);
   QWidget* buildControls(const PracticeState& state);
   QWidget* buildPracticeBar(const PracticeState& state);
@@ -99,6 +102,8 @@ class PracticeLayoutView : public QWidget {
   // "节拍与进阶" stays open across rebuilds while the view lives.
   bool _advancedOpen = false;
   int _refreshCount = 0;
+  // The vertical scroll position the control area is to show once its content is laid out.
+  std::optional<int> _pendingControlsScroll;
 };
 
 }  // namespace vantelo

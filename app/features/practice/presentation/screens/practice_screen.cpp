@@ -1,5 +1,6 @@
 #include "features/practice/presentation/screens/practice_screen.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -9,11 +10,28 @@
 #include <QVBoxLayout>
 
 #include "features/practice/presentation/controller/practice_clock.h"
+#include "features/practice/presentation/screens/practice_app_bar.h"
 #include "features/practice/presentation/screens/practice_intents.h"
 #include "features/practice/presentation/screens/practice_layout_view.h"
 #include "ui/widgets/va_buttons.h"
 
 namespace vantelo {
+
+namespace {
+
+// The loading and error bodies under the screen's app bar (the practice layout places its own,
+// as it drops it in fullscreen).
+QWidget* underAppBar(PracticeScreen* screen, PracticeIntents* intents, const QString& title, QWidget* content) {
+  auto* framed = new QWidget(screen);
+  auto* column = new QVBoxLayout(framed);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(buildPracticeAppBar(intents, title, framed));
+  column->addWidget(content, 1);
+  return framed;
+}
+
+}  // namespace
 
 PracticeScreen::PracticeScreen(PracticeScreenConfig config, PracticeServices services, QWidget* parent,
                                PracticeClock* clock)
@@ -66,7 +84,11 @@ void PracticeScreen::showBody() {
                        : state.body == Body::opening ? QStringLiteral("practice_loading")
                                                      : QStringLiteral("practice_layout");
   if (_bodyWidget && _bodyWidget->objectName() == name && state.body != Body::error) {
-    if (_layout) _layout->rebuild(state);
+    if (_layout) {
+      _layout->rebuild(state);
+    } else {
+      refreshPracticeAppBarTitle(_bodyWidget, state.title);
+    }
     return;
   }
   if (_bodyWidget) {
@@ -78,12 +100,13 @@ void PracticeScreen::showBody() {
   }
   QWidget* body = nullptr;
   if (state.body == Body::error) {
-    body = buildErrorBody(state);
+    body = underAppBar(this, _intents, state.title, buildErrorBody(state));
   } else if (state.body == Body::opening) {
-    body = new QWidget(this);
-    auto* column = new QVBoxLayout(body);
+    auto* loading = new QWidget(this);
+    body = underAppBar(this, _intents, state.title, loading);
+    auto* column = new QVBoxLayout(loading);
     column->addStretch();
-    auto* spinner = new QProgressBar(body);
+    auto* spinner = new QProgressBar(loading);
     spinner->setRange(0, 0);  // indeterminate
     spinner->setTextVisible(false);
     spinner->setMaximumWidth(160);
@@ -107,7 +130,10 @@ QWidget* PracticeScreen::buildErrorBody(const PracticeState& state) {
   auto* outer = new QVBoxLayout(page);
   outer->addStretch();
   auto* column = new QWidget(page);
+  // As wide as the page allows up to 480: a column placed by alignment would get its preferred
+  // width but the height the page's full width needs, cutting off lines of the wrapped message.
   column->setMaximumWidth(480);
+  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* layout = new QVBoxLayout(column);
   layout->setSpacing(12);
   auto* icon = new QLabel(QString::fromUtf8("🎞"), column);
@@ -145,7 +171,11 @@ QWidget* PracticeScreen::buildErrorBody(const PracticeState& state) {
   connect(back, &QPushButton::clicked, _intents, &PracticeIntents::leavePressed);
   layout->addWidget(back);
 
-  outer->addWidget(column, 0, Qt::AlignHCenter);
+  auto* centred = new QHBoxLayout;
+  centred->addStretch();
+  centred->addWidget(column, 1);
+  centred->addStretch();
+  outer->addLayout(centred);
   outer->addStretch();
   scroll->setWidget(page);
   return scroll;
