@@ -589,7 +589,10 @@ TEST_F(PracticeScreenTest, SpaceTogglesButTypesInATextField) {
   // Key repeats are ignored on the in-app path.
   screen->setFocus();
   QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
-  EXPECT_FALSE(screen->_onHardwareKey(repeat));
+  EXPECT_FALSE(screen->onHardwareKey(repeat));
+  // Comma and period have no use yet: the focused widget gets them.
+  QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier, QStringLiteral(","));
+  EXPECT_FALSE(screen->onHardwareKey(comma));
 }
 
 TEST_F(PracticeScreenTest, HostKeysArriveOnTheKeysChannel) {

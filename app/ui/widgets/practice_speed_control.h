@@ -34,9 +34,6 @@ class PracticeSpeedControl : public QWidget {
   QPushButton* valueButton() const { return _value; }
   QPushButton* normalButton() const { return _normal; }
 
-  // The speed dialog, starting at the shown percent; reports the chosen value when confirmed.
-  QCoro::Task<void> _edit();
-
  signals:
   // −1 for the minus button, +1 for the plus button.
   void stepped(int direction);
@@ -45,6 +42,8 @@ class PracticeSpeedControl : public QWidget {
 
  private:
   void refresh();
+  // The speed dialog, starting at the shown percent; reports the chosen value when confirmed.
+  QCoro::Task<void> _edit();
 
   int _percent = 100;
   bool _busy = false;

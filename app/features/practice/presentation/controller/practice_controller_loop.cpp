@@ -83,7 +83,7 @@ QCoro::Task<void> PracticeController::_returnToLoopStart(qint64 targetMs) {
       }
     }
   } catch (...) {
-    if (!self) co_return;  // the screen closed during the return
+    if (!self) co_return;  // the workspace closed during the return
     if (_loopToken != token) {
       _loopReturning = false;
       co_return;
@@ -169,7 +169,7 @@ QCoro::Task<void> PracticeController::editLoopRange() {
   QCoro::Task<std::optional<LoopRange>> sheet =
       showLoopRangeSheet(_dialogParent.data(), dur, proposal.startMs, proposal.endMs, pos);
   const std::optional<LoopRange> answer = co_await std::move(sheet);
-  if (!self || !answer) co_return;  // cancelled, or the screen closed while the sheet was open
+  if (!self || !answer) co_return;  // cancelled, or the workspace closed while the sheet was open
   if (answer->startMs < 0) {
     co_await clearAb();
     co_return;

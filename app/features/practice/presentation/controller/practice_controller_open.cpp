@@ -33,7 +33,7 @@ QCoro::Task<void> PracticeController::bootstrap(bool chooseFile) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!self) co_return;  // the screen closed while opening
+  if (!self) co_return;  // the workspace closed while opening
   _opening = false;
   rebuild();
   if (failure) std::rethrow_exception(failure);
@@ -115,11 +115,11 @@ QCoro::Task<bool> PracticeController::_relocateMissingPackVideo(QString message)
                               520);
   QCoro::Task<QVariant> shown = showVaDialog(_dialogParent.data(), dialog);
   const QVariant confirmed = co_await std::move(shown);
-  if (!self || !confirmed.toBool()) co_return false;  // cancelled, or the screen closed meanwhile
+  if (!self || !confirmed.toBool()) co_return false;  // cancelled, or the workspace closed meanwhile
   try {
     std::optional<QString> path;
     if (_services.pickPracticeVideo) path = co_await _services.pickPracticeVideo(_dialogParent.data());
-    if (!self || !path || path->isEmpty()) co_return false;  // nothing chosen, or the screen closed
+    if (!self || !path || path->isEmpty()) co_return false;  // nothing chosen, or the workspace closed
     DancePack relocated = co_await _services.relocateMainVideo(_config.packId, *path);
     if (!self) co_return false;  // closed while copying the new video
     _pack = relocated;

@@ -61,7 +61,7 @@ QCoro::Task<void> PracticeController::togglePlay() {
       bumpUiTick();
       QCoro::Task<void> second = _clock.sleepFor(std::chrono::seconds(1));
       co_await std::move(second);
-      if (!self || _prepToken != prep) co_return;  // cancelled, or the screen closed
+      if (!self || _prepToken != prep) co_return;  // cancelled, or the workspace closed
     }
     _prepRemaining = 0;
   }
@@ -80,7 +80,7 @@ QCoro::Task<void> PracticeController::togglePlay() {
       snack(QString::fromUtf8("播放未能启动，录像已保留。请重试"));
     }
   }
-  if (!self) co_return;  // the screen closed while starting
+  if (!self) co_return;  // the workspace closed while starting
   if (_playToken == token) _transportBusy = false;
   bumpUiTick();
 }

@@ -116,7 +116,7 @@ QCoro::Task<void> PracticeSlots::editSlot(std::optional<PracticeSlot> existing, 
   // Tasks are made before they are awaited: no temporaries with destructors inside co_await.
   QCoro::Task<SlotDialogAnswer> shown = _dialogs.edit(workspace().dialogParent(), request);
   const SlotDialogAnswer answer = co_await std::move(shown);
-  if (!self) co_return;  // the screen closed while the dialog was open
+  if (!self) co_return;  // the workspace closed while the dialog was open
   if (answer.action == SlotDialogAction::none || answer.action == SlotDialogAction::cancel) co_return;
   if (answer.action == SlotDialogAction::remove) {
     if (!existing) co_return;
@@ -177,7 +177,7 @@ QCoro::Task<void> PracticeSlots::quickRenameSlot(PracticeSlot slot) {
   if (!workspace().pack()) co_return;
   QCoro::Task<std::optional<QString>> shown = _dialogs.rename(workspace().dialogParent(), slot.name);
   const std::optional<QString> text = co_await std::move(shown);
-  if (!self || !text) co_return;  // cancelled, or the screen closed
+  if (!self || !text) co_return;  // cancelled, or the workspace closed
   const auto current = workspace().pack();
   if (!current) co_return;
   const auto next = packWithRenamedSlot(*current, slot.id, *text);
@@ -225,7 +225,7 @@ QCoro::Task<void> PracticeSlots::onSlotLongPress(PracticeSlot slot) {
   QPointer<PracticeSlots> self(this);
   QCoro::Task<SlotPanelChoice> shown = _dialogs.longPress(workspace().dialogParent(), slot.name);
   const SlotPanelChoice choice = co_await std::move(shown);
-  if (!self) co_return;  // the screen closed while the panel was open
+  if (!self) co_return;  // the workspace closed while the panel was open
   std::optional<QCoro::Task<void>> next;
   switch (choice) {
     case SlotPanelChoice::edit:

@@ -65,10 +65,10 @@ QCoro::Task<void> PracticeTraining::configureTraining() {
   // Tasks are made before they are awaited: no temporaries with destructors inside co_await.
   QCoro::Task<void> pause = player->pause();
   co_await std::move(pause);
-  if (!self) co_return;  // the screen closed while pausing
+  if (!self) co_return;  // the workspace closed while pausing
   QCoro::Task<std::optional<TrainingPlan>> sheet = _showSheet(workspace().dialogParent(), eligible, pack->trainingPlan);
   const std::optional<TrainingPlan> plan = co_await std::move(sheet);
-  if (!self || !plan) co_return;  // cancelled, or the screen closed while the sheet was open
+  if (!self || !plan) co_return;  // cancelled, or the workspace closed while the sheet was open
   // The plan is stored on the stored pack (other writes meanwhile survive).
   const DancePack latest = workspace().pack().value_or(*pack);
   DancePack base = workspace().storedPack().value_or(latest);

@@ -40,7 +40,7 @@ class PracticeScreen : public QWidget, public PopGuard {
   bool mayPop() const override;
 
   // The in-app key path: a practice key pressed outside a text field and outside a dialog.
-  bool _onHardwareKey(const QKeyEvent& event);
+  bool onHardwareKey(const QKeyEvent& event);
 
  signals:
   // The practice was left and the screen asked its navigator to close it.

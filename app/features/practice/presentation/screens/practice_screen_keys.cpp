@@ -58,7 +58,7 @@ QCoro::Task<QVariant> PracticeScreen::nativeKeyIgnored() { co_return QVariant();
 
 bool PracticeScreen::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isVisible()) {
-    if (_onHardwareKey(*static_cast<QKeyEvent*>(event))) return true;
+    if (onHardwareKey(*static_cast<QKeyEvent*>(event))) return true;
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -86,7 +86,7 @@ bool PracticeScreen::_isEditingText() {
   return qobject_cast<QAbstractSpinBox*>(focus) != nullptr;
 }
 
-bool PracticeScreen::_onHardwareKey(const QKeyEvent& event) {
+bool PracticeScreen::onHardwareKey(const QKeyEvent& event) {
   // Key-downs only; repeats are ignored here (the host path sends them).
   if (event.type() != QEvent::KeyPress || event.isAutoRepeat()) return false;
   if (!_controller || _isEditingText()) return false;
