@@ -6,6 +6,7 @@ vantelo_area_library(vantelo_playback
     core/ports/media_player_factory.h
     core/ports/media_player_factory.cpp
     core/ports/video_source_rejected.h
+    core/ports/video_stage_layout.cpp
     infrastructure/media/playback/video_player_adapter.cpp
     infrastructure/media/playback/video_player_backends.cpp
     infrastructure/media/playback/video_stage_view.cpp

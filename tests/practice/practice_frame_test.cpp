@@ -1,13 +1,17 @@
 // The frame of the practice screen around each of its bodies: the app bar with the way back
 // while the pack opens and on the error page, not only around the practice layout.
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "features/comparison/zoomable_video.h"
 #include "features/practice/presentation/screens/practice_layout_view.h"
+#include "features/practice/presentation/screens/practice_stage.h"
+#include "infrastructure/media/playback/video_player_adapter.h"
 #include "practice_screen_fixture.h"
 #include "support/label_fit.h"
 #include "support/test_support.h"
@@ -130,6 +134,110 @@ TEST_P(PracticeErrorTextTest, EveryLineOfTheErrorPageIsShownWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PracticeErrorTextTest, kWindowSizes,
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Zoom on the stage: the whole view, with every control inside the window ---
+
+struct StageCase {
+  const char* name;
+  QSize window;
+  bool fullscreen;  // else the normal layout with the control area collapsed
+};
+
+// The practice screen with the real player adapter over a fake player component, so that the
+// adapter's own view places the picture.
+class PracticeZoomTest : public PracticeScreenTest, public ::testing::WithParamInterface<StageCase> {
+ protected:
+  void openWithAdapter() {
+    channels.setHandler(QString::fromLatin1(kPlaybackTimingChannel),
+                        [](QString, QVariant) -> QCoro::Task<QVariant> { co_return QVariantMap{}; });
+    store.packs.insert(pack.id, pack);
+    PracticeScreenConfig config;
+    config.packId = pack.id;
+    config.primaryPlayerFactory = [this]() -> std::unique_ptr<MediaPlayerController> {
+      return std::make_unique<VideoPlayerAdapter>(std::nullopt, &components, &channels);
+    };
+    screen = new PracticeScreen(config, services(), nullptr, &clock);
+    c = screen->controller();
+    navigator.setRoot(new QWidget);
+    navigator.push(screen);
+    navigator.show();
+    waitFor([&] { return c->ready() || c->openError(); });
+    ASSERT_TRUE(c->ready()) << c->openError().value_or(QString()).toStdString();
+  }
+
+  // The visible widgets that are not wholly inside the window, or that stick out of the widget
+  // they are drawn in (and so are clipped there).
+  QStringList controlsCutOff() const {
+    QStringList cut;
+    const QRect window = navigator.rect();
+    for (QWidget* w : navigator.findChildren<QWidget*>()) {
+      if (!w->isVisible() || !qobject_cast<QAbstractButton*>(w)) continue;
+      const QRect inWindow(w->mapTo(&navigator, QPoint(0, 0)), w->size());
+      const QString name = w->objectName() + QStringLiteral(" 「") +
+                           static_cast<QAbstractButton*>(w)->text() + QStringLiteral("」");
+      if (!window.contains(inWindow))
+        cut << name + QStringLiteral(" outside the window at %1,%2 %3×%4")
+                          .arg(inWindow.x()).arg(inWindow.y()).arg(inWindow.width()).arg(inWindow.height());
+      else if (w->parentWidget() && !w->parentWidget()->rect().contains(w->geometry()))
+        cut << name + QStringLiteral(" clipped by its parent");
+    }
+    return cut;
+  }
+
+  FakeVideoPlayerComponentFactory components;
+};
+
+TEST_P(PracticeZoomTest, ZoomedThreeTimesThePictureCoversTheWholeViewAndEveryControlIsInside) {
+  const StageCase& param = GetParam();
+  applyVanteloTheme(*qApp);
+  navigator.resize(param.window);
+  openWithAdapter();
+  if (param.fullscreen) {
+    c->toggleFullscreen();
+  } else {
+    c->toggleChrome();
+  }
+  settle(50);
+  ZoomableVideo* zoom = screen->layoutView()->stage()->zoomable();
+  ASSERT_NE(zoom, nullptr);
+  QWidget* surface = components.last() ? components.last()->view() : nullptr;
+  ASSERT_NE(surface, nullptr);
+  const auto surfaceInZoom = [&] { return QRect(surface->mapTo(zoom, QPoint(0, 0)), surface->size()); };
+  EXPECT_NE(surfaceInZoom(), zoom->rect()) << "unzoomed, the 16:9 picture leaves bars beside or above it";
+
+  // Zoomed 3× around a point left of and below the centre.
+  zoom->zoomAround(QPointF(zoom->width() * 0.3, zoom->height() * 0.6), 3.0);
+  zoom->endGesture();
+  settle(50);
+  EXPECT_DOUBLE_EQ(zoom->transform().scale, 3.0);
+  EXPECT_EQ(surfaceInZoom(), zoom->rect()) << "the zoom and pan area is the whole view";
+  // The picture the player draws there is the part of the zoomed picture under the view.
+  const VideoStageTransform drawn = components.last()->stageTransform;
+  EXPECT_DOUBLE_EQ(drawn.zoom, 3.0);
+  EXPECT_NEAR(drawn.crop.width() / drawn.crop.height(), (double(zoom->width()) / zoom->height()) * 9.0 / 16.0, 1e-3);
+
+  auto* reset = zoom->findChild<QPushButton*>(QStringLiteral("zoom_reset"));
+  ASSERT_NE(reset, nullptr);
+  ASSERT_TRUE(reset->isVisible());
+  EXPECT_TRUE(zoom->rect().contains(reset->geometry())) << "重置缩放 lies inside the view";
+  EXPECT_EQ(reset->geometry().right(), zoom->width() - 1 - 8) << "8 from the right edge";
+  const QStringList cut = controlsCutOff();
+  EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+  const QStringList texts = labelsCutOff(&navigator);
+  EXPECT_TRUE(texts.isEmpty()) << texts.join(QLatin1Char('\n')).toStdString();
+
+  reset->click();
+  settle();
+  EXPECT_FALSE(zoom->isZoomed());
+  EXPECT_NE(surfaceInZoom(), zoom->rect()) << "back in its box";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, PracticeZoomTest,
+                         ::testing::Values(StageCase{"Fullscreen1280x800", {1280, 800}, true},
+                                           StageCase{"FullscreenMinimum", {720, 540}, true},
+                                           StageCase{"Collapsed1280x800", {1280, 800}, false},
+                                           StageCase{"CollapsedMinimum", {720, 540}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -115,13 +115,14 @@ void ZoomableVideo::applyTransform(const ZoomTransform& t) {
     const QSizeF viewport(width(), height());
     QPointF focus(0.5, 0.5);
     if (!viewport.isEmpty()) {
+      // Not clamped to the picture: the zoom and pan area is the whole view, so the view's
+      // centre may lie beside the picture, and the player must place the picture exactly where
+      // this transform puts it.
       const double aspect = aspectOrView();
       const QSizeF content = zoomContentSize(viewport, aspect);
       const double s = t.scale;
-      focus = {std::clamp(((viewport.width() / 2 - t.tx) / s - (viewport.width() - content.width()) / 2) /
-                              content.width(), 0.0, 1.0),
-               std::clamp(((viewport.height() / 2 - t.ty) / s - (viewport.height() - content.height()) / 2) /
-                              content.height(), 0.0, 1.0)};
+      focus = {((viewport.width() / 2 - t.tx) / s - (viewport.width() - content.width()) / 2) / content.width(),
+               ((viewport.height() / 2 - t.ty) / s - (viewport.height() - content.height()) / 2) / content.height()};
     }
     _viewHook(t.scale, focus);
   } else if (_child) {
