@@ -13,6 +13,16 @@ namespace vantelo::test {
 
 class ManualPracticeClock final : public PracticeClock {
  public:
+  ManualPracticeClock() = default;
+  ManualPracticeClock(const ManualPracticeClock&) = delete;
+  ManualPracticeClock& operator=(const ManualPracticeClock&) = delete;
+  // Sleeps still pending complete now, as a program's timers would fire after its windows
+  // closed: the flows behind them see that their owner is gone and end, and no suspended
+  // coroutine is left behind.
+  ~ManualPracticeClock() override {
+    while (!_sleepers.empty()) advance(std::chrono::hours(24 * 365));
+  }
+
   qint64 steadyMicros() const override { return _nowUs; }
 
   QCoro::Task<void> sleepFor(std::chrono::milliseconds duration) override {
