@@ -69,6 +69,7 @@ class FakeWorkspace : public PracticeWorkspace {
   void cancelTraining() override;
   PracticeFollowers followers() const override { return {}; }
   const PlaybackCoordinator& coordinator() const override { return coordinatorValue; }
+  std::unique_ptr<MediaPlayerController> makeFollowerPlayer() override { return nullptr; }
   const std::optional<DancePack>& pack() const override;
   void replacePack(const DancePack& pack) override;
   std::optional<DancePack> storedPack() const override;

@@ -57,19 +57,23 @@ PracticeController::PracticeController(PracticeScreenConfig config, PracticeServ
 }
 
 void PracticeController::makeParts() {
-  _speedPart = std::make_unique<PracticeSpeed>(*this);
-  _slotsPart = std::make_unique<PracticeSlots>(*this);
-  _trainingPart = std::make_unique<PracticeTraining>(*this);
+  auto speed = std::make_unique<PracticeSpeed>(*this);
+  _speedPart = speed.get();
+  addPart(std::move(speed));
+  auto slotStrip = std::make_unique<PracticeSlots>(*this);
+  _slotsPart = slotStrip.get();
+  addPart(std::move(slotStrip));
+  auto training = std::make_unique<PracticeTraining>(*this);
+  _trainingPart = training.get();
+  addPart(std::move(training));
 }
 
-QList<PracticePart*> PracticeController::parts() const {
-  // The order in which the hooks run: the training runner sees the tick before the loop check.
-  QList<PracticePart*> out;
-  for (PracticePart* part : {static_cast<PracticePart*>(_speedPart.get()), static_cast<PracticePart*>(_slotsPart.get()),
-                             static_cast<PracticePart*>(_trainingPart.get())}) {
-    if (part) out << part;
-  }
-  return out;
+void PracticeController::addPart(std::unique_ptr<PracticePart> part) {
+  if (part) _parts.push_back(std::move(part));
+}
+
+std::unique_ptr<MediaPlayerController> PracticeController::makeFollowerPlayer() {
+  return _config.comparePlayerFactory ? _config.comparePlayerFactory() : nullptr;
 }
 
 PracticeController::~PracticeController() {
@@ -85,9 +89,10 @@ PracticeController::~PracticeController() {
     upsertDetached(_services.upsertPack, progressPack(*_pack));
   }
   // The parts go first: their flows check that they still exist after every wait.
-  _trainingPart.reset();
-  _slotsPart.reset();
-  _speedPart.reset();
+  _speedPart = nullptr;
+  _slotsPart = nullptr;
+  _trainingPart = nullptr;
+  _parts.clear();
   // The primary tick is unsubscribed and the player released.
   if (_primary) {
     disconnect(_primary.get(), nullptr, this, nullptr);
@@ -131,7 +136,7 @@ void PracticeController::publish() {
   s.fullscreenInEffect = fullscreenInEffect();
   s.referenceFocus = referenceFocus();
   s.uiTick = _uiTick;
-  for (PracticePart* part : parts()) part->describe(s);
+  for (const auto& part : parts()) part->describe(s);
   _state = std::move(s);
 }
 
@@ -192,14 +197,14 @@ void PracticeController::cancelTraining() {
 }
 
 bool PracticeController::recordingActive() const {
-  for (PracticePart* part : parts())
+  for (const auto& part : parts())
     if (part->recordingActive()) return true;
   return false;
 }
 
 PracticeFollowers PracticeController::followers() const {
   PracticeFollowers out;
-  for (PracticePart* part : parts()) part->addFollowers(out);
+  for (const auto& part : parts()) part->addFollowers(out);
   return out;
 }
 
@@ -223,7 +228,7 @@ void PracticeController::endTransportRequest(int token) {
 }
 
 void PracticeController::interruptPlayback() {
-  for (PracticePart* part : parts()) part->playbackInterrupted();
+  for (const auto& part : parts()) part->playbackInterrupted();
 }
 
 std::optional<DancePack> PracticeController::storedPack() const {
@@ -243,7 +248,7 @@ QCoro::Task<void> PracticeController::leavePractice() {
   ++_playToken;
   ++_loopToken;
   _loopArmed = false;
-  for (PracticePart* part : parts()) part->stopActivities();
+  for (const auto& part : parts()) part->stopActivities();
   cancelPreparation();
   if (_transportBusy && _primary) {
     const PracticeFollowers f = followers();
@@ -283,7 +288,7 @@ void PracticeController::didChangeAppLifecycleState(Qt::ApplicationState state) 
   };
   pauseAll(QPointer<PracticeController>(this));
   cancelPreparation();
-  for (PracticePart* part : parts()) part->stopActivities();
+  for (const auto& part : parts()) part->stopActivities();
   bumpUiTick();
 }
 

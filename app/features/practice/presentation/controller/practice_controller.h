@@ -34,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
 #include "core/ports/media_player_factory.h"
 #include "features/comparison/video_focus.h"
@@ -110,9 +111,13 @@ class PracticeController : public QObject, public PracticeWorkspace {
   const QString& compareListen() const { return _compareListen; }
   PracticeMode mode() const { return _vm.session().mode; }
   bool persistPending() const { return _persistPending; }
-  PracticeSpeed* speedPart() const { return _speedPart.get(); }
-  PracticeSlots* slotsPart() const { return _slotsPart.get(); }
-  PracticeTraining* trainingPart() const { return _trainingPart.get(); }
+  PracticeSpeed* speedPart() const { return _speedPart; }
+  PracticeSlots* slotsPart() const { return _slotsPart; }
+  PracticeTraining* trainingPart() const { return _trainingPart; }
+
+  // Takes a part made on this workspace; its hooks run after those of the parts made before it.
+  // The controller makes its own parts so; features built elsewhere (and tests) add theirs.
+  void addPart(std::unique_ptr<PracticePart> part);
 
   // Dialogs, sheets and snack bars are shown over this widget (the screen); none without it.
   void setDialogParent(QWidget* parent) { _dialogParent = parent; }
@@ -170,6 +175,7 @@ class PracticeController : public QObject, public PracticeWorkspace {
   void cancelTraining() override;
   PracticeFollowers followers() const override;
   const PlaybackCoordinator& coordinator() const override { return _coordinator; }
+  std::unique_ptr<MediaPlayerController> makeFollowerPlayer() override;
   const std::optional<DancePack>& pack() const override { return _pack; }
   void replacePack(const DancePack& pack) override { _pack = pack; }
   std::optional<DancePack> storedPack() const override;
@@ -194,7 +200,7 @@ class PracticeController : public QObject, public PracticeWorkspace {
  private:
   bool mounted() const { return !_disposed; }
   void makeParts();
-  QList<PracticePart*> parts() const;
+  const std::vector<std::unique_ptr<PracticePart>>& parts() const { return _parts; }
   void publish();
   void bumpUiTick();
   void rebuild();
@@ -270,10 +276,12 @@ class PracticeController : public QObject, public PracticeWorkspace {
   QString _compareListen = QStringLiteral("left");
   double _compareOffsetSec = 0.0;
 
-  // The parts, last: they go before the state they work on.
-  std::unique_ptr<PracticeSpeed> _speedPart;
-  std::unique_ptr<PracticeSlots> _slotsPart;
-  std::unique_ptr<PracticeTraining> _trainingPart;
+  // The parts, in the order their hooks run; the typed pointers name the ones the transport
+  // itself works with. Last: they go before the state they work on.
+  std::vector<std::unique_ptr<PracticePart>> _parts;
+  PracticeSpeed* _speedPart = nullptr;
+  PracticeSlots* _slotsPart = nullptr;
+  PracticeTraining* _trainingPart = nullptr;
 };
 
 }  // namespace vantelo

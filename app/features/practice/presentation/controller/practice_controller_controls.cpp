@@ -23,7 +23,7 @@ bool PracticeController::dispatchPracticeKey(const QString& name) {
     return true;
   }
   // The other keys belong to the parts; one nobody uses stays with the focused widget.
-  for (PracticePart* part : parts())
+  for (const auto& part : parts())
     if (part->handleKey(name)) return true;
   return false;
 }

@@ -25,7 +25,7 @@ void PracticeController::_onPrimaryTick() {
   const qint64 positionMs = primaryPositionMs();
   _vm.updatePlayback(positionMs, _primary->speed());
   // The parts follow the tick (the training runner ends its steps here).
-  for (PracticePart* part : parts()) part->primaryTicked();
+  for (const auto& part : parts()) part->primaryTicked();
   const auto range = activeLoopRange();
   const auto duration = _primary->duration();
   const bool playing = _primary->isPlaying();
@@ -42,7 +42,7 @@ void PracticeController::_onPrimaryTick() {
   const bool mayWrap = playing ? true : (atEnd ? _loopArmed : false);
   // While a training run is in progress there is no target: step ends are the run's business.
   bool held = false;
-  for (PracticePart* part : parts()) held = held || part->holdsLoop();
+  for (const auto& part : parts()) held = held || part->holdsLoop();
   if (auto target = held ? std::nullopt : _vm.loopSeekTarget(positionMs, mayWrap); target && !_loopReturning) {
     runPracticeTask(_returnToLoopStart(*target), "return to the loop start");
   }

@@ -60,6 +60,7 @@ DancePack PracticeController::progressPack(const DancePack& base) const {
   if (s.slotId) change.lastSlotId = s.slotId;
   change.slotList = slotsWithCurrentAb(base, s, speed);
   if (_pack && _pack->lastFollowRecordingPath) change.lastFollowRecordingPath = _pack->lastFollowRecordingPath;
+  for (const auto& part : parts()) part->addProgress(change);
   return base.copyWith(change);
 }
 

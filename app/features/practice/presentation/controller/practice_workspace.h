@@ -5,12 +5,13 @@
 // The controller implements PracticeWorkspace and owns the parts; a part is given the workspace
 // once, at construction, and reaches the player, the session, the pack and the transport only
 // through it. The controller in turn calls the part's hooks below at fixed points of its flows
-// (the primary tick, a stop of the players, leaving, a practice key, building the published
-// state), so a new part needs a new class and one line where the controller makes its parts,
-// but no new plumbing.
+// (the primary tick, a stop of the players, leaving, a practice key, the followers of a start,
+// the progress write, building the published state), so a new part needs a new class and one
+// line where the controller makes its parts, but no new plumbing.
 
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -72,6 +73,9 @@ class PracticeWorkspace {
   virtual void cancelTraining() = 0;
   virtual PracticeFollowers followers() const = 0;
   virtual const PlaybackCoordinator& coordinator() const = 0;
+  // A new player for a video that follows the reference (a take, a second video, the ghost);
+  // null when the workspace was given no factory for them.
+  virtual std::unique_ptr<MediaPlayerController> makeFollowerPlayer() = 0;
 
   // --- The pack ---
   // The workspace's copy of the pack, replaced by every write it makes.
@@ -117,6 +121,8 @@ class PracticePart : public QObject {
   virtual bool holdsLoop() const { return false; }
   virtual bool recordingActive() const { return false; }
   virtual void addFollowers(PracticeFollowers& followers) const { Q_UNUSED(followers); }
+  // The part's fields of the progress write (merged over the stored pack with the workspace's).
+  virtual void addProgress(DancePackChange& change) const { Q_UNUSED(change); }
   // The part's section of the published state.
   virtual void describe(PracticeState& state) const { Q_UNUSED(state); }
 
