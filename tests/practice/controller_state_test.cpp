@@ -87,7 +87,9 @@ TEST_P(TrainingEnds, WhenTheWorkspaceStops) {
   EXPECT_FALSE(training->running());
   settle();
   EXPECT_FALSE(primary->playing);
-  if (GetParam() == Ending::foregroundLost) EXPECT_FALSE(c->state().training.running);
+  if (GetParam() == Ending::foregroundLost) {
+    EXPECT_FALSE(c->state().training.running);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, TrainingEnds, ::testing::Values(Ending::foregroundLost, Ending::leaving),
