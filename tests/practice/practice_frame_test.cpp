@@ -178,6 +178,11 @@ class PracticeZoomTest : public PracticeScreenTest, public ::testing::WithParamI
                           .arg(inWindow.x()).arg(inWindow.y()).arg(inWindow.width()).arg(inWindow.height());
       else if (w->parentWidget() && !w->parentWidget()->rect().contains(w->geometry()))
         cut << name + QStringLiteral(" clipped by its parent");
+      // A button narrower than its text and icon need cuts its label off.
+      if (w->width() < w->minimumSizeHint().width() || w->height() < w->minimumSizeHint().height())
+        cut << name + QStringLiteral(" is %1×%2 but needs %3×%4")
+                          .arg(w->width()).arg(w->height())
+                          .arg(w->minimumSizeHint().width()).arg(w->minimumSizeHint().height());
     }
     return cut;
   }
