@@ -140,6 +140,7 @@ struct StageCase {
   const char* name;
   QSize window;
   bool fullscreen;  // else the normal layout with the control area collapsed
+  bool savedFocus = false;  // zoomed by the pack's saved focus when it opens, not by a gesture
 };
 
 // The practice screen with the real player adapter over a fake player component, so that the
@@ -194,6 +195,7 @@ TEST_P(PracticeZoomTest, ZoomedThreeTimesThePictureCoversTheWholeViewAndEveryCon
   const StageCase& c = GetParam();
   applyVanteloTheme(*qApp);
   navigator.resize(c.window);
+  if (c.savedFocus) pack.videoFocus = pack.videoFocus.inserted(QStringLiteral("primary"), VideoFocus(0.3, 0.6, 3));
   openWithAdapter();
   if (c.fullscreen) {
     screen->_toggleFullscreen();
@@ -206,11 +208,14 @@ TEST_P(PracticeZoomTest, ZoomedThreeTimesThePictureCoversTheWholeViewAndEveryCon
   QWidget* surface = components.last() ? components.last()->view() : nullptr;
   ASSERT_NE(surface, nullptr);
   const auto surfaceInZoom = [&] { return QRect(surface->mapTo(zoom, QPoint(0, 0)), surface->size()); };
-  EXPECT_NE(surfaceInZoom(), zoom->rect()) << "unzoomed, the 16:9 picture leaves bars beside or above it";
-
-  // Zoomed 3× around a point left of and below the centre.
-  zoom->zoomAround(QPointF(zoom->width() * 0.3, zoom->height() * 0.6), 3.0);
-  zoom->endGesture();
+  if (c.savedFocus) {
+    waitFor([&] { return zoom->isZoomed(); });
+  } else {
+    EXPECT_NE(surfaceInZoom(), zoom->rect()) << "unzoomed, the 16:9 picture leaves bars beside or above it";
+    // Zoomed 3× around a point left of and below the centre.
+    zoom->zoomAround(QPointF(zoom->width() * 0.3, zoom->height() * 0.6), 3.0);
+    zoom->endGesture();
+  }
   settle(50);
   EXPECT_DOUBLE_EQ(zoom->transform().scale, 3.0);
   EXPECT_EQ(surfaceInZoom(), zoom->rect()) << "the zoom and pan area is the whole view";
@@ -239,7 +244,9 @@ INSTANTIATE_TEST_SUITE_P(Stages, PracticeZoomTest,
                          ::testing::Values(StageCase{"Fullscreen1280x800", {1280, 800}, true},
                                            StageCase{"FullscreenMinimum", {720, 540}, true},
                                            StageCase{"Collapsed1280x800", {1280, 800}, false},
-                                           StageCase{"CollapsedMinimum", {720, 540}, false}),
+                                           StageCase{"CollapsedMinimum", {720, 540}, false},
+                                           StageCase{"SavedFocusFullscreen1280x800", {1280, 800}, true, true},
+                                           StageCase{"SavedFocusCollapsedMinimum", {720, 540}, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
