@@ -58,13 +58,13 @@ QCoro::Task<void> PracticeScreen::_openPractice(bool chooseFile) {
   const PracticeSession restored = _vm.session();
   _pack = pack;
   _mirrorView = pack->mirrorDefault;
-  rebuild();  // the app bar over the loading indicator shows the pack's title
   // A stored offset that is not a number counts as none.
   _compareOffsetSec = std::isfinite(pack->compareOffsetSec) ? std::clamp(pack->compareOffsetSec, -2.0, 2.0) : 0.0;
   _compareListen = pack->compareListen == QLatin1String("right")  ? QString::fromLatin1("right")
                    : pack->compareListen == QLatin1String("mute") ? QString::fromLatin1("mute")
                                                                   : QString::fromLatin1("left");
   if (pack->muted) _compareListen = QString::fromLatin1("mute");
+  rebuild();  // the app bar over the loading indicator shows the pack's title
   // 5–7 (takes and comparison) belong to follow and compare modes.
   // 8.
   DancePack current = _services.packById(_config.packId).value_or(*pack);
