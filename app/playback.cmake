@@ -2,11 +2,11 @@
 vantelo_area_library(vantelo_playback
   SOURCES
     core/ports/media_player_controller.h
+    core/ports/video_stage_layout.cpp
     core/ports/video_player_component.h
     core/ports/media_player_factory.h
     core/ports/media_player_factory.cpp
     core/ports/video_source_rejected.h
-    core/ports/video_stage_layout.cpp
     infrastructure/media/playback/video_player_adapter.cpp
     infrastructure/media/playback/video_player_backends.cpp
     infrastructure/media/playback/video_stage_view.cpp

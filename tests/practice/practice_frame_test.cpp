@@ -142,6 +142,7 @@ struct StageCase {
   const char* name;
   QSize window;
   bool fullscreen;  // else the normal layout with the control area collapsed
+  bool savedFocus = false;  // zoomed by the pack's saved focus when it opens, not by a gesture
 };
 
 // The practice screen with the real player adapter over a fake player component, so that the
@@ -181,6 +182,11 @@ class PracticeZoomTest : public PracticeScreenTest, public ::testing::WithParamI
                           .arg(inWindow.x()).arg(inWindow.y()).arg(inWindow.width()).arg(inWindow.height());
       else if (w->parentWidget() && !w->parentWidget()->rect().contains(w->geometry()))
         cut << name + QStringLiteral(" clipped by its parent");
+      // A button narrower than its text and icon need cuts its label off.
+      if (w->width() < w->minimumSizeHint().width() || w->height() < w->minimumSizeHint().height())
+        cut << name + QStringLiteral(" is %1×%2 but needs %3×%4")
+                          .arg(w->width()).arg(w->height())
+                          .arg(w->minimumSizeHint().width()).arg(w->minimumSizeHint().height());
     }
     return cut;
   }
@@ -192,6 +198,7 @@ TEST_P(PracticeZoomTest, ZoomedThreeTimesThePictureCoversTheWholeViewAndEveryCon
   const StageCase& param = GetParam();
   applyVanteloTheme(*qApp);
   navigator.resize(param.window);
+  if (param.savedFocus) pack.videoFocus = pack.videoFocus.inserted(QStringLiteral("primary"), VideoFocus(0.3, 0.6, 3));
   openWithAdapter();
   if (param.fullscreen) {
     c->toggleFullscreen();
@@ -204,11 +211,14 @@ TEST_P(PracticeZoomTest, ZoomedThreeTimesThePictureCoversTheWholeViewAndEveryCon
   QWidget* surface = components.last() ? components.last()->view() : nullptr;
   ASSERT_NE(surface, nullptr);
   const auto surfaceInZoom = [&] { return QRect(surface->mapTo(zoom, QPoint(0, 0)), surface->size()); };
-  EXPECT_NE(surfaceInZoom(), zoom->rect()) << "unzoomed, the 16:9 picture leaves bars beside or above it";
-
-  // Zoomed 3× around a point left of and below the centre.
-  zoom->zoomAround(QPointF(zoom->width() * 0.3, zoom->height() * 0.6), 3.0);
-  zoom->endGesture();
+  if (param.savedFocus) {
+    waitFor([&] { return zoom->isZoomed(); });
+  } else {
+    EXPECT_NE(surfaceInZoom(), zoom->rect()) << "unzoomed, the 16:9 picture leaves bars beside or above it";
+    // Zoomed 3× around a point left of and below the centre.
+    zoom->zoomAround(QPointF(zoom->width() * 0.3, zoom->height() * 0.6), 3.0);
+    zoom->endGesture();
+  }
   settle(50);
   EXPECT_DOUBLE_EQ(zoom->transform().scale, 3.0);
   EXPECT_EQ(surfaceInZoom(), zoom->rect()) << "the zoom and pan area is the whole view";
@@ -237,7 +247,9 @@ INSTANTIATE_TEST_SUITE_P(Stages, PracticeZoomTest,
                          ::testing::Values(StageCase{"Fullscreen1280x800", {1280, 800}, true},
                                            StageCase{"FullscreenMinimum", {720, 540}, true},
                                            StageCase{"Collapsed1280x800", {1280, 800}, false},
-                                           StageCase{"CollapsedMinimum", {720, 540}, false}),
+                                           StageCase{"CollapsedMinimum", {720, 540}, false},
+                                           StageCase{"SavedFocusFullscreen1280x800", {1280, 800}, true, true},
+                                           StageCase{"SavedFocusCollapsedMinimum", {720, 540}, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

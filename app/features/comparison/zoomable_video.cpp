@@ -53,6 +53,7 @@ ZoomableVideo::ZoomableVideo(QWidget* child, QWidget* parent) : QWidget(parent),
       "QPushButton{background:rgba(0,0,0,170);color:white;border-radius:6px;padding:4px 10px;}"));
   _resetButton->setCursor(Qt::PointingHandCursor);
   _resetButton->hide();
+  _resetButton->installEventFilter(this);
   connect(_resetButton, &QPushButton::clicked, this, &ZoomableVideo::reset);
 
   _tapTimer.setSingleShot(true);
@@ -128,9 +129,33 @@ void ZoomableVideo::applyTransform(const ZoomTransform& t) {
   } else if (_child) {
     _child->setGeometry(QRectF(t.tx, t.ty, width() * t.scale, height() * t.scale).toRect());
   }
-  _resetButton->adjustSize();
-  _resetButton->move(width() - _resetButton->width() - kResetMargin, kResetMargin);
+  placeResetButton();
+}
+
+void ZoomableVideo::placeResetButton() {
+  // The button's size follows its polished font and style (they may change after it was first
+  // sized), and it never reaches past the view's edges, however narrow the view is.
+  _resetButton->ensurePolished();
+  const QSize hint = _resetButton->sizeHint();
+  const int w = std::min(hint.width(), std::max(0, width() - 2 * kResetMargin));
+  _resetButton->resize(w, hint.height());
+  _resetButton->move(std::max(0, width() - w - kResetMargin), kResetMargin);
   _resetButton->raise();
+}
+
+bool ZoomableVideo::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _resetButton) {
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::FontChange:
+      case QEvent::StyleChange:
+        placeResetButton();
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void ZoomableVideo::maybeApplyInitialFocus() {
@@ -198,6 +223,8 @@ void ZoomableVideo::wheelEvent(QWheelEvent* event) {
 }
 
 bool ZoomableVideo::event(QEvent* event) {
+  // The reset button's size hint changed (its text, font or style): placed again.
+  if (event->type() == QEvent::LayoutRequest) placeResetButton();
   if (event->type() == QEvent::NativeGesture) {
     auto* gesture = static_cast<QNativeGestureEvent*>(event);
     if (gesture->gestureType() == Qt::ZoomNativeGesture) {

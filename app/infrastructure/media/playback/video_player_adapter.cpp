@@ -7,7 +7,6 @@
 #include "core/errors.h"
 #include "core/ports/media_player_factory.h"
 #include "core/ports/video_source_rejected.h"
-#include "core/ports/video_stage_layout.h"
 #include "infrastructure/media/playback/video_stage_view.h"
 
 namespace vantelo {

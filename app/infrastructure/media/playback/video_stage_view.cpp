@@ -5,8 +5,6 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "core/ports/video_stage_layout.h"
-
 namespace vantelo {
 
 namespace {

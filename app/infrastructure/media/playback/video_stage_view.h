@@ -9,6 +9,8 @@
 #include <QRectF>
 #include <QWidget>
 
+#include "core/ports/video_stage_layout.h"
+
 class QLabel;
 
 namespace vantelo {
