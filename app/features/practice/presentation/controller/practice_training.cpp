@@ -74,7 +74,7 @@ QCoro::Task<void> PracticeTraining::configureTraining() {
   DancePack base = workspace().storedPack().value_or(latest);
   DancePack written = base.copyWith({.trainingPlan = *plan});
   // A plan that could not be stored does not keep the dancer from training: the run starts,
-  // and the screen's pack copy holds the plan for this visit (as with the slot writes).
+  // and the workspace's pack copy holds the plan for this visit (as with the slot writes).
   try {
     QCoro::Task<void> write = workspace().writePack(written);
     co_await std::move(write);

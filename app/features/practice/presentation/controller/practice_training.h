@@ -1,6 +1,6 @@
 #pragma once
 
-// The training runner of the practice screen ("串段练习"): a progressive-speed run over saved
+// The training runner of the practice workspace ("串段练习"): a progressive-speed run over saved
 // slots, set up in the training plan sheet and driven by the primary tick. Each step repeats a
 // slot's A–B, a little faster every repeat when the plan says so, with rests in between; ending
 // the run puts the loop back as it was before it started but keeps the last speed.
