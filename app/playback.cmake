@@ -11,5 +11,5 @@ vantelo_area_library(vantelo_playback
     infrastructure/media/playback/video_stage_view.cpp
     features/practice/application/services/playback_coordinator.cpp
   LIBS
-    vantelo_core Qt6::Widgets
+    vantelo_core vantelo_domain Qt6::Widgets
 )

@@ -1,7 +1,6 @@
 # Practice workspace: the session record, its view model, the practice screen and its pieces.
 vantelo_area_library(vantelo_practice
   SOURCES
-    features/practice/domain/entities/practice_session.cpp
     features/practice/presentation/view_models/practice_view_model.cpp
     features/practice/presentation/screens/practice_format.cpp
     features/practice/presentation/screens/practice_screen.cpp
@@ -18,7 +17,6 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/widgets/loop_range_sheet.cpp
     features/practice/presentation/widgets/practice_timeline.cpp
     features/comparison/zoomable_video.cpp
-    ui/widgets/practice_speed_control.cpp
     features/practice/presentation/screens/practice_slots.cpp
     features/practice/presentation/screens/practice_training.cpp
     features/practice/presentation/widgets/slots_strip.cpp
@@ -26,6 +24,6 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/widgets/slot_long_press_panel.cpp
     features/practice/presentation/widgets/training_plan_sheet.cpp
   LIBS
-    vantelo_core vantelo_domain vantelo_playback vantelo_shell vantelo_storage vantelo_media
+    vantelo_core vantelo_ui vantelo_guide vantelo_domain vantelo_playback vantelo_storage vantelo_media
     Qt6::Widgets QCoro6::Core
 )

@@ -1,4 +1,4 @@
-#include "infrastructure/media/playback/beat_cue_controller.h"
+#include "features/practice/application/services/beat_cue_controller.h"
 
 #include "core/async/serial_queue.h"
 #include "core/channel/method_channel.h"
