@@ -20,6 +20,7 @@ vantelo_area_library(vantelo_ui
     ui/widgets/va_accessibility.cpp
     ui/widgets/busy_indicator.cpp
     ui/widgets/practice_speed_control.cpp
+    ui/widgets/text_input_focus.cpp
   LIBS
     vantelo_core Qt6::Widgets QCoro6::Core
 )

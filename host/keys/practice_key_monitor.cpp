@@ -1,16 +1,12 @@
 #include "keys/practice_key_monitor.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QTextEdit>
 #include <QVariantMap>
 
 #include "core/channel/channel_registry.h"
+#include "ui/widgets/text_input_focus.h"
 
 namespace vantelo {
 
@@ -80,13 +76,7 @@ QString PracticeKeyMonitor::keyName(const QKeyEvent& event) {
   }
 }
 
-bool PracticeKeyMonitor::textInputHasFocus() {
-  QWidget* focus = QApplication::focusWidget();
-  if (!focus) return false;
-  return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
-         qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) ||
-         qobject_cast<QComboBox*>(focus);
-}
+bool PracticeKeyMonitor::textInputHasFocus() { return vantelo::textInputHasFocus(); }
 
 bool PracticeKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();

@@ -11,6 +11,7 @@
 
 #include "features/practice/presentation/screens/practice_screen.h"
 #include "ui/widgets/modal_route.h"
+#include "ui/widgets/text_input_focus.h"
 
 namespace vantelo {
 
@@ -27,15 +28,7 @@ QString PracticeScreen::_keyName(int key) {
   }
 }
 
-bool PracticeScreen::_isEditingText() {
-  QWidget* focus = QApplication::focusWidget();
-  if (!focus) return false;
-  if (auto* line = qobject_cast<QLineEdit*>(focus)) return !line->isReadOnly();
-  if (auto* text = qobject_cast<QTextEdit*>(focus)) return !text->isReadOnly();
-  if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) return !plain->isReadOnly();
-  if (auto* combo = qobject_cast<QComboBox*>(focus)) return combo->isEditable();
-  return qobject_cast<QAbstractSpinBox*>(focus) != nullptr;
-}
+bool PracticeScreen::_isEditingText() { return textInputHasFocus(); }
 
 bool PracticeScreen::_dispatchPracticeKey(const QString& name) {
   // While recording, the keys are consumed and do nothing.
