@@ -5,6 +5,8 @@ vantelo_area_library(vantelo_core
     core/time/local_date_time.cpp
     core/time/clock.cpp
     core/async/serial_queue.cpp
+    core/async/run_detached.cpp
+    core/logging.cpp
     core/channel/channel_registry.cpp
     core/channel/method_channel.cpp
     core/fs/durable_file.cpp

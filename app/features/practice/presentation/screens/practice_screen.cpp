@@ -8,6 +8,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "core/async/run_detached.h"
 #include "core/channel/channel_registry.h"
 #include "core/ports/media_player_controller.h"
 #include "core/time/clock.h"
@@ -169,13 +170,7 @@ PracticeScreen::~PracticeScreen() {
 }
 
 void PracticeScreen::runDetached(QCoro::Task<void> task) {
-  // Keeps a started task's error from escaping: the write's failure is not shown to the user.
-  [](QCoro::Task<void> t) -> QCoro::Task<void> {
-    try {
-      co_await std::move(t);
-    } catch (...) {
-    }
-  }(std::move(task));
+  vantelo::runDetached(std::move(task), lcPractice, "practice screen task");
 }
 
 QCoro::Task<QVariant> PracticeScreen::nativeKeyIgnored() { co_return QVariant(); }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/async/run_detached.h"
 #include "core/ports/media_player_controller.h"
 #include "features/practice/domain/entities/slot_operations.h"
 #include "features/practice/domain/entities/training_plan.h"
@@ -41,13 +42,7 @@ PracticeSlots::PracticeSlots(PracticeSlotsContext context, QObject* parent) : QO
 }
 
 void PracticeSlots::runDetached(QCoro::Task<void> task) {
-  // Started from a tap: a failure has already been reported by the flow itself, or is dropped.
-  [](QCoro::Task<void> t) -> QCoro::Task<void> {
-    try {
-      co_await std::move(t);
-    } catch (...) {
-    }
-  }(std::move(task));
+  vantelo::runDetached(std::move(task), lcPractice, "slot task");
 }
 
 double PracticeSlots::currentSpeed() const {

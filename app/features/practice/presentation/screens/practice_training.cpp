@@ -3,6 +3,7 @@
 #include <chrono>
 #include <qcoro/qcorotimer.h>
 
+#include "core/async/run_detached.h"
 #include "core/ports/media_player_controller.h"
 #include "features/practice/presentation/view_models/practice_view_model.h"
 #include "features/practice/presentation/widgets/training_plan_sheet.h"
@@ -34,12 +35,7 @@ PracticeTraining::PracticeTraining(PracticeTrainingContext context, QObject* par
 }
 
 void PracticeTraining::runDetached(QCoro::Task<void> task) {
-  [](QCoro::Task<void> t) -> QCoro::Task<void> {
-    try {
-      co_await std::move(t);
-    } catch (...) {
-    }
-  }(std::move(task));
+  vantelo::runDetached(std::move(task), lcPractice, "training task");
 }
 
 MediaPlayerController* PracticeTraining::primary() const { return _ctx.primary ? _ctx.primary() : nullptr; }
