@@ -22,8 +22,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcHost)      // vantelo.host: the host's channels and
 // One of the functions above.
 using LogCategory = const QLoggingCategory& (*)();
 
-// Logs the exception being handled (call it inside a catch block) as a warning under
-// `category`: "<what> failed: <error text>". `what` says what was being done, in words.
-void logCaught(LogCategory category, const char* what);
+// Logs the exception being handled (call it inside a catch block) under `category`:
+// "<what> failed: <error text>". `what` says what was being done, in words. A warning by
+// default; QtDebugMsg for a failure that is expected in some set-ups (no key monitor in a test
+// process), which the categories leave out unless enabled.
+void logCaught(LogCategory category, const char* what, QtMsgType level = QtWarningMsg);
 
 }  // namespace vantelo

@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include "core/channel/channel_registry.h"
+#include "core/logging.h"
 #include "ui/widgets/text_input_focus.h"
 
 namespace vantelo {
@@ -32,6 +33,7 @@ QCoro::Task<void> sendKeyDown(ChannelRegistry* channels, QString name) {
                                          QVariant(arguments));
   } catch (...) {
     // No practice screen is listening (it is closing): the key is simply dropped.
+    logCaught(lcHost, "sending a key to the practice screen", QtDebugMsg);
   }
 }
 

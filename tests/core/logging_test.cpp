@@ -107,3 +107,22 @@ TEST(RunDetached, ATaskThatSucceedsLogsNothing) {
   EXPECT_TRUE(ran);
   EXPECT_TRUE(g_lines.isEmpty());
 }
+
+TEST(LogCaught, ExpectedFailuresLoggedAsDebugStayOutUnlessTheCategoryEnablesThem) {
+  LogCapture capture;
+  auto raiseAndLog = [] {
+    try {
+      throw StateError(QStringLiteral("no monitor"));
+    } catch (...) {
+      logCaught(lcHost, "calling the key monitor", QtDebugMsg);
+    }
+  };
+  raiseAndLog();
+  EXPECT_TRUE(g_lines.isEmpty());
+  QLoggingCategory::setFilterRules(QStringLiteral("vantelo.host.debug=true"));
+  raiseAndLog();
+  QLoggingCategory::setFilterRules(QString());
+  ASSERT_EQ(g_lines.size(), 1);
+  EXPECT_EQ(g_lines[0].type, QtDebugMsg);
+  EXPECT_EQ(g_lines[0].text, QStringLiteral("calling the key monitor failed: Bad state: no monitor"));
+}

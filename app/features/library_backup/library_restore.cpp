@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
 #include "core/fs/paths.h"
+#include "core/logging.h"
 #include "features/library_backup/archive_reader.h"
 #include "features/library_backup/backup_constants.h"
 #include "features/library_backup/backup_failure.h"
@@ -129,6 +130,7 @@ void restoreArchive(const QString& root, const QString& file) {
       }
     } catch (...) {
       // The first error is the one to report; a failed clean-up is settled at the next start.
+      logCaught(lcBackup, "cleaning up after a failed restore");
     }
     throw;
   }

@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/fs/paths.h"
+#include "core/logging.h"
 
 namespace vantelo {
 
@@ -12,6 +13,7 @@ void removeQuietly(AtomicFileOps& ops, const QString& path) {
   try {
     ops.remove(path);
   } catch (...) {
+    logCaught(lcStorage, "removing a side file after a failed write");
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/logging.h"
 #include "ui/theme/vantelo_colors.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/va_buttons.h"
@@ -135,6 +136,7 @@ QCoro::Task<void> PracticeSpeedControl::_apply(int percentValue) {
   try {
     if (_onChanged) co_await _onChanged(next);
   } catch (...) {
+    logCaught(lcPractice, "changing the speed");
     failed = true;
   }
   if (!self) co_return;  // the practice bar was rebuilt meanwhile

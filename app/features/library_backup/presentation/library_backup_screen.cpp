@@ -16,6 +16,7 @@
 
 #include "core/async/worker.h"
 #include "core/errors.h"
+#include "core/logging.h"
 #include "core/ports/file_dialog_port.h"
 #include "features/library_backup/library_backup_service.h"
 #include "features/library_backup/presentation/insufficient_space_error.h"
@@ -160,6 +161,7 @@ QCoro::Task<void> LibraryBackupScreen::_start() {
     if (!self) co_return;  // the page was closed before the library folder was known
     _service = std::make_shared<LibraryBackupService>(root);
   } catch (...) {
+    logCaught(lcBackup, "opening the local library");
     if (!self) co_return;
     _error = QStringLiteral("无法打开本地练习库，请返回后重试");
   }
@@ -173,6 +175,7 @@ QCoro::Task<void> LibraryBackupScreen::_checkSpace(qint64 bytes) {
     available = co_await files->availableSpace();
   } catch (...) {
     // A failing space query never blocks an operation.
+    logCaught(lcBackup, "querying the free space");
     co_return;
   }
   if (!available) co_return;
@@ -188,6 +191,7 @@ QCoro::Task<void> LibraryBackupScreen::_deleteExportFolder() {
     co_await removeFolder(*folder);
   } catch (...) {
     // Left-over temporary files are harmless; the system cleans its temporary folder.
+    logCaught(lcBackup, "removing the export folder");
   }
 }
 
@@ -339,6 +343,7 @@ void LibraryBackupScreen::_showError(std::exception_ptr error) {
   } catch (const LibraryBackupException& e) {
     _error = e.message();
   } catch (...) {
+    logCaught(lcBackup, "the library operation");
     _error = QStringLiteral("操作未完成，原素材和录像保持不变。请检查空间后重试。");
   }
 }

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
 #include "core/fs/paths.h"
+#include "core/logging.h"
 
 namespace vantelo {
 
@@ -59,6 +60,7 @@ QCoro::Task<void> VideoThumbnailService::deleteCover(std::optional<QString> path
     co_await runOnWorker(std::move(remove));
   } catch (...) {
     // Removing a cover is best effort: a left-over picture harms nothing.
+    logCaught(lcStorage, "removing a cover");
   }
 }
 

@@ -10,6 +10,7 @@
 #include "core/fs/durable_file.h"
 #include "core/fs/file_copy.h"
 #include "core/fs/paths.h"
+#include "core/logging.h"
 #include "core/time/clock.h"
 #include "features/media_library/data/repositories/legacy_library_migration.h"
 #include "features/media_library/data/repositories/missing_video_repair.h"
@@ -62,6 +63,7 @@ QCoro::Task<void> deleteQuietly(QStringList files) {
       try {
         if (fs::isFile(file)) fs::removeFile(file);
       } catch (...) {
+        logCaught(lcStorage, "removing a file");
       }
     }
   };
@@ -443,6 +445,7 @@ QCoro::Task<DancePack> LocalPackRepository::relocateMainVideo(QString packId, QS
       if (auto made = co_await _options.thumbnails->generate(packId, root, target)) cover = made;
     } catch (...) {
       // The old cover stays.
+      logCaught(lcStorage, "making the cover of the relocated video");
     }
   }
   // The pack as it is now (progress writes go on during the copy), with the new video; the old

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/fs/paths.h"
+#include "core/logging.h"
 #include "features/media_library/data/repositories/local_pack_repository.h"
 #include "features/media_library/presentation/screens/practice_launcher.h"
 #include "infrastructure/media/practice_video_picker.h"
@@ -146,6 +147,7 @@ QCoro::Task<void> ImportVideoScreen::pick() {
     if (_name->text().trimmed().isEmpty()) _name->setText(path::basenameWithoutExtension(picked->path));
     rebuild();
   } catch (...) {
+    logCaught(lcShell, "choosing a video");
     if (!self) co_return;
     _errorText = QStringLiteral("无法选择视频，请重试。");
     rebuild();
@@ -170,6 +172,7 @@ QCoro::Task<void> ImportVideoScreen::save() {
     const DancePack pack = co_await _scope.packs->importVideo(path, name);
     packId = pack.id;
   } catch (...) {
+    logCaught(lcShell, "importing the video");
     if (self) _errorText = QStringLiteral("添加失败，请检查视频文件后重试。");
   }
   if (!self) co_return;  // the window closed during the import; the pack is in the library

@@ -2,6 +2,7 @@
 
 #include "core/async/serial_queue.h"
 #include "core/channel/method_channel.h"
+#include "core/logging.h"
 #include "core/time/clock.h"
 
 #include <QElapsedTimer>
@@ -53,6 +54,7 @@ QCoro::Task<void> sendStopQuietly(std::shared_ptr<State> state) {
     QCoro::Task<QVariant> stop = call(*state, "stop", state->ownerArgs());
     co_await std::move(stop);
   } catch (...) {
+    logCaught(lcBeats, "stopping the beat cues");
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/async/run_detached.h"
 #include "core/channel/channel_registry.h"
+#include "core/logging.h"
 #include "core/ports/media_player_controller.h"
 #include "core/time/clock.h"
 #include "features/practice/presentation/screens/practice_layout_view.h"
@@ -31,6 +32,7 @@ QCoro::Task<void> releaseAndDrop(std::unique_ptr<MediaPlayerController> player) 
     co_await player->release();
   } catch (...) {
     // The screen is gone; a player that fails to release has nobody left to tell.
+    logCaught(lcPractice, "releasing a player");
   }
   // Deleted from the event loop: operations the screen issued before it went away may still
   // resume inside the player once, after its release.
@@ -43,6 +45,7 @@ QCoro::Task<void> upsertDetached(std::function<QCoro::Task<void>(DancePack)> ups
     co_await upsert(std::move(pack));
   } catch (...) {
     // Not shown: the screen is gone, and the last periodic write already holds nearly all of it.
+    logCaught(lcPractice, "the final write of the pack");
   }
 }
 
@@ -51,6 +54,7 @@ QCoro::Task<void> invokeDetached(ChannelRegistry* channels, QString method, QVar
     co_await channels->invoke(QString::fromLatin1(kKeysChannelName), std::move(method), std::move(arguments));
   } catch (...) {
     // No key monitor in this process (tests, other hosts): the in-app key path still works.
+    logCaught(lcPractice, "calling the host key monitor", QtDebugMsg);
   }
 }
 
@@ -301,6 +305,7 @@ QCoro::Task<void> PracticeScreen::_leavePractice() {
     co_await _persistProgress(true);
   } catch (...) {
     // The forced write failed: the screen stays open so that nothing is lost.
+    logCaught(lcPractice, "the write before leaving the practice");
     co_return;
   }
   if (!self) co_return;  // gone while writing
@@ -323,6 +328,7 @@ void PracticeScreen::didChangeAppLifecycleState(Qt::ApplicationState state) {
     try {
       co_await self->_pausePlayers();
     } catch (...) {
+      logCaught(lcPractice, "pausing the practice");
       if (self) self->_flashAb(QStringLiteral("练习暂停未完成，请返回后重试"));
     }
   };

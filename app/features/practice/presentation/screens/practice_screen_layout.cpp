@@ -1,6 +1,7 @@
 // The controls the practice layout owns outright: collapsing, fullscreen, mirror, sound, the loop
 // switch, the preparation time, and the saved zoom focus of the reference view.
 
+#include "core/logging.h"
 #include "core/ports/media_player_controller.h"
 #include "core/time/clock.h"
 #include "features/practice/presentation/screens/practice_layout_view.h"
@@ -74,6 +75,7 @@ QCoro::Task<void> PracticeScreen::_setPreparationSeconds(int seconds) {
     co_await _services.upsertPack(next);
   } catch (...) {
     // Not reported: the pack keeps its old preparation time.
+    logCaught(lcPractice, "storing the preparation time");
     co_return;
   }
   if (!self) co_return;  // closed while writing
@@ -97,6 +99,7 @@ QCoro::Task<void> PracticeScreen::_saveVideoFocus(std::optional<VideoFocus> focu
   try {
     co_await _services.upsertPack(next);
   } catch (...) {
+    logCaught(lcPractice, "storing the view");
     if (self) _flashAb(QString::fromUtf8("视野未保存，当前缩放仍可使用"));
     co_return;
   }

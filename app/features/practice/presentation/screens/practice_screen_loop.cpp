@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/errors.h"
+#include "core/logging.h"
 #include "core/ports/media_player_controller.h"
 #include "core/time/clock.h"
 #include "features/practice/presentation/screens/practice_format.h"
@@ -86,6 +87,7 @@ QCoro::Task<void> PracticeScreen::_returnToLoopStart(qint64 targetMs) {
       }
     }
   } catch (...) {
+    logCaught(lcPractice, "returning to the loop start");
     if (!self) co_return;  // the screen closed during the return
     if (_loopToken != token) {
       _loopReturning = false;
@@ -261,6 +263,7 @@ QCoro::Task<void> PracticeScreen::_endScrub(qint64 positionMs) {
     // 5. Without followers there is no partner to position when not resuming.
     if (resume) co_await _resumePlayers(token);
   } catch (...) {
+    logCaught(lcPractice, "seeking");
     failed = true;
   }
   if (failed) {

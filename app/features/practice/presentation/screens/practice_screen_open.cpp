@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "core/logging.h"
 #include "core/ports/media_player_controller.h"
 #include "core/ports/video_source_rejected.h"
 #include "features/practice/presentation/screens/practice_screen.h"
@@ -85,6 +86,7 @@ QCoro::Task<void> PracticeScreen::_openPractice(bool chooseFile) {
     try {
       co_await _primary->open(_referencePath);
     } catch (...) {
+      logCaught(lcPractice, "opening the video");
       if (!self) co_return;  // closed while opening the video
       _openError = fileExists(_referencePath)
                        ? QString::fromUtf8("播放器无法打开这个文件。请确认视频已完整下载；也可以重新选择同一段舞蹈的"
@@ -109,6 +111,7 @@ QCoro::Task<void> PracticeScreen::_openPractice(bool chooseFile) {
     rebuild();
   } catch (...) {
     // 12.
+    logCaught(lcPractice, "preparing the practice");
     if (!self) co_return;
     _openError = QString::fromUtf8("练习未能就绪，请重试或返回练习库。");
     rebuild();

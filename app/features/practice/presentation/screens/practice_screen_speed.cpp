@@ -1,5 +1,6 @@
 // The speed operation: every player of the mode takes the new rate at once.
 
+#include "core/logging.h"
 #include "core/ports/media_player_controller.h"
 #include "features/practice/presentation/screens/practice_screen.h"
 
@@ -21,6 +22,7 @@ QCoro::Task<void> PracticeScreen::_setSpeed(double speed, bool keepTraining) {
     co_await _coordinator.setSpeed(_ghost, _primary.get(), _secondary, followerRate(speed, std::nullopt),
                                    followerRate(speed, std::nullopt), speed);
   } catch (...) {
+    logCaught(lcPractice, "changing the playback rates");
     failed = true;
   }
   if (!self) co_return;  // the screen closed while the rates changed

@@ -3,6 +3,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include "core/logging.h"
 #include "core/ports/media_player_controller.h"
 #include "features/practice/presentation/screens/practice_format.h"
 #include "features/practice/presentation/screens/practice_screen.h"
@@ -75,6 +76,7 @@ QCoro::Task<void> PracticeScreen::_togglePlay() {
     co_await _coordinator.setPlaying(ghostIfOn(), mode(), !playing, _primary.get(), _secondary, options);
   } catch (...) {
     // 4.8 Only a failure of the current request is reported.
+    logCaught(lcPractice, "starting or pausing playback");
     if (self && _playToken == token) {
       runDetached(_pausePlayers());
       _flashAb(QString::fromUtf8("播放未能启动，录像已保留。请重试"));
@@ -101,6 +103,7 @@ QCoro::Task<void> PracticeScreen::_resumePlayers(int token) {
     SetPlayingOptions options{comparisonMapping(), ghostMapping(), tokenCheck(token)};
     co_await _coordinator.setPlaying(ghostIfOn(), mode(), true, _primary.get(), _secondary, options);
   } catch (...) {
+    logCaught(lcPractice, "aligning the pictures");
     if (self && _playToken == token) {
       runDetached(pauseThenNotice(self, QString::fromUtf8("画面未能完成对齐，请重试")));
     }
@@ -111,6 +114,7 @@ QCoro::Task<void> PracticeScreen::pauseThenNotice(QPointer<PracticeScreen> self,
   try {
     co_await self->_pausePlayers();
   } catch (...) {
+    logCaught(lcPractice, "pausing before a notice");
   }
   if (self) self->_flashAb(notice);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/async/run_detached.h"
+#include "core/logging.h"
 #include "core/ports/media_player_controller.h"
 #include "features/practice/domain/entities/slot_operations.h"
 #include "features/practice/domain/entities/training_plan.h"
@@ -24,6 +25,7 @@ QCoro::Task<bool> writeQuietly(std::function<QCoro::Task<void>(DancePack)> upser
     QCoro::Task<void> write = upsert(std::move(pack));
     co_await std::move(write);
   } catch (...) {
+    logCaught(lcPractice, "writing the pack");
     co_return false;
   }
   co_return true;
@@ -184,6 +186,7 @@ QCoro::Task<void> PracticeSlots::_editSlot(std::optional<PracticeSlot> existing,
       co_await std::move(speed);
     } catch (...) {
       // The speed change reported its own failure; the slot is stored either way.
+      logCaught(lcPractice, "changing the speed for a slot");
     }
     if (!self) co_return;  // closed while the speed changed
   }
@@ -298,6 +301,7 @@ QCoro::Task<void> PracticeSlots::_jumpSlot(PracticeSlot slot) {
       co_await std::move(persist);
     } catch (...) {
       // Not shown: the next progress write carries the same values.
+      logCaught(lcPractice, "writing the progress");
     }
     if (!self) co_return;  // closed while writing
   }

@@ -4,6 +4,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "core/async/run_detached.h"
+#include "core/logging.h"
 #include "core/ports/media_player_controller.h"
 #include "features/practice/presentation/view_models/practice_view_model.h"
 #include "features/practice/presentation/widgets/training_plan_sheet.h"
@@ -20,6 +21,7 @@ QCoro::Task<void> pauseQuietly(QPointer<MediaPlayerController> player) {
     co_await std::move(pause);
   } catch (...) {
     // Ending a run must not fail: a player that cannot pause is left to the next transport action.
+    logCaught(lcPractice, "pausing at the end of a run");
   }
 }
 
@@ -82,6 +84,7 @@ QCoro::Task<void> PracticeTraining::_configureTraining() {
     QCoro::Task<void> write = _ctx.upsertPack(written);
     co_await std::move(write);
   } catch (...) {
+    logCaught(lcPractice, "storing the training plan");
   }
   if (!self) co_return;  // closed while writing
   _ctx.setPack(written);
@@ -107,6 +110,7 @@ QCoro::Task<void> PracticeTraining::_configureTraining() {
     QCoro::Task<void> play = _ctx.togglePlay();
     co_await std::move(play);
   } catch (...) {
+    logCaught(lcPractice, "starting a training run");
     if (self && _trainingToken == token) {
       _cancelTraining();
       _ctx.flash(QStringLiteral("串练已停止，请检查视频后重试"));
@@ -219,6 +223,7 @@ QCoro::Task<void> PracticeTraining::_advanceTraining() {
     if (!self || _trainingToken != token) co_return;  // closed or ended while starting
     _ctx.bumpUiTick();
   } catch (...) {
+    logCaught(lcPractice, "moving to the next slot of a training run");
     if (self && _trainingToken == token) {
       _cancelTraining();
       _ctx.flash(QStringLiteral("串练已停止，请检查视频后重试"));
