@@ -21,6 +21,7 @@ vantelo_area_library(vantelo_ui
     ui/widgets/busy_indicator.cpp
     ui/widgets/practice_speed_control.cpp
     ui/widgets/text_input_focus.cpp
+    ui/widgets/scroll_column_page.cpp
   LIBS
     vantelo_core Qt6::Widgets QCoro6::Core
 )

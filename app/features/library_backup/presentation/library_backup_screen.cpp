@@ -3,12 +3,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +21,7 @@
 #include "features/media_library/data/repositories/local_pack_repository.h"
 #include "infrastructure/storage/local_file_bridge.h"
 #include "ui/theme/vantelo_theme.h"
+#include "ui/widgets/scroll_column_page.h"
 #include "ui/widgets/va_app_bar.h"
 #include "ui/widgets/va_buttons.h"
 #include "ui/widgets/va_dialog.h"
@@ -49,21 +48,9 @@ LibraryBackupScreen::LibraryBackupScreen(AppScope scope, QWidget* parent) : QWid
   _appBar = new VaAppBar(QStringLiteral("备份与恢复"), this);
   layout->addWidget(_appBar);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* outer = new QWidget;
-  outer->setProperty("vaKind", QStringLiteral("scrollBody"));
-  auto* outerRow = new QHBoxLayout(outer);
-  outerRow->setContentsMargins(0, 0, 0, 0);
-  auto* columnBox = new QWidget(outer);
-  columnBox->setMaximumWidth(880);
-  auto* column = new QVBoxLayout(columnBox);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(12);
-  outerRow->addStretch();
-  outerRow->addWidget(columnBox, 100);
-  outerRow->addStretch();
+  auto* scroll = new ScrollColumnPage({.maxWidth = 880, .columnMargins = {20, 20, 20, 20}, .spacing = 12}, this);
+  QWidget* columnBox = scroll->column();
+  QVBoxLayout* column = scroll->columnLayout();
 
   auto* heading = new QLabel(QStringLiteral("把练习库带走"), columnBox);
   setTextRole(heading, "dialogTitle");
@@ -116,7 +103,6 @@ LibraryBackupScreen::LibraryBackupScreen(AppScope scope, QWidget* parent) : QWid
   column->addWidget(_previewBox);
   column->addStretch();
 
-  scroll->setWidget(outer);
   layout->addWidget(scroll, 1);
   setFocusProxy(_exportButton);
   rebuild();

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -17,6 +16,7 @@
 #include "ui/theme/vantelo_colors.h"
 #include "ui/theme/vantelo_theme.h"
 #include "ui/widgets/busy_indicator.h"
+#include "ui/widgets/scroll_column_page.h"
 #include "ui/widgets/va_app_bar.h"
 #include "ui/widgets/va_buttons.h"
 
@@ -49,21 +49,9 @@ ImportVideoScreen::ImportVideoScreen(AppScope scope, QWidget* parent) : QWidget(
   _appBar = new VaAppBar(QStringLiteral("添加练习视频"), this);
   layout->addWidget(_appBar);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* outer = new QWidget;
-  outer->setProperty("vaKind", QStringLiteral("scrollBody"));
-  auto* outerRow = new QHBoxLayout(outer);
-  outerRow->setContentsMargins(20, 12, 20, 24);
-  auto* columnBox = new QWidget(outer);
-  columnBox->setMaximumWidth(720);
-  auto* column = new QVBoxLayout(columnBox);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(14);
-  outerRow->addStretch();
-  outerRow->addWidget(columnBox, 100);
-  outerRow->addStretch();
+  auto* scroll = new ScrollColumnPage({.maxWidth = 720, .outerMargins = {20, 12, 20, 24}, .spacing = 14}, this);
+  QWidget* columnBox = scroll->column();
+  QVBoxLayout* column = scroll->columnLayout();
 
   auto* panel = new QFrame(columnBox);
   setThemeKind(panel, "card");
@@ -122,7 +110,6 @@ ImportVideoScreen::ImportVideoScreen(AppScope scope, QWidget* parent) : QWidget(
   column->addWidget(_confirm);
   column->addStretch();
 
-  scroll->setWidget(outer);
   layout->addWidget(scroll, 1);
   setFocusProxy(_choose);
   rebuild();

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "features/library_backup/presentation/library_backup_screen.h"
@@ -19,6 +18,7 @@
 #include "ui/theme/vantelo_colors.h"
 #include "ui/theme/vantelo_theme.h"
 #include "ui/widgets/navigator.h"
+#include "ui/widgets/scroll_column_page.h"
 #include "ui/widgets/va_app_bar.h"
 #include "ui/widgets/va_buttons.h"
 
@@ -73,21 +73,9 @@ SettingsScreen::SettingsScreen(AppScope scope, QWidget* parent)
   layout->setSpacing(0);
   layout->addWidget(new VaAppBar(QStringLiteral("设置"), this));
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* outer = new QWidget;
-  outer->setProperty("vaKind", QStringLiteral("scrollBody"));
-  auto* outerRow = new QHBoxLayout(outer);
-  outerRow->setContentsMargins(20, 8, 20, 28);
-  auto* list = new QWidget(outer);
-  list->setMaximumWidth(880);
-  auto* column = new QVBoxLayout(list);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
-  outerRow->addStretch();
-  outerRow->addWidget(list, 100);
-  outerRow->addStretch();
+  auto* scroll = new ScrollColumnPage({.maxWidth = 880, .outerMargins = {20, 8, 20, 28}, .spacing = 12}, this);
+  QWidget* list = scroll->column();
+  QVBoxLayout* column = scroll->columnLayout();
 
   // 1. Usage guide.
   auto* guideCard = new SettingsCard(QString(), list);
@@ -145,7 +133,6 @@ SettingsScreen::SettingsScreen(AppScope scope, QWidget* parent)
   column->addWidget(about);
   column->addStretch();
 
-  scroll->setWidget(outer);
   layout->addWidget(scroll, 1);
   setFocusProxy(guide);
 }
