@@ -9,6 +9,7 @@ vantelo_area_library(vantelo_beats_analysis
 vantelo_area_library(vantelo_beats
   SOURCES
     features/practice/application/services/beat_analysis_service.cpp
+    features/practice/application/services/beat_messages.h
     features/practice/domain/entities/beat_cue_plan.cpp
     features/practice/application/services/beat_cue_controller.cpp
   LIBS

@@ -6,6 +6,7 @@
 
 #include "core/async/worker.h"
 #include "core/errors.h"
+#include "infrastructure/media/playback/playback_messages.h"
 
 namespace vantelo {
 
@@ -43,7 +44,7 @@ ChannelHandler forwardingHandler(std::shared_ptr<MediaModuleLoader> loader, Modu
 
 [[noreturn]] void throwNoPlayer(const MediaModuleLoader& loader) {
   qWarning("media module: %s", qUtf8Printable(loader.error()));
-  throw StateError(QStringLiteral("没有可用的视频播放组件"));
+  throw StateError(kNoVideoPlayerComponent);
 }
 
 QCoro::Task<void> openForPlayers(std::shared_ptr<MediaModuleLoader> loader) {

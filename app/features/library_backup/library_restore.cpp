@@ -10,6 +10,7 @@
 #include "features/library_backup/archive_reader.h"
 #include "features/library_backup/backup_constants.h"
 #include "features/library_backup/backup_failure.h"
+#include "features/library_backup/backup_messages.h"
 #include "features/library_backup/current_indexes.h"
 #include "features/library_backup/folder_clone.h"
 #include "features/library_backup/fs_probe.h"
@@ -28,7 +29,7 @@ namespace {
 
 void writeStagedIndex(const QString& stage, const QString& name, const Json& rows) {
   const std::string text = dumpJson(rows);
-  if (static_cast<qint64>(text.size()) > kMaxMetadataBytes) failInvalidBackup(QStringLiteral("索引超过大小限制"));
+  if (static_cast<qint64>(text.size()) > kMaxMetadataBytes) failInvalidBackup(kIndexTooLarge);
   const QString file = path::join(stage, name);
   // The clone may have brought the current index along; it is replaced, never written through.
   fs::removeFile(file);

@@ -12,6 +12,7 @@
 #include "core/fs/paths.h"
 #include "core/logging.h"
 #include "core/time/clock.h"
+#include "features/media_library/data/library_messages.h"
 #include "features/media_library/data/repositories/legacy_library_migration.h"
 #include "features/media_library/data/repositories/missing_video_repair.h"
 #include "infrastructure/media/thumbnails/video_thumbnail_service.h"
@@ -26,8 +27,8 @@ namespace {
 
 const QString kVideos = QStringLiteral("pack_videos");
 
-QString sourceMissing(const QString& path) { return QStringLiteral("源视频不存在：") + path; }
-QString packMissing(const QString& id) { return QStringLiteral("找不到舞段：") + id; }
+QString sourceMissing(const QString& path) { return QString::fromUtf8(kSourceVideoMissing) + path; }
+QString packMissing(const QString& id) { return QString::fromUtf8(kPackNotFound) + id; }
 
 // The extension of a source file exactly as written, or ".mp4" when it has none.
 QString videoExtension(const QString& source) {

@@ -3,6 +3,7 @@
 #include "core/async/worker.h"
 #include "core/channel/method_channel.h"
 #include "core/errors.h"
+#include "features/practice/application/services/beat_messages.h"
 #include "infrastructure/analysis/local_bpm_analyzer.h"
 
 #include <QFile>
@@ -82,7 +83,7 @@ BeatAnalysisService::BeatAnalysisService(ChannelRegistry* registry, std::chrono:
     : _registry(registry), _extractTimeout(extractTimeout) {}
 
 QCoro::Task<Json> BeatAnalysisService::analyzeVideo(QString videoPath) const {
-  if (!QFileInfo(videoPath).isFile()) throw StateError(QStringLiteral("找不到视频文件"));
+  if (!QFileInfo(videoPath).isFile()) throw StateError(kBeatVideoNotFound);
   ChannelRegistry* registry = _registry;
   const std::chrono::milliseconds timeout = _extractTimeout;
   QString wavPath;
