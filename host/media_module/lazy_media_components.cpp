@@ -16,8 +16,6 @@ using ModuleChannelCall = QCoro::Task<QVariant> (*)(QString, QVariant);
 
 QCoro::Task<const MediaModuleApi*> openOnWorker(std::shared_ptr<MediaModuleLoader> loader) {
   if (const MediaModuleApi* api = loader->loaded()) co_return api;
-  // A named callable: GCC 12 destroys the captures of a lambda temporary inside a co_await
-  // expression twice.
   auto open = [loader] { return loader->load(); };
   co_return co_await runOnWorker(std::move(open));
 }

@@ -248,8 +248,6 @@ QCoro::Task<void> LibraryBackupScreen::_chooseAndPreview() {
   try {
     std::optional<PickedFile> picked;
     if (_scope.fileDialogs) {
-      // Named before the wait: GCC 12 destroys the members of an aggregate temporary inside a
-      // co_await expression twice.
       const OpenFileRequest request{.title = QStringLiteral("选择 Vantelo 备份"), .category = FileCategory::any};
       picked = co_await _scope.fileDialogs->openFile(request);
     }

@@ -16,8 +16,6 @@ VideoThumbnailService::VideoThumbnailService(ChannelRegistry* registry)
 
 QCoro::Task<QString> VideoThumbnailService::coversDir(QString root) {
   const QString dir = path::join(root, QStringLiteral("pack_covers"));
-  // Named callables throughout: GCC 12 destroys the captures of a lambda temporary inside a
-  // co_await expression twice.
   auto create = [dir]() { fs::createDirectories(dir); };
   co_await runOnWorker(std::move(create));
   co_return dir;

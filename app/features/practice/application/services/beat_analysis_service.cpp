@@ -62,8 +62,6 @@ class PendingExtract : public QObject {
 // alive after the caller gave up at the timeout).
 QCoro::Task<void> runExtract(ChannelRegistry* registry, QVariantMap args, std::shared_ptr<PendingExtract> pending) {
   try {
-    // Named objects, not temporaries, around co_await: GCC 12 may destroy a temporary of a
-    // co_await expression twice.
     const MethodChannel channel(kChannel, registry);
     QCoro::Task<QVariant> call = channel.invokeMethod(QStringLiteral("extractWav"), args);
     pending->value = co_await std::move(call);

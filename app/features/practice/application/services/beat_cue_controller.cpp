@@ -42,8 +42,6 @@ namespace {
 
 using State = BeatCueController::State;
 
-// The call as a named task: GCC 12 may destroy temporaries of a co_await expression twice, so
-// every co_await below awaits a local.
 QCoro::Task<QVariant> call(const State& state, const char* method, QVariantMap args) {
   return state.channel.invokeMethod(QString::fromLatin1(method), std::move(args));
 }
