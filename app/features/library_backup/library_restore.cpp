@@ -40,7 +40,8 @@ void makeFolder(const QString& dir) {
   if (::mkdir(QFile::encodeName(dir).constData(), 0755) != 0) throwErrno(QStringLiteral("Creation failed"), dir);
 }
 
-// Steps 2–11 of a restore: everything up to the commit, all of it in the staging folder.
+// The part of a restore before the commit: after the checks, everything happens in the staging
+// folder, so the library is untouched until the commit.
 void stageRestore(const QString& root, const QString& file, const BackupArchive& archive, const MergePlan& plan,
                   const QString& stage, bool hadRoot, const IndexSignatures& before) {
   fs::createDirectories(path::dirname(root));

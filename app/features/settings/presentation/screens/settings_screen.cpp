@@ -77,7 +77,7 @@ SettingsScreen::SettingsScreen(AppScope scope, QWidget* parent)
   QWidget* list = scroll->column();
   QVBoxLayout* column = scroll->columnLayout();
 
-  // 1. Usage guide.
+  // The cards from top to bottom. Usage guide.
   auto* guideCard = new SettingsCard(QString(), list);
   auto* guide = navigationRow(VaIcon::book, QStringLiteral("使用说明"), QStringLiteral("导入 · 慢放 · A/B · 跟拍 · 并排对照"));
   guide->setObjectName(QStringLiteral("guideRow"));
@@ -85,7 +85,7 @@ SettingsScreen::SettingsScreen(AppScope scope, QWidget* parent)
   guideCard->addContent(guide);
   column->addWidget(guideCard);
 
-  // 2. Backup and storage.
+  // Backup and storage.
   auto* storage = new SettingsCard(QStringLiteral("备份与存储"), list);
   auto* backup = navigationRow(VaIcon::backup, QStringLiteral("备份与恢复"), QStringLiteral("导出素材与录像，恢复前先核对"));
   backup->setObjectName(QStringLiteral("backupRow"));
@@ -94,13 +94,13 @@ SettingsScreen::SettingsScreen(AppScope scope, QWidget* parent)
   storage->addContent(new PlaybackCacheCard(storage));
   column->addWidget(storage);
 
-  // 3. Privacy.
+  // Privacy.
   auto* privacy = new SettingsCard(QStringLiteral("隐私（本地优先）"), list);
   privacy->addText(QStringLiteral("Vantelo 默认在本机处理与保存舞段。视频与进度不会自动上传到云端。仅在进入跟拍时申请摄像头权限，"
                                   "不采集麦克风声音。相册和文件通过系统选择器导入，只读取你选择的素材。"));
   column->addWidget(privacy);
 
-  // 4. Feedback and licences.
+  // Feedback and licences.
   auto* feedback = new SettingsCard(QStringLiteral("反馈与许可"), list);
   feedback->addText(QStringLiteral("反馈邮箱：") + _scope.feedbackEmail);
   auto* copyMail = makeTextButton(VaIcon::copy, QStringLiteral("复制反馈邮箱"), feedback);
@@ -113,7 +113,7 @@ SettingsScreen::SettingsScreen(AppScope scope, QWidget* parent)
   feedback->addContent(licences);
   column->addWidget(feedback);
 
-  // 5.–6. Practice defaults and slow-motion sound.
+  // Practice defaults and slow-motion sound.
   auto* defaults = new SettingsCard(QStringLiteral("练习默认"), list);
   defaults->addText(QStringLiteral("进入练习后先暂停，点播放再开始。新添加视频默认声音开启；已有视频保留上次声音设置。"));
   column->addWidget(defaults);
@@ -121,13 +121,13 @@ SettingsScreen::SettingsScreen(AppScope scope, QWidget* parent)
   sound->addText(QStringLiteral("慢放默认保留原音高。素材和设备可能影响听感，可切回原速对照。"));
   column->addWidget(sound);
 
-  // 7. Version.
+  // Version.
   auto* version = new SettingsCard(QStringLiteral("版本信息"), list);
   _appInfo = new AppInfoCard(_files, version);
   version->addContent(_appInfo);
   column->addWidget(version);
 
-  // 8. About.
+  // About.
   auto* about = new SettingsCard(QStringLiteral("关于 Vantelo"), list);
   about->addText(QStringLiteral("本地视频练习、跟拍与复盘。无账号也能使用基础练习功能。"));
   column->addWidget(about);
