@@ -80,14 +80,14 @@ PracticeScreen::PracticeScreen(PracticeScreenConfig config, PracticeServices ser
     bumpUiTick();
   });
 
-  // 1. Lifecycle observer: losing the foreground pauses everything.
+  // Lifecycle observer: losing the foreground pauses everything.
   connect(qApp, &QGuiApplication::applicationStateChanged, this, &PracticeScreen::didChangeAppLifecycleState);
-  // 3. The primary player and its tick.
+  // The primary player and its tick.
   if (_config.primaryPlayerFactory) _primary = _config.primaryPlayerFactory();
   if (_primary) connect(_primary.get(), &MediaPlayerController::changed, this, &PracticeScreen::_onPrimaryTick);
-  // 4. The in-app keyboard path sees key presses before the focused widget.
+  // The in-app keyboard path sees key presses before the focused widget.
   qApp->installEventFilter(this);
-  // 5. The host key path.
+  // The host key path.
   if (_services.channels) {
     _services.channels->setApplicationHandler(
         QString::fromLatin1(kKeysChannelName),
@@ -149,23 +149,23 @@ void PracticeScreen::_cancelTraining() {
 }
 
 PracticeScreen::~PracticeScreen() {
-  // 1–2. Nothing running may continue: every token moves on.
+  // Nothing running may continue: every token moves on.
   ++_playToken;
   ++_loopToken;
   ++_prepToken;
   _disposed = true;
-  // 3. The host stops sending keys; the handlers go.
+  // The host stops sending keys; the handlers go.
   sendKeysEnabled(false);
   if (_services.channels) _services.channels->setApplicationHandler(QString::fromLatin1(kKeysChannelName), {});
   qApp->removeEventFilter(this);
-  // 4. Timers.
+  // Timers.
   _persistTimer.stop();
   _noticeTimer.stop();
-  // 6. The final write, from the in-memory pack, without waiting.
+  // The final write, from the in-memory pack, without waiting.
   if (_ready && _pack && _services.upsertPack && _primary && _primary->isInitialized()) {
     upsertDetached(_services.upsertPack, progressPack(*_pack));
   }
-  // 7. The primary tick is unsubscribed and the players released.
+  // The primary tick is unsubscribed and the players released.
   if (_primary) {
     disconnect(_primary.get(), nullptr, this, nullptr);
     releaseAndDrop(std::move(_primary));
@@ -184,7 +184,7 @@ void PracticeScreen::showEvent(QShowEvent* event) {
   if (_firstFrameDone) return;
   _firstFrameDone = true;
   setFocus();
-  // 6. After the first frame: enable the host's key monitor, then open the pack.
+  // After the first frame: enable the host's key monitor, then open the pack.
   QTimer::singleShot(0, this, [this] { showFirstFrameWork(); });
 }
 
@@ -287,15 +287,15 @@ void PracticeScreen::_cancelPreparation() {
 
 QCoro::Task<void> PracticeScreen::_leavePractice() {
   QPointer<PracticeScreen> self(this);
-  // 1. Every running start, scrub and loop return stops at its next check.
+  // Every running start, scrub and loop return stops at its next check.
   ++_playToken;
   ++_loopToken;
   _loopArmed = false;
-  // 2.
+  // The training run and the countdown end.
   _cancelTraining();
   _cancelPreparation();
-  // 3–6 concern follow recording, which this workspace does not offer yet.
-  // 7.
+  // Stopping a follow recording belongs here too once this workspace offers one.
+  // A transport change still running is settled with a pause before the screen goes.
   if (_transportBusy && _primary) {
     co_await _coordinator.setPlaying(_ghost, mode(), false, _primary.get(), _secondary);
     if (!self) co_return;  // the screen went away while pausing
@@ -316,14 +316,14 @@ QCoro::Task<void> PracticeScreen::_leavePractice() {
 void PracticeScreen::didChangeAppLifecycleState(Qt::ApplicationState state) {
   if (state != Qt::ApplicationInactive && state != Qt::ApplicationHidden && state != Qt::ApplicationSuspended) return;
   if (!mounted()) return;
-  // 1.
+  // Every running start, scrub and loop return stops at its next check.
   ++_playToken;
   ++_loopToken;
   _loopArmed = false;
   _resumeAfterScrub = false;
   _transportBusy = false;
   _scrubPreview.reset();
-  // 2.
+  // Both players pause; a failure is shown on the screen.
   auto pauseAll = [](QPointer<PracticeScreen> self) -> QCoro::Task<void> {
     try {
       co_await self->_pausePlayers();
@@ -333,7 +333,7 @@ void PracticeScreen::didChangeAppLifecycleState(Qt::ApplicationState state) {
     }
   };
   pauseAll(QPointer<PracticeScreen>(this));
-  // 3.
+  // The countdown and the training run end.
   _cancelPreparation();
   _cancelTraining();
   bumpUiTick();

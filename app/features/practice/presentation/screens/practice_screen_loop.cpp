@@ -21,21 +21,21 @@ constexpr qint64 kArmedMarginMs = 500;
 }  // namespace
 
 void PracticeScreen::_onPrimaryTick() {
-  // 1.
+  // Nothing to do before the screen shows a player.
   if (!mounted() || !_primary) return;
-  // 2. Silent: the tick repaints through the counters below, never the whole screen.
+  // Silent: the tick repaints through the counters below, never the whole screen.
   const qint64 positionMs = primaryPositionMs();
   _vm.updatePlayback(positionMs, _primary->speed());
-  // 3 (follow auto-finish) belongs to a later mode.
-  // 4.
+  // (follow auto-finish) belongs to a later mode.
+  // The training run watches the same tick.
   if (_trainingPart) _trainingPart->_trainingTick();
-  // 5.
+  // The range that loops now, if any.
   const auto range = activeLoopRange();
-  // 6.
+  // Where playback stands.
   const auto duration = _primary->duration();
   const bool playing = _primary->isPlaying();
   const bool atEnd = duration.count() >= 1 && _primary->position() >= duration;
-  // 7.
+  // Arm the loop while playing inside it; return to its start once B is passed.
   if (!range) {
     _loopArmed = false;
   } else if (playing) {
@@ -43,7 +43,7 @@ void PracticeScreen::_onPrimaryTick() {
   } else if (!_loopReturning && primaryDurationMs() - positionMs > kArmedMarginMs) {
     _loopArmed = false;
   }
-  // 8–9. The loop wraps only at B; a paused player never wraps unless it stopped by itself at the
+  // The loop wraps only at B; a paused player never wraps unless it stopped by itself at the
   // media end while loop playback ran (B at the end of the video).
   const bool mayWrap = playing ? true : (atEnd ? _loopArmed : false);
   // While a training run is in progress there is no target: step ends are the run's business.
@@ -51,8 +51,8 @@ void PracticeScreen::_onPrimaryTick() {
   if (auto target = trainingRuns ? std::nullopt : _vm.loopSeekTarget(positionMs, mayWrap); target && !_loopReturning) {
     runDetached(_returnToLoopStart(*target));
   }
-  // 10–11 (soft sync of followers, live count) belong to later modes.
-  // 12. Throttled repaint of the transport areas, with the progress write.
+  // (soft sync of followers, live count) belong to later modes.
+  // Throttled repaint of the transport areas, with the progress write.
   const std::pair<bool, bool> status{_primary->isPlaying(), _transportBusy || _loopReturning};
   const qint64 now = steadyMicros();
   if (!_lastPlaybackStatus || status != *_lastPlaybackStatus || !_lastUiTickAt ||
@@ -66,7 +66,7 @@ void PracticeScreen::_onPrimaryTick() {
 
 QCoro::Task<void> PracticeScreen::_returnToLoopStart(qint64 targetMs) {
   QPointer<PracticeScreen> self(this);
-  // 1.
+  // The return takes over: beat cues pause and a new loop token starts.
   _suspendBeatCues();
   _loopReturning = true;
   const int token = ++_loopToken;
@@ -75,13 +75,13 @@ QCoro::Task<void> PracticeScreen::_returnToLoopStart(qint64 targetMs) {
     return self && self->mounted() && self->_loopToken == token && self->activeLoopRange() == range;
   };
   try {
-    // 2.
+    // Pause, seek back to A and play again, each step checked against the token.
     co_await _coordinator.setPlaying(_ghost, mode(), false, _primary.get(), _secondary);
-    // 3–5. Only the primary seeks here: followers are not part of the solo workspace yet.
+    // Only the primary seeks here: followers are not part of the solo workspace yet.
     if (stillValid()) {
       co_await _primary->seek(std::chrono::milliseconds(targetMs));
       if (stillValid()) {
-        // 6.
+        // Play on from A.
         SetPlayingOptions options{comparisonMapping(), ghostMapping(), stillValid};
         co_await _coordinator.setPlaying(ghostIfOn(), mode(), true, _primary.get(), _secondary, options);
       }
@@ -96,7 +96,7 @@ QCoro::Task<void> PracticeScreen::_returnToLoopStart(qint64 targetMs) {
     runDetached(loopReturnFailed(self));
     co_return;
   }
-  // 7.
+  // The return is over, whatever happened.
   if (self) _loopReturning = false;
 }
 
@@ -186,19 +186,19 @@ QCoro::Task<void> PracticeScreen::updateActiveSlotBounds(bool clear) {
 
 QCoro::Task<void> PracticeScreen::_editLoopRange() {
   QPointer<PracticeScreen> self(this);
-  // 1.
+  // Marking A/B ends the training run and the countdown; not while recording.
   _cancelTraining();
   if (recordingActive()) co_return;
   _cancelPreparation();
-  // 2.
+  // Nothing to mark before the video has a duration.
   const qint64 dur = primaryDurationMs();
   if (dur <= 0) co_return;
-  // 3–5.
+  // The sheet proposes a range around the current position.
   const qint64 pos = std::clamp<qint64>(primaryPositionMs(), 0, dur);
   const LoopRangeProposal proposal = proposeLoopRange(dur, pos, session().startMs, session().endMs);
-  // 6.
+  // The sheet answers a range, a clear, or nothing.
   const std::optional<LoopRange> answer = co_await showLoopRangeSheet(this, dur, proposal.startMs, proposal.endMs, pos);
-  // 7.
+  // Apply the answer.
   if (!self || !answer) co_return;  // cancelled, or the screen closed while the sheet was open
   if (answer->startMs < 0) {
     co_await _clearAb();
@@ -219,20 +219,20 @@ QCoro::Task<void> PracticeScreen::_editLoopRange() {
 
 void PracticeScreen::_beginScrub() {
   if (recordingActive() || !_primary) return;
-  // 2. A drag during a drag keeps the earlier resume decision.
+  // A drag during a drag keeps the earlier resume decision.
   if (_primary->isPlaying()) {
     _resumeAfterScrub = true;
   } else if (!_scrubPreview) {
     _resumeAfterScrub = false;
   }
-  // 3.
+  // The drag overtakes every start and loop return.
   _scrubToken = ++_playToken;
   ++_loopToken;
   _loopArmed = false;
   _transportBusy = true;
-  // 4.
+  // The picture follows the drag; the players pause meanwhile.
   _scrubPreview = primaryPositionMs();
-  // 5. Started here, awaited by the end of the drag.
+  // Started here, awaited by the end of the drag.
   _scrubPause.emplace(_pausePlayers());
 }
 
@@ -245,29 +245,29 @@ void PracticeScreen::_previewScrub(qint64 positionMs) {
 QCoro::Task<void> PracticeScreen::_endScrub(qint64 positionMs) {
   if (recordingActive() || !_primary) co_return;
   QPointer<PracticeScreen> self(this);
-  // 2.
+  // The drag ends: whether playback resumes was decided when it began.
   const bool resume = _resumeAfterScrub;
   const int token = _scrubToken;
   bool failed = false;
   try {
-    // 3.
+    // Wait for the pause started with the drag.
     if (_scrubPause) {
       QCoro::Task<void> pause = std::move(*_scrubPause);
       _scrubPause.reset();
       co_await std::move(pause);
     }
     if (!self || _playToken != token) co_return;  // a newer request took over during the drag
-    // 4.
+    // Seek to where the drag ended, then resume when it was playing.
     co_await _primary->seek(std::chrono::milliseconds(std::max<qint64>(0, positionMs)));
     if (!self || _playToken != token) co_return;
-    // 5. Without followers there is no partner to position when not resuming.
+    // Without followers there is no partner to position when not resuming.
     if (resume) co_await _resumePlayers(token);
   } catch (...) {
     logCaught(lcPractice, "seeking");
     failed = true;
   }
   if (failed) {
-    // 6.
+    // A failed seek or resume leaves both players paused.
     if (!self || _playToken != token) co_return;
     std::exception_ptr pauseFailure;
     try {
@@ -286,7 +286,7 @@ QCoro::Task<void> PracticeScreen::_endScrub(qint64 positionMs) {
     }
     _flashAb(QString::fromUtf8("定位失败，请重试"));
   }
-  // 7.
+  // The drag is over.
   if (!self || _playToken != token) co_return;
   _scrubPreview.reset();
   _transportBusy = false;

@@ -46,14 +46,14 @@ QCoro::Task<void> PracticeScreen::_bootstrap(bool chooseFile) {
 
 QCoro::Task<void> PracticeScreen::_openPractice(bool chooseFile) {
   QPointer<PracticeScreen> self(this);
-  // 3.
+  // The pack must still be in the library.
   std::optional<DancePack> pack = _services.packById ? _services.packById(_config.packId) : std::nullopt;
   if (!pack) {
     _openError = QString::fromUtf8("找不到这个舞段");
     rebuild();
     co_return;
   }
-  // 4.
+  // The session starts from what the pack stored.
   _vm.restoreFromPack(*pack, _config.resume);
   const PracticeSession restored = _vm.session();
   _pack = pack;
@@ -64,11 +64,11 @@ QCoro::Task<void> PracticeScreen::_openPractice(bool chooseFile) {
                    : pack->compareListen == QLatin1String("mute") ? QString::fromLatin1("mute")
                                                                   : QString::fromLatin1("left");
   if (pack->muted) _compareListen = QString::fromLatin1("mute");
-  // 5–7 (takes and comparison) belong to follow and compare modes.
-  // 8.
+  // Takes and the comparison are opened by the follow and compare modes, not here.
+  // The video of the pack as stored now.
   DancePack current = _services.packById(_config.packId).value_or(*pack);
   try {
-    // 9.
+    // A missing video is relocated first (or a new one chosen).
     if (chooseFile || !fileExists(current.activeVideoPath())) {
       const bool relocated = co_await _relocateMissingPackVideo(QString::fromUtf8(
           "请选择同一段示范视频。练习段和录像会保留；选择不同内容后，原起止点可能需要调整。"));
@@ -81,7 +81,7 @@ QCoro::Task<void> PracticeScreen::_openPractice(bool chooseFile) {
       current = _services.packById(_config.packId).value_or(current);
       _pack = current;
     }
-    // 10.
+    // Open the video in the primary player.
     _referencePath = current.activeVideoPath();
     try {
       co_await _primary->open(_referencePath);
@@ -96,7 +96,7 @@ QCoro::Task<void> PracticeScreen::_openPractice(bool chooseFile) {
       co_return;
     }
     if (!self) co_return;  // closed while opening the video
-    // 11.
+    // The player takes the stored sound and speed.
     co_await _primary->setMuted(current.muted);
     if (!self) co_return;
     co_await _primary->setSpeed(restored.speed);
@@ -110,7 +110,7 @@ QCoro::Task<void> PracticeScreen::_openPractice(bool chooseFile) {
     _ready = true;
     rebuild();
   } catch (...) {
-    // 12.
+    // Any other failure: the screen says it could not get ready.
     logCaught(lcPractice, "preparing the practice");
     if (!self) co_return;
     _openError = QString::fromUtf8("练习未能就绪，请重试或返回练习库。");

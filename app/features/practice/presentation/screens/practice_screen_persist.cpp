@@ -52,13 +52,13 @@ DancePack PracticeScreen::progressPack(const DancePack& base) const {
 }
 
 QCoro::Task<void> PracticeScreen::_persistProgress(bool force) {
-  // 1–2.
+  // Nothing to write before the pack and the player are ready (unless forced).
   if (!_pack || !_services.upsertPack || !_ready) co_return;
   if (!(_primary && _primary->isInitialized()) && !force) co_return;
-  // 4. Re-read the stored pack so that this write merges rather than overwrites.
+  // Re-read the stored pack so that this write merges rather than overwrites.
   DancePack base = _services.packById ? _services.packById(_pack->id).value_or(*_pack) : *_pack;
   DancePack next = progressPack(base);
-  // 6. The in-memory pack keeps the new values even when the write fails: the next one retries.
+  // The in-memory pack keeps the new values even when the write fails: the next one retries.
   _pack = next;
   co_await _services.upsertPack(std::move(next));
 }

@@ -8,15 +8,15 @@ namespace vantelo {
 
 QCoro::Task<void> PracticeScreen::_setSpeed(double speed, bool keepTraining) {
   QPointer<PracticeScreen> self(this);
-  // 1–3.
+  // A speed change ends the training run unless it comes from it; not while recording.
   if (!keepTraining) _cancelTraining();
   if (recordingActive() || !_primary) co_return;
   _suspendBeatCues();
-  // 4.
+  // The change overtakes every start in flight.
   const int token = ++_playToken;
   _transportBusy = true;
   bumpUiTick();
-  // 5. Followers play takes recorded at their own reference speed (none in the solo workspace).
+  // Followers play takes recorded at their own reference speed (none in the solo workspace).
   bool failed = false;
   try {
     co_await _coordinator.setSpeed(_ghost, _primary.get(), _secondary, followerRate(speed, std::nullopt),
@@ -27,7 +27,7 @@ QCoro::Task<void> PracticeScreen::_setSpeed(double speed, bool keepTraining) {
   }
   if (!self) co_return;  // the screen closed while the rates changed
   if (failed && _playToken == token) {
-    // 6.
+    // A failed change leaves both players paused.
     std::exception_ptr pauseFailure;
     try {
       co_await _pausePlayers();
@@ -41,7 +41,7 @@ QCoro::Task<void> PracticeScreen::_setSpeed(double speed, bool keepTraining) {
     }
     _flashAb(QString::fromUtf8("速度切换未能完成，请重试"));
   }
-  // 7.
+  // The change is over and stored.
   if (_playToken == token) _transportBusy = false;
   bumpUiTick();
   co_await _persistProgress();

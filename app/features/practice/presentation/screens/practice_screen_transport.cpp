@@ -15,17 +15,17 @@ QCoro::Task<void> PracticeScreen::_togglePlay() {
   QPointer<PracticeScreen> self(this);
   if (!_primary) co_return;
   const bool playing = _primary->isPlaying();
-  // 1.
+  // Playing, or a transport change in flight: the press stops.
   if (playing || _transportBusy || _loopReturning) {
     _suspendBeatCues();
     if (_trainingPart) _trainingPart->disarm();
   }
   bool stop = false;
   if (_loopReturning) {
-    // 2. A return to A is running: the press stops playback.
+    // A return to A is running: the press stops playback.
     stop = true;
   } else if (_transportBusy) {
-    // 3. A start, scrub or offset change is still running: the press cancels it.
+    // A start, scrub or offset change is still running: the press cancels it.
     _scrubPreview.reset();
     _resumeAfterScrub = false;
     _transportBusy = false;
@@ -33,29 +33,29 @@ QCoro::Task<void> PracticeScreen::_togglePlay() {
     stop = true;
   }
   if (stop) {
-    // 5. The stop path.
+    // The stop path.
     ++_loopToken;
     _loopArmed = false;
     co_await _coordinator.setPlaying(_ghost, mode(), false, _primary.get(), _secondary);
     if (self) bumpUiTick();
     co_return;
   }
-  // 4.1
+  // The start overtakes every earlier request and loop return.
   const int token = ++_playToken;
   ++_loopToken;
   if (playing) _loopArmed = false;
-  // 4.2–4.3 The press during a training advance ends the run.
+  // The press during a training advance ends the run.
   if (recordingActive()) co_return;
   if (_trainingPart && _trainingPart->advancing()) {
     _cancelTraining();
     co_return;
   }
-  // 4.4 A second press during the countdown cancels it.
+  // A second press during the countdown cancels it.
   if (_prepRemaining >= 1) {
     _cancelPreparation();
     co_return;
   }
-  // 4.5 The preparation countdown before a start.
+  // The preparation countdown before a start.
   const int preparation = _pack ? _pack->preparationSeconds : 0;
   if (!playing && preparation > 0) {
     const int prep = ++_prepToken;
@@ -67,15 +67,15 @@ QCoro::Task<void> PracticeScreen::_togglePlay() {
     }
     _prepRemaining = 0;
   }
-  // 4.6
+  // The start is in flight.
   _transportBusy = true;
   bumpUiTick();
-  // 4.7
+  // Start both players together.
   try {
     SetPlayingOptions options{comparisonMapping(), ghostMapping(), tokenCheck(token)};
     co_await _coordinator.setPlaying(ghostIfOn(), mode(), !playing, _primary.get(), _secondary, options);
   } catch (...) {
-    // 4.8 Only a failure of the current request is reported.
+    // Only a failure of the current request is reported.
     logCaught(lcPractice, "starting or pausing playback");
     if (self && _playToken == token) {
       runDetached(_pausePlayers());
@@ -84,7 +84,7 @@ QCoro::Task<void> PracticeScreen::_togglePlay() {
     }
   }
   if (!self) co_return;  // the screen closed while starting
-  // 4.9
+  // The start is over.
   if (_playToken == token) _transportBusy = false;
   bumpUiTick();
 }

@@ -266,27 +266,27 @@ QCoro::Task<void> PracticeSlots::_onSlotLongPress(PracticeSlot slot) {
 
 QCoro::Task<void> PracticeSlots::_jumpSlot(PracticeSlot slot) {
   QPointer<PracticeSlots> self(this);
-  // 1.
+  // Choosing a slot ends the training run; not while recording.
   _ctx.cancelTraining();
   if (_ctx.recordingActive && _ctx.recordingActive()) co_return;
-  // 2. The slot active until now keeps the current A, B and speed.
+  // The slot active until now keeps the current A, B and speed.
   QCoro::Task<void> keepBounds = _updateActiveSlotBounds(false);
   co_await std::move(keepBounds);
   if (!self) co_return;  // closed while writing
   // The chip's copy may predate that write (tapping the active chip again): use the pack's.
   const PracticeSlot target = _slotById(slot.id).value_or(slot);
-  // 3–4.
+  // The chosen slot becomes active with its own A, B and loop.
   _ctx.vm->setLoop(PracticeLoopMode::eightCount, false);
   _ctx.vm->setSlot(target.id);
   loadSlotMarks(target);
   _ctx.rebuild();
-  // 5.
+  // Its stored speed applies.
   if (target.speed) {
     QCoro::Task<void> speed = _ctx.setSpeed(*target.speed);
     co_await std::move(speed);
     if (!self) co_return;  // closed while the speed changed
   }
-  // 6. Playback state is left as it is.
+  // Playback state is left as it is.
   if (target.aMs) {
     if (MediaPlayerController* primary = _ctx.primary ? _ctx.primary() : nullptr) {
       QCoro::Task<void> seek = primary->seek(std::chrono::milliseconds(*target.aMs));
@@ -294,7 +294,7 @@ QCoro::Task<void> PracticeSlots::_jumpSlot(PracticeSlot slot) {
       if (!self) co_return;  // closed while seeking
     }
   }
-  // 7.
+  // The choice is stored.
   if (_ctx.persistProgress) {
     try {
       QCoro::Task<void> persist = _ctx.persistProgress(true);
@@ -305,7 +305,7 @@ QCoro::Task<void> PracticeSlots::_jumpSlot(PracticeSlot slot) {
     }
     if (!self) co_return;  // closed while writing
   }
-  // 8.
+  // A notice names the slot and its range.
   QString text = QStringLiteral("跳入「") + target.name + QStringLiteral("」");
   if (target.aMs && target.bMs) {
     text += QStringLiteral(" · ") + formatClock(*target.aMs) + QStringLiteral("–") + formatClock(*target.bMs);

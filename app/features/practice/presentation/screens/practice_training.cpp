@@ -44,37 +44,37 @@ MediaPlayerController* PracticeTraining::primary() const { return _ctx.primary ?
 
 QCoro::Task<void> PracticeTraining::_configureTraining() {
   QPointer<PracticeTraining> self(this);
-  // 1.
+  // Not while recording; a countdown stops.
   if (_ctx.recordingActive && _ctx.recordingActive()) co_return;
   _ctx.cancelPreparation();
-  // 2. A running run: the button ends it.
+  // A running run: the button ends it.
   if (_training) {
     _cancelTraining();
     QCoro::Task<void> persist = _ctx.persistProgress(false);
     co_await std::move(persist);
     co_return;
   }
-  // 3.
+  // Training needs the pack, a way to store it and a player.
   const auto pack = _ctx.pack();
   MediaPlayerController* player = primary();
   if (!pack || !_ctx.upsertPack || !player) co_return;
   const qint64 dur = std::chrono::duration_cast<std::chrono::milliseconds>(player->duration()).count();
   const QList<PracticeSlot> eligible = eligibleTrainingSlots(pack->slotList, dur);
-  // 4.
+  // Only slots with both marks can be trained.
   if (eligible.isEmpty()) {
     _ctx.flash(QStringLiteral("先保存带起止点的练习段，再开始串练"));
     co_return;
   }
-  // 5.
+  // Playback pauses while the plan sheet is open.
   // Tasks are made before they are awaited: no temporaries with destructors inside co_await.
   QCoro::Task<void> pause = player->pause();
   co_await std::move(pause);
   if (!self) co_return;  // the screen closed while pausing
   QCoro::Task<std::optional<TrainingPlan>> sheet = _ctx.showSheet(_ctx.dialogContext.data(), eligible, pack->trainingPlan);
   const std::optional<TrainingPlan> plan = co_await std::move(sheet);
-  // 6.
+  // The sheet answers a plan, or nothing.
   if (!self || !plan) co_return;  // cancelled, or the screen closed while the sheet was open
-  // 7. The plan is stored on the stored pack (other writes meanwhile survive).
+  // The plan is stored on the stored pack (other writes meanwhile survive).
   const auto latest = _ctx.pack().value_or(*pack);
   DancePack base = _ctx.packById ? _ctx.packById(latest.id).value_or(latest) : latest;
   DancePack written = base.copyWith({.trainingPlan = *plan});
@@ -88,7 +88,7 @@ QCoro::Task<void> PracticeTraining::_configureTraining() {
   }
   if (!self) co_return;  // closed while writing
   _ctx.setPack(written);
-  // 8–9.
+  // The run is planned from the slots and the current speed, and its first step entered.
   player = primary();
   if (!player) co_return;
   const QList<TrainingStep> steps = trainingStepsFor(*plan, eligible, player->speed());
@@ -102,11 +102,11 @@ QCoro::Task<void> PracticeTraining::_configureTraining() {
   // A run that cannot get going ends at once with the same notice as a failing advance, so the
   // button never shows a run that nothing plays.
   try {
-    // 10–11.
+    // Enter the first step and play.
     QCoro::Task<bool> enter = _enterStep(queue, token);
     const bool current = co_await std::move(enter);
     if (!self || !current) co_return;  // ended while the speed changed or while seeking
-    // 12. Playback starts, after the pack's preparation countdown when one is set.
+    // Playback starts, after the pack's preparation countdown when one is set.
     QCoro::Task<void> play = _ctx.togglePlay();
     co_await std::move(play);
   } catch (...) {
@@ -119,16 +119,16 @@ QCoro::Task<void> PracticeTraining::_configureTraining() {
 }
 
 void PracticeTraining::_cancelTraining() {
-  // 1.
+  // Every flow of the run stops at its next check.
   ++_trainingToken;
   _trainingArmed = false;
   std::optional<PracticeSession> saved = std::exchange(_trainingRestore, std::nullopt);
-  // 2.
+  // Nothing more to do without a run.
   if (!_training) return;
-  // 3.
+  // The run ends.
   _training.reset();
   _trainingAdvancing = false;
-  // 4. Only the loop goes back; mode, slot, mirror, position and the last speed stay.
+  // Only the loop goes back; mode, slot, mirror, position and the last speed stay.
   if (saved) {
     _ctx.vm->setStart(saved->startMs);
     _ctx.vm->setEnd(saved->endMs);
@@ -138,7 +138,7 @@ void PracticeTraining::_cancelTraining() {
       _ctx.vm->setLoop(saved->loopMode, true);
     }
   }
-  // 5.
+  // The player pauses, without reporting a failure.
   runDetached(pauseQuietly(primary()));
   _ctx.bumpUiTick();
 }
@@ -147,21 +147,21 @@ void PracticeTraining::_trainingTick() {
   MediaPlayerController* player = primary();
   if (!player) return;
   const bool playing = player->isPlaying();
-  // 1. Measured before this tick arms the run.
+  // Measured before this tick arms the run.
   const bool stoppedAtEnd =
       trainingStoppedAtEnd(_trainingArmed, playing, _ctx.transportBusy && _ctx.transportBusy(),
                            _ctx.loopReturning && _ctx.loopReturning(), player->position().count(),
                            player->duration().count());
-  // 2.
+  // Arm the run while playing; disarm it when playback stopped.
   if (!_training) {
     _trainingArmed = false;
   } else if (playing) {
     _trainingArmed = true;
   }
-  // 3–4.
+  // Only an armed run that is playing, or stopped at the end, can advance.
   if (!_training || _trainingAdvancing) return;
   if (!playing && !stoppedAtEnd) return;
-  // 5.
+  // Past the step's end: advance to the next step.
   const qint64 positionMs = std::chrono::duration_cast<std::chrono::milliseconds>(player->position()).count();
   if (positionMs >= _training->currentStep().endMs()) {
     _trainingAdvancing = true;
@@ -183,7 +183,7 @@ QCoro::Task<bool> PracticeTraining::_enterStep(std::shared_ptr<TrainingQueue> qu
 
 QCoro::Task<void> PracticeTraining::_advanceTraining() {
   QPointer<PracticeTraining> self(this);
-  // 1.
+  // The advance belongs to this run; a newer run or an end stops it.
   if (!_training) co_return;
   const int token = _trainingToken;
   const std::shared_ptr<TrainingQueue> queue = _training;
@@ -194,29 +194,29 @@ QCoro::Task<void> PracticeTraining::_advanceTraining() {
     QCoro::Task<void> pause = player->pause();
     co_await std::move(pause);
     if (!self || _trainingToken != token) co_return;  // ended while pausing
-    // 2. The last repeat of the last step is done: the run ends by itself.
+    // The last repeat of the last step is done: the run ends by itself.
     if (!queue->advance()) {
       _cancelTraining();
       QCoro::Task<void> persist = _ctx.persistProgress(false);
       co_await std::move(persist);
       co_return;
     }
-    // 3. The button shows the new repeat and " · 休息中".
+    // The button shows the new repeat and " · 休息中".
     _ctx.bumpUiTick();
-    // 4.
+    // The rest between rounds.
     if (queue->plan().restSeconds() > 0) {
       QCoro::Task<void> rest = QCoro::sleepFor(std::chrono::seconds(queue->plan().restSeconds()));
       co_await std::move(rest);
     }
-    // 5.
+    // The run must still be the same after the rest.
     if (!self || _trainingToken != token || _training != queue) co_return;  // ended during the rest
-    // 6–8.
+    // Enter the next step and play.
     QCoro::Task<bool> enter = _enterStep(queue, token);
     const bool current = co_await std::move(enter);
     if (!self || !current) co_return;  // ended while the speed changed or while seeking
     player = primary();
     if (!player) throw std::runtime_error("no player");
-    // 9. Only the primary starts here.
+    // Only the primary starts here.
     _trainingAdvancing = false;
     QCoro::Task<void> play = player->play();
     co_await std::move(play);
