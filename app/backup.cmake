@@ -7,6 +7,7 @@ vantelo_area_library(vantelo_backup_core
     features/library_backup/archive_reader.cpp
     features/library_backup/archive_writer.cpp
     features/library_backup/backup_manifest.cpp
+    features/library_backup/backup_messages.h
     features/library_backup/bounded_file.cpp
     features/library_backup/current_indexes.cpp
     features/library_backup/digest_pump.cpp

@@ -9,8 +9,9 @@ vantelo_area_library(vantelo_beats_analysis
 vantelo_area_library(vantelo_beats
   SOURCES
     features/practice/application/services/beat_analysis_service.cpp
+    features/practice/application/services/beat_messages.h
     features/practice/domain/entities/beat_cue_plan.cpp
-    infrastructure/media/playback/beat_cue_controller.cpp
+    features/practice/application/services/beat_cue_controller.cpp
   LIBS
     vantelo_beats_analysis vantelo_core Qt6::Core QCoro6::Core
 )

@@ -5,11 +5,14 @@ vantelo_area_library(vantelo_core
     core/time/local_date_time.cpp
     core/time/clock.cpp
     core/async/serial_queue.cpp
+    core/async/run_detached.cpp
+    core/logging.cpp
     core/channel/channel_registry.cpp
     core/channel/method_channel.cpp
     core/fs/durable_file.cpp
     core/fs/file_copy.cpp
     core/fs/paths.cpp
+    core/ports/file_dialog_port.h
   LIBS
     Qt6::Core Qt6::Concurrent QCoro6::Core nlohmann_json::nlohmann_json
 )

@@ -7,10 +7,11 @@ vantelo_area_library(vantelo_playback
     core/ports/media_player_factory.h
     core/ports/media_player_factory.cpp
     core/ports/video_source_rejected.h
+    infrastructure/media/playback/playback_messages.h
     infrastructure/media/playback/video_player_adapter.cpp
     infrastructure/media/playback/video_player_backends.cpp
     infrastructure/media/playback/video_stage_view.cpp
     features/practice/application/services/playback_coordinator.cpp
   LIBS
-    vantelo_core Qt6::Widgets
+    vantelo_core vantelo_domain Qt6::Widgets
 )

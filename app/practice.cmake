@@ -1,10 +1,8 @@
 # Practice workspace: the session record, its view model, the practice screen and its pieces.
 vantelo_area_library(vantelo_practice
   SOURCES
-    features/practice/domain/entities/practice_session.cpp
     features/practice/presentation/view_models/practice_view_model.cpp
     features/practice/presentation/controller/practice_clock.cpp
-    features/practice/presentation/controller/practice_tasks.cpp
     features/practice/presentation/controller/practice_workspace.h
     features/practice/presentation/controller/practice_controller.cpp
     features/practice/presentation/controller/practice_controller_open.cpp
@@ -26,12 +24,11 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/widgets/loop_range_sheet.cpp
     features/practice/presentation/widgets/practice_timeline.cpp
     features/comparison/zoomable_video.cpp
-    ui/widgets/practice_speed_control.cpp
     features/practice/presentation/widgets/slots_strip.cpp
     features/practice/presentation/widgets/slot_dialog.cpp
     features/practice/presentation/widgets/slot_long_press_panel.cpp
     features/practice/presentation/widgets/training_plan_sheet.cpp
   LIBS
-    vantelo_core vantelo_domain vantelo_playback vantelo_shell vantelo_storage vantelo_media
+    vantelo_core vantelo_ui vantelo_guide vantelo_domain vantelo_playback vantelo_storage vantelo_media
     Qt6::Widgets QCoro6::Core
 )

@@ -1,28 +1,11 @@
-# App shell: theme, shared widgets, navigator, the root application state and the library,
-# import, settings, playback-cache and backup screens.
+# App shell: the root application state and the library, import, settings, playback-cache and
+# backup screens. It links the features (the practice workspace among them); nothing links it.
 vantelo_area_library(vantelo_shell
   SOURCES
-    ui/theme/vantelo_theme.cpp
-    ui/theme/vantelo_style.cpp
-    ui/widgets/va_icons.cpp
-    ui/widgets/route_completion.cpp
-    ui/widgets/modal_route.cpp
-    ui/widgets/navigator.cpp
-    ui/widgets/desktop_window_frame.cpp
-    ui/widgets/flow_row_layout.cpp
-    ui/widgets/va_buttons.cpp
-    ui/widgets/va_app_bar.cpp
-    ui/widgets/va_dialog.cpp
-    ui/widgets/va_panel.cpp
-    ui/widgets/va_action_button.cpp
-    ui/widgets/va_mode_tab.cpp
-    ui/widgets/va_accessibility.cpp
-    ui/widgets/busy_indicator.cpp
     app/root_pages.cpp
     app/vantelo_app.cpp
     features/storage_management/presentation/playback_cache_card.cpp
     features/settings/presentation/widgets/settings_card.cpp
-    features/settings/presentation/widgets/usage_guide_sheet.cpp
     features/settings/presentation/widgets/app_info_card.cpp
     features/settings/presentation/screens/licence_page.cpp
     features/settings/presentation/screens/settings_screen.cpp
@@ -38,7 +21,8 @@ vantelo_area_library(vantelo_shell
     features/media_library/presentation/screens/media_library_screen.cpp
     app/bootstrap.cpp
   LIBS
-    vantelo_core vantelo_domain vantelo_storage vantelo_media vantelo_backup vantelo_playback vantelo_practice
+    vantelo_core vantelo_ui vantelo_guide vantelo_domain vantelo_storage vantelo_media vantelo_backup
+    vantelo_playback vantelo_practice
     Qt6::Widgets QCoro6::Core
 )
 

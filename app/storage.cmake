@@ -7,6 +7,7 @@ vantelo_area_library(vantelo_storage
     infrastructure/storage/owned_media_path.cpp
     infrastructure/storage/storage_root.cpp
     infrastructure/media/thumbnails/video_thumbnail_service.cpp
+    features/media_library/data/library_messages.h
     features/media_library/data/repositories/legacy_library_migration.cpp
     features/media_library/data/repositories/missing_video_repair.cpp
     features/media_library/data/repositories/index_prefetch.cpp

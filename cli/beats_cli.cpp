@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/json/json_io.h"
 #include "features/practice/application/services/beat_analysis_service.h"
+#include "features/practice/application/services/beat_messages.h"
 #include "infrastructure/analysis/local_bpm_analyzer.h"
 #include "media/media_channels.h"
 
@@ -56,7 +57,7 @@ int runCliBeats(const QStringList& argsIn) {
   if (args.size() != 2 || args[0] != QLatin1String("analyze")) return vantelo::cli::usageError(usage);
   const QString path = args[1];
   if (!QFileInfo(path).isFile()) {
-    vantelo::cli::printErr(QStringLiteral("找不到视频文件"));
+    vantelo::cli::printErr(vantelo::kBeatVideoNotFound);
     return 1;
   }
   if (looksLikeWav(path)) {

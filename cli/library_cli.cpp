@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/fs/paths.h"
 #include "core/json/json_io.h"
+#include "features/media_library/data/library_messages.h"
 #include "features/media_library/data/repositories/local_pack_repository.h"
 #include "features/recording/data/local_take_repository.h"
 #include "infrastructure/media/thumbnails/video_thumbnail_service.h"
@@ -73,7 +74,7 @@ int run(QStringList args) {
     if (args.size() != 2) return cli::usageError(QString::fromLatin1(kUsage));
     cli::awaitTask(packs.load());
     const std::optional<DancePack> pack = cli::awaitTask(packs.rename(args[0], args[1]));
-    if (!pack) throw StateError(QStringLiteral("找不到舞段：") + args[0]);
+    if (!pack) throw StateError(QString::fromUtf8(kPackNotFound) + args[0]);
     cli::printOut(jsonLine(pack->toJson()));
     return 0;
   }
@@ -82,7 +83,7 @@ int run(QStringList args) {
     if (args.size() != 1) return cli::usageError(QString::fromLatin1(kUsage));
     const QString id = args.front();
     cli::awaitTask(packs.load());
-    if (!packs.byId(id)) throw StateError(QStringLiteral("找不到舞段：") + id);
+    if (!packs.byId(id)) throw StateError(QString::fromUtf8(kPackNotFound) + id);
     cli::awaitTask(packs.deletePack(id));
     // As the library screen does: the pack's takes leave the take index right after.
     LocalTakeRepository::Options takeOptions;

@@ -2,4 +2,4 @@
 add_library(vantelo_host_keys STATIC
   ${CMAKE_CURRENT_LIST_DIR}/keys/practice_key_monitor.cpp)
 target_include_directories(vantelo_host_keys PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(vantelo_host_keys PUBLIC vantelo_core Qt6::Widgets QCoro6::Core)
+target_link_libraries(vantelo_host_keys PUBLIC vantelo_core vantelo_ui Qt6::Widgets QCoro6::Core)

@@ -13,14 +13,15 @@ JOBS="$(nproc)"
 # shellcheck source=scripts/test_services.sh
 source scripts/test_services.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTELO_WERROR=ON
 cmake --build build -j "$JOBS"
 ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 600
 
 if [ "${VANTELO_QUICK:-0}" = "1" ]; then exit 0; fi
 
 # Sanitizers: the unit tests only (no windows, no real devices).
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTELO_SANITIZE=ON -DVANTELO_BENCH=OFF
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTELO_SANITIZE=ON -DVANTELO_BENCH=OFF \
+  -DVANTELO_WERROR=ON
 cmake --build build-asan -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$JOBS" --timeout 900 -LE 'e2e|device'

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/root_pages.h"
+#include "core/logging.h"
 #include "ui/widgets/navigator.h"
 
 namespace vantelo {
@@ -73,6 +74,7 @@ QCoro::Task<void> VanteloApp::_loadRepository() {
     }
   } catch (...) {
     // Any failure of the recovery or of the load: the files stay as they are; no detail shown.
+    logCaught(lcShell, "recovering and loading the library");
     failed = true;
   }
   if (!self) co_return;  // the window closed while the library loaded

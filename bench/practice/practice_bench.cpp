@@ -12,7 +12,8 @@
 #include "core/ports/media_player_controller.h"
 #include "core/time/clock.h"
 #include "features/practice/presentation/screens/practice_layout_view.h"
-#include "features/practice/presentation/controller/practice_tasks.h"
+#include "core/async/run_detached.h"
+#include "core/logging.h"
 #include "features/practice/presentation/screens/practice_screen.h"
 #include "infrastructure/media/playback/video_player_adapter.h"
 #include "mpv_video_player_factory.h"
@@ -111,9 +112,9 @@ int benchLoop(const QString& file, int returns) {
       gaps.push_back(double(steadyMicros() - startedAt) / 1000.0);
     }
   });
-  runPracticeTask(screen->controller()->togglePlay(), "bench play");
+  runDetached(screen->controller()->togglePlay(), lcPractice, "bench play");
   (void)QTest::qWaitFor([&] { return int(gaps.size()) >= returns; }, returns * 4000 + 10000);
-  runPracticeTask(screen->controller()->pausePlayers(), "bench pause");
+  runDetached(screen->controller()->pausePlayers(), lcPractice, "bench pause");
   QTest::qWait(200);
   std::printf("%-40s p50 %6.1f ms  p95 %6.1f ms  max %6.1f ms  (n=%zu, goal p95 ≤ 150 ms)\n",
               "loop return gap (B reached → playing at A)", percentile(gaps, 0.5), percentile(gaps, 0.95),
@@ -154,7 +155,7 @@ int benchTick(const QString& file, int seconds) {
     ++ticks;
     if (measuring && bench.tickBegan.isValid()) inSitu.push_back(double(bench.tickBegan.nsecsElapsed()) / 1000.0);
   });
-  runPracticeTask(screen->controller()->togglePlay(), "bench play");
+  runDetached(screen->controller()->togglePlay(), lcPractice, "bench play");
   (void)QTest::qWaitFor([&] { return primary->isPlaying(); }, 5000);
   QTest::qWait(300);
   // Paint events of the transport area (the practice bar), of the stage frame and of the
@@ -196,7 +197,7 @@ int benchTick(const QString& file, int seconds) {
     refreshes.push_back(double(timer.nsecsElapsed()) / 1000.0);
     QCoreApplication::processEvents();
   }
-  runPracticeTask(screen->controller()->pausePlayers(), "bench pause");
+  runDetached(screen->controller()->pausePlayers(), lcPractice, "bench pause");
   QTest::qWait(200);
   std::printf("%-40s p50 %6.1f µs  p99 %6.1f µs  (n=%zu)\n", "repaint work of one _uiTick bump",
               percentile(refreshes, 0.5), percentile(refreshes, 0.99), refreshes.size());

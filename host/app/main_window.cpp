@@ -23,16 +23,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), _channels(std::ma
                     size));
   const QRect remembered = geometry();
 
-  // 1. The application's root content (it shows its spinner and loads from the event loop).
+  // First the application's root content (it shows its spinner and loads from the event loop).
   _dialogs = std::make_shared<platform::QtFileDialogs>(this);
   ApplicationServices services;
   services.channels = _channels.get();
   services.fileDialogs = _dialogs.get();
   _application = std::make_unique<VanteloApplication>(std::move(services));
-  // 2. The content keeps the window's frame instead of adopting its own size.
+  // Then the content keeps the window's frame instead of adopting its own size.
   setCentralWidget(_application->createRoot(this));
   setGeometry(remembered);
-  // 3. The media components, 4. the host's channel handlers.
+  // The media components before the host's channel handlers, which use them.
   _media = registerMediaComponents(*_channels);
   registerHostChannels(*_channels, this, _dialogs, *_media);
   // The desktop's quit key closes the window, which ends the program.

@@ -1,16 +1,13 @@
 #include "keys/practice_key_monitor.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QTextEdit>
 #include <QVariantMap>
 
 #include "core/channel/channel_registry.h"
+#include "core/logging.h"
+#include "ui/widgets/text_input_focus.h"
 
 namespace vantelo {
 
@@ -36,6 +33,7 @@ QCoro::Task<void> sendKeyDown(ChannelRegistry* channels, QString name) {
                                          QVariant(arguments));
   } catch (...) {
     // No practice screen is listening (it is closing): the key is simply dropped.
+    logCaught(lcHost, "sending a key to the practice screen", QtDebugMsg);
   }
 }
 
@@ -80,13 +78,7 @@ QString PracticeKeyMonitor::keyName(const QKeyEvent& event) {
   }
 }
 
-bool PracticeKeyMonitor::textInputHasFocus() {
-  QWidget* focus = QApplication::focusWidget();
-  if (!focus) return false;
-  return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
-         qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) ||
-         qobject_cast<QComboBox*>(focus);
-}
+bool PracticeKeyMonitor::textInputHasFocus() { return vantelo::textInputHasFocus(); }
 
 bool PracticeKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();

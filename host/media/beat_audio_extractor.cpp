@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/fs/durable_file.h"
+#include "features/practice/application/services/beat_messages.h"
 #include "media/ffmpeg_handles.h"
 #include "media/media_error.h"
 #include "media/media_input.h"
@@ -248,7 +249,7 @@ QByteArray decode(const QString& videoPath, double maxSec, int outRate, int* las
 
 QString BeatAudioExtractor::messageFor(int code) {
   switch (code) {
-    case kNoFile: return QStringLiteral("找不到视频文件");
+    case kNoFile: return kBeatVideoNotFound;
     case kNoAudioTrack: return QStringLiteral("视频没有音轨");
     case kTrackUnreadable: return QStringLiteral("无法读取音轨");
     case kReadNotStarted: return QStringLiteral("开始读音频失败");

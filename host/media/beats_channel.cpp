@@ -20,8 +20,6 @@ QCoro::Task<QVariant> handleBeatsCall(QString method, QVariant arguments) {
   QString path;
   std::optional<QString> failure;
   try {
-    // A named callable: GCC 12 destroys the captures of a lambda temporary inside a co_await
-    // expression twice.
     auto extract = [videoPath = *videoPath, maxSec, sampleRate] {
       return BeatAudioExtractor::extractWav(videoPath, maxSec, sampleRate);
     };

@@ -116,8 +116,6 @@ QVariantMap LocalFilesBridge::appInfo() const {
 
 QCoro::Task<QVariant> LocalFilesBridge::availableSpace(std::shared_ptr<LocalFilesBridge> self) {
   const QString documents = self->_options.documentsPath ? self->_options.documentsPath() : QString();
-  // Named callables throughout: GCC 12 destroys the captures of a lambda temporary inside a
-  // co_await expression twice.
   auto measure = [documents] { return availableBytes(documents); };
   const std::optional<qint64> bytes = co_await runOnWorker(std::move(measure));
   QVariantMap reply;

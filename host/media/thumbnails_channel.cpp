@@ -19,8 +19,6 @@ QCoro::Task<QVariant> handleThumbnailsCall(QString method, QVariant arguments) {
 
   std::optional<QString> failure;
   try {
-    // A named callable: GCC 12 destroys the captures of a lambda temporary inside a co_await
-    // expression twice.
     auto generate = [videoPath = *videoPath, outputPath = *outputPath] {
       VideoThumbnailBridge::generate(videoPath, outputPath);
     };

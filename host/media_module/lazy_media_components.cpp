@@ -6,6 +6,7 @@
 
 #include "core/async/worker.h"
 #include "core/errors.h"
+#include "infrastructure/media/playback/playback_messages.h"
 
 namespace vantelo {
 
@@ -15,8 +16,6 @@ using ModuleChannelCall = QCoro::Task<QVariant> (*)(QString, QVariant);
 
 QCoro::Task<const MediaModuleApi*> openOnWorker(std::shared_ptr<MediaModuleLoader> loader) {
   if (const MediaModuleApi* api = loader->loaded()) co_return api;
-  // A named callable: GCC 12 destroys the captures of a lambda temporary inside a co_await
-  // expression twice.
   auto open = [loader] { return loader->load(); };
   co_return co_await runOnWorker(std::move(open));
 }
@@ -43,7 +42,7 @@ ChannelHandler forwardingHandler(std::shared_ptr<MediaModuleLoader> loader, Modu
 
 [[noreturn]] void throwNoPlayer(const MediaModuleLoader& loader) {
   qWarning("media module: %s", qUtf8Printable(loader.error()));
-  throw StateError(QStringLiteral("没有可用的视频播放组件"));
+  throw StateError(kNoVideoPlayerComponent);
 }
 
 QCoro::Task<void> openForPlayers(std::shared_ptr<MediaModuleLoader> loader) {

@@ -121,8 +121,6 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(SaveFileRequest requ
   if (!target) co_return std::nullopt;
   const QString side = *target + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::Id128).left(12) +
                        QStringLiteral(".partial");
-  // A named callable: GCC 12 destroys the captures of a lambda temporary inside a co_await
-  // expression twice.
   auto write = [target = *target, side, bytes = std::move(bytes)] {
     try {
       fs::replaceFileAtomically(target, bytes, side);

@@ -1,4 +1,4 @@
-#include "infrastructure/media/playback/beat_cue_controller.h"
+#include "features/practice/application/services/beat_cue_controller.h"
 
 #include "core/channel/channel_registry.h"
 #include "core/errors.h"

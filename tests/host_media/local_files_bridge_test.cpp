@@ -110,7 +110,9 @@ TEST_F(LocalFilesBridgeTest, AppInfoGivesVersionBuildPlatformAndSystem) {
     const QRegularExpressionMatch pretty =
         QRegularExpression(QStringLiteral("^PRETTY_NAME=\"?([^\"\n]*)\"?$"), QRegularExpression::MultilineOption)
             .match(QString::fromUtf8(release.readAll()));
-    if (pretty.hasMatch()) EXPECT_TRUE(info["osVersion"].toString().startsWith(pretty.captured(1)));
+    if (pretty.hasMatch()) {
+      EXPECT_TRUE(info["osVersion"].toString().startsWith(pretty.captured(1)));
+    }
   }
 }
 

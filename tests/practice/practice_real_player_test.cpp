@@ -18,7 +18,8 @@
 #include "features/comparison/zoomable_video.h"
 #include "features/media_library/data/repositories/local_pack_repository.h"
 #include "features/practice/presentation/screens/practice_layout_view.h"
-#include "features/practice/presentation/controller/practice_tasks.h"
+#include "core/async/run_detached.h"
+#include "core/logging.h"
 #include "features/practice/presentation/screens/practice_screen.h"
 #include "features/practice/presentation/screens/practice_services.h"
 #include "features/practice/presentation/screens/practice_stage.h"
@@ -114,7 +115,7 @@ class RealPlayerPractice : public ::testing::Test {
       if (wasReturning && !screen->controller()->loopReturning()) ++returns;
       wasReturning = screen->controller()->loopReturning();
     });
-    runPracticeTask(screen->controller()->togglePlay(), "test");
+    runDetached(screen->controller()->togglePlay(), lcPractice, "test");
     const bool reached = QTest::qWaitFor([&] { return returns >= count; }, 15000);
     QObject::disconnect(counting);
     if (reached) return ::testing::AssertionSuccess();

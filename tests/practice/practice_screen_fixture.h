@@ -14,7 +14,8 @@
 
 #include "core/channel/channel_registry.h"
 #include "core/errors.h"
-#include "features/practice/presentation/controller/practice_tasks.h"
+#include "core/async/run_detached.h"
+#include "core/logging.h"
 #include "features/practice/presentation/screens/practice_screen.h"
 #include "support/manual_practice_clock.h"
 #include "support/fake_media_player.h"

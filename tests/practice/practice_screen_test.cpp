@@ -118,7 +118,7 @@ TEST_F(PracticeScreenTest, PlayerThatCannotOpenAnExistingFile) {
 TEST_F(PracticeScreenTest, PreparationCountdownThenStartAndCancelBySecondPress) {
   pack.preparationSeconds = 3;
   open();
-  runPracticeTask(c->togglePlay(), "test");
+  runDetached(c->togglePlay(), lcPractice, "test");
   EXPECT_EQ(c->prepRemaining(), 3);
   advance(999);
   EXPECT_EQ(c->prepRemaining(), 3) << "a second of the countdown is a whole second";
@@ -133,7 +133,7 @@ TEST_F(PracticeScreenTest, PreparationCountdownThenStartAndCancelBySecondPress) 
   // Paused again, a new start is cancelled by a second press during the countdown.
   test::await(c->togglePlay());
   EXPECT_FALSE(primary->playing);
-  runPracticeTask(c->togglePlay(), "test");
+  runDetached(c->togglePlay(), lcPractice, "test");
   advance(200);
   EXPECT_EQ(c->prepRemaining(), 3);
   test::await(c->togglePlay());
@@ -145,7 +145,7 @@ TEST_F(PracticeScreenTest, PreparationCountdownThenStartAndCancelBySecondPress) 
 TEST_F(PracticeScreenTest, APressWhileAStartIsPreparedCancelsIt) {
   open();
   primary->delayMs = 300;
-  runPracticeTask(c->togglePlay(), "test");
+  runDetached(c->togglePlay(), lcPractice, "test");
   settle(50);
   EXPECT_TRUE(c->transportBusy());
   test::await(c->togglePlay());
@@ -311,7 +311,7 @@ TEST_F(PracticeScreenTest, LoopRangeSheetAppliesTheTypedRange) {
   withScreen = true;
   open();
   primary->positionValue = milliseconds(3'000);
-  runPracticeTask(c->editLoopRange(), "test");
+  runDetached(c->editLoopRange(), lcPractice, "test");
   waitFor([&] { return openRoute(&navigator) != nullptr; });
   auto* sheet = openRoute(&navigator)->findChild<LoopRangeSheet*>();
   ASSERT_NE(sheet, nullptr);
@@ -328,7 +328,7 @@ TEST_F(PracticeScreenTest, LoopRangeSheetAppliesTheTypedRange) {
 TEST_F(PracticeScreenTest, LoopSwitchWithoutMarksOpensTheSheetAndStaysOff) {
   withScreen = true;
   open();
-  runPracticeTask(c->setLoopSwitch(true), "test");
+  runDetached(c->setLoopSwitch(true), lcPractice, "test");
   waitFor([&] { return openRoute(&navigator) != nullptr; });
   EXPECT_EQ(c->session().loopMode, PracticeLoopMode::none);
   openRoute(&navigator)->maybeDismiss();
@@ -533,7 +533,7 @@ TEST_F(PracticeScreenTest, LeavingCancelsTheCountdownAndWritesProgress) {
   pack.preparationSeconds = 3;
   open();
   primary->positionValue = milliseconds(7'000);
-  runPracticeTask(c->togglePlay(), "test");
+  runDetached(c->togglePlay(), lcPractice, "test");
   EXPECT_EQ(c->prepRemaining(), 3);
   bool left = false;
   QObject::connect(c, &PracticeController::leftPractice, [&] { left = true; });

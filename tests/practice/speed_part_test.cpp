@@ -79,7 +79,7 @@ TEST_F(PracticeScreenTest, SpeedStateFollowsThePlayerAndTheTransport) {
   EXPECT_TRUE(s.canSpeedUp);
   // While a change is applied the control shows busy and takes nothing else.
   primary->delayMs = 200;
-  runPracticeTask(c->speedPart()->applyPercent(80), "test");
+  runDetached(c->speedPart()->applyPercent(80), lcPractice, "test");
   EXPECT_TRUE(c->state().speed.busy);
   EXPECT_FALSE(c->state().speed.enabled);
   test::await(c->speedPart()->applyPercent(50));

@@ -184,7 +184,7 @@ TEST_P(SlotsKeepTheControlsPlace, TheScrollPositionIsUnchangedAfterTheRebuild) {
     waitFor([&] { return store.byId(pack.id)->slotList.size() == 3; });
   } else {
     PracticeSlot slot = *c->slotsPart()->slotById(QStringLiteral("slot_2"));
-    runPracticeTask(c->slotsPart()->quickRenameSlot(slot), "test");
+    runDetached(c->slotsPart()->quickRenameSlot(slot), lcPractice, "test");
     answerDialog(QStringLiteral("新桥段"), QStringLiteral("确定"));
     waitFor([&] { return store.byId(pack.id)->slotList[1].name == QStringLiteral("新桥段"); });
   }

@@ -28,12 +28,14 @@ struct WorkerOutcome<void> {
 }  // namespace detail
 
 // The work function is copied onto the worker; it must not touch UI-thread state.
-// Inside a coroutine, pass a named callable (`auto work = [x] {...}; co_await
-// runOnWorker(std::move(work));`): GCC 12 destroys twice what is built member by member inside a
-// co_await expression — the captures of a lambda temporary, and braced or designated aggregates
-// such as `f({.title = …})` — (heap use-after-free under ASan). Name such objects first.
-// Take an awaited result into a local before testing it, too: with GCC 12, a coroutine whose
-// `if (!co_await task)` awaited a worker never resumed.
+//
+// The coroutine rule of the whole code base, stated here once: GCC 12 destroys twice what is
+// built member by member inside a co_await expression — the captures of a lambda temporary, and
+// braced or designated aggregates such as `f({.title = …})` — (heap use-after-free under ASan).
+// So every coroutine names such objects as locals first and awaits those (`auto work = [x]
+// {...}; co_await runOnWorker(std::move(work));`, a request struct built before the call, a
+// task held in a local). Take an awaited result into a local before testing it, too: with
+// GCC 12, a coroutine whose `if (!co_await task)` awaited a worker never resumed.
 template <typename F>
 QCoro::Task<std::invoke_result_t<F>> runOnWorker(F work) {
   using R = std::invoke_result_t<F>;

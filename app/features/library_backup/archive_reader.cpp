@@ -13,6 +13,7 @@
 #include "core/fs/durable_file.h"
 #include "features/library_backup/backup_constants.h"
 #include "features/library_backup/backup_failure.h"
+#include "features/library_backup/backup_messages.h"
 #include "features/library_backup/digest_pump.h"
 #include "features/library_backup/logical_path.h"
 #include "features/library_backup/row_kind.h"
@@ -103,7 +104,7 @@ void checkRowPaths(const Json& rows, RowKind kind, const QSet<QString>& files) {
   for (const Json& row : rows) {
     forEachMediaPath(row, kind, [&](const Json& value) {
       const QString p = qstr(value.get_ref<const std::string&>());
-      if (!isLogicalPath(p)) failInvalidBackup(QStringLiteral("备份包含无效或越界路径"));
+      if (!isLogicalPath(p)) failInvalidBackup(kBackupPathInvalid);
       if (!files.contains(p)) failInvalidBackup(QStringLiteral("索引引用未包含在备份中的素材"));
     });
   }
@@ -113,11 +114,11 @@ void checkRowPaths(const Json& rows, RowKind kind, const QSet<QString>& files) {
 
 BackupArchive parseManifest(const QByteArray& bytes) {
   Json manifest;
-  if (nestedTooDeep(bytes)) failInvalidBackup(QStringLiteral("备份索引损坏"));
+  if (nestedTooDeep(bytes)) failInvalidBackup(kBackupIndexCorrupt);
   try {
     manifest = Json::parse(bytes.constBegin(), bytes.constEnd());
   } catch (const nlohmann::json::exception&) {
-    failInvalidBackup(QStringLiteral("备份索引损坏"));
+    failInvalidBackup(kBackupIndexCorrupt);
   }
   const auto version = manifest.is_object() ? manifest.find("schemaVersion") : manifest.end();
   const bool supported = manifest.is_object() && version != manifest.end() && version->is_number() &&
@@ -137,7 +138,7 @@ BackupArchive parseManifest(const QByteArray& bytes) {
                             entry.contains("sha256") && entry["sha256"].is_string();
     if (!wellFormed) failInvalidBackup(QStringLiteral("备份文件清单损坏"));
     const QString p = qstr(entry["path"].get_ref<const std::string&>());
-    if (!isLogicalPath(p)) failInvalidBackup(QStringLiteral("备份包含无效或越界路径"));
+    if (!isLogicalPath(p)) failInvalidBackup(kBackupPathInvalid);
     const QString lower = caseKey(p);
     if (seen.contains(p) || seenLower.contains(lower)) failInvalidBackup(QStringLiteral("备份中存在重复路径"));
     seen.insert(p);
@@ -157,7 +158,7 @@ BackupArchive parseManifest(const QByteArray& bytes) {
 
   for (const char* key : {"packs", "takes"}) {
     for (const Json& row : manifest[key]) {
-      if (!row.is_object()) failInvalidBackup(QStringLiteral("索引必须为记录数组"));
+      if (!row.is_object()) failInvalidBackup(kIndexNotRowArray);
     }
   }
   archive.packs = std::move(manifest["packs"]);
@@ -205,7 +206,7 @@ void createStagedFolders(const QString& stage, const QString& logicalPath) {
     dir += u'/' + segments[i];
     struct stat st{};
     if (::lstat(QFile::encodeName(dir).constData(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) fail("conflict", QStringLiteral("目标路径与当前库文件冲突，未覆盖原库"));
+      if (!S_ISDIR(st.st_mode)) fail("conflict", kTargetConflict);
       continue;
     }
     if (::mkdir(QFile::encodeName(dir).constData(), 0755) != 0) throwErrno(QStringLiteral("Creation failed"), dir);
@@ -228,7 +229,7 @@ void readPayload(const QString& file, const BackupArchive& archive, const std::o
       createStagedFolders(*stage, entry.path);
       out = ::open(QFile::encodeName(staged).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (out < 0) {
-        if (errno == EEXIST) fail("conflict", QStringLiteral("目标路径与当前库文件冲突，未覆盖原库"));
+        if (errno == EEXIST) fail("conflict", kTargetConflict);
         throwErrno(QStringLiteral("Cannot create file"), staged);
       }
     }

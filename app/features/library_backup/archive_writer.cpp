@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "features/library_backup/backup_failure.h"
 #include "features/library_backup/backup_manifest.h"
+#include "features/library_backup/backup_messages.h"
 #include "features/library_backup/logical_path.h"
 
 namespace vantelo::backup {
@@ -32,7 +33,7 @@ void ArchiveWriter::appendFile(const QString& root, const InventoryEntry& entry)
   const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) {
     // Gone or replaced by a link since the inventory: the library changed.
-    if (errno == ENOENT || errno == ELOOP) fail("library_changed", QStringLiteral("素材在备份期间发生变化，请停止录制后重试"));
+    if (errno == ENOENT || errno == ELOOP) fail("library_changed", kLibraryChangedDuringBackup);
     throwErrno(QStringLiteral("Cannot open file"), source);
   }
   struct Closer {
@@ -43,7 +44,7 @@ void ArchiveWriter::appendFile(const QString& root, const InventoryEntry& entry)
   // One byte past the expected size is enough to tell that the file grew.
   const PumpResult copied = _pump.pump(in, entry.size + 1, _fd, source, _path);
   if (copied.bytes != entry.size || copied.sha256 != entry.sha256) {
-    fail("library_changed", QStringLiteral("素材在备份期间发生变化，请停止录制后重试"));
+    fail("library_changed", kLibraryChangedDuringBackup);
   }
 }
 

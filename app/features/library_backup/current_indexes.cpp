@@ -7,6 +7,7 @@
 #include "core/fs/paths.h"
 #include "features/library_backup/backup_constants.h"
 #include "features/library_backup/backup_failure.h"
+#include "features/library_backup/backup_messages.h"
 #include "features/library_backup/bounded_file.h"
 #include "features/library_backup/fs_probe.h"
 #include "features/library_backup/sha256_digest.h"
@@ -30,13 +31,13 @@ CurrentIndexes readCurrentIndexes(const QString& root) {
     const QString file = path::join(root, name);
     const EntryKind kind = entryKind(file);
     if (kind == EntryKind::Missing) continue;
-    if (kind != EntryKind::RegularFile) failInvalidBackup(QStringLiteral("练习库索引不是普通文件"));
+    if (kind != EntryKind::RegularFile) failInvalidBackup(kIndexNotRegularFile);
     total += lstatSize(file);
     if (total > kMaxMetadataBytes) fail("metadata_too_large", QStringLiteral("当前索引超过16MiB限制"));
     Json rows = readBoundedJson(file);
-    if (!rows.is_array()) failInvalidBackup(QStringLiteral("索引必须为记录数组"));
+    if (!rows.is_array()) failInvalidBackup(kIndexNotRowArray);
     for (const Json& row : rows) {
-      if (!row.is_object()) failInvalidBackup(QStringLiteral("索引必须为记录数组"));
+      if (!row.is_object()) failInvalidBackup(kIndexNotRowArray);
     }
     (name == kPacksIndex ? out.packs : out.takes) = std::move(rows);
   }
@@ -49,8 +50,8 @@ IndexSignatures indexSignatures(const QString& root) {
     const QString file = path::join(root, name);
     const EntryKind kind = entryKind(file);
     if (kind == EntryKind::Missing) continue;
-    if (kind != EntryKind::RegularFile) failInvalidBackup(QStringLiteral("练习库索引不是普通文件"));
-    out[name] = Sha256Digest::hexOf(readBoundedBytes(file, "invalid_backup", QStringLiteral("索引超过大小限制")));
+    if (kind != EntryKind::RegularFile) failInvalidBackup(kIndexNotRegularFile);
+    out[name] = Sha256Digest::hexOf(readBoundedBytes(file, "invalid_backup", kIndexTooLarge));
   }
   return out;
 }

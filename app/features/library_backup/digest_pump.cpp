@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/logging.h"
 #include "features/library_backup/sha256_digest.h"
 
 namespace vantelo::backup {
@@ -132,6 +133,7 @@ PumpResult DigestPump::pump(int in, qint64 limit, int out, const QString& inPath
         try {
           helper->wait();
         } catch (...) {
+          logCaught(lcBackup, "waiting for the digest helper");
         }
       }
     }

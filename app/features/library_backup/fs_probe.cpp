@@ -14,6 +14,7 @@
 #include "core/fs/durable_file.h"
 #include "core/fs/paths.h"
 #include "features/library_backup/backup_failure.h"
+#include "features/library_backup/backup_messages.h"
 
 namespace vantelo::backup {
 
@@ -64,7 +65,7 @@ EntryKind entryKind(const QString& path) {
 void requireDirectoryOrMissing(const QString& path) {
   const EntryKind kind = entryKind(path);
   if (kind != EntryKind::Missing && kind != EntryKind::Directory) {
-    failInvalidBackup(QStringLiteral("目录不是普通文件夹，原文件保持不变"));
+    failInvalidBackup(kNotAPlainFolder);
   }
 }
 

@@ -11,9 +11,7 @@ namespace vantelo {
 LibraryBackupService::LibraryBackupService(const QString& root) : _root(path::normalize(path::absolute(root))) {}
 
 // Each operation copies the root before its first suspension: the service object may be gone
-// by the time the worker finishes, the coroutine frame is not. Every lambda handed to
-// runOnWorker is a named local moved into the call: GCC 12 destroys the captures of a lambda
-// temporary inside a co_await expression twice.
+// by the time the worker finishes, the coroutine frame is not.
 
 QCoro::Task<BackupExportResult> LibraryBackupService::exportTo(QString target) {
   const QString root = _root;

@@ -5,6 +5,7 @@
 #include "core/fs/paths.h"
 #include "features/library_backup/backup_constants.h"
 #include "features/library_backup/backup_failure.h"
+#include "features/library_backup/backup_messages.h"
 #include "features/library_backup/fs_probe.h"
 #include "features/library_backup/restore_paths.h"
 
@@ -16,7 +17,7 @@ void checkRoot(const QString& root, bool allowMissing) {
     if (!allowMissing) fail("missing_library", QStringLiteral("练习库目录不存在"));
     return;
   }
-  if (kind != EntryKind::Directory) failInvalidBackup(QStringLiteral("目录不是普通文件夹，原文件保持不变"));
+  if (kind != EntryKind::Directory) failInvalidBackup(kNotAPlainFolder);
 }
 
 void checkNoRecoveryPending(const QString& root) {

@@ -11,6 +11,7 @@
 #include "core/fs/paths.h"
 #include "features/library_backup/backup_constants.h"
 #include "features/library_backup/backup_failure.h"
+#include "features/library_backup/backup_messages.h"
 #include "features/library_backup/fs_probe.h"
 #include "features/library_backup/logical_path.h"
 #include "features/library_backup/sha256_digest.h"
@@ -37,7 +38,7 @@ struct Walker {
         continue;
       }
       if (!S_ISREG(st.st_mode)) continue;
-      if (!isLogicalPath(rel)) failInvalidBackup(QStringLiteral("备份包含无效或越界路径"));
+      if (!isLogicalPath(rel)) failInvalidBackup(kBackupPathInvalid);
       out->push_back(InventoryEntry{rel, st.st_size, Sha256Digest::zeroHex()});
     }
   }

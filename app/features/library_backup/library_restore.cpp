@@ -6,9 +6,11 @@
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
 #include "core/fs/paths.h"
+#include "core/logging.h"
 #include "features/library_backup/archive_reader.h"
 #include "features/library_backup/backup_constants.h"
 #include "features/library_backup/backup_failure.h"
+#include "features/library_backup/backup_messages.h"
 #include "features/library_backup/current_indexes.h"
 #include "features/library_backup/folder_clone.h"
 #include "features/library_backup/fs_probe.h"
@@ -27,7 +29,7 @@ namespace {
 
 void writeStagedIndex(const QString& stage, const QString& name, const Json& rows) {
   const std::string text = dumpJson(rows);
-  if (static_cast<qint64>(text.size()) > kMaxMetadataBytes) failInvalidBackup(QStringLiteral("索引超过大小限制"));
+  if (static_cast<qint64>(text.size()) > kMaxMetadataBytes) failInvalidBackup(kIndexTooLarge);
   const QString file = path::join(stage, name);
   // The clone may have brought the current index along; it is replaced, never written through.
   fs::removeFile(file);
@@ -38,7 +40,8 @@ void makeFolder(const QString& dir) {
   if (::mkdir(QFile::encodeName(dir).constData(), 0755) != 0) throwErrno(QStringLiteral("Creation failed"), dir);
 }
 
-// Steps 2–11 of a restore: everything up to the commit, all of it in the staging folder.
+// The part of a restore before the commit: after the checks, everything happens in the staging
+// folder, so the library is untouched until the commit.
 void stageRestore(const QString& root, const QString& file, const BackupArchive& archive, const MergePlan& plan,
                   const QString& stage, bool hadRoot, const IndexSignatures& before) {
   fs::createDirectories(path::dirname(root));
@@ -129,6 +132,7 @@ void restoreArchive(const QString& root, const QString& file) {
       }
     } catch (...) {
       // The first error is the one to report; a failed clean-up is settled at the next start.
+      logCaught(lcBackup, "cleaning up after a failed restore");
     }
     throw;
   }

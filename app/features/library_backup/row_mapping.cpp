@@ -6,6 +6,7 @@
 #include "core/fs/paths.h"
 #include "features/library_backup/backup_constants.h"
 #include "features/library_backup/backup_failure.h"
+#include "features/library_backup/backup_messages.h"
 #include "features/library_backup/fs_probe.h"
 #include "features/library_backup/logical_path.h"
 #include "features/library_backup/row_codecs.h"
@@ -64,9 +65,9 @@ Json mapRowPaths(const Json& row, RowKind kind, const QSet<QString>& allowed, co
   auto angles = copy.find("angles");
   if (angles != copy.end() && angles->is_array()) {
     for (Json& angle : *angles) {
-      if (!angle.is_object()) failInvalidBackup(QStringLiteral("机位索引无效"));
+      if (!angle.is_object()) failInvalidBackup(kAngleIndexInvalid);
       auto video = angle.find("videoPath");
-      if (video == angle.end() || !video->is_string()) failInvalidBackup(QStringLiteral("机位索引无效"));
+      if (video == angle.end() || !video->is_string()) failInvalidBackup(kAngleIndexInvalid);
       *video = jsonString(mapMediaPath(qstr(video->get_ref<const std::string&>()), allowed, root));
     }
   }
@@ -78,10 +79,10 @@ void validateRows(const Json& rows, RowKind kind) {
   for (const Json& row : rows) {
     auto id = row.find("id");
     if (id == row.end() || !id->is_string() || id->get_ref<const std::string&>().empty()) {
-      failInvalidBackup(QStringLiteral("索引存在重复或无效ID"));
+      failInvalidBackup(kIndexBadIds);
     }
     const QString text = qstr(id->get_ref<const std::string&>());
-    if (ids.contains(text)) failInvalidBackup(QStringLiteral("索引存在重复或无效ID"));
+    if (ids.contains(text)) failInvalidBackup(kIndexBadIds);
     ids.insert(text);
   }
   for (const Json& row : rows) {

@@ -2,6 +2,7 @@
 
 #include "core/fs/durable_file.h"
 #include "core/fs/file_copy.h"
+#include "core/logging.h"
 
 namespace vantelo {
 
@@ -25,6 +26,7 @@ void AtomicFileOps::copyDurably(const QString& from, const QString& to, const QS
     try {
       remove(side);
     } catch (...) {
+      logCaught(lcStorage, "removing the side file after a failed write");
     }
     throw;
   }
@@ -38,6 +40,7 @@ void AtomicFileOps::writeDurably(const QString& to, const QByteArray& data, cons
     try {
       remove(side);
     } catch (...) {
+      logCaught(lcStorage, "removing the side file after a failed write");
     }
     throw;
   }

@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/fs/paths.h"
+#include "core/logging.h"
 
 namespace vantelo {
 
@@ -12,6 +13,7 @@ void removeQuietly(AtomicFileOps& ops, const QString& path) {
   try {
     ops.remove(path);
   } catch (...) {
+    logCaught(lcStorage, "removing a side file after a failed write");
   }
 }
 
@@ -65,8 +67,6 @@ QCoro::Task<void> AtomicJsonStore::_queuedWrite(SerialQueue* chain, std::shared_
   // The turn is released when this frame ends, successfully or not, so a failed write never
   // blocks the next one.
   SerialQueue::Turn turn = co_await chain->turn();
-  // A named callable: GCC 12 destroys captured copies twice when a capturing lambda is a
-  // temporary inside a co_await expression.
   auto work = [ops, file, encode]() { writeJsonFileAtomically(*ops, file, encode()); };
   co_await runOnWorker(std::move(work));
 }

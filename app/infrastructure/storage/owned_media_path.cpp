@@ -22,7 +22,6 @@ QString resolveOwnedMediaPathNow(const QString& path, const QString& root) {
 }
 
 QCoro::Task<QString> resolveOwnedMediaPath(QString path, QString root) {
-  // A named callable: GCC 12 destroys the captures of a lambda temporary in a co_await twice.
   auto look = [path, root]() { return resolveOwnedMediaPathNow(path, root); };
   co_return co_await runOnWorker(std::move(look));
 }

@@ -3,12 +3,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -16,12 +14,14 @@
 
 #include "core/async/worker.h"
 #include "core/errors.h"
+#include "core/logging.h"
 #include "core/ports/file_dialog_port.h"
 #include "features/library_backup/library_backup_service.h"
 #include "features/library_backup/presentation/insufficient_space_error.h"
 #include "features/media_library/data/repositories/local_pack_repository.h"
 #include "infrastructure/storage/local_file_bridge.h"
 #include "ui/theme/vantelo_theme.h"
+#include "ui/widgets/scroll_column_page.h"
 #include "ui/widgets/va_app_bar.h"
 #include "ui/widgets/va_buttons.h"
 #include "ui/widgets/va_dialog.h"
@@ -48,21 +48,9 @@ LibraryBackupScreen::LibraryBackupScreen(AppScope scope, QWidget* parent) : QWid
   _appBar = new VaAppBar(QStringLiteral("备份与恢复"), this);
   layout->addWidget(_appBar);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* outer = new QWidget;
-  outer->setProperty("vaKind", QStringLiteral("scrollBody"));
-  auto* outerRow = new QHBoxLayout(outer);
-  outerRow->setContentsMargins(0, 0, 0, 0);
-  auto* columnBox = new QWidget(outer);
-  columnBox->setMaximumWidth(880);
-  auto* column = new QVBoxLayout(columnBox);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(12);
-  outerRow->addStretch();
-  outerRow->addWidget(columnBox, 100);
-  outerRow->addStretch();
+  auto* scroll = new ScrollColumnPage({.maxWidth = 880, .columnMargins = {20, 20, 20, 20}, .spacing = 12}, this);
+  QWidget* columnBox = scroll->column();
+  QVBoxLayout* column = scroll->columnLayout();
 
   auto* heading = new QLabel(QStringLiteral("把练习库带走"), columnBox);
   setTextRole(heading, "dialogTitle");
@@ -115,7 +103,6 @@ LibraryBackupScreen::LibraryBackupScreen(AppScope scope, QWidget* parent) : QWid
   column->addWidget(_previewBox);
   column->addStretch();
 
-  scroll->setWidget(outer);
   layout->addWidget(scroll, 1);
   setFocusProxy(_exportButton);
   rebuild();
@@ -160,6 +147,7 @@ QCoro::Task<void> LibraryBackupScreen::_start() {
     if (!self) co_return;  // the page was closed before the library folder was known
     _service = std::make_shared<LibraryBackupService>(root);
   } catch (...) {
+    logCaught(lcBackup, "opening the local library");
     if (!self) co_return;
     _error = QStringLiteral("无法打开本地练习库，请返回后重试");
   }
@@ -173,6 +161,7 @@ QCoro::Task<void> LibraryBackupScreen::_checkSpace(qint64 bytes) {
     available = co_await files->availableSpace();
   } catch (...) {
     // A failing space query never blocks an operation.
+    logCaught(lcBackup, "querying the free space");
     co_return;
   }
   if (!available) co_return;
@@ -188,6 +177,7 @@ QCoro::Task<void> LibraryBackupScreen::_deleteExportFolder() {
     co_await removeFolder(*folder);
   } catch (...) {
     // Left-over temporary files are harmless; the system cleans its temporary folder.
+    logCaught(lcBackup, "removing the export folder");
   }
 }
 
@@ -258,8 +248,6 @@ QCoro::Task<void> LibraryBackupScreen::_chooseAndPreview() {
   try {
     std::optional<PickedFile> picked;
     if (_scope.fileDialogs) {
-      // Named before the wait: GCC 12 destroys the members of an aggregate temporary inside a
-      // co_await expression twice.
       const OpenFileRequest request{.title = QStringLiteral("选择 Vantelo 备份"), .category = FileCategory::any};
       picked = co_await _scope.fileDialogs->openFile(request);
     }
@@ -340,6 +328,7 @@ void LibraryBackupScreen::_showError(std::exception_ptr error) {
   } catch (const LibraryBackupException& e) {
     _error = e.message();
   } catch (...) {
+    logCaught(lcBackup, "the library operation");
     _error = QStringLiteral("操作未完成，原素材和录像保持不变。请检查空间后重试。");
   }
 }

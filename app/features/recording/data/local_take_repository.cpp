@@ -13,9 +13,6 @@
 #include "infrastructure/storage/owned_media_path.h"
 #include "infrastructure/storage/storage_root.h"
 
-// Every lambda handed to runOnWorker inside a coroutine is a named local moved into the call:
-// GCC 12 destroys the captures of a lambda temporary inside a co_await expression twice.
-
 namespace vantelo {
 
 namespace {

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/ports/media_player_factory.h"
 #include "core/ports/video_source_rejected.h"
+#include "infrastructure/media/playback/playback_messages.h"
 #include "infrastructure/media/playback/video_stage_view.h"
 
 namespace vantelo {
@@ -139,7 +140,7 @@ QCoro::Task<void> VideoPlayerAdapter::open(QString path) {
 
   try {
     VideoPlayerComponentFactory* factory = _components ? _components : videoPlayerComponentFactory();
-    if (!factory) throw StateError(QStringLiteral("没有可用的视频播放组件"));
+    if (!factory) throw StateError(kNoVideoPlayerComponent);
     co_await factory->prepare();
     // Gone, or a newer open or a cancel took over during the wait: nothing was made yet.
     if (!self || generation != _openGeneration) co_return;

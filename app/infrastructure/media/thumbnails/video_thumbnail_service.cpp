@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
 #include "core/fs/paths.h"
+#include "core/logging.h"
 
 namespace vantelo {
 
@@ -15,8 +16,6 @@ VideoThumbnailService::VideoThumbnailService(ChannelRegistry* registry)
 
 QCoro::Task<QString> VideoThumbnailService::coversDir(QString root) {
   const QString dir = path::join(root, QStringLiteral("pack_covers"));
-  // Named callables throughout: GCC 12 destroys the captures of a lambda temporary inside a
-  // co_await expression twice.
   auto create = [dir]() { fs::createDirectories(dir); };
   co_await runOnWorker(std::move(create));
   co_return dir;
@@ -59,6 +58,7 @@ QCoro::Task<void> VideoThumbnailService::deleteCover(std::optional<QString> path
     co_await runOnWorker(std::move(remove));
   } catch (...) {
     // Removing a cover is best effort: a left-over picture harms nothing.
+    logCaught(lcStorage, "removing a cover");
   }
 }
 

@@ -10,14 +10,13 @@
 #include "core/fs/durable_file.h"
 #include "core/fs/file_copy.h"
 #include "core/fs/paths.h"
+#include "core/logging.h"
 #include "core/time/clock.h"
+#include "features/media_library/data/library_messages.h"
 #include "features/media_library/data/repositories/legacy_library_migration.h"
 #include "features/media_library/data/repositories/missing_video_repair.h"
 #include "infrastructure/media/thumbnails/video_thumbnail_service.h"
 #include "infrastructure/storage/storage_root.h"
-
-// Every lambda handed to runOnWorker inside a coroutine is a named local moved into the call:
-// GCC 12 destroys the captures of a lambda temporary inside a co_await expression twice.
 
 namespace vantelo {
 
@@ -25,8 +24,8 @@ namespace {
 
 const QString kVideos = QStringLiteral("pack_videos");
 
-QString sourceMissing(const QString& path) { return QStringLiteral("源视频不存在：") + path; }
-QString packMissing(const QString& id) { return QStringLiteral("找不到舞段：") + id; }
+QString sourceMissing(const QString& path) { return QString::fromUtf8(kSourceVideoMissing) + path; }
+QString packMissing(const QString& id) { return QString::fromUtf8(kPackNotFound) + id; }
 
 // The extension of a source file exactly as written, or ".mp4" when it has none.
 QString videoExtension(const QString& source) {
@@ -62,6 +61,7 @@ QCoro::Task<void> deleteQuietly(QStringList files) {
       try {
         if (fs::isFile(file)) fs::removeFile(file);
       } catch (...) {
+        logCaught(lcStorage, "removing a file");
       }
     }
   };
@@ -443,6 +443,7 @@ QCoro::Task<DancePack> LocalPackRepository::relocateMainVideo(QString packId, QS
       if (auto made = co_await _options.thumbnails->generate(packId, root, target)) cover = made;
     } catch (...) {
       // The old cover stays.
+      logCaught(lcStorage, "making the cover of the relocated video");
     }
   }
   // The pack as it is now (progress writes go on during the copy), with the new video; the old

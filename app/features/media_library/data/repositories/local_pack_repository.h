@@ -15,6 +15,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "features/media_library/data/library_messages.h"
 #include "features/media_library/data/repositories/index_prefetch.h"
 #include "features/media_library/domain/entities/dance_pack.h"
 #include "infrastructure/storage/atomic_json_store.h"
@@ -42,7 +43,7 @@ class LocalPackRepository : public QObject {
   explicit LocalPackRepository(Options options, QObject* parent = nullptr);
 
   static constexpr const char* kIndexFile = "packs_index.json";
-  static constexpr const char* kUnreadableMessage = "练习库读取失败，禁止覆盖原索引";
+  static constexpr const char* kUnreadableMessage = kLibraryUnreadable;
 
   // The storage root, computed on first use and cached; created with its parents when `create`.
   QCoro::Task<QString> storageDirectory(bool create = true);

@@ -5,17 +5,18 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/fs/paths.h"
+#include "core/logging.h"
 #include "features/media_library/data/repositories/local_pack_repository.h"
 #include "features/media_library/presentation/screens/practice_launcher.h"
 #include "infrastructure/media/practice_video_picker.h"
 #include "ui/theme/vantelo_colors.h"
 #include "ui/theme/vantelo_theme.h"
 #include "ui/widgets/busy_indicator.h"
+#include "ui/widgets/scroll_column_page.h"
 #include "ui/widgets/va_app_bar.h"
 #include "ui/widgets/va_buttons.h"
 
@@ -48,21 +49,9 @@ ImportVideoScreen::ImportVideoScreen(AppScope scope, QWidget* parent) : QWidget(
   _appBar = new VaAppBar(QStringLiteral("添加练习视频"), this);
   layout->addWidget(_appBar);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* outer = new QWidget;
-  outer->setProperty("vaKind", QStringLiteral("scrollBody"));
-  auto* outerRow = new QHBoxLayout(outer);
-  outerRow->setContentsMargins(20, 12, 20, 24);
-  auto* columnBox = new QWidget(outer);
-  columnBox->setMaximumWidth(720);
-  auto* column = new QVBoxLayout(columnBox);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(14);
-  outerRow->addStretch();
-  outerRow->addWidget(columnBox, 100);
-  outerRow->addStretch();
+  auto* scroll = new ScrollColumnPage({.maxWidth = 720, .outerMargins = {20, 12, 20, 24}, .spacing = 14}, this);
+  QWidget* columnBox = scroll->column();
+  QVBoxLayout* column = scroll->columnLayout();
 
   auto* panel = new QFrame(columnBox);
   setThemeKind(panel, "card");
@@ -121,7 +110,6 @@ ImportVideoScreen::ImportVideoScreen(AppScope scope, QWidget* parent) : QWidget(
   column->addWidget(_confirm);
   column->addStretch();
 
-  scroll->setWidget(outer);
   layout->addWidget(scroll, 1);
   setFocusProxy(_choose);
   rebuild();
@@ -146,6 +134,7 @@ QCoro::Task<void> ImportVideoScreen::pick() {
     if (_name->text().trimmed().isEmpty()) _name->setText(path::basenameWithoutExtension(picked->path));
     rebuild();
   } catch (...) {
+    logCaught(lcShell, "choosing a video");
     if (!self) co_return;
     _errorText = QStringLiteral("无法选择视频，请重试。");
     rebuild();
@@ -170,6 +159,7 @@ QCoro::Task<void> ImportVideoScreen::save() {
     const DancePack pack = co_await _scope.packs->importVideo(path, name);
     packId = pack.id;
   } catch (...) {
+    logCaught(lcShell, "importing the video");
     if (self) _errorText = QStringLiteral("添加失败，请检查视频文件后重试。");
   }
   if (!self) co_return;  // the window closed during the import; the pack is in the library

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/logging.h"
 #include "features/media_library/data/repositories/local_pack_repository.h"
 #include "features/media_library/presentation/screens/import_video_screen.h"
 #include "features/media_library/presentation/screens/practice_launcher.h"
@@ -251,6 +252,7 @@ QCoro::Task<void> MediaLibraryScreen::renamePack(DancePack pack) {
     co_await _scope.packs->rename(pack.id, text);
   } catch (...) {
     // Rename shows no message of its own; the card keeps its old title.
+    logCaught(lcShell, "renaming the pack");
   }
 }
 
@@ -265,6 +267,7 @@ QCoro::Task<void> MediaLibraryScreen::relocatePack(DancePack pack) {
     co_await _scope.packs->relocateMainVideo(pack.id, picked->path);
     done = true;
   } catch (...) {
+    logCaught(lcShell, "relocating the main video");
     failed = true;
   }
   if (!self) co_return;  // the library went away while the video was copied
@@ -307,6 +310,7 @@ QCoro::Task<void> MediaLibraryScreen::deletePack(DancePack pack) {
     if (takes) co_await takes->deleteForPack(pack.id, deleteFiles);
   } catch (...) {
     // Delete shows no message of its own.
+    logCaught(lcShell, "deleting the pack");
   }
 }
 

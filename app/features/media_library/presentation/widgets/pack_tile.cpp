@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include "core/logging.h"
 #include "features/media_library/data/repositories/local_pack_repository.h"
 #include "features/media_library/presentation/widgets/pack_cover.h"
 #include "features/media_library/presentation/widgets/pack_menu.h"
@@ -227,6 +228,7 @@ QCoro::Task<void> PackTile::_maybeEnsureCover() {
     co_await _packs->ensureCover(id);
   } catch (...) {
     // A failing cover keeps the placeholder; the next change of the pack tries again.
+    logCaught(lcShell, "making the pack's cover");
   }
   if (!self) co_return;  // the card left the grid while the cover was made
   _coverRunning = false;

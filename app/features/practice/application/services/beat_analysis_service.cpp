@@ -3,6 +3,7 @@
 #include "core/async/worker.h"
 #include "core/channel/method_channel.h"
 #include "core/errors.h"
+#include "features/practice/application/services/beat_messages.h"
 #include "infrastructure/analysis/local_bpm_analyzer.h"
 
 #include <QFile>
@@ -61,8 +62,6 @@ class PendingExtract : public QObject {
 // alive after the caller gave up at the timeout).
 QCoro::Task<void> runExtract(ChannelRegistry* registry, QVariantMap args, std::shared_ptr<PendingExtract> pending) {
   try {
-    // Named objects, not temporaries, around co_await: GCC 12 may destroy a temporary of a
-    // co_await expression twice.
     const MethodChannel channel(kChannel, registry);
     QCoro::Task<QVariant> call = channel.invokeMethod(QStringLiteral("extractWav"), args);
     pending->value = co_await std::move(call);
@@ -82,7 +81,7 @@ BeatAnalysisService::BeatAnalysisService(ChannelRegistry* registry, std::chrono:
     : _registry(registry), _extractTimeout(extractTimeout) {}
 
 QCoro::Task<Json> BeatAnalysisService::analyzeVideo(QString videoPath) const {
-  if (!QFileInfo(videoPath).isFile()) throw StateError(QStringLiteral("找不到视频文件"));
+  if (!QFileInfo(videoPath).isFile()) throw StateError(kBeatVideoNotFound);
   ChannelRegistry* registry = _registry;
   const std::chrono::milliseconds timeout = _extractTimeout;
   QString wavPath;

@@ -7,7 +7,8 @@
 #include "features/practice/presentation/controller/practice_clock.h"
 #include "features/practice/presentation/controller/practice_slots.h"
 #include "features/practice/presentation/controller/practice_speed.h"
-#include "features/practice/presentation/controller/practice_tasks.h"
+#include "core/async/run_detached.h"
+#include "core/logging.h"
 #include "features/practice/presentation/controller/practice_training.h"
 #include "ui/widgets/navigator.h"
 
@@ -25,7 +26,7 @@ QCoro::Task<void> releaseAndDrop(std::unique_ptr<MediaPlayerController> player) 
     co_await player->release();
   } catch (...) {
     // The workspace is gone; a player that fails to release has nobody left to tell.
-    qCWarning(practiceLog) << "player release failed:" << errorText(std::current_exception());
+    logCaught(lcPractice, "releasing the player");
   }
   // Deleted from the event loop: operations issued before the workspace went away may still
   // resume inside the player once, after its release.
@@ -38,7 +39,7 @@ QCoro::Task<void> upsertDetached(std::function<QCoro::Task<void>(DancePack)> ups
     co_await upsert(std::move(pack));
   } catch (...) {
     // Not shown: the workspace is gone, and the last periodic write already holds nearly all of it.
-    qCWarning(practiceLog) << "final progress write failed:" << errorText(std::current_exception());
+    logCaught(lcPractice, "the final progress write");
   }
 }
 
@@ -104,7 +105,7 @@ PracticeController::~PracticeController() {
 void PracticeController::start() {
   if (_started || !mounted()) return;
   _started = true;
-  runPracticeTask(bootstrap(), "opening the practice");
+  runDetached(bootstrap(), lcPractice, "opening the practice");
 }
 
 void PracticeController::publish() {
@@ -161,14 +162,14 @@ void PracticeController::handleBackRequest() {
     rebuild();
     return;
   }
-  runPracticeTask(leavePractice(), "leaving the practice");
+  runDetached(leavePractice(), lcPractice, "leaving the practice");
 }
 
 void PracticeController::flash(const QString& text) {
   _notice = text;
   const int token = ++_noticeToken;
   bumpUiTick();
-  runPracticeTask(_noticeExpiry(token), "notice");
+  runDetached(_noticeExpiry(token), lcPractice, "notice");
 }
 
 QCoro::Task<void> PracticeController::_noticeExpiry(int token) {
@@ -263,7 +264,7 @@ QCoro::Task<void> PracticeController::leavePractice() {
     co_await std::move(write);
   } catch (...) {
     // The forced write failed: the screen stays open so that nothing is lost.
-    qCWarning(practiceLog) << "progress write on leaving failed:" << errorText(std::current_exception());
+    logCaught(lcPractice, "the progress write on leaving");
     co_return;
   }
   if (!self) co_return;  // gone while writing

@@ -6,7 +6,8 @@
 #include "core/ports/media_player_controller.h"
 #include "features/practice/presentation/controller/practice_clock.h"
 #include "features/practice/presentation/controller/practice_controller.h"
-#include "features/practice/presentation/controller/practice_tasks.h"
+#include "core/async/run_detached.h"
+#include "core/logging.h"
 
 namespace vantelo {
 
@@ -19,7 +20,7 @@ bool PracticeController::dispatchPracticeKey(const QString& name) {
   // While recording, the keys are consumed and do nothing.
   if (recordingActive()) return true;
   if (name == QLatin1String("space")) {
-    runPracticeTask(togglePlay(), "play key");
+    runDetached(togglePlay(), lcPractice, "play key");
     return true;
   }
   // The other keys belong to the parts; one nobody uses stays with the focused widget.
@@ -87,7 +88,7 @@ QCoro::Task<void> PracticeController::setPreparationSeconds(int seconds) {
     co_await _services.upsertPack(next);
   } catch (...) {
     // Not reported: the pack keeps its old preparation time.
-    qCWarning(practiceLog) << "preparation time not stored:" << errorText(std::current_exception());
+    logCaught(lcPractice, "storing the preparation time");
     co_return;
   }
   if (!self) co_return;  // closed while writing

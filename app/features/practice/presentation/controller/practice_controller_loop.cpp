@@ -8,7 +8,8 @@
 #include "features/practice/presentation/controller/practice_clock.h"
 #include "features/practice/presentation/controller/practice_controller.h"
 #include "features/practice/presentation/controller/practice_slots.h"
-#include "features/practice/presentation/controller/practice_tasks.h"
+#include "core/async/run_detached.h"
+#include "core/logging.h"
 #include "features/practice/presentation/screens/practice_format.h"
 #include "features/practice/presentation/widgets/loop_range_sheet.h"
 
@@ -44,7 +45,7 @@ void PracticeController::_onPrimaryTick() {
   bool held = false;
   for (const auto& part : parts()) held = held || part->holdsLoop();
   if (auto target = held ? std::nullopt : _vm.loopSeekTarget(positionMs, mayWrap); target && !_loopReturning) {
-    runPracticeTask(_returnToLoopStart(*target), "return to the loop start");
+    runDetached(_returnToLoopStart(*target), lcPractice, "return to the loop start");
   }
   // Throttled repaint of the transport areas, with the progress write.
   const std::pair<bool, bool> status{_primary->isPlaying(), _transportBusy || _loopReturning};
@@ -88,7 +89,7 @@ QCoro::Task<void> PracticeController::_returnToLoopStart(qint64 targetMs) {
       _loopReturning = false;
       co_return;
     }
-    runPracticeTask(loopReturnFailed(self), "stop after a failed loop return");
+    runDetached(loopReturnFailed(self), lcPractice, "stop after a failed loop return");
     co_return;
   }
   if (self) _loopReturning = false;

@@ -4,7 +4,8 @@
 #include "core/ports/media_player_controller.h"
 #include "features/practice/presentation/controller/practice_controller.h"
 #include "features/practice/presentation/controller/practice_clock.h"
-#include "features/practice/presentation/controller/practice_tasks.h"
+#include "core/async/run_detached.h"
+#include "core/logging.h"
 
 namespace vantelo {
 
@@ -32,7 +33,7 @@ void PracticeController::schedulePersist() {
   // One pending write at a time: later requests neither restart nor add a wait.
   if (_persistPending || !mounted()) return;
   _persistPending = true;
-  runPracticeTask(_persistLater(++_persistToken), "periodic progress write");
+  runDetached(_persistLater(++_persistToken), lcPractice, "periodic progress write");
 }
 
 QCoro::Task<void> PracticeController::_persistLater(int token) {

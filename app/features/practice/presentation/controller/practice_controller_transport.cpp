@@ -5,7 +5,8 @@
 #include "core/ports/media_player_controller.h"
 #include "features/practice/presentation/controller/practice_clock.h"
 #include "features/practice/presentation/controller/practice_controller.h"
-#include "features/practice/presentation/controller/practice_tasks.h"
+#include "core/async/run_detached.h"
+#include "core/logging.h"
 #include "features/practice/presentation/controller/practice_training.h"
 #include "features/practice/presentation/screens/practice_format.h"
 
@@ -75,7 +76,7 @@ QCoro::Task<void> PracticeController::togglePlay() {
   } catch (...) {
     // Only a failure of the current request is reported.
     if (self && _playToken == token) {
-      runPracticeTask(pausePlayers(), "pause after a failed start");
+      runDetached(pausePlayers(), lcPractice, "pause after a failed start");
       flash(QString::fromUtf8("播放未能启动，录像已保留。请重试"));
       snack(QString::fromUtf8("播放未能启动，录像已保留。请重试"));
     }
@@ -103,7 +104,7 @@ QCoro::Task<void> PracticeController::_resumePlayers(int token) {
     co_await std::move(start);
   } catch (...) {
     if (self && _playToken == token) {
-      runPracticeTask(pauseThenNotice(self, QString::fromUtf8("画面未能完成对齐，请重试")), "pause after a failed resume");
+      runDetached(pauseThenNotice(self, QString::fromUtf8("画面未能完成对齐，请重试")), lcPractice, "pause after a failed resume");
     }
   }
 }
@@ -112,7 +113,7 @@ QCoro::Task<void> PracticeController::pauseThenNotice(QPointer<PracticeControlle
   try {
     co_await self->pausePlayers();
   } catch (...) {
-    qCWarning(practiceLog) << "pause failed:" << errorText(std::current_exception());
+    logCaught(lcPractice, "pausing");
   }
   if (self) self->flash(notice);
 }

@@ -6,7 +6,8 @@
 
 #include "core/errors.h"
 #include "core/ports/media_player_controller.h"
-#include "features/practice/presentation/controller/practice_tasks.h"
+#include "core/async/run_detached.h"
+#include "core/logging.h"
 #include "features/practice/domain/entities/slot_operations.h"
 #include "features/practice/domain/entities/training_plan.h"
 #include "features/practice/presentation/controller/practice_state.h"
@@ -40,7 +41,7 @@ QCoro::Task<bool> PracticeSlots::writeQuietly(DancePack pack) {
     QCoro::Task<void> write = workspace().writePack(std::move(pack));
     co_await std::move(write);
   } catch (...) {
-    qCWarning(practiceLog) << "slot write failed:" << errorText(std::current_exception());
+    logCaught(lcPractice, "writing the slot");
     co_return false;
   }
   co_return true;
@@ -275,7 +276,7 @@ QCoro::Task<void> PracticeSlots::jumpSlot(PracticeSlot slot) {
     co_await std::move(persist);
   } catch (...) {
     // Not shown: the next progress write carries the same values.
-    qCWarning(practiceLog) << "progress write after a jump failed:" << errorText(std::current_exception());
+    logCaught(lcPractice, "the progress write after a jump");
   }
   if (!self) co_return;  // closed while writing
   QString text = QStringLiteral("跳入「") + target.name + QStringLiteral("」");

@@ -6,7 +6,8 @@
 #include "core/ports/media_player_controller.h"
 #include "features/practice/presentation/controller/practice_clock.h"
 #include "features/practice/presentation/controller/practice_state.h"
-#include "features/practice/presentation/controller/practice_tasks.h"
+#include "core/async/run_detached.h"
+#include "core/logging.h"
 #include "features/practice/presentation/view_models/practice_view_model.h"
 #include "features/practice/presentation/widgets/training_plan_sheet.h"
 
@@ -21,7 +22,7 @@ QCoro::Task<void> pauseQuietly(QPointer<MediaPlayerController> player) {
     co_await std::move(pause);
   } catch (...) {
     // Ending a run must not fail: a player that cannot pause is left to the next transport action.
-    qCWarning(practiceLog) << "pause at the end of a training run failed:" << errorText(std::current_exception());
+    logCaught(lcPractice, "pausing at the end of a run");
   }
 }
 
@@ -79,7 +80,7 @@ QCoro::Task<void> PracticeTraining::configureTraining() {
     QCoro::Task<void> write = workspace().writePack(written);
     co_await std::move(write);
   } catch (...) {
-    qCWarning(practiceLog) << "training plan not stored:" << errorText(std::current_exception());
+    logCaught(lcPractice, "storing the training plan");
   }
   if (!self) co_return;  // closed while writing
   workspace().replacePack(written);
@@ -127,7 +128,7 @@ void PracticeTraining::cancelTraining() {
       workspace().viewModel().setLoop(saved->loopMode, true);
     }
   }
-  runPracticeTask(pauseQuietly(primary()), "training pause");
+  runDetached(pauseQuietly(primary()), lcPractice, "training pause");
   workspace().requestRepaint();
 }
 
@@ -150,7 +151,7 @@ void PracticeTraining::_trainingTick() {
   const qint64 positionMs = std::chrono::duration_cast<std::chrono::milliseconds>(player->position()).count();
   if (positionMs >= _training->currentStep().endMs()) {
     _trainingAdvancing = true;
-    runPracticeTask(_advanceTraining(), "training advance");
+    runDetached(_advanceTraining(), lcPractice, "training advance");
   }
 }
 

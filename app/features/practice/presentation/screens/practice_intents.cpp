@@ -3,7 +3,8 @@
 #include "features/practice/presentation/controller/practice_controller.h"
 #include "features/practice/presentation/controller/practice_slots.h"
 #include "features/practice/presentation/controller/practice_speed.h"
-#include "features/practice/presentation/controller/practice_tasks.h"
+#include "core/async/run_detached.h"
+#include "core/logging.h"
 #include "features/practice/presentation/controller/practice_training.h"
 
 namespace vantelo {
@@ -11,7 +12,7 @@ namespace vantelo {
 void wirePracticeIntents(PracticeIntents& intents, PracticeController& controller) {
   PracticeIntents* in = &intents;
   PracticeController* c = &controller;
-  auto run = [](QCoro::Task<void> task, const char* what) { runPracticeTask(std::move(task), what); };
+  auto run = [](QCoro::Task<void> task, const char* what) { runDetached(std::move(task), lcPractice, what); };
 
   QObject::connect(in, &PracticeIntents::retryPressed, c, [c, run] { run(c->bootstrap(), "retry"); });
   QObject::connect(in, &PracticeIntents::chooseVideoPressed, c, [c, run] { run(c->bootstrap(true), "choose video"); });

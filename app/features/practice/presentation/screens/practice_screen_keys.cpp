@@ -1,17 +1,14 @@
 // The three practice shortcuts, from the application's own keyboard and from the host's key
 // monitor on `vantelo/keys`; the controller decides what each key does.
 
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 #include "core/channel/channel_registry.h"
+#include "core/logging.h"
 #include "features/practice/presentation/screens/practice_screen.h"
 #include "ui/widgets/modal_route.h"
+#include "ui/widgets/text_input_focus.h"
 
 namespace vantelo {
 
@@ -24,6 +21,7 @@ QCoro::Task<void> invokeDetached(ChannelRegistry* channels, QString method, QVar
     co_await channels->invoke(QString::fromLatin1(kKeysChannelName), std::move(method), std::move(arguments));
   } catch (...) {
     // No key monitor in this process (tests, other hosts): the in-app key path still works.
+    logCaught(lcPractice, "reaching the host's key monitor", QtDebugMsg);
   }
 }
 
@@ -76,15 +74,7 @@ QString PracticeScreen::_keyName(int key) {
   }
 }
 
-bool PracticeScreen::_isEditingText() {
-  QWidget* focus = QApplication::focusWidget();
-  if (!focus) return false;
-  if (auto* line = qobject_cast<QLineEdit*>(focus)) return !line->isReadOnly();
-  if (auto* text = qobject_cast<QTextEdit*>(focus)) return !text->isReadOnly();
-  if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) return !plain->isReadOnly();
-  if (auto* combo = qobject_cast<QComboBox*>(focus)) return combo->isEditable();
-  return qobject_cast<QAbstractSpinBox*>(focus) != nullptr;
-}
+bool PracticeScreen::_isEditingText() { return textInputHasFocus(); }
 
 bool PracticeScreen::onHardwareKey(const QKeyEvent& event) {
   // Key-downs only; repeats are ignored here (the host path sends them).

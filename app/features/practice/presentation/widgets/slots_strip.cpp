@@ -113,7 +113,7 @@ SlotsStrip::SlotsStrip(SlotsStripModel model, SlotsStripActions actions, QWidget
     }
   }
 
-  // 1. Label row with the active slot's menu.
+  // The label row with the active slot's menu.
   auto* header = new QHBoxLayout;
   header->setContentsMargins(0, 0, 0, 0);
   auto* label = new QLabel(QStringLiteral("练习段"), this);
@@ -169,7 +169,7 @@ SlotsStrip::SlotsStrip(SlotsStripModel model, SlotsStripActions actions, QWidget
   header->addStretch();
   column->addLayout(header);
 
-  // 2. The hint.
+  // The hint below it.
   if (model.showHint) {
     auto* hintRow = new QHBoxLayout;
     hintRow->setContentsMargins(0, 0, 0, 0);
@@ -186,7 +186,7 @@ SlotsStrip::SlotsStrip(SlotsStripModel model, SlotsStripActions actions, QWidget
     column->addLayout(hintRow);
   }
 
-  // 3. The chip row, 48 high, scrolling sideways.
+  // The chip row, 48 high, scrolling sideways.
   _row = new QScrollArea(this);
   _row->setObjectName(QStringLiteral("practice-list-2"));
   _row->setFrameShape(QFrame::NoFrame);

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "features/library_backup/presentation/library_backup_screen.h"
@@ -19,6 +18,7 @@
 #include "ui/theme/vantelo_colors.h"
 #include "ui/theme/vantelo_theme.h"
 #include "ui/widgets/navigator.h"
+#include "ui/widgets/scroll_column_page.h"
 #include "ui/widgets/va_app_bar.h"
 #include "ui/widgets/va_buttons.h"
 
@@ -76,23 +76,11 @@ SettingsScreen::SettingsScreen(AppScope scope, QWidget* parent)
   layout->setSpacing(0);
   layout->addWidget(new VaAppBar(QStringLiteral("设置"), this));
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* outer = new QWidget;
-  outer->setProperty("vaKind", QStringLiteral("scrollBody"));
-  auto* outerRow = new QHBoxLayout(outer);
-  outerRow->setContentsMargins(20, 8, 20, 28);
-  auto* list = new QWidget(outer);
-  list->setMaximumWidth(880);
-  auto* column = new QVBoxLayout(list);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
-  outerRow->addStretch();
-  outerRow->addWidget(list, 100);
-  outerRow->addStretch();
+  auto* scroll = new ScrollColumnPage({.maxWidth = 880, .outerMargins = {20, 8, 20, 28}, .spacing = 12}, this);
+  QWidget* list = scroll->column();
+  QVBoxLayout* column = scroll->columnLayout();
 
-  // 1. Usage guide.
+  // The cards from top to bottom. Usage guide.
   auto* guideCard = new SettingsCard(QString(), list);
   auto* guide = navigationRow(VaIcon::book, QStringLiteral("使用说明"), QStringLiteral("导入 · 慢放 · A/B · 跟拍 · 并排对照"));
   guide->setObjectName(QStringLiteral("guideRow"));
@@ -100,7 +88,7 @@ SettingsScreen::SettingsScreen(AppScope scope, QWidget* parent)
   guideCard->addContent(guide);
   column->addWidget(guideCard);
 
-  // 2. Backup and storage.
+  // Backup and storage.
   auto* storage = new SettingsCard(QStringLiteral("备份与存储"), list);
   auto* backup = navigationRow(VaIcon::backup, QStringLiteral("备份与恢复"), QStringLiteral("导出素材与录像，恢复前先核对"));
   backup->setObjectName(QStringLiteral("backupRow"));
@@ -109,13 +97,13 @@ SettingsScreen::SettingsScreen(AppScope scope, QWidget* parent)
   storage->addContent(new PlaybackCacheCard(storage));
   column->addWidget(storage);
 
-  // 3. Privacy.
+  // Privacy.
   auto* privacy = new SettingsCard(QStringLiteral("隐私（本地优先）"), list);
   privacy->addText(QStringLiteral("Vantelo 默认在本机处理与保存舞段。视频与进度不会自动上传到云端。仅在进入跟拍时申请摄像头权限，"
                                   "不采集麦克风声音。相册和文件通过系统选择器导入，只读取你选择的素材。"));
   column->addWidget(privacy);
 
-  // 4. Feedback and licences.
+  // Feedback and licences.
   auto* feedback = new SettingsCard(QStringLiteral("反馈与许可"), list);
   feedback->addText(QStringLiteral("反馈邮箱：") + _scope.feedbackEmail);
   auto* copyMail = makeTextButton(VaIcon::copy, QStringLiteral("复制反馈邮箱"), feedback);
@@ -128,7 +116,7 @@ SettingsScreen::SettingsScreen(AppScope scope, QWidget* parent)
   feedback->addContent(licences);
   column->addWidget(feedback);
 
-  // 5.–6. Practice defaults and slow-motion sound.
+  // Practice defaults and slow-motion sound.
   auto* defaults = new SettingsCard(QStringLiteral("练习默认"), list);
   defaults->addText(QStringLiteral("进入练习后先暂停，点播放再开始。新添加视频默认声音开启；已有视频保留上次声音设置。"));
   column->addWidget(defaults);
@@ -136,19 +124,18 @@ SettingsScreen::SettingsScreen(AppScope scope, QWidget* parent)
   sound->addText(QStringLiteral("慢放默认保留原音高。素材和设备可能影响听感，可切回原速对照。"));
   column->addWidget(sound);
 
-  // 7. Version.
+  // Version.
   auto* version = new SettingsCard(QStringLiteral("版本信息"), list);
   _appInfo = new AppInfoCard(_files, version);
   version->addContent(_appInfo);
   column->addWidget(version);
 
-  // 8. About.
+  // About.
   auto* about = new SettingsCard(QStringLiteral("关于 Vantelo"), list);
   about->addText(QStringLiteral("本地视频练习、跟拍与复盘。无账号也能使用基础练习功能。"));
   column->addWidget(about);
   column->addStretch();
 
-  scroll->setWidget(outer);
   layout->addWidget(scroll, 1);
   setFocusProxy(guide);
 }

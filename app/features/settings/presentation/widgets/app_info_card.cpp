@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/logging.h"
 #include "infrastructure/storage/local_file_bridge.h"
 #include "ui/theme/vantelo_theme.h"
 #include "ui/widgets/navigator.h"
@@ -42,6 +43,7 @@ QCoro::Task<void> AppInfoCard::_request() {
   try {
     info = co_await _files->appInfo();
   } catch (...) {
+    logCaught(lcShell, "asking the host for the app's information");
     failed = true;
   }
   if (!self) co_return;  // the settings page closed before the host answered

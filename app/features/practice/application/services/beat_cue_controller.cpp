@@ -1,7 +1,8 @@
-#include "infrastructure/media/playback/beat_cue_controller.h"
+#include "features/practice/application/services/beat_cue_controller.h"
 
 #include "core/async/serial_queue.h"
 #include "core/channel/method_channel.h"
+#include "core/logging.h"
 #include "core/time/clock.h"
 
 #include <QElapsedTimer>
@@ -41,8 +42,6 @@ namespace {
 
 using State = BeatCueController::State;
 
-// The call as a named task: GCC 12 may destroy temporaries of a co_await expression twice, so
-// every co_await below awaits a local.
 QCoro::Task<QVariant> call(const State& state, const char* method, QVariantMap args) {
   return state.channel.invokeMethod(QString::fromLatin1(method), std::move(args));
 }
@@ -53,6 +52,7 @@ QCoro::Task<void> sendStopQuietly(std::shared_ptr<State> state) {
     QCoro::Task<QVariant> stop = call(*state, "stop", state->ownerArgs());
     co_await std::move(stop);
   } catch (...) {
+    logCaught(lcBeats, "stopping the beat cues");
   }
 }
 
