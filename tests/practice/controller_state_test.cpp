@@ -34,20 +34,18 @@ TEST_P(PublishedState, EachChangeSendsItsSignalWithTheNewState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, PublishedState,
-    ::testing::Values(
-        PublishCase{"Mirror", [](PracticeController& c) { c.toggleMirror(); }, false,
-                    [](const PracticeState& s) { return s.mirrorView && s.session.mirrored; }},
-        PublishCase{"Notice", [](PracticeController& c) { c.flash(QStringLiteral("你好")); }, false,
-                    [](const PracticeState& s) { return s.notice == QStringLiteral("你好"); }},
-        PublishCase{"Fullscreen", [](PracticeController& c) { c.toggleFullscreen(); }, true,
-                    [](const PracticeState& s) { return s.fullscreenInEffect && s.chromeHidden; }},
-        PublishCase{"Chrome", [](PracticeController& c) { c.toggleChrome(); }, true,
-                    [](const PracticeState& s) { return s.chromeHidden && !s.fullscreen; }},
-        PublishCase{"MarkA",
-                    [](PracticeController& c) { test::await(c.markA()); }, true,
-                    [](const PracticeState& s) { return s.session.startMs == 0; }},
-        PublishCase{"Play", [](PracticeController& c) { test::await(c.togglePlay()); }, false,
-                    [](const PracticeState& s) { return s.playing && !s.transportBusy; }}),
+    ::testing::Values(PublishCase{"Mirror", [](PracticeController& c) { c.toggleMirror(); }, false,
+                                  [](const PracticeState& s) { return s.mirrorView && s.session.mirrored; }},
+                      PublishCase{"Notice", [](PracticeController& c) { c.flash(QStringLiteral("你好")); }, false,
+                                  [](const PracticeState& s) { return s.notice == QStringLiteral("你好"); }},
+                      PublishCase{"Fullscreen", [](PracticeController& c) { c.toggleFullscreen(); }, true,
+                                  [](const PracticeState& s) { return s.fullscreenInEffect && s.chromeHidden; }},
+                      PublishCase{"Chrome", [](PracticeController& c) { c.toggleChrome(); }, true,
+                                  [](const PracticeState& s) { return s.chromeHidden && !s.fullscreen; }},
+                      PublishCase{"MarkA", [](PracticeController& c) { test::await(c.markA()); }, true,
+                                  [](const PracticeState& s) { return s.session.startMs == 0; }},
+                      PublishCase{"Play", [](PracticeController& c) { test::await(c.togglePlay()); }, false,
+                                  [](const PracticeState& s) { return s.playing && !s.transportBusy; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PracticeScreenTest, TheStateCarriesThePacksTitleAndTheBody) {
@@ -73,8 +71,9 @@ TEST_P(TrainingEnds, WhenTheWorkspaceStops) {
   open();
   PracticeTraining* training = c->trainingPart();
   training->setPlanSheet([](QWidget*, QList<PracticeSlot>, std::optional<TrainingPlan>) {
-    return [](TrainingPlan plan) -> QCoro::Task<std::optional<TrainingPlan>> { co_return plan; }(
-        TrainingPlan({QStringLiteral("slot_1")}, 2, 0, 0.0));
+    return [](TrainingPlan plan) -> QCoro::Task<std::optional<TrainingPlan>> {
+      co_return plan;
+    }(TrainingPlan({QStringLiteral("slot_1")}, 2, 0, 0.0));
   });
   test::await(training->configureTraining());
   ASSERT_TRUE(training->running());

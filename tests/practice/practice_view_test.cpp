@@ -101,24 +101,24 @@ TEST_P(StatusLine, SaysTheNoticeElseTheLoop) {
   EXPECT_EQ(view->statusLine()->text(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, StatusLine,
-    ::testing::Values(StatusCase{"Nothing", [](PracticeState&) {}, ""},
-                      StatusCase{"Notice",
-                                 [](PracticeState& s) {
-                                   s.notice = QStringLiteral("已设 A 00:04");
-                                   s.session.startMs = 4000;
-                                 },
-                                 "已设 A 00:04"},
-                      StatusCase{"AbLoop",
-                                 [](PracticeState& s) {
-                                   s.session.loopMode = PracticeLoopMode::ab;
-                                   s.session.startMs = 1000;
-                                   s.session.endMs = 3000;
-                                 },
-                                 "AB 循环 00:01 – 00:03 · 拖「循环内」条微调"},
-                      StatusCase{"OnlyA", [](PracticeState& s) { s.session.startMs = 1000; }, "A 00:01 · B —"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(States, StatusLine,
+                         ::testing::Values(StatusCase{"Nothing", [](PracticeState&) {}, ""},
+                                           StatusCase{"Notice",
+                                                      [](PracticeState& s) {
+                                                        s.notice = QStringLiteral("已设 A 00:04");
+                                                        s.session.startMs = 4000;
+                                                      },
+                                                      "已设 A 00:04"},
+                                           StatusCase{"AbLoop",
+                                                      [](PracticeState& s) {
+                                                        s.session.loopMode = PracticeLoopMode::ab;
+                                                        s.session.startMs = 1000;
+                                                        s.session.endMs = 3000;
+                                                      },
+                                                      "AB 循环 00:01 – 00:03 · 拖「循环内」条微调"},
+                                           StatusCase{"OnlyA", [](PracticeState& s) { s.session.startMs = 1000; },
+                                                      "A 00:01 · B —"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PracticeViewTest, DrawsTheControlsFromTheState) {
   PracticeState state = readyState();
@@ -129,7 +129,8 @@ TEST_F(PracticeViewTest, DrawsTheControlsFromTheState) {
   state.preparationSeconds = 3;
   state.session.mirrored = true;
   state.muted = false;
-  state.speed = {.speed = 0.25, .percent = 25, .busy = false, .enabled = true, .canSlowDown = false, .canSpeedUp = true};
+  state.speed = {
+      .speed = 0.25, .percent = 25, .busy = false, .enabled = true, .canSlowDown = false, .canSpeedUp = true};
   state.training = {.running = true, .buttonLabel = QStringLiteral("结束串练 · 副歌 · 第 1/2 遍")};
   make(state);
   EXPECT_EQ(view->rangeText()->text(), QString::fromUtf8("00:04 — 00:09"));
@@ -208,36 +209,58 @@ INSTANTIATE_TEST_SUITE_P(
         IntentCase{"Mirror", {}, [](PracticeLayoutView& v) { v.mirrorButton()->click(); }, "mirrorToggled()", {}},
         IntentCase{"Sound", {}, [](PracticeLayoutView& v) { v.soundButton()->click(); }, "soundToggled()", {}},
         IntentCase{"Training", {}, [](PracticeLayoutView& v) { v.trainingButton()->click(); }, "trainingPressed()", {}},
-        IntentCase{"SpeedSlower", {}, [](PracticeLayoutView& v) { v.speedControl()->minusButton()->click(); },
-                   "speedStepped(int)", {-1}},
-        IntentCase{"NormalSpeed", {}, [](PracticeLayoutView& v) { v.speedControl()->normalButton()->click(); },
-                   "normalSpeedChosen()", {}},
+        IntentCase{"SpeedSlower",
+                   {},
+                   [](PracticeLayoutView& v) { v.speedControl()->minusButton()->click(); },
+                   "speedStepped(int)",
+                   {-1}},
+        IntentCase{"NormalSpeed",
+                   {},
+                   [](PracticeLayoutView& v) { v.speedControl()->normalButton()->click(); },
+                   "normalSpeedChosen()",
+                   {}},
         // The switch asks; it stays as the state draws it.
-        IntentCase{"LoopSwitch", {},
+        IntentCase{"LoopSwitch",
+                   {},
                    [](PracticeLayoutView& v) {
                      v.loopSwitch()->click();
                      EXPECT_FALSE(v.loopSwitch()->isChecked());
                    },
-                   "loopSwitchClicked(bool)", {true}},
-        IntentCase{"MarkA", {},
+                   "loopSwitchClicked(bool)",
+                   {true}},
+        IntentCase{"MarkA",
+                   {},
                    [](PracticeLayoutView& v) {
                      menuAction(v.loopMenuButton(), QString::fromUtf8("把当前位置设为起点 A"))->trigger();
                    },
-                   "markAPressed()", {}},
-        IntentCase{"Preparation", {},
-                   [](PracticeLayoutView& v) {
-                     menuAction(v.preparationButton(), QString::fromUtf8("准备 5 秒"))->trigger();
-                   },
-                   "preparationChosen(int)", {5}},
-        IntentCase{"SaveSlot", {}, [](PracticeLayoutView& v) { v.slotsStrip()->saveChip()->click(); },
-                   "slotSavePressed()", {}},
-        IntentCase{"ShowChrome", [](PracticeState& s) { s.chromeHidden = true; },
-                   [](PracticeLayoutView& v) { v.showChromeButton()->click(); }, "chromeToggled()", {}},
-        IntentCase{"FullscreenCorner", {},
-                   [](PracticeLayoutView& v) { v.stage()->cornerButton()->click(); }, "fullscreenToggled()", {}},
-        IntentCase{"TimelineDrag", {},
+                   "markAPressed()",
+                   {}},
+        IntentCase{
+            "Preparation",
+            {},
+            [](PracticeLayoutView& v) { menuAction(v.preparationButton(), QString::fromUtf8("准备 5 秒"))->trigger(); },
+            "preparationChosen(int)",
+            {5}},
+        IntentCase{"SaveSlot",
+                   {},
+                   [](PracticeLayoutView& v) { v.slotsStrip()->saveChip()->click(); },
+                   "slotSavePressed()",
+                   {}},
+        IntentCase{"ShowChrome",
+                   [](PracticeState& s) { s.chromeHidden = true; },
+                   [](PracticeLayoutView& v) { v.showChromeButton()->click(); },
+                   "chromeToggled()",
+                   {}},
+        IntentCase{"FullscreenCorner",
+                   {},
+                   [](PracticeLayoutView& v) { v.stage()->cornerButton()->click(); },
+                   "fullscreenToggled()",
+                   {}},
+        IntentCase{"TimelineDrag",
+                   {},
                    [](PracticeLayoutView& v) { emit v.timeline()->timeline()->dragEnded(0.25); },
-                   "scrubEnded(qint64)", {qint64(5000)}},
+                   "scrubEnded(qint64)",
+                   {qint64(5000)}},
         IntentCase{"LoopScrubberDrag",
                    [](PracticeState& s) {
                      s.session.loopMode = PracticeLoopMode::ab;
@@ -246,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                      s.activeLoopRange = LoopRange{4000, 8000};
                    },
                    [](PracticeLayoutView& v) { emit v.timeline()->loopScrubber()->dragMoved(0.5); },
-                   "scrubMoved(qint64)", {qint64(6000)}}),
+                   "scrubMoved(qint64)",
+                   {qint64(6000)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

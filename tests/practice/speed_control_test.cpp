@@ -25,10 +25,9 @@ TEST(PracticeSpeedControl, DrawsThePercentAndWhichButtonsWork) {
   control.setLook(70, true, false, false, false);
   EXPECT_EQ(control.valueButton()->text(), QString::fromUtf8("…")) << "busy shows the spinner";
   EXPECT_EQ(control.valueButton()->accessibleName(), QString::fromUtf8("正在切换速度"));
-  for (QAbstractButton* b : {static_cast<QAbstractButton*>(control.minusButton()),
-                             static_cast<QAbstractButton*>(control.plusButton()),
-                             static_cast<QAbstractButton*>(control.valueButton()),
-                             static_cast<QAbstractButton*>(control.normalButton())}) {
+  for (QAbstractButton* b :
+       {static_cast<QAbstractButton*>(control.minusButton()), static_cast<QAbstractButton*>(control.plusButton()),
+        static_cast<QAbstractButton*>(control.valueButton()), static_cast<QAbstractButton*>(control.normalButton())}) {
     EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
   }
 }

@@ -17,7 +17,7 @@ struct SpeedCase {
   const char* label;
   double startSpeed;
   SpeedAction action;
-  int percent;  // for SpeedAction::percent
+  int percent;                     // for SpeedAction::percent
   std::optional<double> expected;  // none: the players are not asked
 };
 
@@ -107,8 +107,9 @@ TEST_F(PracticeScreenTest, ASpeedChangeFromTheControlEndsATrainingRunButTheRunne
   open();
   PracticeTraining* training = c->trainingPart();
   training->setPlanSheet([](QWidget*, QList<PracticeSlot>, std::optional<TrainingPlan>) {
-    return [](TrainingPlan plan) -> QCoro::Task<std::optional<TrainingPlan>> { co_return plan; }(
-        TrainingPlan({QStringLiteral("slot_1")}, 2, 0, 0.0));
+    return [](TrainingPlan plan) -> QCoro::Task<std::optional<TrainingPlan>> {
+      co_return plan;
+    }(TrainingPlan({QStringLiteral("slot_1")}, 2, 0, 0.0));
   });
   test::await(training->configureTraining());
   ASSERT_TRUE(training->running());

@@ -11,9 +11,7 @@ namespace {
 class SystemPracticeClock final : public PracticeClock {
  public:
   qint64 steadyMicros() const override { return vantelo::steadyMicros(); }
-  QCoro::Task<void> sleepFor(std::chrono::milliseconds duration) override {
-    co_await QCoro::sleepFor(duration);
-  }
+  QCoro::Task<void> sleepFor(std::chrono::milliseconds duration) override { co_await QCoro::sleepFor(duration); }
 };
 
 }  // namespace

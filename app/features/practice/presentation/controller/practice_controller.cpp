@@ -110,7 +110,8 @@ void PracticeController::start() {
 
 void PracticeController::publish() {
   PracticeState s;
-  s.body = _openError ? PracticeState::Body::error : (_ready ? PracticeState::Body::ready : PracticeState::Body::opening);
+  s.body = _openError ? PracticeState::Body::error
+                      : (_ready ? PracticeState::Body::ready : PracticeState::Body::opening);
   s.opening = _opening;
   s.openError = _openError;
   s.hasPack = _pack.has_value();

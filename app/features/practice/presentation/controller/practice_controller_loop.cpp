@@ -79,7 +79,8 @@ QCoro::Task<void> PracticeController::_returnToLoopStart(qint64 targetMs) {
       if (stillValid()) {
         const PracticeFollowers now = followers();
         SetPlayingOptions options{now.secondaryPosition, now.ghostPosition, stillValid};
-        QCoro::Task<void> start = _coordinator.setPlaying(now.ghost, mode(), true, _primary.get(), now.secondary, options);
+        QCoro::Task<void> start = _coordinator.setPlaying(now.ghost, mode(), true, _primary.get(), now.secondary,
+                                                          options);
         co_await std::move(start);
       }
     }
@@ -99,7 +100,8 @@ QCoro::Task<void> PracticeController::loopReturnFailed(QPointer<PracticeControll
   std::exception_ptr pauseFailure;
   try {
     const PracticeFollowers f = self->followers();
-    QCoro::Task<void> pause = self->_coordinator.setPlaying(f.ghost, self->mode(), false, self->_primary.get(), f.secondary);
+    QCoro::Task<void> pause = self->_coordinator.setPlaying(f.ghost, self->mode(), false, self->_primary.get(),
+                                                            f.secondary);
     co_await std::move(pause);
   } catch (...) {
     pauseFailure = std::current_exception();
@@ -136,7 +138,7 @@ QCoro::Task<void> PracticeController::markB() {
     _vm.markEnd(pos);
     rebuild();
     flash(QString::fromUtf8("循环 ") + formatClock(*a) + QString::fromUtf8(" – ") + formatClock(pos) +
-             QString::fromUtf8(" · 可拖「循环内」条"));
+          QString::fromUtf8(" · 可拖「循环内」条"));
     co_await updateActiveSlotBounds(false);
     co_return;
   }
@@ -167,8 +169,8 @@ QCoro::Task<void> PracticeController::editLoopRange() {
   const qint64 pos = std::clamp<qint64>(primaryPositionMs(), 0, dur);
   const LoopRangeProposal proposal = proposeLoopRange(dur, pos, session().startMs, session().endMs);
   if (!_dialogParent) co_return;
-  QCoro::Task<std::optional<LoopRange>> sheet =
-      showLoopRangeSheet(_dialogParent.data(), dur, proposal.startMs, proposal.endMs, pos);
+  QCoro::Task<std::optional<LoopRange>> sheet = showLoopRangeSheet(_dialogParent.data(), dur, proposal.startMs,
+                                                                   proposal.endMs, pos);
   const std::optional<LoopRange> answer = co_await std::move(sheet);
   if (!self || !answer) co_return;  // cancelled, or the workspace closed while the sheet was open
   if (answer->startMs < 0) {

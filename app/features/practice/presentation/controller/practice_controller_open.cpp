@@ -61,8 +61,8 @@ QCoro::Task<void> PracticeController::_openPractice(bool chooseFile) {
   DancePack current = _services.packById(_config.packId).value_or(*pack);
   try {
     if (chooseFile || !fileExists(current.activeVideoPath())) {
-      const bool relocated = co_await _relocateMissingPackVideo(QString::fromUtf8(
-          "请选择同一段示范视频。练习段和录像会保留；选择不同内容后，原起止点可能需要调整。"));
+      const bool relocated = co_await _relocateMissingPackVideo(
+          QString::fromUtf8("请选择同一段示范视频。练习段和录像会保留；选择不同内容后，原起止点可能需要调整。"));
       if (!self) co_return;  // closed while the dialog or the picker was open
       if (!relocated) {
         _openError = QString::fromUtf8("尚未选择可用视频，请重新选择或稍后重试");
@@ -78,8 +78,9 @@ QCoro::Task<void> PracticeController::_openPractice(bool chooseFile) {
     } catch (...) {
       if (!self) co_return;  // closed while opening the video
       _openError = fileExists(_referencePath)
-                       ? QString::fromUtf8("播放器无法打开这个文件。请确认视频已完整下载；也可以重新选择同一段舞蹈的"
-                                           "兼容版本（MP4，H.264 视频和 AAC 音频）。")
+                       ? QString::fromUtf8(
+                             "播放器无法打开这个文件。请确认视频已完整下载；也可以重新选择同一段舞蹈的"
+                             "兼容版本（MP4，H.264 视频和 AAC 音频）。")
                        : QString::fromUtf8("示范视频找不到了，请重新选择同一段视频。");
       rebuild();
       co_return;

@@ -104,7 +104,8 @@ QCoro::Task<void> PracticeController::_resumePlayers(int token) {
     co_await std::move(start);
   } catch (...) {
     if (self && _playToken == token) {
-      runDetached(pauseThenNotice(self, QString::fromUtf8("画面未能完成对齐，请重试")), lcPractice, "pause after a failed resume");
+      runDetached(pauseThenNotice(self, QString::fromUtf8("画面未能完成对齐，请重试")), lcPractice,
+                  "pause after a failed resume");
     }
   }
 }

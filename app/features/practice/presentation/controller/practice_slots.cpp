@@ -170,7 +170,8 @@ QCoro::Task<void> PracticeSlots::editSlot(std::optional<PracticeSlot> existing, 
     }
     if (!self) co_return;  // closed while the speed changed
   }
-  workspace().flash((existing ? QStringLiteral("已更新「") : QStringLiteral("已存「")) + slot.name + QStringLiteral("」"));
+  workspace().flash((existing ? QStringLiteral("已更新「") : QStringLiteral("已存「")) + slot.name +
+                    QStringLiteral("」"));
 }
 
 QCoro::Task<void> PracticeSlots::quickRenameSlot(PracticeSlot slot) {
@@ -293,8 +294,8 @@ QCoro::Task<void> PracticeSlots::updateActiveSlotBounds(bool clear) {
   const auto pack = workspace().pack();
   const PracticeSession& session = workspace().session();
   if (!pack || !session.slotId || !vantelo::slotById(pack->slotList, session.slotId)) co_return;
-  const DancePack next =
-      packWithActiveSlotBounds(*pack, *session.slotId, session.startMs, session.endMs, currentSpeed(), clear);
+  const DancePack next = packWithActiveSlotBounds(*pack, *session.slotId, session.startMs, session.endMs,
+                                                  currentSpeed(), clear);
   workspace().replacePack(next);
   QCoro::Task<bool> write = writeQuietly(next);
   co_await std::move(write);

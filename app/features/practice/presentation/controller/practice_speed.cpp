@@ -36,9 +36,9 @@ QCoro::Task<void> PracticeSpeed::setSpeed(double speed, bool keepTraining) {
   const PracticeFollowers followers = ws.followers();
   bool failed = false;
   try {
-    QCoro::Task<void> change = ws.coordinator().setSpeed(
-        followers.ghost, primary, followers.secondary, followerRate(speed, followers.secondaryReferenceSpeed),
-        followerRate(speed, followers.ghostReferenceSpeed), speed);
+    QCoro::Task<void> change = ws.coordinator().setSpeed(followers.ghost, primary, followers.secondary,
+                                                         followerRate(speed, followers.secondaryReferenceSpeed),
+                                                         followerRate(speed, followers.ghostReferenceSpeed), speed);
     co_await std::move(change);
   } catch (...) {
     failed = true;

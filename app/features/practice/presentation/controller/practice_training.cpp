@@ -137,10 +137,9 @@ void PracticeTraining::_trainingTick() {
   if (!player) return;
   const bool playing = player->isPlaying();
   // Measured before this tick arms the run.
-  const bool stoppedAtEnd =
-      trainingStoppedAtEnd(_trainingArmed, playing, workspace().transportBusy(),
-                           workspace().loopReturning(), player->position().count(),
-                           player->duration().count());
+  const bool stoppedAtEnd = trainingStoppedAtEnd(_trainingArmed, playing, workspace().transportBusy(),
+                                                 workspace().loopReturning(), player->position().count(),
+                                                 player->duration().count());
   if (!_training) {
     _trainingArmed = false;
   } else if (playing) {
@@ -164,7 +163,7 @@ QCoro::Task<bool> PracticeTraining::_enterStep(std::shared_ptr<TrainingQueue> qu
   if (!player) throw std::runtime_error("no player");
   QCoro::Task<void> seek = player->seek(std::chrono::milliseconds(queue->currentStep().startMs()));
   co_await std::move(seek);
-  co_return self && _trainingToken == token;
+  co_return self&& _trainingToken == token;
 }
 
 QCoro::Task<void> PracticeTraining::_advanceTraining() {

@@ -27,16 +27,19 @@ void wirePracticeIntents(PracticeIntents& intents, PracticeController& controlle
   QObject::connect(in, &PracticeIntents::scrubEnded, c, [c, run](qint64 ms) { run(c->endScrub(ms), "scrub"); });
 
   PracticeSpeed* speed = c->speedPart();
-  QObject::connect(in, &PracticeIntents::speedStepped, speed, [speed, run](int d) { run(speed->step(d), "speed step"); });
+  QObject::connect(in, &PracticeIntents::speedStepped, speed,
+                   [speed, run](int d) { run(speed->step(d), "speed step"); });
   QObject::connect(in, &PracticeIntents::speedPercentChosen, speed,
                    [speed, run](int percent) { run(speed->applyPercent(percent), "speed"); });
-  QObject::connect(in, &PracticeIntents::normalSpeedChosen, speed, [speed, run] { run(speed->normalSpeed(), "normal speed"); });
+  QObject::connect(in, &PracticeIntents::normalSpeedChosen, speed,
+                   [speed, run] { run(speed->normalSpeed(), "normal speed"); });
 
   QObject::connect(in, &PracticeIntents::markAPressed, c, [c, run] { run(c->markA(), "mark A"); });
   QObject::connect(in, &PracticeIntents::markBPressed, c, [c, run] { run(c->markB(), "mark B"); });
   QObject::connect(in, &PracticeIntents::clearAbPressed, c, [c, run] { run(c->clearAb(), "clear A/B"); });
   QObject::connect(in, &PracticeIntents::editRangePressed, c, [c, run] { run(c->editLoopRange(), "loop range"); });
-  QObject::connect(in, &PracticeIntents::loopSwitchClicked, c, [c, run](bool on) { run(c->setLoopSwitch(on), "loop switch"); });
+  QObject::connect(in, &PracticeIntents::loopSwitchClicked, c,
+                   [c, run](bool on) { run(c->setLoopSwitch(on), "loop switch"); });
   QObject::connect(in, &PracticeIntents::preparationChosen, c,
                    [c, run](int seconds) { run(c->setPreparationSeconds(seconds), "preparation time"); });
 
@@ -51,7 +54,8 @@ void wirePracticeIntents(PracticeIntents& intents, PracticeController& controlle
   // every slot action works on the pack's slot of that id.
   PracticeSlots* strip = c->slotsPart();
   auto fresh = [strip](const PracticeSlot& s) { return strip->slotById(s.id).value_or(s); };
-  QObject::connect(in, &PracticeIntents::slotSavePressed, strip, [strip, run] { run(strip->saveCurrentAbAsSlot(), "save slot"); });
+  QObject::connect(in, &PracticeIntents::slotSavePressed, strip,
+                   [strip, run] { run(strip->saveCurrentAbAsSlot(), "save slot"); });
   QObject::connect(in, &PracticeIntents::slotJumpPressed, strip,
                    [strip, fresh, run](PracticeSlot s) { run(strip->jumpSlot(fresh(s)), "jump to slot"); });
   QObject::connect(in, &PracticeIntents::slotLongPressed, strip,

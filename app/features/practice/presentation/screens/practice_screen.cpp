@@ -42,7 +42,8 @@ PracticeScreen::PracticeScreen(PracticeScreenConfig config, PracticeServices ser
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  _controller = new PracticeController(std::move(config), std::move(services), clock ? *clock : PracticeClock::system(), this);
+  _controller = new PracticeController(std::move(config), std::move(services), clock ? *clock : PracticeClock::system(),
+                                       this);
   _controller->setDialogParent(this);
   _intents = new PracticeIntents(this);
   wirePracticeIntents(*_intents, *_controller);
