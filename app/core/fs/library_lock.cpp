@@ -55,18 +55,24 @@ QString LibraryLock::lockPathFor(const QString& root) {
   return path::join(parent, u'.' + path::basename(normal) + QStringLiteral(".lock"));
 }
 
-std::optional<LibraryLock> LibraryLock::tryAcquire(const QString& root) {
+int LibraryLock::_tryLock(const QString& root) {
   const QString file = lockPathFor(root);
   fs::createDirectories(path::dirname(file));
   const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) throwErrno(QStringLiteral("Cannot open the library lock"), file);
-  LibraryLock lock(fd);
+  LibraryLock lock(fd);  // closes the file on every way out but success
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::exchange(lock._fd, -1);
     if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) return std::nullopt;
+    if (errno == EWOULDBLOCK) return -1;
     throwErrno(QStringLiteral("Cannot lock the library"), file);
   }
+}
+
+std::optional<LibraryLock> LibraryLock::tryAcquire(const QString& root) {
+  const int fd = _tryLock(root);
+  if (fd < 0) return std::nullopt;
+  return LibraryLock(fd);
 }
 
 LibraryLock LibraryLock::acquireBlocking(const QString& root, std::chrono::milliseconds timeout) {
@@ -81,9 +87,11 @@ LibraryLock LibraryLock::acquireBlocking(const QString& root, std::chrono::milli
 QCoro::Task<LibraryLock> LibraryLock::acquire(QString root, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    auto attempt = [root]() { return tryAcquire(root); };
-    std::optional<LibraryLock> lock = co_await runOnWorker(std::move(attempt));
-    if (lock) co_return std::move(*lock);
+    // The worker hands back the descriptor (a future's value must be copyable); it is owned
+    // again right here, on the caller's thread.
+    auto attempt = [root]() { return _tryLock(root); };
+    const int fd = co_await runOnWorker(std::move(attempt));
+    if (fd >= 0) co_return LibraryLock(fd);
     if (std::chrono::steady_clock::now() >= deadline) throw LibraryBusyError();
     co_await QCoro::sleepFor(kPollInterval);
   }

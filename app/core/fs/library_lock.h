@@ -64,6 +64,8 @@ class LibraryLock {
 
  private:
   explicit LibraryLock(int fd) : _fd(fd) {}
+  // The locked descriptor, or -1 when another holder has the lock.
+  static int _tryLock(const QString& root);
   int _fd = -1;
 };
 
