@@ -6,13 +6,14 @@
 //   library delete [--keep-takes] PACK_ID removes the pack (and its takes' records; their
 //                                         recordings too unless --keep-takes)
 // Every command takes --root DIR (default: the normal storage root). Errors: their text on
-// stderr, exit status 2.
+// stderr, exit status 2; a library another process keeps locked: "library_busy: …".
 #include <QStringList>
 #include <exception>
 
 #include "cli_await.h"
 #include "cli_support.h"
 #include "core/errors.h"
+#include "core/fs/library_lock.h"
 #include "core/fs/paths.h"
 #include "core/json/json_io.h"
 #include "features/media_library/data/repositories/local_pack_repository.h"
@@ -101,6 +102,9 @@ int run(QStringList args) {
 int runCliLibrary(const QStringList& args) {
   try {
     return vantelo::run(args);
+  } catch (const vantelo::LibraryBusyError& error) {
+    vantelo::cli::printErr(error.code() + QStringLiteral(": ") + error.message());
+    return 2;
   } catch (const std::exception& error) {
     vantelo::cli::printErr(vantelo::errorText(error));
     return 2;

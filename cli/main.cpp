@@ -1,6 +1,7 @@
 // vantelo-cli: the library's operations from the command line.
 #include "cli_support.h"
 #include "core/errors.h"
+#include "core/fs/library_lock.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -40,6 +41,11 @@ int printUsage() {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
+  // How long a command waits for a library another process is changing before it gives up
+  // with "library_busy" (10 s unless VANTELO_LOCK_TIMEOUT_MS says otherwise; tests shorten it).
+  bool timeoutSet = false;
+  const int timeoutMs = qEnvironmentVariableIntValue("VANTELO_LOCK_TIMEOUT_MS", &timeoutSet);
+  if (timeoutSet && timeoutMs >= 0) vantelo::LibraryLock::setDefaultTimeout(std::chrono::milliseconds(timeoutMs));
   QStringList args = QCoreApplication::arguments().mid(1);
   if (args.isEmpty()) return printUsage();
   const QString group = args.takeFirst();

@@ -8,6 +8,7 @@
 #include "cli_await.h"
 #include "cli_support.h"
 #include "core/errors.h"
+#include "core/fs/library_lock.h"
 #include "core/json/json_io.h"
 #include "features/recording/data/local_take_repository.h"
 #include "features/recording/data/practice_take_dto.h"
@@ -38,6 +39,9 @@ int run(QStringList args) {
 int runCliTakes(const QStringList& args) {
   try {
     return vantelo::run(args);
+  } catch (const vantelo::LibraryBusyError& error) {
+    vantelo::cli::printErr(error.code() + QStringLiteral(": ") + error.message());
+    return 2;
   } catch (const std::exception& error) {
     vantelo::cli::printErr(vantelo::errorText(error));
     return 2;

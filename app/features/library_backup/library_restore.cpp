@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "core/errors.h"
+#include "core/fs/library_lock.h"
 #include "core/fs/durable_file.h"
 #include "core/fs/paths.h"
 #include "features/library_backup/archive_reader.h"
@@ -39,8 +40,8 @@ void makeFolder(const QString& dir) {
 }
 
 // Steps 2–11 of a restore: everything up to the commit, all of it in the staging folder.
-void stageRestore(const QString& root, const QString& file, const BackupArchive& archive, const MergePlan& plan,
-                  const QString& stage, bool hadRoot, const IndexSignatures& before) {
+void stageRestore(const QString& root, const QString& file, const MergePlan& plan, const BackupArchive& archive,
+                  const QString& stage, bool hadRoot) {
   fs::createDirectories(path::dirname(root));
   makeFolder(stage);
   if (hadRoot) cloneFolderContents(root, stage);
@@ -50,7 +51,12 @@ void stageRestore(const QString& root, const QString& file, const BackupArchive&
   // Everything staged reaches the disk before the journal can say "prepared".
   syncFileSystem(stage);
   reachBackupStep("staged");
+}
 
+// The last checks before the commit; they run under the library lock, which the commit keeps,
+// so no other process can write the library between them and the two renames.
+void checkUnchanged(const QString& root, const QString& stage, const BackupArchive& archive, const MergePlan& plan,
+                    const IndexSignatures& before) {
   checkNoRecoveryPending(root);
   if (indexSignatures(root) != before) {
     fail("library_changed", QStringLiteral("练习库在恢复期间发生变化，原库未修改"));
@@ -71,6 +77,15 @@ void stageRestore(const QString& root, const QString& file, const BackupArchive&
   if (indexSignatures(root) != before) fail("library_changed", QStringLiteral("当前记录在提交前改变，已停止恢复"));
 }
 
+// The library lock, or the restore's "library_busy" failure when another process keeps it.
+LibraryLock lockLibrary(const QString& root) {
+  try {
+    return LibraryLock::acquireBlocking(root);
+  } catch (const LibraryBusyError& busy) {
+    fail(LibraryBusyError::kCode, busy.message());
+  }
+}
+
 }  // namespace
 
 BackupPreview inspectArchive(const QString& root, const QString& file) {
@@ -81,7 +96,10 @@ BackupPreview inspectArchive(const QString& root, const QString& file) {
 
 void restoreArchive(const QString& root, const QString& file) {
   const RestorePaths paths(root);
-  recoverRestore(paths);
+  {
+    LibraryLock lock = lockLibrary(root);
+    recoverRestore(paths);
+  }
   // The signatures are taken before the plan reads the indexes: an index written while the plan
   // hashes the library's files would otherwise be missing from the merged index unnoticed.
   const IndexSignatures before = indexSignatures(root);
@@ -95,9 +113,12 @@ void restoreArchive(const QString& root, const QString& file) {
   const QString previous = paths.previous(token);
   const bool hadRoot = entryExists(root);
   bool stageCreated = false;
+  LibraryLock lock;  // held from the last checks through the commit and any roll-back
   try {
     stageCreated = !entryExists(stage);
-    stageRestore(root, file, archive, plan, stage, hadRoot, before);
+    stageRestore(root, file, plan, archive, stage, hadRoot);
+    lock = lockLibrary(root);
+    checkUnchanged(root, stage, archive, plan, before);
 
     // The commit: two folder renames, each recorded in the journal first.
     RestoreJournal journal{paths.rootName(), token, hadRoot, RestorePhase::Prepared};
@@ -134,6 +155,9 @@ void restoreArchive(const QString& root, const QString& file) {
   }
 }
 
-bool recoverInterruptedRestoreAt(const QString& root) { return recoverRestore(RestorePaths(root)); }
+bool recoverInterruptedRestoreAt(const QString& root) {
+  LibraryLock lock = lockLibrary(root);
+  return recoverRestore(RestorePaths(root));
+}
 
 }  // namespace vantelo::backup
