@@ -360,8 +360,10 @@ QCoro::Task<void> LocalPackRepository::_commit(Change change, AfterWrite afterWr
   const std::chrono::milliseconds timeout = _options.lockTimeout.value_or(LibraryLock::defaultTimeout());
   struct Base {
     bool unreadable = false;
+    bool refreshed = false;  // read again: another process had written the file
     QList<DancePack> list;
     QList<DancePack> lastSeen;
+    std::optional<FileStamp> stamp;
   };
   struct Outcome {
     bool changeFailed = false;  // the change itself refused (nothing to carry on)
@@ -372,6 +374,7 @@ QCoro::Task<void> LocalPackRepository::_commit(Change change, AfterWrite afterWr
   std::optional<Outcome> outcome;
   std::exception_ptr failure;
   bool changeFailed = false;
+  std::optional<Base> fresh;  // the file as read under the lock, when it was
   QList<ShownChange> carried;
   {
     // Writes run in call order: once an operation's write has finished, every write started
@@ -386,7 +389,9 @@ QCoro::Task<void> LocalPackRepository::_commit(Change change, AfterWrite afterWr
         Base base;
         base.list = lastSeen;
         const std::optional<FileStamp> now = fileStamp(file);
-        if (!seenFile || now != seenStamp) {
+        base.stamp = now;
+        base.refreshed = !seenFile || now != seenStamp;
+        if (base.refreshed) {
           // Another process wrote the index since this one read or wrote it: the change goes
           // onto the list as it is now, never onto the stale one.
           try {
@@ -398,11 +403,15 @@ QCoro::Task<void> LocalPackRepository::_commit(Change change, AfterWrite afterWr
           }
         }
         base.lastSeen = seenFile ? lastSeen : base.list;
-        if (place) place(base.list);
         return base;
       };
       const Base base = co_await runOnWorker(std::move(read));
       if (base.unreadable) throw StateError(QString::fromUtf8(kUnreadableMessage));
+      fresh = base;
+      if (placement.place) {
+        auto place = [place = placement.place, list = base.list]() { place(list); };
+        co_await runOnWorker(std::move(place));
+      }
       if (placement.whilePlaced) co_await placement.whilePlaced();
       auto write = [ops = _options.fileOps, file, base, carried, change, afterWrite]() {
         Outcome result;
@@ -456,11 +465,20 @@ QCoro::Task<void> LocalPackRepository::_commit(Change change, AfterWrite afterWr
     QList<quint64> done;
     for (const ShownChange& c : carried) done.append(c.serial);
     _unwritten.removeIf([&](const ShownChange& c) { return done.contains(c.serial); });
-  } else if (shown && !changeFailed) {
-    // The write failed: memory keeps the change and the next write takes it along.
-    _unwritten.append(ShownChange{serial, change});
+  } else {
+    if (fresh && fresh->refreshed) {
+      // Nothing was written, but the file was read: the list in memory becomes the file's.
+      _lastSeen = fresh->list;
+      _seenFile = true;
+      _seenStamp = fresh->stamp;
+    }
+    if (shown && !changeFailed) {
+      // The write failed: memory keeps the change and the next write takes it along.
+      _unwritten.append(ShownChange{serial, change});
+    }
   }
   _showUnwritten();
+  if (failure && fresh && fresh->refreshed) emit changed();  // another process's packs show
   if (failure) std::rethrow_exception(failure);
 }
 
