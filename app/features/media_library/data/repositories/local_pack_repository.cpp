@@ -22,8 +22,9 @@
 #include "infrastructure/media/thumbnails/video_thumbnail_service.h"
 #include "infrastructure/storage/storage_root.h"
 
-// Every lambda handed to runOnWorker inside a coroutine is a named local moved into the call:
-// GCC 12 destroys the captures of a lambda temporary inside a co_await expression twice.
+// Every lambda handed to runOnWorker inside a coroutine, and every argument built for an awaited
+// call, is a named local moved into the call: GCC 12 destroys the captures of a lambda temporary
+// (and objects built inside a co_await expression) twice.
 
 namespace vantelo {
 
@@ -342,7 +343,8 @@ QCoro::Task<void> LocalPackRepository::_repairMissingVideos(QString root) {
       }
     }
   };
-  co_await _commit(std::move(swap), {}, true);
+  AfterWrite nothingAfter;  // named: see the note on temporaries inside co_await at the top
+  co_await _commit(std::move(swap), std::move(nothingAfter), true);
 }
 
 // ---- Writing ----
@@ -504,7 +506,8 @@ QCoro::Task<void> LocalPackRepository::upsert(DancePack pack) {
     if (!indexOfPack(list, stamped.id) && indexOfPack(lastSeen, stamped.id)) throw StateError(packMissing(stamped.id));
     putPack(list, stamped);
   };
-  co_await _commit(std::move(put), {}, true);
+  AfterWrite nothingAfter;  // named: see the note on temporaries inside co_await at the top
+  co_await _commit(std::move(put), std::move(nothingAfter), true);
   emit changed();
 }
 
@@ -584,7 +587,8 @@ QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QStr
       list.prepend(pack);
       *made = pack;
     };
-    co_await _commit(std::move(add), {}, false, std::move(placement));
+    AfterWrite nothingAfter;  // named: see the note on temporaries inside co_await at the top
+    co_await _commit(std::move(add), std::move(nothingAfter), false, std::move(placement));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -663,25 +667,37 @@ QCoro::Task<DancePack> LocalPackRepository::attachCompareVideo(QString packId, Q
   const QString root = co_await storageDirectory();
   const QString videos = path::join(root, kVideos);
   co_await createFolder(videos);
-  const QString partial = partialPath(videos);
+  auto placed = std::make_shared<PlacedMedia>();
+  placed->partial = partialPath(videos);
   auto updated = std::make_shared<DancePack>();
-  auto placed = std::make_shared<QString>();
   std::exception_ptr failure;
   try {
-    co_await copyToPartial(sourcePath, partial);
-    if (validate) co_await validate(partial);
+    co_await copyToPartial(sourcePath, placed->partial);
+    // The caller's check runs on the finished copy before the lock is taken: it may take a while
+    // and may itself change the library (which needs the lock).
+    if (validate) co_await validate(placed->partial);
     const QString extension = videoExtension(sourcePath);
     const std::optional<QString> beforeVideo = before->compareVideoPath;
     const std::optional<QString> beforeTake = before->compareTakeId;
-    auto replaced = std::make_shared<std::optional<QString>>();
-    Change attach = [=](QList<DancePack>& list, const QList<DancePack>&) {
-      DancePack& current = requirePack(list, packId);
-      if (current.compareVideoPath != beforeVideo || current.compareTakeId != beforeTake) {
+    const auto unchanged = [packId, beforeVideo, beforeTake](const QList<DancePack>& list) {
+      const std::optional<qsizetype> at = indexOfPack(list, packId);
+      if (!at) throw StateError(packMissing(packId));
+      if (list[*at].compareVideoPath != beforeVideo || list[*at].compareTakeId != beforeTake) {
         throw StateError(QStringLiteral("对比视频已更改，请重新选择"));
       }
+    };
+    Placement placement;
+    placement.place = [placed, videos, extension, packId, unchanged](const QList<DancePack>& list) {
+      unchanged(list);
       const qint64 start = nowMicros();
       const auto stem = [&](qint64 n) { return packId + QStringLiteral("_compare_") + QString::number(start + n); };
-      *placed = placeMedia(partial, videos, stem, extension);
+      placed->target = placeMedia(placed->partial, videos, stem, extension);
+    };
+    auto replaced = std::make_shared<std::optional<QString>>();
+    Change attach = [placed, updated, replaced, packId, videos, unchanged](QList<DancePack>& list,
+                                                                          const QList<DancePack>&) {
+      unchanged(list);
+      DancePack& current = requirePack(list, packId);
       // The replaced comparison goes when it was an imported file of this pack.
       const std::optional<QString> old = current.compareVideoPath;
       if (old && !current.compareTakeId && path::equals(path::dirname(*old), videos) &&
@@ -690,7 +706,7 @@ QCoro::Task<DancePack> LocalPackRepository::attachCompareVideo(QString packId, Q
       }
       current = current.copyWith({.clearCompareTake = true,
                                   .compareOffsetSec = 0.0,
-                                  .compareVideoPath = *placed,
+                                  .compareVideoPath = placed->target,
                                   .updatedAt = DateTime::now()});
       *updated = current;
     };
@@ -698,15 +714,15 @@ QCoro::Task<DancePack> LocalPackRepository::attachCompareVideo(QString packId, Q
     AfterWrite dropReplaced = [replaced](const QList<DancePack>& written) {
       if (*replaced) removeUnused(written, QStringList{**replaced});
     };
-    co_await _commit(std::move(attach), std::move(dropReplaced));
+    co_await _commit(std::move(attach), std::move(dropReplaced), false, std::move(placement));
   } catch (...) {
     failure = std::current_exception();
   }
   if (failure) {
     // Whatever failed, the copy made for this attempt goes (awaited outside the handler, where
     // a coroutine cannot wait).
-    QStringList copies{partial};
-    if (!placed->isEmpty()) copies.append(*placed);
+    QStringList copies{placed->partial};
+    if (!placed->target.isEmpty()) copies.append(placed->target);
     co_await deleteQuietly(copies);
     std::rethrow_exception(failure);
   }
@@ -772,7 +788,8 @@ QCoro::Task<DancePack> LocalPackRepository::relocateMainVideo(QString packId, QS
       current = current.copyWith(change);
       *updated = current;
     };
-    co_await _commit(std::move(relink), {}, false, std::move(placement));
+    AfterWrite nothingAfter;  // named: see the note on temporaries inside co_await at the top
+    co_await _commit(std::move(relink), std::move(nothingAfter), false, std::move(placement));
   } catch (...) {
     failure = std::current_exception();
   }
