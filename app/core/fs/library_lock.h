@@ -69,4 +69,23 @@ class LibraryLock {
   int _fd = -1;
 };
 
+// Marks a file as being written, for as long as this object lives, with an flock on it: the
+// partial copies that are made without the library lock (long video copies) carry this mark, so
+// that a clean-up of left-over partial files can tell a live copy from one an interrupted
+// process left behind (see isLive). Creates the file exclusively: its name must be new.
+class InProgressFile {
+ public:
+  // Throws a FileSystemError when the file exists or cannot be created.
+  explicit InProgressFile(const QString& path);
+  ~InProgressFile();
+  InProgressFile(const InProgressFile&) = delete;
+  InProgressFile& operator=(const InProgressFile&) = delete;
+
+  // True while some process holds the mark on `path` (a clean-up must leave it alone).
+  static bool isLive(const QString& path);
+
+ private:
+  int _fd = -1;
+};
+
 }  // namespace vantelo

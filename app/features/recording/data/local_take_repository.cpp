@@ -191,6 +191,7 @@ QCoro::Task<PracticeTake> LocalTakeRepository::save(PracticeTake take) {
                                                              QStringLiteral(".partial"));
   if (copies) {
     auto copy = [ops = _options.fileOps, source, partial]() {
+      const InProgressFile mark(partial);  // a clean-up leaves a live copy alone
       try {
         ops->copySynced(source, partial);
       } catch (...) {

@@ -4,9 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <qcoro/qcorofuture.h>
 
@@ -48,22 +45,14 @@ QString partialPath(const QString& dir) {
 
 // Copies a source video into the library's `partial` file, complete and flushed, without the
 // library lock: the copy takes its final name later, under the lock, with the index write. The
-// partial file is flock-ed while it is written, so a clean-up can tell a live copy from one an
-// interrupted process left behind.
+// partial file carries the in-progress mark while it is written, so a clean-up can tell a live
+// copy from one an interrupted process left behind.
 QCoro::Task<void> copyToPartial(QString source, QString partial) {
   auto copy = [source, partial]() {
     if (!fs::isFile(source)) throw StateError(sourceMissing(source));
     fs::createDirectories(path::dirname(partial));
-    const int fd = ::open(QFile::encodeName(partial).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) throwErrno(QStringLiteral("Cannot create file"), partial);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) qWarning() << "LocalPackRepository: cannot mark copy in progress" << partial;
-    try {
-      fs::copyFile(source, partial, true);
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-    ::close(fd);
+    const InProgressFile mark(partial);
+    fs::copyFile(source, partial, true);
   };
   co_await runOnWorker(std::move(copy));
 }
