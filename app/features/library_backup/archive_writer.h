@@ -1,7 +1,8 @@
 #pragma once
 
-// Writes an archive file: header, manifest, then every media file streamed back to back, each
-// checked against its manifest entry as it is copied.
+// Writes an archive file: header, manifest, then every media file streamed back to back. The
+// media are read once: each file is hashed while it is copied, and the manifest, written first
+// with placeholder digests of the same length, is written again in place with the real ones.
 
 #include <QByteArray>
 #include <QString>
@@ -21,15 +22,19 @@ class ArchiveWriter {
 
   // Magic, manifest length (big-endian), manifest.
   void writeHeader(const QByteArray& manifest);
-  // Streams root/entry.path into the archive; a different size or digest than the entry's
-  // fails with "素材在备份期间发生变化，请停止录制后重试" (library_changed).
-  void appendFile(const QString& root, const InventoryEntry& entry);
+  // Streams root/entry.path into the archive and returns the digest of what it copied. A size
+  // other than the entry's, or a file changed while it was copied, fails with
+  // "素材在备份期间发生变化，请停止录制后重试" (library_changed).
+  QString appendFile(const QString& root, const InventoryEntry& entry);
+  // Writes `manifest` over the one writeHeader() wrote; it must have the same length.
+  void rewriteManifest(const QByteArray& manifest);
   // Flushes the archive to disk and closes it.
   void finish();
 
  private:
   QString _path;
   int _fd = -1;
+  qint64 _manifestSize = -1;
   DigestPump _pump;
 };
 

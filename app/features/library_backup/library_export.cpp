@@ -12,6 +12,7 @@
 #include "features/library_backup/archive_writer.h"
 #include "features/library_backup/backup_constants.h"
 #include "features/library_backup/backup_failure.h"
+#include "features/library_backup/backup_manifest.h"
 #include "features/library_backup/backup_step_hook.h"
 #include "features/library_backup/current_indexes.h"
 #include "features/library_backup/export_target.h"
@@ -55,7 +56,9 @@ QString exportLibrary(const QString& root, const QString& target) {
   const std::optional<FileStamp> targetBefore = regularFileStamp(resolved);
 
   const IndexSignatures before = indexSignatures(root);
-  const LibrarySnapshot snapshot = takeSnapshot(root, true);
+  // Without digests: they are computed while the media are copied (one read of each file), and
+  // the manifest, whose length does not depend on them, is written again once they are known.
+  LibrarySnapshot snapshot = takeSnapshot(root, false);
 
   fs::createDirectories(path::dirname(resolved));
   const QString partial = resolved + u'.' + secureToken() + QStringLiteral(".partial");
@@ -64,7 +67,8 @@ QString exportLibrary(const QString& root, const QString& target) {
     writer.emplace(partial);
     writer->writeHeader(snapshot.manifest);
     reachBackupStep("export_snapshot_taken");
-    for (const InventoryEntry& file : snapshot.files) writer->appendFile(root, file);
+    for (InventoryEntry& file : snapshot.files) file.sha256 = writer->appendFile(root, file);
+    writer->rewriteManifest(encodeManifest(snapshot.files, snapshot.packs, snapshot.takes));
     reachBackupStep("export_files_written");
 
     checkNoRecoveryPending(root);
