@@ -117,12 +117,12 @@ TEST_F(ThumbnailTest, CoversDirIsCreatedWithItsParents) {
 
 TEST_F(ThumbnailTest, DeleteCoverRemovesTheFileAndIgnoresEverythingElse) {
   const QString cover = test::writeFile(root + "/pack_covers/pack_1.jpg", "jpeg");
-  test::await(service.deleteCover(std::nullopt));
-  test::await(service.deleteCover(QString()));
-  test::await(service.deleteCover(dir.filePath("missing.jpg")));
-  test::await(service.deleteCover(root));  // a folder: not deleted, no error
+  test::await(service.deleteCover(std::nullopt, root));
+  test::await(service.deleteCover(QString(), root));
+  test::await(service.deleteCover(dir.filePath("missing.jpg"), root));
+  test::await(service.deleteCover(root, root));  // a folder: not deleted, no error
   EXPECT_TRUE(QFileInfo::exists(cover));
-  test::await(service.deleteCover(cover));
+  test::await(service.deleteCover(cover, root));
   EXPECT_FALSE(QFileInfo::exists(cover));
   EXPECT_TRUE(QFileInfo(root).isDir());
 }

@@ -1,5 +1,6 @@
 #include "features/recording/data/local_take_repository.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include "core/async/worker.h"
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
+#include "core/fs/library_bounds.h"
 #include "core/fs/paths.h"
 #include "features/recording/data/practice_take_dto.h"
 #include "features/recording/data/take_recovery_note.h"
@@ -30,8 +32,22 @@ QString notePath(const QString& root, const QString& id) {
 // torn note (which would fail every later operation).
 QString noteSidePath(const QString& note) { return note + QStringLiteral(".pending"); }
 
+// A recording of the library's own, which a delete may remove: inside follow_recordings once
+// links are followed (an index written elsewhere may name any file).
 bool isOwned(const QString& root, const QString& videoPath) {
-  return path::isWithin(recordingsDir(root), videoPath);
+  return liesInsideRoot(recordingsDir(root), videoPath);
+}
+
+void logLeftAlone(const QString& video) {
+  if (video.isEmpty()) return;
+  qWarning().noquote() << QStringLiteral("LocalTakeRepository: left alone, not a library recording: ") + video;
+}
+
+// The recording a take id names; the id is checked first, since it becomes a file name.
+QString recordingPath(const QString& root, const QString& id) {
+  const QString file = path::join(recordingsDir(root), requireSafeRecordId(id, "take") + QStringLiteral(".mp4"));
+  requireInsideRoot(root, file);
+  return file;
 }
 
 bool hasContent(const QString& file) { return fs::fileSize(file) > 0; }
@@ -68,7 +84,7 @@ Recovery recoverNow(AtomicFileOps& ops, const QString& root) {
   for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
     if (!entry.fileName().endsWith(QStringLiteral(".json"))) continue;
     const TakeRecoveryNote note = TakeRecoveryNote::decode(fs::readFile(entry.filePath()));
-    const QString expected = path::join(recordingsDir(root), note.take.id() + QStringLiteral(".mp4"));
+    const QString expected = recordingPath(root, note.take.id());
     const QString reference = resolveOwnedMediaPathNow(note.take.referencePath(), root);
     if (!hasContent(expected)) {
       QStringList candidates{note.take.videoPath()};
@@ -159,9 +175,10 @@ QCoro::Task<PracticeTake> LocalTakeRepository::save(PracticeTake take) {
     if (stored.id() == take.id()) co_return stored;  // saving twice is harmless
   }
   const QString source = take.videoPath();
-  const QString target = path::join(recordingsDir(root), take.id() + QStringLiteral(".mp4"));
+  const QString target = recordingPath(root, take.id());
   const PracticeTake stored = take.copyWith({.videoPath = target});
   const QString note = notePath(root, take.id());
+  requireInsideRoot(root, note);
   const QByteArray noteText = TakeRecoveryNote::encode(stored, source);
   auto prepare = [ops = _options.fileOps, root, source, note, noteText]() {
     if (!hasContent(source)) throw FileSystemError(QStringLiteral("录像文件不存在或为空"));
@@ -205,13 +222,15 @@ QCoro::Task<void> LocalTakeRepository::deleteTake(QString id) {
   const PracticeTake removed = *found;
   takes.erase(found);
   co_await _write(root, takes);
-  if (isOwned(root, removed.videoPath())) {
-    const QString video = removed.videoPath();
-    auto remove = [video]() {
-      if (fs::isFile(video)) fs::removeFile(video);
-    };
-    co_await runOnWorker(std::move(remove));
-  }
+  const QString video = removed.videoPath();
+  auto remove = [root, video]() {
+    if (!isOwned(root, video)) {
+      logLeftAlone(video);
+      return;
+    }
+    if (fs::isFile(video)) fs::removeFile(video);
+  };
+  co_await runOnWorker(std::move(remove));
 }
 
 QCoro::Task<void> LocalTakeRepository::deleteForPack(QString packId, bool deleteFiles) {
@@ -223,14 +242,18 @@ QCoro::Task<void> LocalTakeRepository::deleteForPack(QString packId, bool delete
   for (const PracticeTake& take : takes) {
     if (take.packId() != packId) {
       kept.append(take);
-    } else if (isOwned(root, take.videoPath())) {
+    } else {
       videos.append(take.videoPath());
     }
   }
   co_await _write(root, kept);
   if (!deleteFiles) co_return;
-  auto remove = [videos]() {
+  auto remove = [root, videos]() {
     for (const QString& video : videos) {
+      if (!isOwned(root, video)) {
+        logLeftAlone(video);
+        continue;
+      }
       if (fs::isFile(video)) fs::removeFile(video);
     }
   };
