@@ -100,12 +100,16 @@ class SameRuleAsExport : public BackupFixture, public ::testing::WithParamInterf
 TEST_P(SameRuleAsExport, ExportAndInspectionRefuseTheSameRow) {
   buildSampleLibrary();
   const QString message = QString::fromUtf8(GetParam().message);
-  Json packs = readJsonFile(root() + "/packs_index.json");
+  const Json good = readJsonFile(root() + "/packs_index.json");
+  Json packs = good;
   GetParam().change(packs[1]);
   writePacks(packs);
   LibraryBackupService service(root());
   EXPECT_TRUE(failsWith([&] { vantelo::test::await(service.exportTo(out("lib.vantelobackup"))); }, "invalid_backup",
                         message));
+
+  // The library is sound again: only the archive's row can be refused now.
+  writePacks(good);
 
   Json archivePacks = Json::array({packRow("pack_9", "pack_videos/new.mp4")});
   GetParam().change(archivePacks[0]);
