@@ -43,11 +43,10 @@ void logLeftAlone(const QString& video) {
   qWarning().noquote() << QStringLiteral("LocalTakeRepository: left alone, not a library recording: ") + video;
 }
 
-// The recording a take id names; the id is checked first, since it becomes a file name.
+// The recording a take id names; the id is checked first, since it becomes a file name. Whoever
+// writes there checks the path against the root first (on a worker: it follows links).
 QString recordingPath(const QString& root, const QString& id) {
-  const QString file = path::join(recordingsDir(root), requireSafeRecordId(id, "take") + QStringLiteral(".mp4"));
-  requireInsideRoot(root, file);
-  return file;
+  return path::join(recordingsDir(root), requireSafeRecordId(id, "take") + QStringLiteral(".mp4"));
 }
 
 bool hasContent(const QString& file) { return fs::fileSize(file) > 0; }
@@ -85,6 +84,7 @@ Recovery recoverNow(AtomicFileOps& ops, const QString& root) {
     if (!entry.fileName().endsWith(QStringLiteral(".json"))) continue;
     const TakeRecoveryNote note = TakeRecoveryNote::decode(fs::readFile(entry.filePath()));
     const QString expected = recordingPath(root, note.take.id());
+    requireInsideRoot(root, expected);
     const QString reference = resolveOwnedMediaPathNow(note.take.referencePath(), root);
     if (!hasContent(expected)) {
       QStringList candidates{note.take.videoPath()};
@@ -178,9 +178,10 @@ QCoro::Task<PracticeTake> LocalTakeRepository::save(PracticeTake take) {
   const QString target = recordingPath(root, take.id());
   const PracticeTake stored = take.copyWith({.videoPath = target});
   const QString note = notePath(root, take.id());
-  requireInsideRoot(root, note);
   const QByteArray noteText = TakeRecoveryNote::encode(stored, source);
-  auto prepare = [ops = _options.fileOps, root, source, note, noteText]() {
+  auto prepare = [ops = _options.fileOps, root, source, target, note, noteText]() {
+    requireInsideRoot(root, target);
+    requireInsideRoot(root, note);
     if (!hasContent(source)) throw FileSystemError(QStringLiteral("录像文件不存在或为空"));
     ops->createDirectories(recordingsDir(root));
     ops->createDirectories(recoveryDir(root));
@@ -279,11 +280,13 @@ QCoro::Task<qint64> LocalTakeRepository::ownedStorageBytesForPack(QString packId
   const QList<PracticeTake> takes = co_await _recover(root);
   QStringList videos;
   for (const PracticeTake& take : takes) {
-    if (take.packId() == packId && isOwned(root, take.videoPath())) videos.append(take.videoPath());
+    if (take.packId() == packId) videos.append(take.videoPath());
   }
-  auto measure = [videos]() {
+  auto measure = [root, videos]() {
     qint64 total = 0;
-    for (const QString& video : videos) total += std::max<qint64>(0, fs::fileSize(video));
+    for (const QString& video : videos) {
+      if (isOwned(root, video)) total += std::max<qint64>(0, fs::fileSize(video));
+    }
     return total;
   };
   co_return co_await runOnWorker(std::move(measure));

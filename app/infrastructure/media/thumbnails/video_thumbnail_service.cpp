@@ -34,8 +34,11 @@ QCoro::Task<std::optional<QString>> VideoThumbnailService::generate(QString pack
     // The id names the picture: one that could leave the covers folder writes nothing.
     requireSafeRecordId(packId, "pack");
     const QString output = path::join(root, QStringLiteral("pack_covers"), packId + QStringLiteral(".jpg"));
-    requireInsideRoot(root, output);
-    co_await coversDir(root);
+    auto prepare = [root, output]() {
+      requireInsideRoot(root, output);
+      fs::createDirectories(path::dirname(output));
+    };
+    co_await runOnWorker(std::move(prepare));
     QVariantMap args;
     args.insert(QStringLiteral("videoPath"), videoPath);
     args.insert(QStringLiteral("outputPath"), output);
@@ -45,7 +48,10 @@ QCoro::Task<std::optional<QString>> VideoThumbnailService::generate(QString pack
     if (written.isEmpty()) co_return std::nullopt;
     // The pack will refer to (and one day delete) what the host names: only a file inside the
     // library is taken.
-    if (!liesInsideRoot(root, written)) throw FileSystemError(QStringLiteral("封面不在练习库内：") + written, written);
+    auto inside = [root, written]() { return liesInsideRoot(root, written); };
+    if (!co_await runOnWorker(std::move(inside))) {
+      throw FileSystemError(QStringLiteral("封面不在练习库内：") + written, written);
+    }
     co_return written;
   } catch (const std::exception& error) {
     failure = errorText(error);
