@@ -10,6 +10,7 @@ vantelo_area_library(vantelo_core
     core/fs/durable_file.cpp
     core/fs/file_copy.cpp
     core/fs/paths.cpp
+    core/fs/library_bounds.cpp
   LIBS
     Qt6::Core Qt6::Concurrent QCoro6::Core nlohmann_json::nlohmann_json
 )

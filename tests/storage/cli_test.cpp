@@ -108,4 +108,47 @@ TEST_F(Cli, TakesListRunsRecoveryFirstAndPrintsNewestFirst) {
   EXPECT_EQ(r.err, "FormatException: Invalid takes index");
 }
 
+TEST_F(Cli, LibraryDeleteRemovesOnlyTheLibrarysOwnMedia) {
+  // The index names files elsewhere for every media field of the pack, besides its own files.
+  const QString other = dir.filePath("other");
+  QStringList foreign;
+  for (const char* name : {"video.mp4", "cover.jpg", "compare.mp4", "angle.mp4"}) {
+    foreign.append(test::writeFile(other + "/" + name, QByteArray("user's ") + name));
+  }
+  const QString ownVideo = test::writeFile(root + "/pack_videos/pack_2.mp4", "own");
+  const QString ownCover = test::writeFile(root + "/pack_covers/pack_2.jpg", "own");
+  const QString ownAngle = test::writeFile(root + "/pack_videos/pack_2_angle_1.mp4", "own");
+  Json packs = Json::array();
+  packs.push_back(Json{{"id", "pack_1"},
+                       {"videoPath", foreign[0].toStdString()},
+                       {"coverPath", foreign[1].toStdString()},
+                       {"compareVideoPath", foreign[2].toStdString()},
+                       {"angles", Json::array({Json{{"id", "angle_1"}, {"videoPath", foreign[3].toStdString()}}})}});
+  packs.push_back(Json{{"id", "pack_2"},
+                       {"videoPath", ownVideo.toStdString()},
+                       {"coverPath", ownCover.toStdString()},
+                       {"angles", Json::array({Json{{"id", "angle_1"}, {"videoPath", ownAngle.toStdString()}}})}});
+  test::writeFile(root + "/packs_index.json", QByteArray::fromStdString(dumpJson(packs)));
+
+  CliRun r = cli({"library", "delete", "pack_1"});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  for (const QString& file : foreign) EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+  r = cli({"library", "delete", "pack_2"});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  for (const QString& file : {ownVideo, ownCover, ownAngle}) EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+  for (const QString& file : foreign) EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+  EXPECT_EQ(cli({"library", "list"}).out, "[]");
+}
+
+TEST_F(Cli, AnIndexWithAnIdLeavingTheLibraryIsRefusedAndNothingIsDeleted) {
+  const QString sentinel = test::writeFile(dir.filePath("other/x.jpg"), "keep");
+  const Json packs = Json::array({Json{{"id", "../../../other/x"}, {"coverPath", sentinel.toStdString()}}});
+  test::writeFile(root + "/packs_index.json", QByteArray::fromStdString(dumpJson(packs)));
+  const QByteArray index = test::readFile(root + "/packs_index.json");
+  const CliRun r = cli({"library", "delete", "../../../other/x"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(test::readFile(sentinel), QByteArray("keep"));
+  EXPECT_EQ(test::readFile(root + "/packs_index.json"), index);
+}
+
 }  // namespace

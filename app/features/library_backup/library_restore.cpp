@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
+#include "core/fs/library_bounds.h"
 #include "core/fs/paths.h"
 #include "features/library_backup/archive_reader.h"
 #include "features/library_backup/backup_constants.h"
@@ -29,6 +30,7 @@ void writeStagedIndex(const QString& stage, const QString& name, const Json& row
   const std::string text = dumpJson(rows);
   if (static_cast<qint64>(text.size()) > kMaxMetadataBytes) failInvalidBackup(QStringLiteral("索引超过大小限制"));
   const QString file = path::join(stage, name);
+  requireInsideRoot(stage, file);
   // The clone may have brought the current index along; it is replaced, never written through.
   fs::removeFile(file);
   fs::writeFileSynced(file, QByteArray(text.data(), static_cast<qsizetype>(text.size())));

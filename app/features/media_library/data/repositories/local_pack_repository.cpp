@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
 #include "core/fs/file_copy.h"
+#include "core/fs/library_bounds.h"
 #include "core/fs/paths.h"
 #include "core/time/clock.h"
 #include "features/media_library/data/repositories/legacy_library_migration.h"
@@ -35,9 +36,11 @@ QString videoExtension(const QString& source) {
 }
 
 // Copies a source video into the library: complete and flushed before it takes its name, so the
-// index never refers to a video a crash or power loss could leave truncated.
-QCoro::Task<void> copyVideo(QString source, QString target) {
-  auto copy = [source, target]() {
+// index never refers to a video a crash or power loss could leave truncated. A target that would
+// lie outside the root is refused before anything is created.
+QCoro::Task<void> copyVideo(QString source, QString target, QString root) {
+  auto copy = [source, target, root]() {
+    requireInsideRoot(root, target);
     if (!fs::isFile(source)) throw StateError(sourceMissing(source));
     fs::createDirectories(path::dirname(target));
     fs::copyFileAtomically(source, target);
@@ -55,13 +58,20 @@ QCoro::Task<bool> fileExists(QString file) {
   co_return co_await runOnWorker(std::move(probe));
 }
 
-// Deletes files that exist, ignoring every error.
-QCoro::Task<void> deleteQuietly(QStringList files) {
-  auto remove = [files]() {
+// Deletes files that exist, logging every error. Only files inside the library's media folders
+// go: an index written elsewhere may name any file, and a file outside them is left alone.
+QCoro::Task<void> deleteQuietly(QStringList files, QString root) {
+  auto remove = [files, root]() {
     for (const QString& file : files) {
+      if (!liesInMediaFolder(root, file)) {
+        qWarning().noquote() << QStringLiteral("LocalPackRepository: left alone, not a library media file: ") + file;
+        continue;
+      }
       try {
         if (fs::isFile(file)) fs::removeFile(file);
-      } catch (...) {
+      } catch (const std::exception& error) {
+        qWarning().noquote() << QStringLiteral("LocalPackRepository: could not delete ") + file +
+                                    QStringLiteral(": ") + errorText(error);
       }
     }
   };
@@ -132,7 +142,7 @@ QCoro::Task<DancePack> LocalPackRepository::_currentAfterCopy(QString packId, QS
   if (pack) co_return *pack;
   // Deleted while the copy ran: the copy would be left to nobody.
   const QStringList orphan{copied};
-  co_await deleteQuietly(orphan);
+  co_await deleteQuietly(orphan, _rootPath());
   throw StateError(packMissing(packId));
 }
 
@@ -295,7 +305,7 @@ QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QStr
   _idsInUse.insert(id);
   try {
     const QString target = path::join(videos, id + videoExtension(sourcePath));
-    co_await copyVideo(sourcePath, target);
+    co_await copyVideo(sourcePath, target, root);
     std::optional<QString> cover;
     if (_options.thumbnails) cover = co_await _options.thumbnails->generate(id, root, target);
     const QString trimmed = title.trimmed();
@@ -339,7 +349,7 @@ QCoro::Task<DancePack> LocalPackRepository::attachAngle(QString label, QString p
   co_await createFolder(videos);
   const QString angleId = QStringLiteral("angle_") + QString::number(nowMillis());
   const QString target = path::join(videos, packId + u'_' + angleId + videoExtension(sourcePath));
-  co_await copyVideo(sourcePath, target);
+  co_await copyVideo(sourcePath, target, root);
   // The pack as it is now: progress writes go on while a long copy runs, and a stale copy of
   // the pack would undo them.
   const DancePack current = co_await _currentAfterCopy(packId, target);
@@ -362,7 +372,7 @@ QCoro::Task<DancePack> LocalPackRepository::attachCompareVideo(QString packId, Q
       path::join(videos, packId + QStringLiteral("_compare_") + QString::number(nowMicros()) + videoExtension(sourcePath));
   std::exception_ptr failure;
   try {
-    co_await copyVideo(sourcePath, target);
+    co_await copyVideo(sourcePath, target, root);
     if (validate) co_await validate(target);
     const std::optional<DancePack> current = byId(packId);
     if (!current || current->compareVideoPath != before->compareVideoPath ||
@@ -390,15 +400,9 @@ QCoro::Task<DancePack> LocalPackRepository::attachCompareVideo(QString packId, Q
     if (old && !current->compareTakeId && path::equals(path::dirname(*old), videos) &&
         path::basename(*old).startsWith(packId + QStringLiteral("_compare"))) {
       bool used = false;
-      for (const DancePack& pack : _packs) {
-        const auto same = [&](const std::optional<QString>& p) { return p && path::equals(*p, *old); };
-        if (path::equals(pack.videoPath, *old) || same(pack.compareVideoPath) || same(pack.lastFollowRecordingPath)) {
-          used = true;
-        }
-        for (const PackAngle& angle : pack.angles) used = used || path::equals(angle.videoPath, *old);
-      }
+      for (const DancePack& pack : _packs) used = used || pack.refersTo(*old);
       const QStringList replaced{*old};
-      if (!used) co_await deleteQuietly(replaced);
+      if (!used) co_await deleteQuietly(replaced, root);
     }
     emit changed();
     co_return updated;
@@ -408,7 +412,7 @@ QCoro::Task<DancePack> LocalPackRepository::attachCompareVideo(QString packId, Q
   // Whatever failed, the copy made for this attempt goes (awaited outside the handler, where a
   // coroutine cannot wait).
   const QStringList copied{target};
-  co_await deleteQuietly(copied);
+  co_await deleteQuietly(copied, root);
   std::rethrow_exception(failure);
 }
 
@@ -422,7 +426,7 @@ QCoro::Task<DancePack> LocalPackRepository::clearCompareVideo(QString packId) {
   // An imported comparison file goes; a take's video is never deleted here.
   if (pack->compareVideoPath && !pack->compareTakeId) {
     const QStringList imported{*pack->compareVideoPath};
-    co_await deleteQuietly(imported);
+    co_await deleteQuietly(imported, _rootPath());
   }
   co_return cleared;
 }
@@ -436,7 +440,7 @@ QCoro::Task<DancePack> LocalPackRepository::relocateMainVideo(QString packId, QS
   co_await createFolder(videos);
   const QString target =
       path::join(videos, packId + QStringLiteral("-relinked-") + QString::number(nowMicros()) + videoExtension(sourcePath));
-  co_await copyVideo(sourcePath, target);
+  co_await copyVideo(sourcePath, target, root);
   std::optional<QString> cover = pack->coverPath;
   if (_options.thumbnails) {
     try {
@@ -472,16 +476,8 @@ QCoro::Task<std::optional<DancePack>> LocalPackRepository::ensureCover(QString p
 }
 
 bool LocalPackRepository::_referencedByOther(const QString& file, const QString& packId) const {
-  const auto same = [&](const std::optional<QString>& p) { return p && path::equals(*p, file); };
   for (const DancePack& pack : _packs) {
-    if (pack.id == packId) continue;
-    if (path::equals(pack.videoPath, file) || same(pack.compareVideoPath) || same(pack.lastFollowRecordingPath) ||
-        same(pack.coverPath)) {
-      return true;
-    }
-    for (const PackAngle& angle : pack.angles) {
-      if (path::equals(angle.videoPath, file)) return true;
-    }
+    if (pack.id != packId && pack.refersTo(file)) return true;
   }
   return false;
 }
@@ -497,23 +493,28 @@ QCoro::Task<void> LocalPackRepository::deletePack(QString packId) {
   }
   if (at < 0) co_return;
   const DancePack pack = _packs.takeAt(at);
-  QStringList candidates{pack.videoPath};
-  if (pack.compareVideoPath && !pack.compareTakeId) candidates.append(*pack.compareVideoPath);
-  for (const PackAngle& angle : pack.angles) candidates.append(angle.videoPath);
+  // The pack's own files that no other pack uses (a take's video belongs to the take). Only
+  // files in the library's media folders are deleted (deleteQuietly logs the others).
   QStringList doomed;
-  for (const QString& file : candidates) {
-    if (!file.isEmpty() && !_referencedByOther(file, packId)) doomed.append(file);
+  std::optional<QString> cover;
+  for (const PackMediaPath& media : pack.mediaPaths()) {
+    if (!media.ownedByPack() || _referencedByOther(media.path, packId)) continue;
+    if (media.kind == PackMediaKind::Cover) {
+      cover = media.path;
+    } else {
+      doomed.append(media.path);
+    }
   }
-  const bool coverGoes = pack.coverPath && !pack.coverPath->isEmpty() && !_referencedByOther(*pack.coverPath, packId);
+  const QString root = _rootPath();
   // The index is written before any file goes: a failed write leaves the stored pack with all
   // of its media instead of pointing at deleted files.
   co_await _persist();
-  co_await deleteQuietly(doomed);
-  if (coverGoes && _options.thumbnails) {
-    co_await _options.thumbnails->deleteCover(pack.coverPath);
-  } else if (coverGoes) {
-    const QStringList cover{*pack.coverPath};
-    co_await deleteQuietly(cover);
+  co_await deleteQuietly(doomed, root);
+  if (cover && _options.thumbnails) {
+    co_await _options.thumbnails->deleteCover(cover, root);
+  } else if (cover) {
+    const QStringList covers{*cover};
+    co_await deleteQuietly(covers, root);
   }
   emit changed();
 }
