@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "core/fs/file_lock.h"
 #include "features/library_backup/digest_pump.h"
 #include "features/library_backup/library_inventory.h"
 
@@ -24,12 +25,14 @@ class ArchiveWriter {
   // Streams root/entry.path into the archive; a different size or digest than the entry's
   // fails with "素材在备份期间发生变化，请停止录制后重试" (library_changed).
   void appendFile(const QString& root, const InventoryEntry& entry);
-  // Flushes the archive to disk and closes it.
+  // Flushes the archive to disk. The file stays open and locked until the writer goes, so that
+  // it is renamed into place while still locked.
   void finish();
 
  private:
   QString _path;
-  int _fd = -1;
+  fs::LockedFile _file;
+  int _fd = -1;  // _file's descriptor
   DigestPump _pump;
 };
 
