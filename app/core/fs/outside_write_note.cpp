@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <unistd.h>
 
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
@@ -23,18 +24,28 @@ bool isToken(const QString& token) {
 
 QString notesFolder(const QString& root) { return path::join(root, kOutsideWriteNotes); }
 
+// The folder goes with its last note, so that a library nobody exports from looks as before.
+// Another writer's note may be on its way into it: rmdir(2) leaves a folder that is not empty.
+void removeFolderWhenEmpty(const QString& folder) { ::rmdir(QFile::encodeName(folder).constData()); }
+
 }  // namespace
 
 OutsideWriteNote::OutsideWriteNote(const QString& root, const QString& token, const QString& file) {
   if (!isToken(token)) throw ArgumentError(QStringLiteral("not a note token: ") + token);
   const QString note = path::join(notesFolder(root), token + kNoteSuffix);
-  try {
-    createDirectories(notesFolder(root));
-    replaceFileAtomically(note, file.toUtf8(), note + QStringLiteral(".pending"));
-    syncDirectory(root);
-    _note = note;
-  } catch (const VanteloError& error) {
-    qWarning("no note for the file being written, %s: %s", qPrintable(file), qPrintable(error.text()));
+  // Twice at most: a clean-up elsewhere may remove the empty folder between its creation and
+  // the note's write.
+  for (int attempt = 0; attempt < 2 && _note.isEmpty(); ++attempt) {
+    try {
+      createDirectories(notesFolder(root));
+      replaceFileAtomically(note, file.toUtf8(), note + QStringLiteral(".pending"));
+      syncDirectory(root);
+      _note = note;
+    } catch (const VanteloError& error) {
+      if (attempt == 1) {
+        qWarning("no note for the file being written, %s: %s", qPrintable(file), qPrintable(error.text()));
+      }
+    }
   }
 }
 
@@ -42,6 +53,7 @@ OutsideWriteNote::~OutsideWriteNote() {
   if (_note.isEmpty()) return;
   try {
     removeFile(_note);
+    removeFolderWhenEmpty(path::dirname(_note));
   } catch (const VanteloError& error) {
     // Left for the next clean-up, which finds its file gone and removes the note.
     qWarning("cannot remove the note %s: %s", qPrintable(_note), qPrintable(error.text()));
@@ -82,6 +94,7 @@ QStringList removeAbandonedOutsideWrites(const QString& root) {
       qWarning("cannot remove the note %s: %s", qPrintable(note), qPrintable(error.text()));
     }
   }
+  removeFolderWhenEmpty(folder.path());
   return removed;
 }
 
