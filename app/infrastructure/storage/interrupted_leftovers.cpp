@@ -29,17 +29,20 @@ QStringList fileNames(const QString& dir) {
   return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
 }
 
+// Every string of every record, and its last path segment: the file names of every path an
+// index mentions and the records' ids (more than the media paths, never less).
 void collectNames(const Json& value, QSet<QString>& names) {
   if (value.is_string()) {
-    names.insert(path::basename(QString::fromStdString(value.get<std::string>())));
+    const QString text = QString::fromStdString(value.get<std::string>());
+    names.insert(text);
+    names.insert(path::basename(text));
   } else if (value.is_array() || value.is_object()) {
     for (const Json& item : value) collectNames(item, names);
   }
 }
 
-// The file names of every path an index mentions (any string of any record: more than the
-// media paths, never less). Absent when the index exists but cannot be read as a list, or when
-// it is missing while its companions say a write of it was under way.
+// What an index mentions (collectNames). Absent when the index exists but cannot be read as a
+// list, or when it is missing while its earlier copy says it was there.
 std::optional<QSet<QString>> namesIn(const QString& root, const QString& index, QSet<QString> names) {
   const QString file = path::join(root, index);
   if (!fs::isFile(file)) {
@@ -100,15 +103,21 @@ void removeUnindexedImports(const QString& root, QStringList& removed) {
   if (named) named = namesIn(root, kTakesIndex, std::move(*named));
   if (!named) return;
 
+  // A file whose pack has a record stays even when the record does not name it (a restore
+  // brings every file of the archive, named or not).
   for (const Candidate& candidate : idle) {
-    if (named->contains(path::basename(candidate.file))) continue;
+    const QString name = path::basename(candidate.file);
+    if (named->contains(name) || named->contains(videoName.match(name).captured(1))) continue;
     // Removed while its lock is held.
     fs::removeFile(candidate.file);
     removed << candidate.file;
   }
   for (const QString& name : coverNames) {
     const QRegularExpressionMatch match = coverName.match(name);
-    if (!match.hasMatch() || named->contains(name) || busyPacks.contains(match.captured(1))) continue;
+    if (!match.hasMatch() || named->contains(name) || named->contains(match.captured(1)) ||
+        busyPacks.contains(match.captured(1))) {
+      continue;
+    }
     const QString file = path::join(covers, name);
     if (fs::removeIfIdle(file)) removed << file;
   }

@@ -13,9 +13,10 @@ namespace vantelo {
 //  - side files of copies (names ending ".partial") in pack_videos, follow_recordings and
 //    pack_covers that nobody holds: every writer of such a file holds its lock (file_lock.h);
 //  - imports that a kill stopped between the video's rename and the index write: a video
-//    pack_videos/pack_<digits>[.<ext>] that neither index names and nobody holds (an import holds
-//    its video until the index names it), and a cover pack_covers/pack_<digits>.jpg that no
-//    index names while no video of that pack is held;
+//    pack_videos/pack_<digits>[.<ext>] of a pack that has no record, that neither index names
+//    and that nobody holds (an import holds its video until the index names it), and a cover
+//    pack_covers/pack_<digits>.jpg of a pack without a record, unnamed, while no video of that
+//    pack is held;
 //  - files written outside the root on its behalf whose writer died (outside_write_note.h).
 // Nothing is removed outside these folders and the notes' files, nothing an index names, and
 // no unindexed video at all when an index cannot be read. The caller holds the library lock,
