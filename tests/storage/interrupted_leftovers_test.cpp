@@ -12,6 +12,8 @@
 #include "core/fs/durable_file.h"
 #include "core/fs/file_lock.h"
 #include "core/fs/outside_write_note.h"
+#include "features/media_library/data/repositories/local_pack_repository.h"
+#include "infrastructure/media/thumbnails/video_thumbnail_service.h"
 #include "infrastructure/storage/interrupted_leftovers.h"
 #include "support/test_support.h"
 
@@ -189,6 +191,36 @@ TEST(OutsideWriteNote, NamesTheFileWhileItIsWrittenAndGoesAfter) {
   }
   EXPECT_FALSE(QFile::exists(note));
   EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+}
+
+// Between the video's rename and the index write, the cover is made: a clean-up that another
+// process runs at that moment sees a video no index names yet.
+class CleanupWhileCovering : public VideoThumbnailService {
+ public:
+  CleanupWhileCovering() : VideoThumbnailService(nullptr) {}
+  QStringList removed;
+  QCoro::Task<std::optional<QString>> generate(QString packId, QString root, QString videoPath) override {
+    removed = removeInterruptedLeftovers(root);
+    if (!QFile::exists(videoPath)) co_return std::nullopt;
+    co_return test::writeFile(root + "/pack_covers/" + packId + ".jpg", "jpeg");
+  }
+};
+
+TEST(InterruptedLeftoversDuringAnImport, TheVideoNotYetIndexedIsHeldAndStays) {
+  QTemporaryDir dir;
+  const QString source = test::writeFile(dir.filePath("dance.mp4"), QByteArray(300000, 'v'));
+  CleanupWhileCovering covers;
+  LocalPackRepository::Options options;
+  options.root = dir.filePath("vantelo");
+  options.thumbnails = &covers;
+  LocalPackRepository packs(options);
+  test::await(packs.load());
+  const DancePack pack = test::await(packs.importVideo(source, "练习"));
+  EXPECT_EQ(covers.removed, QStringList{});
+  EXPECT_EQ(test::readFile(pack.videoPath), QByteArray(300000, 'v'));
+  // Once indexed, the next clean-up keeps it too.
+  EXPECT_EQ(removeInterruptedLeftovers(dir.filePath("vantelo")), QStringList{});
+  EXPECT_TRUE(QFile::exists(pack.videoPath));
 }
 
 }  // namespace
