@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace vantelo;
@@ -36,22 +37,6 @@ TEST(FileLock, AHeldFileIsNotRemovedAndAnIdleOneIs) {
   EXPECT_TRUE(fs::removeIfIdle(file));
   EXPECT_FALSE(QFile::exists(file));
   EXPECT_FALSE(fs::removeIfIdle(file));  // nothing left to remove
-}
-
-TEST(FileLock, AWriterWhoseFileWasRemovedWhileItWaitedWritesANewOne) {
-  QTemporaryDir dir;
-  const QString file = dir.filePath("a.partial");
-  test::writeFile(file, "left by a killed writer");
-  fs::LockedFile cleanup = fs::lockIfIdle(file);
-  ASSERT_TRUE(cleanup.held());
-  ASSERT_EQ(::unlink(QFile::encodeName(file).constData()), 0);
-  cleanup = fs::LockedFile();
-  // The name is free again: the writer gets a file that has it.
-  fs::LockedFile writer = fs::openLockedForWriting(file);
-  ASSERT_TRUE(writer.held());
-  ASSERT_EQ(::write(writer.fd(), "new", 3), 3);
-  writer.close(file);
-  EXPECT_EQ(test::readFile(file), QByteArray("new"));
 }
 
 TEST(FileLock, ACopyHoldsItsTargetWhileItWrites) {
@@ -89,4 +74,17 @@ TEST(FileLock, AFolderCanBeHeld) {
   ASSERT_TRUE(first.held());
   EXPECT_FALSE(fs::lockIfIdle(folder, true).held());
   EXPECT_FALSE(fs::lockIfIdle(dir.filePath("missing"), true).held());
+}
+
+// A caller that locks its file itself before handing it to a copy: the copy writes it (waiting
+// for the lock would wait for the caller forever), and the caller's lock keeps the clean-up off.
+TEST(FileLock, ACopyIntoAFileItsCallerHoldsWritesItWithoutWaiting) {
+  QTemporaryDir dir;
+  const QByteArray bytes = someBytes(100000);
+  const QString source = test::writeFile(dir.filePath("source.bin"), bytes);
+  const QString target = dir.filePath(".copy.partial");
+  fs::LockedFile caller = fs::openLockedForWriting(target, O_EXCL);
+  fs::copyFile(source, target, true);
+  EXPECT_EQ(test::readFile(target), bytes);
+  EXPECT_FALSE(fs::removeIfIdle(target));
 }

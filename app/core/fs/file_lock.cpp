@@ -41,11 +41,15 @@ bool samePlace(int fd, const QByteArray& native) {
   return open.st_nlink > 0 && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
-int lockWaiting(int fd) {
-  for (;;) {
-    if (::flock(fd, LOCK_EX) == 0) return 0;
-    if (errno != EINTR) return errno;
+// Tries the lock a few times, a millisecond apart: a clean-up keeps it only for the moment it
+// takes to remove the file. False when another holder keeps it longer.
+bool lockSoon(int fd) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    ::usleep(1000);
   }
+  return false;
 }
 
 }  // namespace
@@ -55,10 +59,10 @@ LockedFile openLockedForWriting(const QString& path, int flags) {
   for (;;) {
     LockedFile file(::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644));
     if (!file.held()) throwErrno(QStringLiteral("Cannot create file"), path);
-    if (const int err = lockWaiting(file.fd()); err != 0) {
-      errno = err;
-      throwErrno(QStringLiteral("Cannot lock file"), path);
-    }
+    // Not had: another holder keeps the file, which protects it from the clean-up just as well
+    // (a caller that locked its file before handing it to a copy; waiting for the lock would
+    // wait for ourselves).
+    lockSoon(file.fd());
     // A clean-up may have taken the lock between the open and the lock and removed the file:
     // writing on would fill a file without a name.
     if (!samePlace(file.fd(), native)) continue;

@@ -30,9 +30,12 @@ class LockedFile {
 };
 
 // Opens `path` for writing (created with `flags` added to O_WRONLY | O_CREAT, for example
-// O_EXCL), takes its exclusive lock, waiting for a clean-up that holds it, and truncates it. A
-// file that a clean-up removed while this waited is opened again, so the lock is always on the
-// file that `path` names. Fails with a FileSystemError.
+// O_EXCL), takes its exclusive lock and truncates it. A clean-up holds a lock only for the
+// moment it takes to remove the file: a file that a clean-up removed meanwhile is opened again,
+// so the file written is always the one `path` names. When another holder keeps the lock longer
+// (a caller that locked the file itself before handing it on), the file is written without
+// this object's lock: that holder protects it already, and waiting would never end. Fails with
+// a FileSystemError.
 LockedFile openLockedForWriting(const QString& path, int flags = 0);
 
 // Opens `path` (a file, or with `folder` a folder; links are not followed) and takes its
