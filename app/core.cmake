@@ -9,6 +9,8 @@ vantelo_area_library(vantelo_core
     core/channel/method_channel.cpp
     core/fs/durable_file.cpp
     core/fs/file_copy.cpp
+    core/fs/file_lock.cpp
+    core/fs/outside_write_note.cpp
     core/fs/paths.cpp
     core/fs/library_bounds.cpp
   LIBS

@@ -4,6 +4,7 @@ vantelo_area_library(vantelo_storage
   SOURCES
     infrastructure/storage/atomic_file_ops.cpp
     infrastructure/storage/atomic_json_store.cpp
+    infrastructure/storage/interrupted_leftovers.cpp
     infrastructure/storage/owned_media_path.cpp
     infrastructure/storage/storage_root.cpp
     infrastructure/media/thumbnails/video_thumbnail_service.cpp

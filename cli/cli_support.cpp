@@ -1,6 +1,9 @@
 #include "cli_support.h"
 
+#include "cli_await.h"
 #include "core/errors.h"
+#include "features/library_backup/library_backup_service.h"
+#include "infrastructure/storage/storage_root.h"
 
 #include <cstdio>
 
@@ -13,6 +16,13 @@ std::optional<QString> takeRootOption(QStringList& args) {
   QString root = args.at(at + 1);
   args.remove(at, 2);
   return root;
+}
+
+QString openLibrary(const std::optional<QString>& root) {
+  const QString folder = storageRootOr(root.value_or(QString()));
+  LibraryBackupService service(folder);
+  awaitTask(service.settleInterruptedWork());
+  return folder;
 }
 
 void printOut(const QString& line) {

@@ -10,6 +10,12 @@ namespace vantelo::cli {
 // Throws ArgumentError when --root has no value.
 std::optional<QString> takeRootOption(QStringList& args);
 
+// Opens the library at `root` (absent: the normal storage root) the way the program's start
+// does, before a command reads or changes it: settles an interrupted restore, then removes what
+// interrupted work left. Returns the library folder (absolute, normalised). Throws what the
+// recovery throws (a LibraryBackupException); the command must not run then.
+QString openLibrary(const std::optional<QString>& root);
+
 // Writes a line to standard output / standard error as UTF-8.
 void printOut(const QString& line);
 void printErr(const QString& line);

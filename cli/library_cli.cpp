@@ -5,8 +5,8 @@
 //   library rename PACK_ID TITLE          prints the renamed pack
 //   library delete [--keep-takes] PACK_ID removes the pack (and its takes' records; their
 //                                         recordings too unless --keep-takes)
-// Every command takes --root DIR (default: the normal storage root). Errors: their text on
-// stderr, exit status 2.
+// Every command takes --root DIR (default: the normal storage root) and opens the library as the
+// program's start does (cli::openLibrary). Errors: their text on stderr, exit status 2.
 #include <QStringList>
 #include <exception>
 
@@ -45,6 +45,10 @@ int run(QStringList args) {
   const std::optional<QString> root = cli::takeRootOption(args);
   if (args.isEmpty()) return cli::usageError(QString::fromLatin1(kUsage));
   const QString command = args.takeFirst();
+  static const QStringList kCommands{QStringLiteral("list"), QStringLiteral("import"), QStringLiteral("rename"),
+                                     QStringLiteral("delete")};
+  if (!kCommands.contains(command)) return cli::usageError(QString::fromLatin1(kUsage));
+  cli::openLibrary(root);
 
   // No host in a command-line process: covers are not made (the application adds them later).
   VideoThumbnailService thumbnails(nullptr);

@@ -46,7 +46,7 @@ VanteloApplication::~VanteloApplication() = default;
 QCoro::Task<void> VanteloApplication::recoverInterruptedRestore(LocalPackRepository* packs) {
   const QString root = co_await packs->storageDirectory(false);
   LibraryBackupService service(root);
-  co_await service.recoverInterruptedRestore();
+  co_await service.settleInterruptedWork();
 }
 
 VanteloApp* VanteloApplication::createRoot(QWidget* parent) {

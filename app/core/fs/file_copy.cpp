@@ -15,6 +15,7 @@
 
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
+#include "core/fs/file_lock.h"
 
 namespace vantelo::fs {
 
@@ -154,39 +155,50 @@ void plainCopy(int in, int out, const QString& source, const std::function<void(
 
 }  // namespace
 
-void copyFile(const QString& source, const QString& target, bool sync,
-              const std::function<void(qint64)>& progress) {
+namespace {
+
+// The copy itself: the target is created or truncated under its exclusive lock, which the
+// returned file still holds (content flushed when `sync`).
+LockedFile copyLocked(const QString& source, const QString& target, bool sync,
+                      const std::function<void(qint64)>& progress) {
   FdGuard in{::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC)};
   if (in.fd < 0) throwErrno(QStringLiteral("Cannot open file"), source);
   struct stat st{};
   if (::fstat(in.fd, &st) != 0) throwErrno(QStringLiteral("Cannot read file"), source);
   if (!S_ISREG(st.st_mode)) throw FileSystemError(QStringLiteral("Not a regular file"), source, EINVAL);
 
-  FdGuard out{::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
-  if (out.fd < 0) throwErrno(QStringLiteral("Cannot create file"), target);
+  // Locked while it is written: a clean-up of interrupted work removes only unlocked copies.
+  LockedFile out = openLockedForWriting(target);
 
   // A reflink shares the blocks: instant on file systems that support it.
-  if (::ioctl(out.fd, FICLONE, in.fd) == 0) {
+  if (::ioctl(out.fd(), FICLONE, in.fd) == 0) {
     if (progress) progress(st.st_size);
-  } else if (sync && st.st_size >= 2 * kWritebackStep && twoStreamCopy(in.fd, out.fd, st.st_size, source, progress)) {
+  } else if (sync && st.st_size >= 2 * kWritebackStep && twoStreamCopy(in.fd, out.fd(), st.st_size, source, progress)) {
     // Copied as two streams.
-  } else if (!kernelCopy(in.fd, out.fd, st.st_size, source, progress, sync)) {
-    if (::lseek(in.fd, 0, SEEK_SET) < 0 || ::ftruncate(out.fd, 0) != 0 || ::lseek(out.fd, 0, SEEK_SET) < 0) {
+  } else if (!kernelCopy(in.fd, out.fd(), st.st_size, source, progress, sync)) {
+    if (::lseek(in.fd, 0, SEEK_SET) < 0 || ::ftruncate(out.fd(), 0) != 0 || ::lseek(out.fd(), 0, SEEK_SET) < 0) {
       throwErrno(QStringLiteral("Cannot copy file"), source);
     }
-    plainCopy(in.fd, out.fd, source, progress);
+    plainCopy(in.fd, out.fd(), source, progress);
   }
-  if (sync && ::fsync(out.fd) != 0) throwErrno(QStringLiteral("Cannot flush file"), target);
-  const int fd = out.fd;
-  out.fd = -1;
-  if (::close(fd) != 0) throwErrno(QStringLiteral("Cannot close file"), target);
+  if (sync && ::fsync(out.fd()) != 0) throwErrno(QStringLiteral("Cannot flush file"), target);
+  return out;
 }
 
-void copyFileAtomically(const QString& source, const QString& target, const QString& sidePath) {
+}  // namespace
+
+void copyFile(const QString& source, const QString& target, bool sync,
+              const std::function<void(qint64)>& progress) {
+  LockedFile out = copyLocked(source, target, sync, progress);
+  out.close(target);
+}
+
+LockedFile copyFileAtomically(const QString& source, const QString& target, const QString& sidePath) {
   const QString side = sidePath.isEmpty() ? target + QStringLiteral(".partial") : sidePath;
   try {
-    copyFile(source, side, true);
+    LockedFile copy = copyLocked(source, side, true, {});
     renameDurably(side, target);
+    return copy;
   } catch (...) {
     ::unlink(QFile::encodeName(side).constData());
     throw;

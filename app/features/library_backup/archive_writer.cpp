@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "features/library_backup/backup_constants.h"
+#include "core/fs/file_lock.h"
 #include "features/library_backup/backup_failure.h"
 #include "features/library_backup/backup_manifest.h"
 #include "features/library_backup/logical_path.h"
@@ -15,13 +16,12 @@
 namespace vantelo::backup {
 
 ArchiveWriter::ArchiveWriter(QString path) : _path(std::move(path)) {
-  _fd = ::open(QFile::encodeName(_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (_fd < 0) throwErrno(QStringLiteral("Cannot create file"), _path);
+  // Locked while it is written, so that a clean-up in another process leaves it alone.
+  _file = fs::openLockedForWriting(_path, O_EXCL);
+  _fd = _file.fd();
 }
 
-ArchiveWriter::~ArchiveWriter() {
-  if (_fd >= 0) ::close(_fd);
-}
+ArchiveWriter::~ArchiveWriter() = default;
 
 void ArchiveWriter::writeHeader(const QByteArray& manifest) {
   const QByteArray header = archiveHeader(manifest.size());
@@ -87,9 +87,6 @@ QString ArchiveWriter::appendFile(const QString& root, const InventoryEntry& ent
 
 void ArchiveWriter::finish() {
   if (::fsync(_fd) != 0) throwErrno(QStringLiteral("Cannot flush file"), _path);
-  const int fd = _fd;
-  _fd = -1;
-  if (::close(fd) != 0) throwErrno(QStringLiteral("Cannot close file"), _path);
 }
 
 }  // namespace vantelo::backup

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "core/fs/file_lock.h"
 #include "features/library_backup/digest_pump.h"
 #include "features/library_backup/library_inventory.h"
 
@@ -28,12 +29,14 @@ class ArchiveWriter {
   QString appendFile(const QString& root, const InventoryEntry& entry);
   // Writes `manifest` over the one writeHeader() wrote; it must have the same length.
   void rewriteManifest(const QByteArray& manifest);
-  // Flushes the archive to disk and closes it.
+  // Flushes the archive to disk. The file stays open and locked until the writer goes, so that
+  // it is renamed into place while still locked.
   void finish();
 
  private:
   QString _path;
-  int _fd = -1;
+  fs::LockedFile _file;
+  int _fd = -1;  // _file's descriptor
   qint64 _manifestSize = -1;
   DigestPump _pump;
 };

@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
+#include "core/fs/outside_write_note.h"
 #include "core/fs/paths.h"
 #include "features/library_backup/archive_writer.h"
 #include "features/library_backup/backup_constants.h"
@@ -61,7 +62,11 @@ QString exportLibrary(const QString& root, const QString& target) {
   LibrarySnapshot snapshot = takeSnapshot(root, false);
 
   fs::createDirectories(path::dirname(resolved));
-  const QString partial = resolved + u'.' + secureToken() + QStringLiteral(".partial");
+  const QString token = secureToken();
+  const QString partial = resolved + u'.' + token + QStringLiteral(".partial");
+  // Named in the library until it is renamed or removed: a killed export's partial file lies
+  // beside the target, where only this note lets the next start find it.
+  const fs::OutsideWriteNote note(root, token, partial);
   std::optional<ArchiveWriter> writer;
   try {
     writer.emplace(partial);
@@ -86,10 +91,11 @@ QString exportLibrary(const QString& root, const QString& target) {
       fail("target_changed", QStringLiteral("目标文件已出现，请重新选择位置"));
     }
     fs::renameDurably(partial, resolved);
-  } catch (...) {
-    const bool opened = writer.has_value();
     writer.reset();
-    if (opened) ::unlink(QFile::encodeName(partial).constData());
+  } catch (...) {
+    // Removed while still locked, so no clean-up elsewhere takes it in between.
+    if (writer.has_value()) ::unlink(QFile::encodeName(partial).constData());
+    writer.reset();
     throw;
   }
   return resolved;

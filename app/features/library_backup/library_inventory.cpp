@@ -42,6 +42,8 @@ struct Walker {
         continue;
       }
       if (!S_ISREG(st.st_mode)) continue;
+      // A copy still being written, or left by one that was killed, is no part of the library.
+      if (name.endsWith(QStringLiteral(".partial"))) continue;
       if (!isLogicalPath(rel)) failInvalidBackup(QStringLiteral("备份包含无效或越界路径"));
       out->push_back(InventoryEntry{rel, st.st_size, Sha256Digest::zeroHex(), fileIdentity(st)});
     }

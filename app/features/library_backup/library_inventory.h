@@ -29,8 +29,9 @@ struct InventoryEntry {
 // The identity of an open file, in the form the inventory records.
 FileIdentity fileIdentity(const struct stat& st);
 
-// Lists pack_videos, follow_recordings and pack_covers recursively without following links;
-// sorted by path (UTF-16 code units). Fails on a link ("媒体目录包含符号链接，未打包库外文件"),
+// Lists pack_videos, follow_recordings and pack_covers recursively without following links,
+// leaving out side files of unfinished copies (names ending ".partial"); sorted by path (UTF-16
+// code units). Fails on a link ("媒体目录包含符号链接，未打包库外文件"),
 // a path that is not logical ("备份包含无效或越界路径") and paths equal after lower-casing
 // ("媒体文件存在大小写冲突"). Digests are streamed when `withDigests`. Blocks.
 std::vector<InventoryEntry> takeInventory(const QString& root, bool withDigests);

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
 #include "core/fs/library_bounds.h"
+#include "core/fs/file_lock.h"
 #include "core/fs/paths.h"
 #include "features/library_backup/archive_reader.h"
 #include "features/library_backup/backup_constants.h"
@@ -42,9 +43,13 @@ void makeFolder(const QString& dir) {
 
 // Steps 2–11 of a restore: everything up to the commit, all of it in the staging folder.
 void stageRestore(const QString& root, const QString& file, const BackupArchive& archive, const MergePlan& plan,
-                  const QString& stage, bool hadRoot, const IndexSignatures& before) {
+                  const QString& stage, bool hadRoot, const IndexSignatures& before, fs::LockedFile& stageLock) {
   fs::createDirectories(path::dirname(root));
   makeFolder(stage);
+  // Held for the whole restore: the clean-up of interrupted work removes a staging folder only
+  // when nobody holds it.
+  stageLock = fs::lockIfIdle(stage, true);
+  if (!stageLock.held()) throw FileSystemError(QStringLiteral("Cannot lock folder"), stage);
   if (hadRoot) cloneFolderContents(root, stage);
   readPayload(file, archive, stage, plan.reusable);
   writeStagedIndex(stage, kPacksIndex, plan.mergedPacks);
@@ -97,9 +102,10 @@ void restoreArchive(const QString& root, const QString& file) {
   const QString previous = paths.previous(token);
   const bool hadRoot = entryExists(root);
   bool stageCreated = false;
+  fs::LockedFile stageLock;
   try {
     stageCreated = !entryExists(stage);
-    stageRestore(root, file, archive, plan, stage, hadRoot, before);
+    stageRestore(root, file, archive, plan, stage, hadRoot, before, stageLock);
 
     // The commit: two folder renames, each recorded in the journal first.
     RestoreJournal journal{paths.rootName(), token, hadRoot, RestorePhase::Prepared};

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <memory>
 
 #include <qcoro/qcorofuture.h>
 
@@ -37,15 +38,17 @@ QString videoExtension(const QString& source) {
 
 // Copies a source video into the library: complete and flushed before it takes its name, so the
 // index never refers to a video a crash or power loss could leave truncated. A target that would
-// lie outside the root is refused before anything is created.
-QCoro::Task<void> copyVideo(QString source, QString target, QString root) {
+// lie outside the root is refused before anything is created. The answer holds the new file's
+// lock: kept until the index names the file, it tells the clean-up of another process that this
+// unindexed video is still being imported, not left by a killed import.
+QCoro::Task<std::shared_ptr<fs::LockedFile>> copyVideo(QString source, QString target, QString root) {
   auto copy = [source, target, root]() {
     requireInsideRoot(root, target);
     if (!fs::isFile(source)) throw StateError(sourceMissing(source));
     fs::createDirectories(path::dirname(target));
-    fs::copyFileAtomically(source, target);
+    return std::make_shared<fs::LockedFile>(fs::copyFileAtomically(source, target));
   };
-  co_await runOnWorker(std::move(copy));
+  co_return co_await runOnWorker(std::move(copy));
 }
 
 QCoro::Task<void> createFolder(QString dir) {
@@ -305,7 +308,8 @@ QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QStr
   _idsInUse.insert(id);
   try {
     const QString target = path::join(videos, id + videoExtension(sourcePath));
-    co_await copyVideo(sourcePath, target, root);
+    // Held until the index write below has finished (or failed).
+    const std::shared_ptr<fs::LockedFile> importing = co_await copyVideo(sourcePath, target, root);
     std::optional<QString> cover;
     if (_options.thumbnails) cover = co_await _options.thumbnails->generate(id, root, target);
     const QString trimmed = title.trimmed();
