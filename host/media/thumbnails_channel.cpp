@@ -4,7 +4,7 @@
 #include "media/channel_arguments.h"
 #include "media/media_channels.h"
 #include "media/media_error.h"
-#include "media/video_probe.h"
+#include "media/video_file_probe.h"
 #include "media/video_thumbnail_bridge.h"
 
 namespace vantelo::media {
@@ -19,7 +19,7 @@ QCoro::Task<QVariant> probeVideo(QVariant arguments) {
   try {
     // A named callable: GCC 12 destroys the captures of a lambda temporary inside a co_await
     // expression twice.
-    auto check = [videoPath = *videoPath] { VideoProbe::check(videoPath); };
+    auto check = [videoPath = *videoPath] { VideoFileProbe::check(videoPath); };
     co_await runOnWorker(std::move(check));
   } catch (const MediaError& error) {
     failure = error.message();

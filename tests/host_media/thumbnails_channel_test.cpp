@@ -12,7 +12,7 @@
 #include "core/errors.h"
 #include "media/media_channels.h"
 #include "media/media_error.h"
-#include "media/video_probe.h"
+#include "media/video_file_probe.h"
 #include "media_fixtures.h"
 #include "support/test_support.h"
 
@@ -291,13 +291,13 @@ class VideoProbeLimitsTest : public ::testing::TestWithParam<ProbeLimitCase> {};
 // A file that would need more reading than allowed is refused as too costly rather than read on.
 TEST_P(VideoProbeLimitsTest, StopsAtTheLimit) {
   try {
-    media::VideoProbe::check(mediaFixtures().landscape, GetParam().limits);
+    media::VideoFileProbe::check(mediaFixtures().landscape, GetParam().limits);
     ADD_FAILURE() << "the probe went past its limit";
   } catch (const media::MediaError& error) {
-    EXPECT_EQ(error.domain(), QStringLiteral("VideoProbe"));
-    EXPECT_EQ(error.code(), media::VideoProbe::kTooCostly);
+    EXPECT_EQ(error.domain(), QStringLiteral("VideoFileProbe"));
+    EXPECT_EQ(error.code(), media::VideoFileProbe::kTooCostly);
   }
-  EXPECT_NO_THROW(media::VideoProbe::check(mediaFixtures().landscape)) << "within the usual limits it plays";
+  EXPECT_NO_THROW(media::VideoFileProbe::check(mediaFixtures().landscape)) << "within the usual limits it plays";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -19,9 +19,9 @@ struct VideoProbeLimits {
   std::chrono::milliseconds maxTime{8000};
 };
 
-class VideoProbe {
+class VideoFileProbe {
  public:
-  // Returns when the file holds a playable video. Throws MediaError (domain "VideoProbe") with
+  // Returns when the file holds a playable video. Throws MediaError (domain "VideoFileProbe") with
   // one of the numbered conditions below, or the failure passed on from FFmpeg.
   static void check(const QString& path, const VideoProbeLimits& limits = {});
 

@@ -1,4 +1,4 @@
-#include "media/video_probe.h"
+#include "media/video_file_probe.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,9 +22,9 @@ namespace vantelo::media {
 
 namespace {
 
-const QString kDomain = QStringLiteral("VideoProbe");
+const QString kDomain = QStringLiteral("VideoFileProbe");
 
-[[noreturn]] void fail(int code) { throw MediaError(kDomain, code, VideoProbe::messageFor(code)); }
+[[noreturn]] void fail(int code) { throw MediaError(kDomain, code, VideoFileProbe::messageFor(code)); }
 
 using Clock = std::chrono::steady_clock;
 
@@ -82,7 +82,7 @@ using IoContextPtr = std::unique_ptr<AVIOContext, IoContextFreer>;
 
 // Passes an FFmpeg failure on, or the exceeded limits when they caused it.
 [[noreturn]] void failWith(int rc, const BoundedFile& file) {
-  if (file.exhausted) fail(VideoProbe::kTooCostly);
+  if (file.exhausted) fail(VideoFileProbe::kTooCostly);
   throwFfmpegError(rc);
 }
 
@@ -126,13 +126,13 @@ void decodeOneFrame(AVFormatContext* format, int index, BoundedFile& file) {
     if (rc == 0) return;
     if (rc == AVERROR_EOF) failWith(lastError, file);
     if (rc != AVERROR(EAGAIN)) lastError = rc;
-    if (file.overLimits()) fail(VideoProbe::kTooCostly);
+    if (file.overLimits()) fail(VideoFileProbe::kTooCostly);
   }
 }
 
 }  // namespace
 
-QString VideoProbe::messageFor(int code) {
+QString VideoFileProbe::messageFor(int code) {
   switch (code) {
     case kMissing: return QStringLiteral("文件不存在");
     case kNotRegular: return QStringLiteral("不是普通文件");
@@ -144,7 +144,7 @@ QString VideoProbe::messageFor(int code) {
   }
 }
 
-void VideoProbe::check(const QString& path, const VideoProbeLimits& limits) {
+void VideoFileProbe::check(const QString& path, const VideoProbeLimits& limits) {
   static std::once_flag quiet;
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 
