@@ -12,12 +12,15 @@
 
 #include "cli_await.h"
 #include "cli_support.h"
+#include "core/channel/channel_registry.h"
 #include "core/errors.h"
 #include "core/fs/paths.h"
 #include "core/json/json_io.h"
 #include "features/media_library/data/repositories/local_pack_repository.h"
 #include "features/recording/data/local_take_repository.h"
+#include "infrastructure/media/probe/channel_video_probe.h"
 #include "infrastructure/media/thumbnails/video_thumbnail_service.h"
+#include "media/media_channels.h"
 
 namespace vantelo {
 
@@ -52,9 +55,13 @@ int run(QStringList args) {
 
   // No host in a command-line process: covers are not made (the application adds them later).
   VideoThumbnailService thumbnails(nullptr);
+  // A picked video is checked by the host's own handler, as in the application.
+  ChannelRegistry hostMedia;
+  media::registerThumbnailsChannel(hostMedia);
   LocalPackRepository::Options options;
   options.root = root;
   options.thumbnails = &thumbnails;
+  options.videoProbe = channelVideoProbe(&hostMedia);
   LocalPackRepository packs(options);
 
   if (command == QStringLiteral("list")) {

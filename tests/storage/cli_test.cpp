@@ -1,4 +1,6 @@
 // vantelo-cli's library and takes groups, run as a user would run them.
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -6,6 +8,7 @@
 
 #include "core/json/json_io.h"
 #include "features/recording/data/take_recovery_note.h"
+#include "media_fixtures.h"
 #include "support/test_support.h"
 
 using namespace vantelo;
@@ -39,14 +42,16 @@ TEST_F(Cli, ListsImportsRenamesAndDeletesPacks) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "[]");
 
-  const QString video = test::writeFile(dir.filePath("in/Solo.MOV"), "moves");
+  const QString video = dir.filePath("in/Solo.MOV");
+  QDir().mkpath(dir.filePath("in"));
+  ASSERT_TRUE(QFile::copy(test::mediaFixtures().landscape, video));
   r = cli({"library", "import", "--title", "  独舞  ", video});
   ASSERT_EQ(r.status, 0) << r.err.toStdString();
   const Json pack = json(r.out);
   const QString id = qstr(pack["id"].get<std::string>());
   EXPECT_EQ(pack["title"], "独舞");
   EXPECT_EQ(qstr(pack["videoPath"].get<std::string>()), root + "/pack_videos/" + id + ".MOV");
-  EXPECT_EQ(test::readFile(root + "/pack_videos/" + id + ".MOV"), QByteArray("moves"));
+  EXPECT_EQ(test::readFile(root + "/pack_videos/" + id + ".MOV"), test::readFile(video));
 
   r = cli({"library", "list"});
   ASSERT_EQ(r.status, 0);

@@ -15,6 +15,7 @@
 #include "core/time/clock.h"
 #include "features/media_library/data/repositories/legacy_library_migration.h"
 #include "features/media_library/data/repositories/missing_video_repair.h"
+#include "features/media_library/data/repositories/video_source_check.h"
 #include "infrastructure/media/thumbnails/video_thumbnail_service.h"
 #include "infrastructure/storage/storage_root.h"
 
@@ -301,6 +302,7 @@ QCoro::Task<std::optional<DancePack>> LocalPackRepository::rename(QString packId
 
 QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QString title) {
   _assertWritable();
+  co_await checkVideoSource(sourcePath, _options.videoProbe);
   const QString root = co_await storageDirectory();
   const QString videos = path::join(root, kVideos);
   co_await createFolder(videos);
@@ -348,6 +350,7 @@ QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QStr
 QCoro::Task<DancePack> LocalPackRepository::attachAngle(QString label, QString packId, QString sourcePath) {
   const std::optional<DancePack> pack = byId(packId);
   if (!pack) throw StateError(packMissing(packId));
+  co_await checkVideoSource(sourcePath, _options.videoProbe);
   const QString root = co_await storageDirectory();
   const QString videos = path::join(root, kVideos);
   co_await createFolder(videos);
@@ -439,6 +442,7 @@ QCoro::Task<DancePack> LocalPackRepository::relocateMainVideo(QString packId, QS
   _assertWritable();
   const std::optional<DancePack> pack = byId(packId);
   if (!pack) throw StateError(packMissing(packId));
+  co_await checkVideoSource(sourcePath, _options.videoProbe);
   const QString root = co_await storageDirectory();
   const QString videos = path::join(root, kVideos);
   co_await createFolder(videos);

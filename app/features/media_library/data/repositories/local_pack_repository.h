@@ -15,6 +15,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "core/ports/video_probe.h"
 #include "features/media_library/data/repositories/index_prefetch.h"
 #include "features/media_library/domain/entities/dance_pack.h"
 #include "infrastructure/storage/atomic_json_store.h"
@@ -32,6 +33,9 @@ class LocalPackRepository : public QObject {
     std::optional<QString> root;
     // Covers; null: packs get no cover.
     VideoThumbnailService* thumbnails = nullptr;
+    // Asked whether a picked video can be played before it is copied in (import, relocation,
+    // angles); unset: only the file checks apply (see video_source_check.h).
+    VideoProbe videoProbe;
     // File operations of the index writer (tests inject failures).
     std::shared_ptr<AtomicFileOps> fileOps = AtomicFileOps::real();
   };
