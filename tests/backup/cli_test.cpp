@@ -9,6 +9,7 @@
 #include "backup_fixture.h"
 #include "features/library_backup/library_backup_service.h"
 #include "features/library_backup/restore_paths.h"
+#include "media_fixtures.h"
 #include "support/test_support.h"
 
 using namespace vantelo;
@@ -149,11 +150,14 @@ TEST_P(CliAfterKilledRestore, TheCommandFirstSettlesTheRestoreAndSeesTheUsersLib
   killRestoreAt("root_moved");
   ASSERT_FALSE(QFileInfo::exists(_target)) << "the kill should leave the library folder moved aside";
 
+  // A real video to import: the import opens what it is given as a video first.
+  const QString newDance = out("new dance.mp4");
+  ASSERT_TRUE(QFile::copy(vantelo::test::mediaFixtures().landscape, newDance));
   QStringList args;
   for (const QString& arg : c.args) {
     args << QString(arg)
                 .replace("%A", _archive)
-                .replace("%S", writeBytes(out("new dance.mp4"), contentBytes(40000, 9)))
+                .replace("%S", newDance)
                 .replace("%O", out("again.vantelobackup"));
   }
   const CliRun run = tool(args);
