@@ -8,7 +8,8 @@
 namespace vantelo {
 
 // The part of the picture a stage transform shows, in picture fractions ((0,0)–(1,1) is the
-// whole picture): 1/zoom of each side around the focus point, kept inside the picture.
+// whole picture): the transform's crop when it has one, else 1/zoom of each side around the
+// focus point, kept inside the picture.
 QRectF stageSourceRect(const VideoStageTransform& transform);
 
 // A rotation tag in degrees clockwise, as one of 0, 90, 180 or 270 (the nearest quarter turn;

@@ -84,3 +84,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, QuarterTurnTest,
 
 }  // namespace
 }  // namespace vantelo
+
+namespace vantelo {
+namespace {
+
+// The stage's own crop (the part of the picture its video view covers) wins over zoom and
+// focus, kept inside the picture.
+TEST(StageGeometry, TheStagesCropIsDrawnAsGiven) {
+  VideoStageTransform transform;
+  transform.zoom = 2.0;
+  transform.focus = QPointF(0.5, 0.5);
+  transform.crop = QRectF(0.125, 0.25, 0.75, 0.5);
+  EXPECT_EQ(stageSourceRect(transform), QRectF(0.125, 0.25, 0.75, 0.5));
+  transform.crop = QRectF(0.5, -0.25, 0.75, 0.5);
+  EXPECT_EQ(stageSourceRect(transform), QRectF(0.5, 0.0, 0.5, 0.25));
+}
+
+}  // namespace
+}  // namespace vantelo
