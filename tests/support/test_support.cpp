@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <ctime>
 #include <stdexcept>
 
 namespace vantelo::test {
@@ -22,5 +23,23 @@ QByteArray readFile(const QString& path) {
 }
 
 QString binDir() { return qEnvironmentVariable("VANTELO_TEST_BIN_DIR"); }
+
+ScopedZone::ScopedZone(const QString& zone) : _oldTz(qgetenv("TZ")), _hadTz(qEnvironmentVariableIsSet("TZ")) {
+  qputenv("TZ", zone.toUtf8());
+  ::tzset();
+}
+
+ScopedZone::~ScopedZone() {
+  if (_hadTz) {
+    qputenv("TZ", _oldTz);
+  } else {
+    qunsetenv("TZ");
+  }
+  ::tzset();
+}
+
+bool ScopedZone::available(const QString& zone) {
+  return QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/") + zone);
+}
 
 }  // namespace vantelo::test

@@ -19,4 +19,19 @@ QByteArray readFile(const QString& path);
 // Build folder of the project (for helper executables).
 QString binDir();
 
+// Sets the local time zone (TZ) for the life of the object and restores it afterwards.
+class ScopedZone {
+ public:
+  explicit ScopedZone(const QString& zone);
+  ~ScopedZone();
+  ScopedZone(const ScopedZone&) = delete;
+  ScopedZone& operator=(const ScopedZone&) = delete;
+  // Whether the system has the zone's data (tests skip zones it lacks).
+  static bool available(const QString& zone);
+
+ private:
+  QByteArray _oldTz;
+  bool _hadTz = false;
+};
+
 }  // namespace vantelo::test
