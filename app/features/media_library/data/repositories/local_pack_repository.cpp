@@ -182,13 +182,16 @@ QCoro::Task<void> LocalPackRepository::_readIndex(QString root) {
     throw;
   }
   _packs = result ? *result : QList<DancePack>();
+  _indexFound = result.has_value();
   _indexUnreadable = false;
 }
 
 QCoro::Task<void> LocalPackRepository::load() {
   const QString root = co_await storageDirectory();
   co_await _readIndex(root);
-  if (_packs.isEmpty()) {
+  // Only a library that never had an index takes the old one in: an index holding "[]" is a
+  // library whose packs were all deleted, and they must not come back.
+  if (!_indexFound) {
     const bool migrated = co_await _migrateFromLegacyRoots(root);
     if (migrated) co_await _readIndex(root);
   }
