@@ -4,11 +4,9 @@
 //   backup inspect ARCHIVE   checks the archive, prints the preview as one JSON object
 //   backup restore ARCHIVE   merges the archive into the library
 //   backup recover           settles an interrupted restore, prints true or false
-// All take --root DIR (default: the documents folder's "vantelo"). A LibraryBackupException is
-// printed to stderr as "code: message" with exit status 2.
+// All take --root DIR (default: the documents folder's "vantelo"). Every failure is printed to
+// stderr as "code: message" with exit status 2 (a LibraryBackupException keeps its own code).
 #include <QCoreApplication>
-#include <QDir>
-#include <QStandardPaths>
 
 #include "cli_await.h"
 #include "cli_support.h"
@@ -19,10 +17,6 @@
 namespace {
 
 using vantelo::Json;
-
-QString defaultRoot() {
-  return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("vantelo"));
-}
 
 Json previewJson(const vantelo::BackupPreview& p) {
   Json conflicts = Json::array();
@@ -46,8 +40,9 @@ int usage() {
 }
 
 int run(QStringList args) {
-  const QString root = vantelo::cli::takeRootOption(args).value_or(defaultRoot());
+  const std::optional<QString> rootOption = vantelo::cli::takeRootOption(args);
   if (args.isEmpty()) return usage();
+  const QString root = vantelo::cli::libraryRoot(rootOption);
   const QString command = args.takeFirst();
   vantelo::LibraryBackupService service(root);
   using vantelo::cli::printOut;
@@ -72,8 +67,7 @@ int run(QStringList args) {
 int runCliBackup(const QStringList& args) {
   try {
     return run(args);
-  } catch (const vantelo::LibraryBackupException& error) {
-    vantelo::cli::printErr(error.code() + QStringLiteral(": ") + error.message());
-    return 2;
+  } catch (const std::exception& error) {
+    return vantelo::cli::reportFailure(error);
   }
 }

@@ -5,8 +5,9 @@
 //   library rename PACK_ID TITLE          prints the renamed pack
 //   library delete [--keep-takes] PACK_ID removes the pack (and its takes' records; their
 //                                         recordings too unless --keep-takes)
-// Every command takes --root DIR (default: the normal storage root). Errors: their text on
+// Every command takes --root DIR (default: the normal storage root). Errors: "code: message" on
 // stderr, exit status 2.
+#include <QFileInfo>
 #include <QStringList>
 #include <exception>
 
@@ -64,8 +65,12 @@ int run(QStringList args) {
   if (command == QStringLiteral("import")) {
     const QString title = takeOption(args, QStringLiteral("--title")).value_or(QString());
     if (args.size() != 1) return cli::usageError(QString::fromLatin1(kUsage));
+    const QString source = path::absolute(args.front());
+    if (!QFileInfo(source).isFile()) {
+      throw cli::CliError(QStringLiteral("not_found"), QStringLiteral("源视频不存在：") + source);
+    }
     cli::awaitTask(packs.load());
-    const DancePack pack = cli::awaitTask(packs.importVideo(path::absolute(args.front()), title));
+    const DancePack pack = cli::awaitTask(packs.importVideo(source, title));
     cli::printOut(jsonLine(pack.toJson()));
     return 0;
   }
@@ -73,7 +78,7 @@ int run(QStringList args) {
     if (args.size() != 2) return cli::usageError(QString::fromLatin1(kUsage));
     cli::awaitTask(packs.load());
     const std::optional<DancePack> pack = cli::awaitTask(packs.rename(args[0], args[1]));
-    if (!pack) throw StateError(QStringLiteral("找不到舞段：") + args[0]);
+    if (!pack) throw cli::CliError(QStringLiteral("not_found"), QStringLiteral("找不到舞段：") + args[0]);
     cli::printOut(jsonLine(pack->toJson()));
     return 0;
   }
@@ -82,7 +87,7 @@ int run(QStringList args) {
     if (args.size() != 1) return cli::usageError(QString::fromLatin1(kUsage));
     const QString id = args.front();
     cli::awaitTask(packs.load());
-    if (!packs.byId(id)) throw StateError(QStringLiteral("找不到舞段：") + id);
+    if (!packs.byId(id)) throw cli::CliError(QStringLiteral("not_found"), QStringLiteral("找不到舞段：") + id);
     cli::awaitTask(packs.deletePack(id));
     // As the library screen does: the pack's takes leave the take index right after.
     LocalTakeRepository::Options takeOptions;
@@ -102,7 +107,6 @@ int runCliLibrary(const QStringList& args) {
   try {
     return vantelo::run(args);
   } catch (const std::exception& error) {
-    vantelo::cli::printErr(vantelo::errorText(error));
-    return 2;
+    return vantelo::cli::reportFailure(error);
   }
 }

@@ -24,6 +24,23 @@ QByteArray readFile(const QString& path) {
 
 QString binDir() { return qEnvironmentVariable("VANTELO_TEST_BIN_DIR"); }
 
+ScopedEnv::ScopedEnv(const char* name, const std::optional<QByteArray>& value)
+    : _name(name), _old(qgetenv(name)), _had(qEnvironmentVariableIsSet(name)) {
+  if (value) {
+    qputenv(name, *value);
+  } else {
+    qunsetenv(name);
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (_had) {
+    qputenv(_name, _old);
+  } else {
+    qunsetenv(_name);
+  }
+}
+
 ScopedZone::ScopedZone(const QString& zone) : _oldTz(qgetenv("TZ")), _hadTz(qEnvironmentVariableIsSet("TZ")) {
   qputenv("TZ", zone.toUtf8());
   ::tzset();

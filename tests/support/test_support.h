@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <optional>
 #include "core/async/blocking_wait.h"
 
 namespace vantelo::test {
@@ -18,6 +19,21 @@ QString writeFile(const QString& path, const QByteArray& content);
 QByteArray readFile(const QString& path);
 // Build folder of the project (for helper executables).
 QString binDir();
+
+// Sets (or, with nullopt, removes) an environment variable for the life of the object and
+// restores it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<QByteArray>& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* _name;
+  QByteArray _old;
+  bool _had = false;
+};
 
 // Sets the local time zone (TZ) for the life of the object and restores it afterwards.
 class ScopedZone {
