@@ -119,6 +119,7 @@ QByteArray LocalPackRepository::encodeIndex(const QList<DancePack>& packs) {
   std::vector<std::exception_ptr> errors(static_cast<std::size_t>(parts));
   const auto bounds = [&](qsizetype part) { return std::pair(count * part / parts, count * (part + 1) / parts); };
   std::vector<std::thread> helpers;
+  helpers.reserve(static_cast<std::size_t>(parts));  // no reallocation once threads run
   try {
     for (qsizetype part = 1; part < parts; ++part) {
       helpers.emplace_back([&, part] {
