@@ -10,7 +10,10 @@ vantelo_area_library(vantelo_core
     core/fs/durable_file.cpp
     core/fs/file_copy.cpp
     core/fs/library_lock.cpp
+    core/fs/file_lock.cpp
+    core/fs/outside_write_note.cpp
     core/fs/paths.cpp
+    core/fs/library_bounds.cpp
   LIBS
     Qt6::Core Qt6::Concurrent QCoro6::Core nlohmann_json::nlohmann_json
 )

@@ -1,14 +1,14 @@
 // vantelo-cli takes: the take index from the command line, through the same repository the
-// application uses (interrupted saves are finished first).
+// application uses (the library is opened as the program's start opens it, and interrupted
+// saves are finished first).
 //   takes list PACK_ID    the pack's takes, newest first, as one compact JSON array
-// Takes --root DIR (default: the normal storage root). Errors: their text on stderr, exit 2.
+// Takes --root DIR (default: the normal storage root). Errors: "code: message" on stderr, exit 2.
 #include <QStringList>
 #include <exception>
 
 #include "cli_await.h"
 #include "cli_support.h"
 #include "core/errors.h"
-#include "core/fs/library_lock.h"
 #include "core/json/json_io.h"
 #include "features/recording/data/local_take_repository.h"
 #include "features/recording/data/practice_take_dto.h"
@@ -22,6 +22,7 @@ constexpr const char* kUsage = "usage: vantelo-cli takes list PACK_ID [--root DI
 int run(QStringList args) {
   const std::optional<QString> root = cli::takeRootOption(args);
   if (args.size() != 2 || args[0] != QStringLiteral("list")) return cli::usageError(QString::fromLatin1(kUsage));
+  cli::openLibrary(root);
   LocalTakeRepository::Options options;
   options.root = root;
   LocalTakeRepository takes(options);
@@ -39,11 +40,7 @@ int run(QStringList args) {
 int runCliTakes(const QStringList& args) {
   try {
     return vantelo::run(args);
-  } catch (const vantelo::LibraryBusyError& error) {
-    vantelo::cli::printErr(error.code() + QStringLiteral(": ") + error.message());
-    return 2;
   } catch (const std::exception& error) {
-    vantelo::cli::printErr(vantelo::errorText(error));
-    return 2;
+    return vantelo::cli::reportFailure(error);
   }
 }

@@ -90,23 +90,3 @@ INSTANTIATE_TEST_SUITE_P(Ways, LibraryLockBusy,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-
-namespace {
-
-TEST(InProgressFile, IsLiveOnlyWhileItsWriterHoldsTheMark) {
-  QTemporaryDir dir;
-  const QString partial = dir.filePath(".copy.partial");
-  {
-    const InProgressFile mark(partial);
-    EXPECT_TRUE(QFileInfo::exists(partial));
-    EXPECT_TRUE(InProgressFile::isLive(partial));
-    // Its name is new or it fails: two writers never share one partial file.
-    EXPECT_THROW(InProgressFile{partial}, FileSystemError);
-  }
-  // Left behind by a writer that is gone: a clean-up may take it.
-  EXPECT_TRUE(QFileInfo::exists(partial));
-  EXPECT_FALSE(InProgressFile::isLive(partial));
-  EXPECT_FALSE(InProgressFile::isLive(dir.filePath("none.partial")));
-}
-
-}  // namespace

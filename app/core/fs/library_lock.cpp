@@ -101,33 +101,4 @@ std::chrono::milliseconds LibraryLock::defaultTimeout() { return std::chrono::mi
 
 void LibraryLock::setDefaultTimeout(std::chrono::milliseconds timeout) { defaultTimeoutMs.store(timeout.count()); }
 
-InProgressFile::InProgressFile(const QString& path)
-    : _fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644)) {
-  if (_fd < 0) throwErrno(QStringLiteral("Cannot create file"), path);
-  while (::flock(_fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    const int err = errno;
-    ::close(std::exchange(_fd, -1));
-    throw FileSystemError(QStringLiteral("Cannot mark file as in progress"), path, err);
-  }
-}
-
-InProgressFile::~InProgressFile() {
-  if (_fd >= 0) ::close(_fd);
-}
-
-bool InProgressFile::isLive(const QString& path) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool live = false;
-  for (;;) {
-    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) break;
-    if (errno == EINTR) continue;
-    live = errno == EWOULDBLOCK;
-    break;
-  }
-  ::close(fd);
-  return live;
-}
-
 }  // namespace vantelo

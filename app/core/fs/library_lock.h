@@ -8,7 +8,8 @@
 // holding it (the second attempt waits for the first and ends busy).
 //
 // Hold it only for short spans: renaming finished media into place and writing the indexes.
-// Long copies run before it is taken, into uniquely named partial files.
+// Long copies run before it is taken, into uniquely named partial files that their writer holds
+// locked (fs::openLockedForWriting) until they are in place and indexed.
 //
 // The lock file is never deleted: removing it while another process waits on its open file
 // would let two holders lock two different files.
@@ -66,25 +67,6 @@ class LibraryLock {
   explicit LibraryLock(int fd) : _fd(fd) {}
   // The locked descriptor, or -1 when another holder has the lock.
   static int _tryLock(const QString& root);
-  int _fd = -1;
-};
-
-// Marks a file as being written, for as long as this object lives, with an flock on it: the
-// partial copies that are made without the library lock (long video copies) carry this mark, so
-// that a clean-up of left-over partial files can tell a live copy from one an interrupted
-// process left behind (see isLive). Creates the file exclusively: its name must be new.
-class InProgressFile {
- public:
-  // Throws a FileSystemError when the file exists or cannot be created.
-  explicit InProgressFile(const QString& path);
-  ~InProgressFile();
-  InProgressFile(const InProgressFile&) = delete;
-  InProgressFile& operator=(const InProgressFile&) = delete;
-
-  // True while some process holds the mark on `path` (a clean-up must leave it alone).
-  static bool isLive(const QString& path);
-
- private:
   int _fd = -1;
 };
 

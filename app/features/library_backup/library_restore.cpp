@@ -6,6 +6,8 @@
 #include "core/errors.h"
 #include "core/fs/library_lock.h"
 #include "core/fs/durable_file.h"
+#include "core/fs/library_bounds.h"
+#include "core/fs/file_lock.h"
 #include "core/fs/paths.h"
 #include "features/library_backup/archive_reader.h"
 #include "features/library_backup/backup_constants.h"
@@ -30,6 +32,7 @@ void writeStagedIndex(const QString& stage, const QString& name, const Json& row
   const std::string text = dumpJson(rows);
   if (static_cast<qint64>(text.size()) > kMaxMetadataBytes) failInvalidBackup(QStringLiteral("索引超过大小限制"));
   const QString file = path::join(stage, name);
+  requireInsideRoot(stage, file);
   // The clone may have brought the current index along; it is replaced, never written through.
   fs::removeFile(file);
   fs::writeFileSynced(file, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
@@ -41,9 +44,13 @@ void makeFolder(const QString& dir) {
 
 // Steps 2–11 of a restore: everything up to the commit, all of it in the staging folder.
 void stageRestore(const QString& root, const QString& file, const MergePlan& plan, const BackupArchive& archive,
-                  const QString& stage, bool hadRoot) {
+                  const QString& stage, bool hadRoot, fs::LockedFile& stageLock) {
   fs::createDirectories(path::dirname(root));
   makeFolder(stage);
+  // Held for the whole restore: the clean-up of interrupted work removes a staging folder only
+  // when nobody holds it.
+  stageLock = fs::lockIfIdle(stage, true);
+  if (!stageLock.held()) throw FileSystemError(QStringLiteral("Cannot lock folder"), stage);
   if (hadRoot) cloneFolderContents(root, stage);
   readPayload(file, archive, stage, plan.reusable);
   writeStagedIndex(stage, kPacksIndex, plan.mergedPacks);
@@ -77,7 +84,8 @@ void checkUnchanged(const QString& root, const QString& stage, const BackupArchi
   if (indexSignatures(root) != before) fail("library_changed", QStringLiteral("当前记录在提交前改变，已停止恢复"));
 }
 
-// The library lock, or the restore's "library_busy" failure when another process keeps it.
+}  // namespace
+
 LibraryLock lockLibrary(const QString& root) {
   try {
     return LibraryLock::acquireBlocking(root);
@@ -85,8 +93,6 @@ LibraryLock lockLibrary(const QString& root) {
     fail(LibraryBusyError::kCode, busy.message());
   }
 }
-
-}  // namespace
 
 BackupPreview inspectArchive(const QString& root, const QString& file) {
   const BackupArchive archive = readArchive(file);
@@ -113,10 +119,11 @@ void restoreArchive(const QString& root, const QString& file) {
   const QString previous = paths.previous(token);
   const bool hadRoot = entryExists(root);
   bool stageCreated = false;
+  fs::LockedFile stageLock;
   LibraryLock lock;  // held from the last checks through the commit and any roll-back
   try {
     stageCreated = !entryExists(stage);
-    stageRestore(root, file, plan, archive, stage, hadRoot);
+    stageRestore(root, file, plan, archive, stage, hadRoot, stageLock);
     lock = lockLibrary(root);
     checkUnchanged(root, stage, archive, plan, before);
 

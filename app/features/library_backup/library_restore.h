@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "core/fs/library_lock.h"
 #include "features/library_backup/backup_preview.h"
 
 namespace vantelo::backup {
@@ -15,6 +16,10 @@ BackupPreview inspectArchive(const QString& root, const QString& file);
 // Merges the archive into the library at `root` through a staging folder and a journaled
 // two-rename commit. The previous library folder is kept next to the root.
 void restoreArchive(const QString& root, const QString& file);
+
+// The library lock of `root` (blocking, see LibraryLock), or the backup's "library_busy" failure
+// when another process keeps it. Never call it while already holding the lock.
+LibraryLock lockLibrary(const QString& root);
 
 // Settles an interrupted restore of `root`; false when there was none.
 bool recoverInterruptedRestoreAt(const QString& root);

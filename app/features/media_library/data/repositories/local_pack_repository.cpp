@@ -4,6 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <algorithm>
+#include <exception>
+#include <fcntl.h>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <qcoro/qcorofuture.h>
 
@@ -11,11 +18,14 @@
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
 #include "core/fs/file_copy.h"
+#include "core/fs/file_lock.h"
+#include "core/fs/library_bounds.h"
 #include "core/fs/library_lock.h"
 #include "core/fs/paths.h"
 #include "core/time/clock.h"
 #include "features/media_library/data/repositories/legacy_library_migration.h"
 #include "features/media_library/data/repositories/missing_video_repair.h"
+#include "features/media_library/data/repositories/video_source_check.h"
 #include "infrastructure/media/thumbnails/video_thumbnail_service.h"
 #include "infrastructure/storage/storage_root.h"
 
@@ -44,25 +54,30 @@ QString partialPath(const QString& dir) {
 }
 
 // Copies a source video into the library's `partial` file, complete and flushed, without the
-// library lock: the copy takes its final name later, under the lock, with the index write. The
-// partial file carries the in-progress mark while it is written, so a clean-up can tell a live
-// copy from one an interrupted process left behind.
-QCoro::Task<void> copyToPartial(QString source, QString partial) {
-  auto copy = [source, partial]() {
+// library lock: the copy takes its final name later, under the lock, with the index write. A
+// partial file that would lie outside the root is refused before anything is created. The
+// answer holds the partial file's lock from its creation on; the caller keeps it until the file
+// is in place and the index names it (or until it is removed), so that the clean-up of
+// interrupted work, in this process or another, never takes a live copy for a left-over one.
+QCoro::Task<std::shared_ptr<fs::LockedFile>> copyToPartial(QString source, QString partial, QString root) {
+  auto copy = [source, partial, root]() {
+    requireInsideRoot(root, partial);
     if (!fs::isFile(source)) throw StateError(sourceMissing(source));
     fs::createDirectories(path::dirname(partial));
-    const InProgressFile mark(partial);
+    auto held = std::make_shared<fs::LockedFile>(fs::openLockedForWriting(partial, O_EXCL));
     fs::copyFile(source, partial, true);
+    return held;
   };
-  co_await runOnWorker(std::move(copy));
+  co_return co_await runOnWorker(std::move(copy));
 }
 
 // Gives a finished partial copy its final name in `dir`: `stem(n)` + `extension` for the first
-// n (0, 1, …) whose name is free. Runs under the library lock.
-QString placeMedia(const QString& partial, const QString& dir, const std::function<QString(qint64)>& stem,
-                   const QString& extension) {
+// n (0, 1, …) whose name is free, never outside `root`. Runs under the library lock.
+QString placeMedia(const QString& root, const QString& partial, const QString& dir,
+                   const std::function<QString(qint64)>& stem, const QString& extension) {
   for (qint64 n = 0;; ++n) {
     const QString target = path::join(dir, stem(n) + extension);
+    requireInsideRoot(root, target);
     if (fs::renameNoReplaceDurably(partial, target)) return target;
   }
 }
@@ -70,6 +85,7 @@ QString placeMedia(const QString& partial, const QString& dir, const std::functi
 // Media renamed into place under the lock, and the cover made of it there.
 struct PlacedMedia {
   QString partial;
+  std::shared_ptr<fs::LockedFile> writing;  // the partial file's lock (see copyToPartial)
   QString id;
   QString target;
   std::optional<QString> cover;
@@ -104,23 +120,18 @@ void putPack(QList<DancePack>& list, const DancePack& pack) {
 }
 
 bool listUses(const QList<DancePack>& list, const QString& file) {
-  const auto same = [&](const std::optional<QString>& p) { return p && path::equals(*p, file); };
-  for (const DancePack& pack : list) {
-    if (path::equals(pack.videoPath, file) || same(pack.compareVideoPath) || same(pack.lastFollowRecordingPath) ||
-        same(pack.coverPath)) {
-      return true;
-    }
-    for (const PackAngle& angle : pack.angles) {
-      if (path::equals(angle.videoPath, file)) return true;
-    }
-  }
-  return false;
+  return std::any_of(list.begin(), list.end(), [&](const DancePack& pack) { return pack.refersTo(file); });
 }
 
-// Removes the files that exist and no pack of `list` uses; failures are logged.
-void removeUnused(const QList<DancePack>& list, const QStringList& files) {
+// Removes the files that exist and no pack of `list` uses; only files inside the library's
+// media folders go (an index written elsewhere may name any file). Failures are logged.
+void removeUnused(const QString& root, const QList<DancePack>& list, const QStringList& files) {
   for (const QString& file : files) {
     if (file.isEmpty() || listUses(list, file)) continue;
+    if (!liesInMediaFolder(root, file)) {
+      qWarning().noquote() << QStringLiteral("LocalPackRepository: left alone, not a library media file: ") + file;
+      continue;
+    }
     try {
       if (fs::isFile(file)) fs::removeFile(file);
     } catch (const std::exception& error) {
@@ -140,13 +151,20 @@ QCoro::Task<bool> fileExists(QString file) {
   co_return co_await runOnWorker(std::move(probe));
 }
 
-// Deletes files that exist, ignoring every error.
-QCoro::Task<void> deleteQuietly(QStringList files) {
-  auto remove = [files]() {
+// Deletes files that exist, logging every error. Only files inside the library's media folders
+// go: an index written elsewhere may name any file, and a file outside them is left alone.
+QCoro::Task<void> deleteQuietly(QStringList files, QString root) {
+  auto remove = [files, root]() {
     for (const QString& file : files) {
+      if (!liesInMediaFolder(root, file)) {
+        qWarning().noquote() << QStringLiteral("LocalPackRepository: left alone, not a library media file: ") + file;
+        continue;
+      }
       try {
         if (fs::isFile(file)) fs::removeFile(file);
-      } catch (...) {
+      } catch (const std::exception& error) {
+        qWarning().noquote() << QStringLiteral("LocalPackRepository: could not delete ") + file +
+                                    QStringLiteral(": ") + errorText(error);
       }
     }
   };
@@ -169,11 +187,79 @@ QList<DancePack> LocalPackRepository::decodeIndex(const QByteArray& text) {
   return packs;
 }
 
+namespace {
+
+// The packs [from, to) as the elements of the index list, comma-separated.
+std::string encodePacks(const QList<DancePack>& packs, qsizetype from, qsizetype to) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(to - from) * 4096);
+  for (qsizetype i = from; i < to; ++i) {
+    if (i != from) text.push_back(',');
+    appendJson(text, packs[i].toJson());
+  }
+  return text;
+}
+
+}  // namespace
+
 QByteArray LocalPackRepository::encodeIndex(const QList<DancePack>& packs) {
-  Json list = Json::array();
-  for (const DancePack& pack : packs) list.push_back(pack.toJson());
-  const std::string text = dumpJson(list);
-  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+  // The same text as the dump of one list of every pack, written one pack at a time: each
+  // pack's document is released while it is still small and in the cache, instead of one large
+  // document of the whole library being built, written and torn down (most of the time of a
+  // persist went to allocating and freeing it). A large library is encoded in a few parts at
+  // once, on threads of their own, and the parts are joined in order.
+  constexpr qsizetype kPacksPerPart = 256;
+  const qsizetype count = packs.size();
+  const qsizetype parts =
+      std::clamp<qsizetype>(std::min<qsizetype>(count / kPacksPerPart, static_cast<qsizetype>(std::thread::hardware_concurrency())), 1, 4);
+  std::vector<std::string> texts(static_cast<std::size_t>(parts));
+  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(parts));
+  const auto bounds = [&](qsizetype part) { return std::pair(count * part / parts, count * (part + 1) / parts); };
+  std::vector<std::thread> helpers;
+  helpers.reserve(static_cast<std::size_t>(parts));  // no reallocation once threads run
+  try {
+    for (qsizetype part = 1; part < parts; ++part) {
+      helpers.emplace_back([&, part] {
+        try {
+          const auto [from, to] = bounds(part);
+          texts[static_cast<std::size_t>(part)] = encodePacks(packs, from, to);
+        } catch (...) {
+          errors[static_cast<std::size_t>(part)] = std::current_exception();
+        }
+      });
+    }
+  } catch (const std::system_error& error) {
+    // No thread to be had: the parts not started are encoded here below.
+    qWarning("Index encoding on one thread: %s", error.what());
+  }
+  const qsizetype started = static_cast<qsizetype>(helpers.size()) + 1;
+  try {
+    for (qsizetype part = 0; part < parts; ++part) {
+      if (part != 0 && part < started) continue;
+      const auto [from, to] = bounds(part);
+      texts[static_cast<std::size_t>(part)] = encodePacks(packs, from, to);
+    }
+  } catch (...) {
+    errors[0] = std::current_exception();
+  }
+  for (std::thread& helper : helpers) helper.join();
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+  std::size_t total = 2;
+  for (const std::string& text : texts) total += text.size() + 1;
+  QByteArray out;
+  out.reserve(static_cast<qsizetype>(total));
+  out.append('[');
+  bool first = true;
+  for (const std::string& text : texts) {
+    if (text.empty()) continue;
+    if (!first) out.append(',');
+    first = false;
+    out.append(text.data(), static_cast<qsizetype>(text.size()));
+  }
+  out.append(']');
+  return out;
 }
 
 QString LocalPackRepository::_rootPath() {
@@ -248,6 +334,7 @@ QCoro::Task<void> LocalPackRepository::_readIndex(QString root) {
     throw;
   }
   _lastSeen = result ? *result : QList<DancePack>();
+  _indexFound = result.has_value();
   _seenFile = true;
   _showUnwritten();
   _indexUnreadable = false;
@@ -256,7 +343,9 @@ QCoro::Task<void> LocalPackRepository::_readIndex(QString root) {
 QCoro::Task<void> LocalPackRepository::load() {
   const QString root = co_await storageDirectory();
   co_await _readIndex(root);
-  if (_packs.isEmpty()) {
+  // Only a library that never had an index takes the old one in: an index holding "[]" is a
+  // library whose packs were all deleted, and they must not come back.
+  if (!_indexFound) {
     const bool migrated = co_await _migrateFromLegacyRoots(root);
     if (migrated) co_await _readIndex(root);
   }
@@ -283,8 +372,11 @@ QCoro::Task<bool> LocalPackRepository::_migrateFromLegacyRoots(QString root) {
       // Through the atomic writer, under the lock: a crash while writing must not leave a torn
       // index, and packs another process added meanwhile are kept (the legacy packs then stay
       // where they are).
-      Change adopt = [migrated](QList<DancePack>& list, const QList<DancePack>&) {
-        if (list.isEmpty()) list = migrated;
+      // Taken in only while the library still has no index file: one that another process
+      // wrote meanwhile (even "[]") stays as it is.
+      const QString file = _indexPath(root);
+      Change adopt = [migrated, file](QList<DancePack>& list, const QList<DancePack>&) {
+        if (!fs::isFile(file)) list = migrated;
       };
       co_await _commit(std::move(adopt));
       co_return true;
@@ -523,6 +615,7 @@ QCoro::Task<std::optional<DancePack>> LocalPackRepository::rename(QString packId
 
 QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QString title) {
   _assertWritable();
+  co_await checkVideoSource(sourcePath, _options.videoProbe);
   const QString root = co_await storageDirectory();
   const QString videos = path::join(root, kVideos);
   co_await createFolder(videos);
@@ -531,18 +624,19 @@ QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QStr
   auto made = std::make_shared<DancePack>();
   std::exception_ptr failure;
   try {
-    co_await copyToPartial(sourcePath, placed->partial);
+    placed->writing = co_await copyToPartial(sourcePath, placed->partial, root);
     const QString trimmed = title.trimmed();
     const QString fallbackTitle = path::basenameWithoutExtension(sourcePath);
     const QString extension = videoExtension(sourcePath);
     Placement placement;
     // The id is "pack_" + milliseconds, the next free one: free in the index as it is now and
     // as a video name, so two imports (of any processes) never share an id or a file.
-    placement.place = [placed, videos, extension](const QList<DancePack>& list) {
+    placement.place = [placed, root, videos, extension](const QList<DancePack>& list) {
       for (qint64 ms = nowMillis();; ++ms) {
         const QString id = QStringLiteral("pack_") + QString::number(ms);
         if (indexOfPack(list, id)) continue;
         const QString target = path::join(videos, id + extension);
+        requireInsideRoot(root, target);
         if (!fs::renameNoReplaceDurably(placed->partial, target)) continue;
         placed->id = id;
         placed->target = target;
@@ -597,30 +691,32 @@ QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QStr
     _showUnwritten();
     std::rethrow_exception(failure);
   }
-  // Nothing refers to the copy: it goes under either of its names.
+  // Nothing refers to the copy: it goes under either of its names, while its lock is held.
   QStringList copies{placed->partial};
   if (!placed->target.isEmpty()) copies.append(placed->target);
-  co_await deleteQuietly(copies);
+  co_await deleteQuietly(copies, root);
   std::rethrow_exception(failure);
 }
 
 QCoro::Task<DancePack> LocalPackRepository::attachAngle(QString label, QString packId, QString sourcePath) {
   _assertWritable();
   if (!byId(packId)) throw StateError(packMissing(packId));
+  co_await checkVideoSource(sourcePath, _options.videoProbe);
   const QString root = co_await storageDirectory();
   const QString videos = path::join(root, kVideos);
   co_await createFolder(videos);
   const QString partial = partialPath(videos);
   auto updated = std::make_shared<DancePack>();
   auto placed = std::make_shared<QString>();
+  std::shared_ptr<fs::LockedFile> writing;  // held until the copy is indexed or gone
   std::exception_ptr failure;
   try {
-    co_await copyToPartial(sourcePath, partial);
+    writing = co_await copyToPartial(sourcePath, partial, root);
     const QString extension = videoExtension(sourcePath);
     // The pack as it is now: progress writes go on while a long copy runs, and a stale copy of
     // the pack would undo them.
-    Change add = [updated, placed, partial, videos, extension, packId, label](QList<DancePack>& list,
-                                                                             const QList<DancePack>&) {
+    Change add = [updated, placed, root, partial, videos, extension, packId, label](QList<DancePack>& list,
+                                                                                   const QList<DancePack>&) {
       DancePack& current = requirePack(list, packId);
       const qint64 start = nowMillis();
       QString angleId;
@@ -628,7 +724,7 @@ QCoro::Task<DancePack> LocalPackRepository::attachAngle(QString label, QString p
         angleId = QStringLiteral("angle_") + QString::number(start + n);
         return packId + u'_' + angleId;
       };
-      *placed = placeMedia(partial, videos, stem, extension);
+      *placed = placeMedia(root, partial, videos, stem, extension);
       QList<PackAngle> angles = current.angles;
       angles.append(PackAngle{angleId, label, *placed});
       current = current.copyWith({.angles = angles, .updatedAt = DateTime::now()});
@@ -641,7 +737,7 @@ QCoro::Task<DancePack> LocalPackRepository::attachAngle(QString label, QString p
   if (failure) {
     QStringList copies{partial};
     if (!placed->isEmpty()) copies.append(*placed);
-    co_await deleteQuietly(copies);
+    co_await deleteQuietly(copies, root);
     std::rethrow_exception(failure);
   }
   emit changed();
@@ -661,7 +757,7 @@ QCoro::Task<DancePack> LocalPackRepository::attachCompareVideo(QString packId, Q
   auto updated = std::make_shared<DancePack>();
   std::exception_ptr failure;
   try {
-    co_await copyToPartial(sourcePath, placed->partial);
+    placed->writing = co_await copyToPartial(sourcePath, placed->partial, root);
     // The caller's check runs on the finished copy before the lock is taken: it may take a while
     // and may itself change the library (which needs the lock).
     if (validate) co_await validate(placed->partial);
@@ -676,11 +772,11 @@ QCoro::Task<DancePack> LocalPackRepository::attachCompareVideo(QString packId, Q
       }
     };
     Placement placement;
-    placement.place = [placed, videos, extension, packId, unchanged](const QList<DancePack>& list) {
+    placement.place = [placed, root, videos, extension, packId, unchanged](const QList<DancePack>& list) {
       unchanged(list);
       const qint64 start = nowMicros();
       const auto stem = [&](qint64 n) { return packId + QStringLiteral("_compare_") + QString::number(start + n); };
-      placed->target = placeMedia(placed->partial, videos, stem, extension);
+      placed->target = placeMedia(root, placed->partial, videos, stem, extension);
     };
     auto replaced = std::make_shared<std::optional<QString>>();
     Change attach = [placed, updated, replaced, packId, videos, unchanged](QList<DancePack>& list,
@@ -700,8 +796,8 @@ QCoro::Task<DancePack> LocalPackRepository::attachCompareVideo(QString packId, Q
       *updated = current;
     };
     // ... and only when no pack of the index as written uses it.
-    AfterWrite dropReplaced = [replaced](const QList<DancePack>& written) {
-      if (*replaced) removeUnused(written, QStringList{**replaced});
+    AfterWrite dropReplaced = [root, replaced](const QList<DancePack>& written) {
+      if (*replaced) removeUnused(root, written, QStringList{**replaced});
     };
     co_await _commit(std::move(attach), std::move(dropReplaced), false, std::move(placement));
   } catch (...) {
@@ -712,7 +808,7 @@ QCoro::Task<DancePack> LocalPackRepository::attachCompareVideo(QString packId, Q
     // a coroutine cannot wait).
     QStringList copies{placed->partial};
     if (!placed->target.isEmpty()) copies.append(placed->target);
-    co_await deleteQuietly(copies);
+    co_await deleteQuietly(copies, root);
     std::rethrow_exception(failure);
   }
   emit changed();
@@ -733,8 +829,8 @@ QCoro::Task<DancePack> LocalPackRepository::clearCompareVideo(QString packId) {
   };
   // The file goes only after the index is written: deleting it before a write that then fails
   // (an unreadable index, a full disk) would leave the stored pack pointing at a file that is gone.
-  AfterWrite dropImported = [imported](const QList<DancePack>& written) {
-    if (*imported) removeUnused(written, QStringList{**imported});
+  AfterWrite dropImported = [root = _rootPath(), imported](const QList<DancePack>& written) {
+    if (*imported) removeUnused(root, written, QStringList{**imported});
   };
   co_await _commit(std::move(clear), std::move(dropImported));
   emit changed();
@@ -745,6 +841,7 @@ QCoro::Task<DancePack> LocalPackRepository::relocateMainVideo(QString packId, QS
   _assertWritable();
   const std::optional<DancePack> pack = byId(packId);
   if (!pack) throw StateError(packMissing(packId));
+  co_await checkVideoSource(sourcePath, _options.videoProbe);
   const QString root = co_await storageDirectory();
   const QString videos = path::join(root, kVideos);
   co_await createFolder(videos);
@@ -754,14 +851,14 @@ QCoro::Task<DancePack> LocalPackRepository::relocateMainVideo(QString packId, QS
   auto updated = std::make_shared<DancePack>();
   std::exception_ptr failure;
   try {
-    co_await copyToPartial(sourcePath, placed->partial);
+    placed->writing = co_await copyToPartial(sourcePath, placed->partial, root);
     const QString extension = videoExtension(sourcePath);
     Placement placement;
-    placement.place = [placed, videos, extension, packId](const QList<DancePack>& list) {
+    placement.place = [placed, root, videos, extension, packId](const QList<DancePack>& list) {
       if (!indexOfPack(list, packId)) throw StateError(packMissing(packId));
       const qint64 start = nowMicros();
       const auto stem = [&](qint64 n) { return packId + QStringLiteral("-relinked-") + QString::number(start + n); };
-      placed->target = placeMedia(placed->partial, videos, stem, extension);
+      placed->target = placeMedia(root, placed->partial, videos, stem, extension);
     };
     // A cover that cannot be made keeps the old one.
     VideoThumbnailService* thumbnails = _options.thumbnails;
@@ -785,7 +882,7 @@ QCoro::Task<DancePack> LocalPackRepository::relocateMainVideo(QString packId, QS
   if (failure) {
     QStringList copies{placed->partial};
     if (!placed->target.isEmpty()) copies.append(placed->target);
-    co_await deleteQuietly(copies);
+    co_await deleteQuietly(copies, root);
     std::rethrow_exception(failure);
   }
   emit changed();
@@ -815,16 +912,8 @@ QCoro::Task<std::optional<DancePack>> LocalPackRepository::ensureCover(QString p
 }
 
 bool LocalPackRepository::_referencedByOther(const QString& file, const QString& packId) const {
-  const auto same = [&](const std::optional<QString>& p) { return p && path::equals(*p, file); };
   for (const DancePack& pack : _packs) {
-    if (pack.id == packId) continue;
-    if (path::equals(pack.videoPath, file) || same(pack.compareVideoPath) || same(pack.lastFollowRecordingPath) ||
-        same(pack.coverPath)) {
-      return true;
-    }
-    for (const PackAngle& angle : pack.angles) {
-      if (path::equals(angle.videoPath, file)) return true;
-    }
+    if (pack.id != packId && pack.refersTo(file)) return true;
   }
   return false;
 }
@@ -840,23 +929,28 @@ QCoro::Task<void> LocalPackRepository::deletePack(QString packId) {
   // The index is written before any file goes: a failed write leaves the stored pack with all
   // of its media instead of pointing at deleted files. Which files go is decided against the
   // index as written, under the lock, so a file another process's pack uses stays.
-  AfterWrite dropMedia = [removed](const QList<DancePack>& written) {
+  const QString root = _rootPath();
+  AfterWrite dropMedia = [root, removed](const QList<DancePack>& written) {
     if (!*removed) return;
-    const DancePack& pack = **removed;
-    QStringList candidates{pack.videoPath};
-    if (pack.compareVideoPath && !pack.compareTakeId) candidates.append(*pack.compareVideoPath);
-    for (const PackAngle& angle : pack.angles) candidates.append(angle.videoPath);
-    removeUnused(written, candidates);
+    // The pack's own files (a take's video belongs to the take); removeUnused keeps those a
+    // pack of the index as written uses and those outside the library's media folders.
+    QStringList candidates;
+    for (const PackMediaPath& media : (*removed)->mediaPaths()) {
+      if (media.ownedByPack() && media.kind != PackMediaKind::Cover) candidates.append(media.path);
+    }
+    removeUnused(root, written, candidates);
   };
   co_await _commit(std::move(remove), std::move(dropMedia));
   if (*removed) {
-    const std::optional<QString> cover = (*removed)->coverPath;
-    const bool coverGoes = cover && !cover->isEmpty() && !_referencedByOther(*cover, packId);
-    if (coverGoes && _options.thumbnails) {
-      co_await _options.thumbnails->deleteCover(cover);
-    } else if (coverGoes) {
+    std::optional<QString> cover;
+    for (const PackMediaPath& media : (*removed)->mediaPaths()) {
+      if (media.kind == PackMediaKind::Cover && !_referencedByOther(media.path, packId)) cover = media.path;
+    }
+    if (cover && _options.thumbnails) {
+      co_await _options.thumbnails->deleteCover(cover, root);
+    } else if (cover) {
       const QStringList covers{*cover};
-      co_await deleteQuietly(covers);
+      co_await deleteQuietly(covers, root);
     }
   }
   emit changed();

@@ -22,6 +22,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "core/ports/video_probe.h"
 #include "features/media_library/data/repositories/index_prefetch.h"
 #include "features/media_library/domain/entities/dance_pack.h"
 #include "core/async/serial_queue.h"
@@ -40,6 +41,9 @@ class LocalPackRepository : public QObject {
     std::optional<QString> root;
     // Covers; null: packs get no cover.
     VideoThumbnailService* thumbnails = nullptr;
+    // Asked whether a picked video can be played before it is copied in (import, relocation,
+    // angles); unset: only the file checks apply (see video_source_check.h).
+    VideoProbe videoProbe;
     // File operations of the index writer (tests inject failures).
     std::shared_ptr<AtomicFileOps> fileOps = AtomicFileOps::real();
     // How long a change waits for the library lock; absent: LibraryLock::defaultTimeout().
@@ -129,6 +133,8 @@ class LocalPackRepository : public QObject {
   QList<DancePack> _packs;
   bool _loaded = false;
   bool _indexUnreadable = false;
+  // Whether the last read found an index file (an empty list counts; a missing file does not).
+  bool _indexFound = false;
   std::optional<QString> _root;
   // The list as this repository last read or wrote the file, and that file's stamp then
   // (`_seenFile` false: nothing read yet, so the next change reads the file first).

@@ -2,6 +2,7 @@
 // relocation of a missing video, and the error page.
 
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -63,6 +64,7 @@ QCoro::Task<void> PracticeScreen::_openPractice(bool chooseFile) {
                    : pack->compareListen == QLatin1String("mute") ? QString::fromLatin1("mute")
                                                                   : QString::fromLatin1("left");
   if (pack->muted) _compareListen = QString::fromLatin1("mute");
+  rebuild();  // the app bar over the loading indicator shows the pack's title
   // 5–7 (takes and comparison) belong to follow and compare modes.
   // 8.
   DancePack current = _services.packById(_config.packId).value_or(*pack);
@@ -150,7 +152,10 @@ QWidget* PracticeScreen::_practiceError() {
   auto* outer = new QVBoxLayout(page);
   outer->addStretch();
   auto* column = new QWidget(page);
+  // As wide as the page allows up to 480: a column placed by alignment would get its preferred
+  // width but the height the page's full width needs, cutting off lines of the wrapped message.
   column->setMaximumWidth(480);
+  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* layout = new QVBoxLayout(column);
   layout->setSpacing(12);
   auto* icon = new QLabel(QString::fromUtf8("🎞"), column);
@@ -188,7 +193,11 @@ QWidget* PracticeScreen::_practiceError() {
   connect(back, &QPushButton::clicked, this, [this] { runDetached(_leavePractice()); });
   layout->addWidget(back);
 
-  outer->addWidget(column, 0, Qt::AlignHCenter);
+  auto* centred = new QHBoxLayout;
+  centred->addStretch();
+  centred->addWidget(column, 1);
+  centred->addStretch();
+  outer->addLayout(centred);
   outer->addStretch();
   scroll->setWidget(page);
   return scroll;
