@@ -78,7 +78,9 @@ int run(QStringList args) {
     const QString title = takeOption(args, QStringLiteral("--title")).value_or(QString());
     if (args.size() != 1) return cli::usageError(QString::fromLatin1(kUsage));
     const QString source = path::absolute(args.front());
-    if (!QFileInfo(source).isFile()) {
+    // Only a missing file is "not found"; anything else that exists (a folder, a device, a pipe)
+    // goes to the import, which refuses it as a video it cannot read.
+    if (!QFileInfo::exists(source)) {
       throw cli::CliError(QStringLiteral("not_found"), QStringLiteral("源视频不存在：") + source);
     }
     cli::awaitTask(packs.load());

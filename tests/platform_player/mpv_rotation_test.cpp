@@ -1,7 +1,8 @@
 // Videos with a rotation tag (as phones record them) through the application's adapter, on both
 // render paths: they open, report their upright size, and are drawn upright, fitted into the
-// stage, also when zoomed. Runs on the X server of the test services (the OpenGL path needs
-// one; without it only the software cases run).
+// stage; zoomed, the upright picture spreads over the whole stage around its focus. Runs on the
+// X server of the test services (the OpenGL path needs one; without it only the software cases
+// run).
 
 #include <QFile>
 #include <QOpenGLContext>
@@ -128,15 +129,31 @@ TEST_P(MpvRotation, OpensUprightAndFitsTheStage) {
   EXPECT_TRUE(near(leftEdge, Qt::red)) << leftEdge.name().toStdString();
   EXPECT_TRUE(near(bottomEdge, Qt::white)) << bottomEdge.name().toStdString();
 
-  // Zoomed onto the upright bottom right: only white.
-  VideoStageTransform zoomed;
-  zoomed.zoom = 2.0;
-  zoomed.focus = {0.75, 0.75};
-  adapter.setStageTransform(zoomed);  // grabbing draws the view anew
-  const QImage zoomedPicture = shown(view);
-  for (const QRectF part : {QRectF(0.05, 0.05, 0.2, 0.2), QRectF(0.75, 0.05, 0.2, 0.2), QRectF(0.05, 0.75, 0.2, 0.2)}) {
-    const QColor c = average(zoomedPicture, part);
-    EXPECT_TRUE(near(c, Qt::white)) << c.name().toStdString() << " at " << part.x() << "," << part.y();
+  // Zoomed far onto one upright quadrant, the picture spreads over the whole stage (the bars of
+  // its unzoomed box included) and shows only that quadrant's colour; mirrored, the focus is of
+  // the picture as shown, so the quadrant beside it. The focus lies off both diagonals, so a
+  // crop transposed, flipped or left unturned shows another colour.
+  struct ZoomedCase {
+    bool mirrored;
+    QPointF focus;  // of the upright picture as shown
+    QColor colour;
+  };
+  for (const ZoomedCase& z : {ZoomedCase{false, {0.75, 0.25}, Qt::blue}, ZoomedCase{true, {0.75, 0.25}, Qt::red},
+                              ZoomedCase{false, {0.25, 0.75}, Qt::green}, ZoomedCase{true, {0.25, 0.75}, Qt::white}}) {
+    VideoStageTransform zoomed;
+    zoomed.zoom = 6.0;
+    zoomed.focus = z.focus;
+    zoomed.mirrored = z.mirrored;
+    adapter.setStageTransform(zoomed);
+    EXPECT_EQ(view->geometry(), stage->rect()) << "zoomed, the picture covers the whole stage";
+    const QImage zoomedPicture = shown(view);  // grabbing draws the view anew
+    for (const QRectF part : {QRectF(0.05, 0.05, 0.2, 0.2), QRectF(0.75, 0.05, 0.2, 0.2), QRectF(0.05, 0.75, 0.2, 0.2),
+                              QRectF(0.75, 0.75, 0.2, 0.2), QRectF(0.4, 0.4, 0.2, 0.2)}) {
+      const QColor c = average(zoomedPicture, part);
+      EXPECT_TRUE(near(c, z.colour)) << c.name().toStdString() << " instead of " << z.colour.name().toStdString()
+                                     << " at " << part.x() << "," << part.y() << (z.mirrored ? " mirrored" : "")
+                                     << " focus " << z.focus.x() << "," << z.focus.y();
+    }
   }
 
   // Mirrored: the upright picture's left and right change places.

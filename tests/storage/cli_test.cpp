@@ -18,6 +18,18 @@ using namespace vantelo;
 
 namespace {
 
+// A real, playable video at `path` (imports refuse what is not one), padded with trailing bytes
+// the player ignores up to `size` bytes when that is larger than the video.
+QString realVideo(const QString& path, qint64 size = 0) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile::remove(path);
+  EXPECT_TRUE(QFile::copy(test::mediaFixtures().landscape, path));
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+  if (file.size() < size) EXPECT_TRUE(file.resize(size));
+  return path;
+}
+
 struct CliRun {
   int status = -1;
   QString out;
@@ -167,7 +179,7 @@ TEST_F(Cli, ALibraryReachedThroughALinkIsListedImportedBackedUpAndRestored) {
   QDir().mkpath(dir.filePath("lib"));
   ASSERT_TRUE(QFile::link(real, link));
 
-  const QString video = test::writeFile(dir.filePath("in/solo.mp4"), "moves");
+  const QString video = realVideo(dir.filePath("in/solo.mp4"));
   CliRun r = cli({"library", "import", video});  // --root is the link
   ASSERT_EQ(r.status, 0) << r.err.toStdString();
   const QString id = qstr(json(r.out)["id"].get<std::string>());
@@ -190,7 +202,7 @@ TEST_F(Cli, ALibraryReachedThroughALinkIsListedImportedBackedUpAndRestored) {
   ASSERT_TRUE(QFile::link(otherReal, root));
   r = cli({"backup", "restore", archive});
   ASSERT_EQ(r.status, 0) << r.err.toStdString();
-  EXPECT_EQ(test::readFile(otherReal + "/pack_videos/" + id + ".mp4"), QByteArray("moves"));
+  EXPECT_EQ(test::readFile(otherReal + "/pack_videos/" + id + ".mp4"), test::readFile(video));
   r = cli({"library", "list"});
   ASSERT_EQ(r.status, 0) << r.err.toStdString();
   const Json listed = json(r.out);
@@ -233,7 +245,7 @@ class CliFailures : public ::testing::TestWithParam<FailureCase> {
 
   // A library with one imported pack, made through the tool itself.
   void importOnePack(const QString& into) {
-    const QString video = test::writeFile(at("in/solo.mp4"), "moves");
+    const QString video = realVideo(at("in/solo.mp4"));
     CliRun r = run({{"library", "import", video, "--root", into}, {}, {}});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
   }
@@ -359,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"import_onto_a_full_disk",
                     [](CliFailures& t) {
                       // 1 MiB of video onto a 256 KiB disk: the library's copy is what does not fit.
-                      test::writeFile(t.at("in/big.mp4"), QByteArray(1 << 20, 'v'));
+                      realVideo(t.at("in/big.mp4"), 1 << 20);
                       QDir().mkpath(t.at("disk"));
                       return FailureCall{
                           {"library", "import", t.at("in/big.mp4"), "--root", t.at("disk/vantelo")}, {}, t.at("disk")};
