@@ -8,6 +8,7 @@
 
 #include "core/fs/library_lock.h"
 #include "core/time/clock.h"
+#include "infrastructure/storage/interrupted_leftovers.h"
 #include "pack_repository_fixture.h"
 
 using namespace vantelo;
@@ -167,6 +168,49 @@ TEST_F(PackRepositorySharing, AHeldLockEndsTheWriteBusyAndTheNextWriteCatchesUp)
   ASSERT_EQ(stored().size(), 1);
   EXPECT_EQ(stored()[0].lastPositionMs, 500);
   EXPECT_EQ(stored()[0].title, "named");
+}
+
+// The clean-up of interrupted work runs in other processes too (every command-line command
+// runs it first). A copy made without the library lock is held from its creation until the
+// index names it, so a clean-up in between leaves it alone: while the copy waits for the lock
+// (here: during the caller's check of a comparison video) and while the new video already has
+// its name but the index does not name it yet (here: while its cover is made).
+class CleaningThumbnails : public FakeThumbnails {
+ public:
+  QStringList removed;
+  QCoro::Task<std::optional<QString>> generate(QString packId, QString root, QString videoPath) override {
+    removed += removeInterruptedLeftovers(root);
+    co_return co_await FakeThumbnails::generate(packId, root, videoPath);
+  }
+};
+
+TEST_F(PackRepositorySharing, ACleanUpMeanwhileLeavesACopyThatIsNotIndexedYet) {
+  CleaningThumbnails cleaning;
+  LocalPackRepository::Options options;
+  options.root = root;
+  options.thumbnails = &cleaning;
+  LocalPackRepository writer(options);
+  await(writer.load());
+  const DancePack pack = await(writer.importVideo(source("main.mp4", "main"), "main"));
+  EXPECT_EQ(cleaning.removed, QStringList{});
+  EXPECT_EQ(readFile(pack.videoPath), QByteArray("main"));
+  ASSERT_EQ(stored().size(), 1);
+  EXPECT_EQ(stored()[0].videoPath, pack.videoPath);
+
+  QStringList removedWhileChecked;
+  LocalPackRepository::ValidateVideo cleanUpMeanwhile = [&](QString partial) -> QCoro::Task<void> {
+    removedWhileChecked = removeInterruptedLeftovers(root);
+    EXPECT_TRUE(QFileInfo::exists(partial));
+    co_return;
+  };
+  const DancePack compared = await(writer.attachCompareVideo(pack.id, source("c.mp4", "compare"), cleanUpMeanwhile));
+  EXPECT_EQ(removedWhileChecked, QStringList{});
+  ASSERT_TRUE(compared.compareVideoPath.has_value());
+  EXPECT_EQ(readFile(*compared.compareVideoPath), QByteArray("compare"));
+  EXPECT_EQ(stored()[0].compareVideoPath, compared.compareVideoPath);
+  // Once indexed, nothing of it is left over: a clean-up now removes nothing.
+  EXPECT_EQ(removeInterruptedLeftovers(root), QStringList{});
+  EXPECT_EQ(files("pack_videos").size(), 2);
 }
 
 }  // namespace
