@@ -5,11 +5,10 @@
 //   backup restore ARCHIVE   merges the archive into the library
 //   backup recover           settles an interrupted restore, prints true or false
 // All take --root DIR (default: the documents folder's "vantelo") and open the library as the
-// program's start does first (cli::openLibrary; recover is that step alone). A LibraryBackupException is
-// printed to stderr as "code: message" with exit status 2.
+// program's start does first (cli::openLibrary; recover is that step alone). Every failure is
+// printed to stderr as "code: message" with exit status 2 (a LibraryBackupException keeps its
+// own code).
 #include <QCoreApplication>
-#include <QDir>
-#include <QStandardPaths>
 
 #include "cli_await.h"
 #include "cli_support.h"
@@ -20,10 +19,6 @@
 namespace {
 
 using vantelo::Json;
-
-QString defaultRoot() {
-  return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("vantelo"));
-}
 
 Json previewJson(const vantelo::BackupPreview& p) {
   Json conflicts = Json::array();
@@ -47,8 +42,9 @@ int usage() {
 }
 
 int run(QStringList args) {
-  const QString root = vantelo::cli::takeRootOption(args).value_or(defaultRoot());
+  const std::optional<QString> rootOption = vantelo::cli::takeRootOption(args);
   if (args.isEmpty()) return usage();
+  const QString root = vantelo::cli::libraryRoot(rootOption);
   const QString command = args.takeFirst();
   const bool known = (command == QStringLiteral("export") && args.size() == 1) ||
                      (command == QStringLiteral("estimate") && args.isEmpty()) ||
@@ -81,8 +77,7 @@ int run(QStringList args) {
 int runCliBackup(const QStringList& args) {
   try {
     return run(args);
-  } catch (const vantelo::LibraryBackupException& error) {
-    vantelo::cli::printErr(error.code() + QStringLiteral(": ") + error.message());
-    return 2;
+  } catch (const std::exception& error) {
+    return vantelo::cli::reportFailure(error);
   }
 }

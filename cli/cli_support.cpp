@@ -6,6 +6,7 @@
 #include "infrastructure/storage/storage_root.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace vantelo::cli {
 
@@ -18,8 +19,10 @@ std::optional<QString> takeRootOption(QStringList& args) {
   return root;
 }
 
+QString libraryRoot(const std::optional<QString>& rootOption) { return storageRootOr(rootOption.value_or(QString())); }
+
 QString openLibrary(const std::optional<QString>& root) {
-  const QString folder = storageRootOr(root.value_or(QString()));
+  const QString folder = libraryRoot(root);
   LibraryBackupService service(folder);
   awaitTask(service.settleInterruptedWork());
   return folder;
@@ -40,6 +43,37 @@ void printErr(const QString& line) {
 int usageError(const QString& message) {
   printErr(message);
   return 64;
+}
+
+namespace {
+
+QString fileSystemMessage(const FileSystemError& error) {
+  QString out = error.message();
+  if (!error.path().isEmpty()) out += QStringLiteral("：") + error.path();
+  if (error.osError() != 0) out += QStringLiteral("（") + QString::fromLocal8Bit(std::strerror(error.osError())) + u'）';
+  return out;
+}
+
+QString line(const QString& code, const QString& message) { return code + QStringLiteral(": ") + message; }
+
+}  // namespace
+
+QString failureLine(const std::exception& error) {
+  if (auto* e = dynamic_cast<const CliError*>(&error)) return line(e->code(), e->message());
+  if (auto* e = dynamic_cast<const LibraryBackupException*>(&error)) return line(e->code(), e->message());
+  if (auto* e = dynamic_cast<const StorageRootError*>(&error)) return line(e->code(), e->message());
+  if (auto* e = dynamic_cast<const PlatformException*>(&error)) return line(e->code(), e->message());
+  if (auto* e = dynamic_cast<const FileSystemError*>(&error)) return line(QStringLiteral("io_error"), fileSystemMessage(*e));
+  if (auto* e = dynamic_cast<const FormatError*>(&error)) return line(QStringLiteral("unreadable_index"), e->message());
+  if (auto* e = dynamic_cast<const TypeError*>(&error)) return line(QStringLiteral("unreadable_index"), e->message());
+  if (auto* e = dynamic_cast<const ArgumentError*>(&error)) return line(QStringLiteral("bad_args"), e->message());
+  if (auto* e = dynamic_cast<const StateError*>(&error)) return line(QStringLiteral("invalid_state"), e->message());
+  return line(QStringLiteral("failed"), errorText(error));
+}
+
+int reportFailure(const std::exception& error) {
+  printErr(failureLine(error));
+  return kFailureStatus;
 }
 
 }  // namespace vantelo::cli

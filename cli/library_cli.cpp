@@ -6,7 +6,8 @@
 //   library delete [--keep-takes] PACK_ID removes the pack (and its takes' records; their
 //                                         recordings too unless --keep-takes)
 // Every command takes --root DIR (default: the normal storage root) and opens the library as the
-// program's start does (cli::openLibrary). Errors: their text on stderr, exit status 2.
+// program's start does (cli::openLibrary). Errors: "code: message" on stderr, exit status 2.
+#include <QFileInfo>
 #include <QStringList>
 #include <exception>
 
@@ -75,8 +76,14 @@ int run(QStringList args) {
   if (command == QStringLiteral("import")) {
     const QString title = takeOption(args, QStringLiteral("--title")).value_or(QString());
     if (args.size() != 1) return cli::usageError(QString::fromLatin1(kUsage));
+    const QString source = path::absolute(args.front());
+    // Only a missing file is "not found"; anything else that exists (a folder, a device, a pipe)
+    // goes to the import, which refuses it as a video it cannot read.
+    if (!QFileInfo::exists(source)) {
+      throw cli::CliError(QStringLiteral("not_found"), QStringLiteral("源视频不存在：") + source);
+    }
     cli::awaitTask(packs.load());
-    const DancePack pack = cli::awaitTask(packs.importVideo(path::absolute(args.front()), title));
+    const DancePack pack = cli::awaitTask(packs.importVideo(source, title));
     cli::printOut(jsonLine(pack.toJson()));
     return 0;
   }
@@ -84,7 +91,7 @@ int run(QStringList args) {
     if (args.size() != 2) return cli::usageError(QString::fromLatin1(kUsage));
     cli::awaitTask(packs.load());
     const std::optional<DancePack> pack = cli::awaitTask(packs.rename(args[0], args[1]));
-    if (!pack) throw StateError(QStringLiteral("找不到舞段：") + args[0]);
+    if (!pack) throw cli::CliError(QStringLiteral("not_found"), QStringLiteral("找不到舞段：") + args[0]);
     cli::printOut(jsonLine(pack->toJson()));
     return 0;
   }
@@ -93,7 +100,7 @@ int run(QStringList args) {
     if (args.size() != 1) return cli::usageError(QString::fromLatin1(kUsage));
     const QString id = args.front();
     cli::awaitTask(packs.load());
-    if (!packs.byId(id)) throw StateError(QStringLiteral("找不到舞段：") + id);
+    if (!packs.byId(id)) throw cli::CliError(QStringLiteral("not_found"), QStringLiteral("找不到舞段：") + id);
     cli::awaitTask(packs.deletePack(id));
     // As the library screen does: the pack's takes leave the take index right after.
     LocalTakeRepository::Options takeOptions;
@@ -113,7 +120,6 @@ int runCliLibrary(const QStringList& args) {
   try {
     return vantelo::run(args);
   } catch (const std::exception& error) {
-    vantelo::cli::printErr(vantelo::errorText(error));
-    return 2;
+    return vantelo::cli::reportFailure(error);
   }
 }

@@ -30,12 +30,8 @@ QCoro::Task<void> callAndPrint(vantelo::ChannelRegistry* registry, QString chann
     const QVariant reply = co_await registry->invoke(channel, method, args);
     vantelo::cli::printOut(reply.toString());
     *status = 0;
-  } catch (const vantelo::PlatformException& error) {
-    vantelo::cli::printErr(error.code() + QStringLiteral(": ") + error.message());
-    *status = 2;
   } catch (const std::exception& error) {
-    vantelo::cli::printErr(vantelo::errorText(error));
-    *status = 1;
+    *status = vantelo::cli::reportFailure(error);
   }
   QCoreApplication::exit(*status);
 }

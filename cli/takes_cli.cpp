@@ -2,7 +2,7 @@
 // application uses (the library is opened as the program's start opens it, and interrupted
 // saves are finished first).
 //   takes list PACK_ID    the pack's takes, newest first, as one compact JSON array
-// Takes --root DIR (default: the normal storage root). Errors: their text on stderr, exit 2.
+// Takes --root DIR (default: the normal storage root). Errors: "code: message" on stderr, exit 2.
 #include <QStringList>
 #include <exception>
 
@@ -41,7 +41,6 @@ int runCliTakes(const QStringList& args) {
   try {
     return vantelo::run(args);
   } catch (const std::exception& error) {
-    vantelo::cli::printErr(vantelo::errorText(error));
-    return 2;
+    return vantelo::cli::reportFailure(error);
   }
 }

@@ -96,9 +96,9 @@ TEST_P(PlayerProbeCliFailure, ReportsTheAdapterMessageWithStatus2) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PlayerProbeCliFailure,
-    ::testing::Values(BadProbe{"empty", [] { return testMedia().empty; }, "视频文件为空："},
-                      BadProbe{"missing", [] { return testMedia().empty + ".gone"; }, "视频文件不存在："},
-                      BadProbe{"not_a_video", [] { return testMedia().notVideo; }, "无法打开视频："}),
+    ::testing::Values(BadProbe{"empty", [] { return testMedia().empty; }, "unplayable: 视频文件为空："},
+                      BadProbe{"missing", [] { return testMedia().empty + ".gone"; }, "unplayable: 视频文件不存在："},
+                      BadProbe{"not_a_video", [] { return testMedia().notVideo; }, "unplayable: 无法打开视频："}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -28,6 +28,17 @@ struct FdGuard {
   }
 };
 
+// A copy that stopped: errors of writing (a full disk, a quota, a read-only or too small file
+// system) are the target's, the library's file; the others (reading, a vanished source) the
+// source's. Naming the source for a full disk would blame the dancer's video.
+[[noreturn]] void throwCopyErrno(const QString& source, const QString& target) {
+  const int err = errno;
+  if (err == ENOSPC || err == EDQUOT || err == EFBIG || err == EROFS) {
+    throw FileSystemError(QStringLiteral("Cannot write file"), target, err);
+  }
+  throw FileSystemError(QStringLiteral("Cannot copy file"), source, err);
+}
+
 // Step of the durable copies: each step's writeback starts as soon as it is copied.
 constexpr qint64 kWritebackStep = qint64(32) << 20;
 
@@ -37,8 +48,8 @@ constexpr qint64 kWritebackStep = qint64(32) << 20;
 // started at once (sync_file_range, no waiting), so the disk writes while the next step copies
 // and the final fsync has little left to wait for: a durable copy then takes about as long as
 // a plain one.
-bool kernelCopy(int in, int out, qint64 size, const QString& source, const std::function<void(qint64)>& progress,
-                bool startWriteback) {
+bool kernelCopy(int in, int out, qint64 size, const QString& source, const QString& target,
+                const std::function<void(qint64)>& progress, bool startWriteback) {
   qint64 done = 0;
   bool useSendfile = false;
   const qint64 step = startWriteback ? kWritebackStep : qint64(1) << 30;
@@ -57,7 +68,7 @@ bool kernelCopy(int in, int out, qint64 size, const QString& source, const std::
     }
     if (n < 0) {
       if (errno == EINTR) continue;
-      throwErrno(QStringLiteral("Cannot copy file"), source);
+      throwCopyErrno(source, target);
     }
     if (n == 0) break;  // the source shrank while copying
     // Only a hint: a file system without it simply writes back later.
@@ -98,7 +109,8 @@ int copyRangeWithWriteback(int in, int out, qint64 from, qint64 to, std::atomic<
 // turns: 3 % to 17 % faster, depending on the machine's load). Returns false, with `out` emptied again, when the
 // two-stream copy does not apply (copy_file_range unsupported here, or the source changed size
 // while it was copied): the caller then copies the plain way.
-bool twoStreamCopy(int in, int out, qint64 size, const QString& source, const std::function<void(qint64)>& progress) {
+bool twoStreamCopy(int in, int out, qint64 size, const QString& source, const QString& target,
+                   const std::function<void(qint64)>& progress) {
   const qint64 half = (size / 2) / kWritebackStep * kWritebackStep;
   if (half == 0) return false;
   std::atomic<qint64> copied{0};
@@ -119,17 +131,18 @@ bool twoStreamCopy(int in, int out, qint64 size, const QString& source, const st
       continue;
     }
     errno = result;
-    throwErrno(QStringLiteral("Cannot copy file"), source);
+    throwCopyErrno(source, target);
   }
   if (firstResult == 0 && secondResult == 0) {
     if (progress) progress(size);
     return true;
   }
-  if (::ftruncate(out, 0) != 0) throwErrno(QStringLiteral("Cannot copy file"), source);
+  if (::ftruncate(out, 0) != 0) throwErrno(QStringLiteral("Cannot copy file"), target);
   return false;
 }
 
-void plainCopy(int in, int out, const QString& source, const std::function<void(qint64)>& progress) {
+void plainCopy(int in, int out, const QString& source, const QString& target,
+               const std::function<void(qint64)>& progress) {
   std::vector<char> buffer(1 << 20);
   qint64 done = 0;
   for (;;) {
@@ -144,7 +157,7 @@ void plainCopy(int in, int out, const QString& source, const std::function<void(
       const ssize_t w = ::write(out, buffer.data() + off, static_cast<size_t>(n - off));
       if (w < 0) {
         if (errno == EINTR) continue;
-        throwErrno(QStringLiteral("Cannot write file"), source);
+        throwErrno(QStringLiteral("Cannot write file"), target);
       }
       off += w;
     }
@@ -173,13 +186,13 @@ LockedFile copyLocked(const QString& source, const QString& target, bool sync,
   // A reflink shares the blocks: instant on file systems that support it.
   if (::ioctl(out.fd(), FICLONE, in.fd) == 0) {
     if (progress) progress(st.st_size);
-  } else if (sync && st.st_size >= 2 * kWritebackStep && twoStreamCopy(in.fd, out.fd(), st.st_size, source, progress)) {
+  } else if (sync && st.st_size >= 2 * kWritebackStep && twoStreamCopy(in.fd, out.fd(), st.st_size, source, target, progress)) {
     // Copied as two streams.
-  } else if (!kernelCopy(in.fd, out.fd(), st.st_size, source, progress, sync)) {
+  } else if (!kernelCopy(in.fd, out.fd(), st.st_size, source, target, progress, sync)) {
     if (::lseek(in.fd, 0, SEEK_SET) < 0 || ::ftruncate(out.fd(), 0) != 0 || ::lseek(out.fd(), 0, SEEK_SET) < 0) {
-      throwErrno(QStringLiteral("Cannot copy file"), source);
+      throwErrno(QStringLiteral("Cannot copy file"), target);
     }
-    plainCopy(in.fd, out.fd(), source, progress);
+    plainCopy(in.fd, out.fd(), source, target, progress);
   }
   if (sync && ::fsync(out.fd()) != 0) throwErrno(QStringLiteral("Cannot flush file"), target);
   return out;

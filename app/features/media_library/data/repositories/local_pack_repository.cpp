@@ -1,5 +1,11 @@
 #include "features/media_library/data/repositories/local_pack_repository.h"
 
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 #include <QDebug>
 #include <QFileInfo>
 #include <memory>
@@ -98,11 +104,79 @@ QList<DancePack> LocalPackRepository::decodeIndex(const QByteArray& text) {
   return packs;
 }
 
+namespace {
+
+// The packs [from, to) as the elements of the index list, comma-separated.
+std::string encodePacks(const QList<DancePack>& packs, qsizetype from, qsizetype to) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(to - from) * 4096);
+  for (qsizetype i = from; i < to; ++i) {
+    if (i != from) text.push_back(',');
+    appendJson(text, packs[i].toJson());
+  }
+  return text;
+}
+
+}  // namespace
+
 QByteArray LocalPackRepository::encodeIndex(const QList<DancePack>& packs) {
-  Json list = Json::array();
-  for (const DancePack& pack : packs) list.push_back(pack.toJson());
-  const std::string text = dumpJson(list);
-  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+  // The same text as the dump of one list of every pack, written one pack at a time: each
+  // pack's document is released while it is still small and in the cache, instead of one large
+  // document of the whole library being built, written and torn down (most of the time of a
+  // persist went to allocating and freeing it). A large library is encoded in a few parts at
+  // once, on threads of their own, and the parts are joined in order.
+  constexpr qsizetype kPacksPerPart = 256;
+  const qsizetype count = packs.size();
+  const qsizetype parts =
+      std::clamp<qsizetype>(std::min<qsizetype>(count / kPacksPerPart, static_cast<qsizetype>(std::thread::hardware_concurrency())), 1, 4);
+  std::vector<std::string> texts(static_cast<std::size_t>(parts));
+  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(parts));
+  const auto bounds = [&](qsizetype part) { return std::pair(count * part / parts, count * (part + 1) / parts); };
+  std::vector<std::thread> helpers;
+  helpers.reserve(static_cast<std::size_t>(parts));  // no reallocation once threads run
+  try {
+    for (qsizetype part = 1; part < parts; ++part) {
+      helpers.emplace_back([&, part] {
+        try {
+          const auto [from, to] = bounds(part);
+          texts[static_cast<std::size_t>(part)] = encodePacks(packs, from, to);
+        } catch (...) {
+          errors[static_cast<std::size_t>(part)] = std::current_exception();
+        }
+      });
+    }
+  } catch (const std::system_error& error) {
+    // No thread to be had: the parts not started are encoded here below.
+    qWarning("Index encoding on one thread: %s", error.what());
+  }
+  const qsizetype started = static_cast<qsizetype>(helpers.size()) + 1;
+  try {
+    for (qsizetype part = 0; part < parts; ++part) {
+      if (part != 0 && part < started) continue;
+      const auto [from, to] = bounds(part);
+      texts[static_cast<std::size_t>(part)] = encodePacks(packs, from, to);
+    }
+  } catch (...) {
+    errors[0] = std::current_exception();
+  }
+  for (std::thread& helper : helpers) helper.join();
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+  std::size_t total = 2;
+  for (const std::string& text : texts) total += text.size() + 1;
+  QByteArray out;
+  out.reserve(static_cast<qsizetype>(total));
+  out.append('[');
+  bool first = true;
+  for (const std::string& text : texts) {
+    if (text.empty()) continue;
+    if (!first) out.append(',');
+    first = false;
+    out.append(text.data(), static_cast<qsizetype>(text.size()));
+  }
+  out.append(']');
+  return out;
 }
 
 QString LocalPackRepository::_rootPath() {
@@ -196,13 +270,16 @@ QCoro::Task<void> LocalPackRepository::_readIndex(QString root) {
     throw;
   }
   _packs = result ? *result : QList<DancePack>();
+  _indexFound = result.has_value();
   _indexUnreadable = false;
 }
 
 QCoro::Task<void> LocalPackRepository::load() {
   const QString root = co_await storageDirectory();
   co_await _readIndex(root);
-  if (_packs.isEmpty()) {
+  // Only a library that never had an index takes the old one in: an index holding "[]" is a
+  // library whose packs were all deleted, and they must not come back.
+  if (!_indexFound) {
     const bool migrated = co_await _migrateFromLegacyRoots(root);
     if (migrated) co_await _readIndex(root);
   }

@@ -109,6 +109,8 @@ class LocalPackRepository : public QObject {
   QList<DancePack> _packs;
   bool _loaded = false;
   bool _indexUnreadable = false;
+  // Whether the last read found an index file (an empty list counts; a missing file does not).
+  bool _indexFound = false;
   std::optional<QString> _root;
   AtomicJsonStore _store;
   QSet<QString> _idsInUse;  // ids of imports that have not reached the list yet
