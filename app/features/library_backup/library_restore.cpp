@@ -43,7 +43,8 @@ void makeFolder(const QString& dir) {
 
 // Steps 2–11 of a restore: everything up to the commit, all of it in the staging folder.
 void stageRestore(const QString& root, const QString& file, const BackupArchive& archive, const MergePlan& plan,
-                  const QString& stage, bool hadRoot, const IndexSignatures& before, fs::LockedFile& stageLock) {
+                  const QString& stage, bool hadRoot, const IndexSignatures& before, fs::LockedFile& stageLock,
+                  const std::function<void(qint64)>& advanced) {
   fs::createDirectories(path::dirname(root));
   makeFolder(stage);
   // Held for the whole restore: the clean-up of interrupted work removes a staging folder only
@@ -51,7 +52,7 @@ void stageRestore(const QString& root, const QString& file, const BackupArchive&
   stageLock = fs::lockIfIdle(stage, true);
   if (!stageLock.held()) throw FileSystemError(QStringLiteral("Cannot lock folder"), stage);
   if (hadRoot) cloneFolderContents(root, stage);
-  readPayload(file, archive, stage, plan.reusable);
+  readPayload(file, archive, stage, plan.reusable, advanced);
   writeStagedIndex(stage, kPacksIndex, plan.mergedPacks);
   writeStagedIndex(stage, kTakesIndex, plan.mergedTakes);
   // Everything staged reaches the disk before the journal can say "prepared".
@@ -80,13 +81,34 @@ void stageRestore(const QString& root, const QString& file, const BackupArchive&
 
 }  // namespace
 
-BackupPreview inspectArchive(const QString& root, const QString& file) {
-  const BackupArchive archive = readArchive(file);
-  readPayload(file, archive);
-  return planMerge(root, archive).preview;
+namespace {
+
+// A per-chunk counter that reports to `progress` without ever reaching the total.
+std::function<void(qint64)> payloadCounter(const BackupArchive& archive, const ProgressSink& progress, qint64* total) {
+  *total = 0;
+  for (const InventoryEntry& entry : archive.files) *total += entry.size;
+  if (!progress) return {};
+  progress(0, *total);
+  auto done = std::make_shared<qint64>(0);
+  const qint64 all = *total;
+  return [done, all, progress](qint64 bytes) {
+    *done += bytes;
+    progress(progressBeforeTheEnd(*done, all), all);
+  };
 }
 
-void restoreArchive(const QString& root, const QString& file) {
+}  // namespace
+
+BackupPreview inspectArchive(const QString& root, const QString& file, const ProgressSink& progress) {
+  const BackupArchive archive = readArchive(file);
+  qint64 total = 0;
+  readPayload(file, archive, std::nullopt, {}, payloadCounter(archive, progress, &total));
+  BackupPreview preview = planMerge(root, archive).preview;
+  if (progress) progress(total, total);
+  return preview;
+}
+
+void restoreArchive(const QString& root, const QString& file, const ProgressSink& progress) {
   const RestorePaths paths(root);
   recoverRestore(paths);
   // The signatures are taken before the plan reads the indexes: an index written while the plan
@@ -105,7 +127,9 @@ void restoreArchive(const QString& root, const QString& file) {
   fs::LockedFile stageLock;
   try {
     stageCreated = !entryExists(stage);
-    stageRestore(root, file, archive, plan, stage, hadRoot, before, stageLock);
+    qint64 total = 0;
+    const std::function<void(qint64)> advanced = payloadCounter(archive, progress, &total);
+    stageRestore(root, file, archive, plan, stage, hadRoot, before, stageLock, advanced);
 
     // The commit: two folder renames, each recorded in the journal first.
     RestoreJournal journal{paths.rootName(), token, hadRoot, RestorePhase::Prepared};
@@ -125,6 +149,7 @@ void restoreArchive(const QString& root, const QString& file) {
     reachBackupStep("committed");
     removeFileDurably(paths.journal());
     reachBackupStep("journal_deleted");
+    if (progress) progress(total, total);
   } catch (...) {
     // Without a journal the library has not been touched: only the staging work goes. With
     // one, the recovery rolls the library back (or accepts a commit that completed).
