@@ -4,6 +4,7 @@ vantelo_area_library(vantelo_core
     core/json/json_io.cpp
     core/time/local_date_time.cpp
     core/time/clock.cpp
+    core/async/progress.cpp
     core/async/serial_queue.cpp
     core/channel/channel_registry.cpp
     core/channel/method_channel.cpp

@@ -12,6 +12,7 @@
 
 #include "cli_await.h"
 #include "cli_support.h"
+#include "terminal_progress.h"
 #include "core/errors.h"
 #include "core/json/json_io.h"
 #include "features/library_backup/library_backup_service.h"
@@ -61,13 +62,15 @@ int run(QStringList args) {
   }
   vantelo::cli::openLibrary(root);
   if (command == QStringLiteral("export")) {
-    printOut(vantelo::cli::awaitTask(service.exportTo(args.first())).file);
+    printOut(vantelo::cli::awaitTask(service.exportTo(args.first(), vantelo::cli::terminalProgress(QStringLiteral("导出备份")))).file);
   } else if (command == QStringLiteral("estimate")) {
     printOut(QString::number(vantelo::cli::awaitTask(service.estimateExportBytes())));
   } else if (command == QStringLiteral("inspect")) {
-    printOut(vantelo::qstr(vantelo::dumpJson(previewJson(vantelo::cli::awaitTask(service.inspect(args.first()))))));
+    const vantelo::BackupPreview preview =
+        vantelo::cli::awaitTask(service.inspect(args.first(), vantelo::cli::terminalProgress(QStringLiteral("核对备份"))));
+    printOut(vantelo::qstr(vantelo::dumpJson(previewJson(preview))));
   } else {
-    vantelo::cli::awaitTask(service.restore(args.first()));
+    vantelo::cli::awaitTask(service.restore(args.first(), vantelo::cli::terminalProgress(QStringLiteral("恢复备份"))));
   }
   return 0;
 }

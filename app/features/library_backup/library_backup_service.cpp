@@ -16,10 +16,10 @@ LibraryBackupService::LibraryBackupService(const QString& root) : _root(path::no
 // runOnWorker is a named local moved into the call: GCC 12 destroys the captures of a lambda
 // temporary inside a co_await expression twice.
 
-QCoro::Task<BackupExportResult> LibraryBackupService::exportTo(QString target) {
+QCoro::Task<BackupExportResult> LibraryBackupService::exportTo(QString target, ProgressSink progress) {
   const QString root = _root;
   backup::ExclusiveRun run(root);
-  auto work = [root, target] { return backup::exportLibrary(root, target); };
+  auto work = [root, target, progress] { return backup::exportLibrary(root, target, progress); };
   const QString file = co_await runOnWorker(std::move(work));
   co_return BackupExportResult{file};
 }
@@ -31,17 +31,17 @@ QCoro::Task<qint64> LibraryBackupService::estimateExportBytes() {
   co_return co_await runOnWorker(std::move(work));
 }
 
-QCoro::Task<BackupPreview> LibraryBackupService::inspect(QString archive) {
+QCoro::Task<BackupPreview> LibraryBackupService::inspect(QString archive, ProgressSink progress) {
   const QString root = _root;
   backup::ExclusiveRun run(root);
-  auto work = [root, archive] { return backup::inspectArchive(root, archive); };
+  auto work = [root, archive, progress] { return backup::inspectArchive(root, archive, progress); };
   co_return co_await runOnWorker(std::move(work));
 }
 
-QCoro::Task<RestoreResult> LibraryBackupService::restore(QString archive) {
+QCoro::Task<RestoreResult> LibraryBackupService::restore(QString archive, ProgressSink progress) {
   const QString root = _root;
   backup::ExclusiveRun run(root);
-  auto work = [root, archive] { backup::restoreArchive(root, archive); };
+  auto work = [root, archive, progress] { backup::restoreArchive(root, archive, progress); };
   co_await runOnWorker(std::move(work));
   co_return RestoreResult{};
 }

@@ -44,7 +44,8 @@ void makeFolder(const QString& dir) {
 
 // Steps 2–11 of a restore: everything up to the commit, all of it in the staging folder.
 void stageRestore(const QString& root, const QString& file, const MergePlan& plan, const BackupArchive& archive,
-                  const QString& stage, bool hadRoot, fs::LockedFile& stageLock) {
+                  const QString& stage, bool hadRoot, fs::LockedFile& stageLock,
+                  const std::function<void(qint64)>& advanced) {
   fs::createDirectories(path::dirname(root));
   makeFolder(stage);
   // Held for the whole restore: the clean-up of interrupted work removes a staging folder only
@@ -52,7 +53,7 @@ void stageRestore(const QString& root, const QString& file, const MergePlan& pla
   stageLock = fs::lockIfIdle(stage, true);
   if (!stageLock.held()) throw FileSystemError(QStringLiteral("Cannot lock folder"), stage);
   if (hadRoot) cloneFolderContents(root, stage);
-  readPayload(file, archive, stage, plan.reusable);
+  readPayload(file, archive, stage, plan.reusable, advanced);
   writeStagedIndex(stage, kPacksIndex, plan.mergedPacks);
   writeStagedIndex(stage, kTakesIndex, plan.mergedTakes);
   // Everything staged reaches the disk before the journal can say "prepared".
@@ -84,6 +85,20 @@ void checkUnchanged(const QString& root, const QString& stage, const BackupArchi
   if (indexSignatures(root) != before) fail("library_changed", QStringLiteral("当前记录在提交前改变，已停止恢复"));
 }
 
+// A per-chunk counter that reports to `progress` without ever reaching the total.
+std::function<void(qint64)> payloadCounter(const BackupArchive& archive, const ProgressSink& progress, qint64* total) {
+  *total = 0;
+  for (const InventoryEntry& entry : archive.files) *total += entry.size;
+  if (!progress) return {};
+  progress(0, *total);
+  auto done = std::make_shared<qint64>(0);
+  const qint64 all = *total;
+  return [done, all, progress](qint64 bytes) {
+    *done += bytes;
+    progress(progressBeforeTheEnd(*done, all), all);
+  };
+}
+
 }  // namespace
 
 LibraryLock lockLibrary(const QString& root) {
@@ -94,13 +109,16 @@ LibraryLock lockLibrary(const QString& root) {
   }
 }
 
-BackupPreview inspectArchive(const QString& root, const QString& file) {
+BackupPreview inspectArchive(const QString& root, const QString& file, const ProgressSink& progress) {
   const BackupArchive archive = readArchive(file);
-  readPayload(file, archive);
-  return planMerge(root, archive).preview;
+  qint64 total = 0;
+  readPayload(file, archive, std::nullopt, {}, payloadCounter(archive, progress, &total));
+  BackupPreview preview = planMerge(root, archive).preview;
+  if (progress) progress(total, total);
+  return preview;
 }
 
-void restoreArchive(const QString& root, const QString& file) {
+void restoreArchive(const QString& root, const QString& file, const ProgressSink& progress) {
   const RestorePaths paths(root);
   {
     LibraryLock lock = lockLibrary(root);
@@ -123,7 +141,9 @@ void restoreArchive(const QString& root, const QString& file) {
   LibraryLock lock;  // held from the last checks through the commit and any roll-back
   try {
     stageCreated = !entryExists(stage);
-    stageRestore(root, file, plan, archive, stage, hadRoot, stageLock);
+    qint64 total = 0;
+    const std::function<void(qint64)> advanced = payloadCounter(archive, progress, &total);
+    stageRestore(root, file, plan, archive, stage, hadRoot, stageLock, advanced);
     lock = lockLibrary(root);
     checkUnchanged(root, stage, archive, plan, before);
 
@@ -145,6 +165,7 @@ void restoreArchive(const QString& root, const QString& file) {
     reachBackupStep("committed");
     removeFileDurably(paths.journal());
     reachBackupStep("journal_deleted");
+    if (progress) progress(total, total);
   } catch (...) {
     // Without a journal the library has not been touched: only the staging work goes. With
     // one, the recovery rolls the library back (or accepts a commit that completed).
