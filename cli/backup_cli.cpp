@@ -37,12 +37,13 @@ Json previewJson(const vantelo::BackupPreview& p) {
   return out;
 }
 
-int usage() {
-  return vantelo::cli::usageError(QStringLiteral(
-      "usage: vantelo-cli backup {export TARGET|estimate|inspect ARCHIVE|restore ARCHIVE|recover} [--root DIR]"));
-}
+const char* const kUsage =
+    "usage: vantelo-cli backup {export TARGET|estimate|inspect ARCHIVE|restore ARCHIVE|recover} [--root DIR]";
+
+int usage() { return vantelo::cli::usageError(QString::fromUtf8(kUsage)); }
 
 int run(QStringList args) {
+  if (vantelo::cli::helpRequested(args)) return vantelo::cli::printUsage(QString::fromUtf8(kUsage));
   const std::optional<QString> rootOption = vantelo::cli::takeRootOption(args);
   if (args.isEmpty()) return usage();
   const QString root = vantelo::cli::libraryRoot(rootOption);

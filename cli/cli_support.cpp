@@ -46,6 +46,15 @@ int usageError(const QString& message) {
   return 64;
 }
 
+bool helpRequested(const QStringList& args) {
+  return args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
+}
+
+int printUsage(const QString& usage) {
+  printOut(usage);
+  return 0;
+}
+
 namespace {
 
 QString fileSystemMessage(const FileSystemError& error) {

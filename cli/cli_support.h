@@ -30,6 +30,12 @@ void printErr(const QString& line);
 // Usage failure: prints the message and returns exit status 64.
 int usageError(const QString& message);
 
+// Whether the arguments ask for help ("--help" or "-h" anywhere): the command then prints its
+// usage and does nothing else.
+bool helpRequested(const QStringList& args);
+// Prints `usage` on standard output and returns exit status 0.
+int printUsage(const QString& usage);
+
 // A failure found by a command itself (a pack that is not there, a file that is missing), with
 // the code it is reported under.
 class CliError : public VanteloError {

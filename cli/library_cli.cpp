@@ -47,6 +47,7 @@ std::optional<QString> takeOption(QStringList& args, const QString& name) {
 bool takeFlag(QStringList& args, const QString& name) { return args.removeAll(name) > 0; }
 
 int run(QStringList args) {
+  if (cli::helpRequested(args)) return cli::printUsage(QString::fromLatin1(kUsage));
   const std::optional<QString> root = cli::takeRootOption(args);
   if (args.isEmpty()) return cli::usageError(QString::fromLatin1(kUsage));
   const QString command = args.takeFirst();

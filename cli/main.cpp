@@ -26,15 +26,19 @@ constexpr CliGroup kGroups[] = {
 #undef VANTELO_CLI_GROUP
     {nullptr, nullptr}};
 
-int printUsage() {
+QString overallUsage() {
   QString names;
   for (const CliGroup& group : kGroups) {
     if (group.name == nullptr) break;
     if (!names.isEmpty()) names += QStringLiteral("|");
     names += QString::fromUtf8(group.name);
   }
-  return vantelo::cli::usageError(QStringLiteral("usage: vantelo-cli {%1} ... [--root DIR]").arg(names));
+  return QStringLiteral("usage: vantelo-cli {%1} ... [--root DIR]\n"
+                        "       vantelo-cli GROUP --help   the commands of one group")
+      .arg(names);
 }
+
+int printUsage() { return vantelo::cli::usageError(overallUsage()); }
 
 }  // namespace
 
@@ -49,6 +53,9 @@ int main(int argc, char** argv) {
   QStringList args = QCoreApplication::arguments().mid(1);
   if (args.isEmpty()) return printUsage();
   const QString group = args.takeFirst();
+  if (group == QStringLiteral("--help") || group == QStringLiteral("-h") || group == QStringLiteral("help")) {
+    return vantelo::cli::printUsage(overallUsage());
+  }
   for (const CliGroup& entry : kGroups) {
     if (entry.name == nullptr) break;
     if (group == QString::fromUtf8(entry.name)) {
