@@ -37,6 +37,7 @@ vantelo_area_library(vantelo_backup_core
 vantelo_area_library(vantelo_backup
   SOURCES
     features/library_backup/library_backup_service.cpp
+    features/library_backup/interrupted_work.cpp
   LIBS
-    vantelo_backup_core vantelo_core Qt6::Core Qt6::Concurrent QCoro6::Core
+    vantelo_backup_core vantelo_storage vantelo_core Qt6::Core Qt6::Concurrent QCoro6::Core
 )

@@ -84,6 +84,11 @@ FramePtr decodeFrameAt(MediaInput& input, int index, int64_t target) {
         throwFfmpegError(rc);
       } else {
         if (packet->stream_index == index) {
+          // A frame nothing refers to that is shown before the target can be left undecoded: it
+          // is neither the cover nor a reference of it. The target's own packet and everything
+          // from it on are decoded in full.
+          decoder->skip_frame =
+              packet->pts != AV_NOPTS_VALUE && packet->pts < target ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
           rc = avcodec_send_packet(decoder.get(), packet.get());
           if (rc < 0 && rc != AVERROR(EAGAIN)) lastError = rc;  // a damaged packet: go on
         }

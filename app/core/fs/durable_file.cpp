@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdio>
 
 #include "core/errors.h"
+#include "core/fs/file_lock.h"
 
 namespace vantelo::fs {
 
@@ -34,15 +36,11 @@ class Fd {
   int _fd;
 };
 
-}  // namespace
-
-void writeFileSynced(const QString& path, const QByteArray& data) {
-  Fd fd(::open(native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd.get() < 0) throwErrno(QStringLiteral("Cannot open file"), path);
+void writeAllSynced(int fd, const QString& path, const QByteArray& data) {
   const char* p = data.constData();
   qint64 left = data.size();
   while (left > 0) {
-    const ssize_t n = ::write(fd.get(), p, static_cast<size_t>(left));
+    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
     if (n < 0) {
       if (errno == EINTR) continue;
       throwErrno(QStringLiteral("Cannot write file"), path);
@@ -50,7 +48,15 @@ void writeFileSynced(const QString& path, const QByteArray& data) {
     p += n;
     left -= n;
   }
-  if (::fsync(fd.get()) != 0) throwErrno(QStringLiteral("Cannot flush file"), path);
+  if (::fsync(fd) != 0) throwErrno(QStringLiteral("Cannot flush file"), path);
+}
+
+}  // namespace
+
+void writeFileSynced(const QString& path, const QByteArray& data) {
+  Fd fd(::open(native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (fd.get() < 0) throwErrno(QStringLiteral("Cannot open file"), path);
+  writeAllSynced(fd.get(), path, data);
   fd.close(path);
 }
 
@@ -77,9 +83,30 @@ void renameDurably(const QString& from, const QString& to) {
   if (fromDir != toDir) syncDirectory(fromDir);
 }
 
+bool renameNoReplaceDurably(const QString& from, const QString& to) {
+  const QByteArray a = native(from);
+  const QByteArray b = native(to);
+  if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) throwErrno(QStringLiteral("Cannot rename file"), from);
+    // A file system without the flag: a hard link is created exclusively too.
+    if (::link(a.constData(), b.constData()) != 0) {
+      if (errno == EEXIST) return false;
+      throwErrno(QStringLiteral("Cannot rename file"), from);
+    }
+    if (::unlink(a.constData()) != 0) throwErrno(QStringLiteral("Cannot remove file"), from);
+  }
+  syncDirectory(QFileInfo(to).absolutePath());
+  return true;
+}
+
 void replaceFileAtomically(const QString& target, const QByteArray& data, const QString& sidePath) {
-  writeFileSynced(sidePath, data);
+  // The side file stays locked until it has its final name: a clean-up of interrupted work
+  // removes only side files nobody holds.
+  LockedFile side = openLockedForWriting(sidePath);
+  writeAllSynced(side.fd(), sidePath, data);
   renameDurably(sidePath, target);
+  side.close(target);
 }
 
 void createDirectories(const QString& dir) {

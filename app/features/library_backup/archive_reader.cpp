@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
+#include "core/fs/library_bounds.h"
 #include "features/library_backup/backup_constants.h"
 #include "features/library_backup/backup_failure.h"
 #include "features/library_backup/backup_messages.h"
@@ -216,16 +217,18 @@ void createStagedFolders(const QString& stage, const QString& logicalPath) {
 }  // namespace
 
 void readPayload(const QString& file, const BackupArchive& archive, const std::optional<QString>& stage,
-                 const QSet<QString>& reusable) {
+                 const QSet<QString>& reusable, const std::function<void(qint64 bytes)>& advanced) {
   InputFile in(file);
   in.seek(archive.payloadOffset);
   ::posix_fadvise(in.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
   DigestPump pump;
+  if (advanced) pump.onRead(advanced);
   for (const InventoryEntry& entry : archive.files) {
     int out = -1;
     QString staged;
     if (stage && !reusable.contains(entry.path)) {
       staged = joinLogical(*stage, entry.path);
+      requireInsideRoot(*stage, staged);
       createStagedFolders(*stage, entry.path);
       out = ::open(QFile::encodeName(staged).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (out < 0) {

@@ -1,11 +1,13 @@
 #pragma once
 
 // Streams bytes from one file descriptor, hashing them with SHA-256 and optionally writing
-// them to another, with the hashing on a helper thread so that it overlaps the reads and
-// writes. Memory use is two fixed buffers whatever the file size. Blocks: call on a worker.
+// them to another. The calling thread reads; two threads of the pump hash and write, so the
+// three overlap. Memory use is four 1 MiB buffers whatever the file size. Blocks: call on a
+// worker.
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 
 namespace vantelo::backup {
@@ -30,7 +32,11 @@ class DigestPump {
 
   static constexpr qint64 kDefaultRead = 1 << 20;
 
+  // Told the size of every chunk read, on the calling thread, as the pump goes (progress).
+  void onRead(std::function<void(qint64 bytes)> advanced) { _advanced = std::move(advanced); }
+
  private:
+  std::function<void(qint64)> _advanced;
   struct Helper;
   std::unique_ptr<Helper> _helper;
 };

@@ -1,6 +1,7 @@
 // Loops and scrubbing: the primary tick, the return to A, marks A and B, the loop range sheet and
 // the begin/preview/end steps of both sliders.
 
+#include <QDebug>
 #include <algorithm>
 
 #include "core/errors.h"
@@ -22,6 +23,17 @@ constexpr qint64 kArmedMarginMs = 500;
 
 void PracticeController::_onPrimaryTick() {
   if (!mounted() || !_primary) return;
+  // A player that fails after it opened (its tick carries the error) shows the error page, as a
+  // failed open does, instead of a practice layout over a dead picture.
+  if (_ready && !_openError) {
+    if (const std::optional<QString> failure = _primary->lastError()) {
+      qCWarning(lcPractice).noquote() << "The practice video's player failed:" << *failure;
+      _openError = QString::fromUtf8("播放器无法打开这个文件。请确认视频已完整下载；也可以重新选择同一段舞蹈的"
+                                     "兼容版本（MP4，H.264 视频和 AAC 音频）。");
+      rebuild();
+      return;
+    }
+  }
   // Silent: the tick repaints through the counters below, never the whole screen.
   const qint64 positionMs = primaryPositionMs();
   _vm.updatePlayback(positionMs, _primary->speed());
