@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "features/practice/presentation/screens/practice_layout_view.h"
 #include "features/practice/presentation/widgets/loop_range_sheet.h"
@@ -35,6 +36,23 @@ T* findIn(QWidget* root, const char* name) {
 }
 
 ModalRoute* openRoute(QWidget* navigator) { return navigator->findChild<ModalRoute*>(); }
+
+// The warnings logged while it lives (a failure the workspace catches must still reach the log).
+QStringList g_warnings;
+void captureWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtWarningMsg) g_warnings.append(message);
+}
+class WarningCapture {
+ public:
+  WarningCapture() : _previous(qInstallMessageHandler(captureWarning)) { g_warnings.clear(); }
+  ~WarningCapture() { qInstallMessageHandler(_previous); }
+  bool logged(const QString& part) const {
+    return std::any_of(g_warnings.begin(), g_warnings.end(), [&](const QString& m) { return m.contains(part); });
+  }
+
+ private:
+  QtMessageHandler _previous;
+};
 
 }  // namespace
 
@@ -108,9 +126,11 @@ TEST_F(PracticeScreenTest, MissingVideoAsksToRelocateAndCancellingLeavesTheError
 
 TEST_F(PracticeScreenTest, PlayerThatCannotOpenAnExistingFile) {
   configurePrimary = [](FakePrimaryPlayer& p) { p.failing.insert(QStringLiteral("open")); };
+  WarningCapture warnings;
   open(true, false);
   waitFor([&] { return c->openError().has_value(); });
   EXPECT_TRUE(c->openError()->startsWith(QString::fromUtf8("播放器无法打开这个文件。")));
+  EXPECT_TRUE(warnings.logged(QStringLiteral("opening the video failed"))) << g_warnings.join('\n').toStdString();
 }
 
 // A failure the player reports after the practice opened (a decoding error mid-way) used to
@@ -120,10 +140,12 @@ TEST_F(PracticeScreenTest, APlayerFailingAfterOpeningShowsTheErrorPage) {
   open();
   settle();
   ASSERT_NE(findIn<QWidget>(screen, "practice_layout"), nullptr);
+  WarningCapture warnings;
   primary->error = QStringLiteral("decoding failed");
   primary->tick();
   settle();
   ASSERT_TRUE(c->openError().has_value());
+  EXPECT_TRUE(warnings.logged(QStringLiteral("decoding failed"))) << "the player's own failure is logged";
   EXPECT_TRUE(c->openError()->startsWith(QString::fromUtf8("播放器无法打开这个文件。")));
   EXPECT_EQ(c->state().body, PracticeState::Body::error);
   EXPECT_EQ(c->state().openError, c->openError());

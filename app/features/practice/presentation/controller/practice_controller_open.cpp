@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "core/logging.h"
 #include "core/ports/media_player_controller.h"
 #include "core/ports/video_source_rejected.h"
 #include "features/practice/presentation/controller/practice_controller.h"
@@ -76,6 +77,7 @@ QCoro::Task<void> PracticeController::_openPractice(bool chooseFile) {
     try {
       co_await _primary->open(_referencePath);
     } catch (...) {
+      logCaught(lcPractice, "opening the video");
       if (!self) co_return;  // closed while opening the video
       _openError = fileExists(_referencePath)
                        ? QString::fromUtf8(
@@ -99,6 +101,8 @@ QCoro::Task<void> PracticeController::_openPractice(bool chooseFile) {
     _ready = true;
     rebuild();
   } catch (...) {
+    // Any other failure: the workspace says it could not get ready.
+    logCaught(lcPractice, "preparing the practice");
     if (!self) co_return;
     _openError = QString::fromUtf8("练习未能就绪，请重试或返回练习库。");
     rebuild();
