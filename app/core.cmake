@@ -11,8 +11,12 @@ vantelo_area_library(vantelo_core
     core/channel/method_channel.cpp
     core/fs/durable_file.cpp
     core/fs/file_copy.cpp
+    core/fs/file_lock.cpp
+    core/fs/outside_write_note.cpp
     core/fs/paths.cpp
+    core/fs/library_bounds.cpp
     core/ports/file_dialog_port.h
+    core/ports/video_probe.h
   LIBS
     Qt6::Core Qt6::Concurrent QCoro6::Core nlohmann_json::nlohmann_json
 )

@@ -11,6 +11,7 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/screens/practice_screen_speed.cpp
     features/practice/presentation/screens/practice_screen_keys.cpp
     features/practice/presentation/screens/practice_screen_layout.cpp
+    features/practice/presentation/screens/practice_app_bar.cpp
     features/practice/presentation/screens/practice_layout_view.cpp
     features/practice/presentation/screens/practice_stage.cpp
     features/practice/presentation/screens/practice_services.cpp

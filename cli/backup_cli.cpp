@@ -4,11 +4,11 @@
 //   backup inspect ARCHIVE   checks the archive, prints the preview as one JSON object
 //   backup restore ARCHIVE   merges the archive into the library
 //   backup recover           settles an interrupted restore, prints true or false
-// All take --root DIR (default: the documents folder's "vantelo"). A LibraryBackupException is
-// printed to stderr as "code: message" with exit status 2.
+// All take --root DIR (default: the documents folder's "vantelo") and open the library as the
+// program's start does first (cli::openLibrary; recover is that step alone). Every failure is
+// printed to stderr as "code: message" with exit status 2 (a LibraryBackupException keeps its
+// own code).
 #include <QCoreApplication>
-#include <QDir>
-#include <QStandardPaths>
 
 #include "cli_await.h"
 #include "cli_support.h"
@@ -19,10 +19,6 @@
 namespace {
 
 using vantelo::Json;
-
-QString defaultRoot() {
-  return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("vantelo"));
-}
 
 Json previewJson(const vantelo::BackupPreview& p) {
   Json conflicts = Json::array();
@@ -46,23 +42,32 @@ int usage() {
 }
 
 int run(QStringList args) {
-  const QString root = vantelo::cli::takeRootOption(args).value_or(defaultRoot());
+  const std::optional<QString> rootOption = vantelo::cli::takeRootOption(args);
   if (args.isEmpty()) return usage();
+  const QString root = vantelo::cli::libraryRoot(rootOption);
   const QString command = args.takeFirst();
+  const bool known = (command == QStringLiteral("export") && args.size() == 1) ||
+                     (command == QStringLiteral("estimate") && args.isEmpty()) ||
+                     (command == QStringLiteral("inspect") && args.size() == 1) ||
+                     (command == QStringLiteral("restore") && args.size() == 1) ||
+                     (command == QStringLiteral("recover") && args.isEmpty());
+  if (!known) return usage();
   vantelo::LibraryBackupService service(root);
   using vantelo::cli::printOut;
-  if (command == QStringLiteral("export") && args.size() == 1) {
+  if (command == QStringLiteral("recover")) {
+    // The start-up work itself: its answer is whether a restore journal was processed.
+    printOut(vantelo::cli::awaitTask(service.settleInterruptedWork()) ? QStringLiteral("true") : QStringLiteral("false"));
+    return 0;
+  }
+  vantelo::cli::openLibrary(root);
+  if (command == QStringLiteral("export")) {
     printOut(vantelo::cli::awaitTask(service.exportTo(args.first())).file);
-  } else if (command == QStringLiteral("estimate") && args.isEmpty()) {
+  } else if (command == QStringLiteral("estimate")) {
     printOut(QString::number(vantelo::cli::awaitTask(service.estimateExportBytes())));
-  } else if (command == QStringLiteral("inspect") && args.size() == 1) {
+  } else if (command == QStringLiteral("inspect")) {
     printOut(vantelo::qstr(vantelo::dumpJson(previewJson(vantelo::cli::awaitTask(service.inspect(args.first()))))));
-  } else if (command == QStringLiteral("restore") && args.size() == 1) {
-    vantelo::cli::awaitTask(service.restore(args.first()));
-  } else if (command == QStringLiteral("recover") && args.isEmpty()) {
-    printOut(vantelo::cli::awaitTask(service.recoverInterruptedRestore()) ? QStringLiteral("true") : QStringLiteral("false"));
   } else {
-    return usage();
+    vantelo::cli::awaitTask(service.restore(args.first()));
   }
   return 0;
 }
@@ -72,8 +77,7 @@ int run(QStringList args) {
 int runCliBackup(const QStringList& args) {
   try {
     return run(args);
-  } catch (const vantelo::LibraryBackupException& error) {
-    vantelo::cli::printErr(error.code() + QStringLiteral(": ") + error.message());
-    return 2;
+  } catch (const std::exception& error) {
+    return vantelo::cli::reportFailure(error);
   }
 }

@@ -20,6 +20,15 @@
 
 namespace {
 
+// A failed analysis: a channel's error keeps its code (the extractor's reply), any other is
+// reported as "analysis_failed" with its text.
+int reportAnalysisFailure(const std::exception& error) {
+  if (dynamic_cast<const vantelo::PlatformException*>(&error) != nullptr) return vantelo::cli::reportFailure(error);
+  const auto* own = dynamic_cast<const vantelo::VanteloError*>(&error);
+  const QString message = own ? own->message() : vantelo::errorText(error);
+  return vantelo::cli::reportFailure(vantelo::cli::CliError(QStringLiteral("analysis_failed"), message));
+}
+
 QCoro::Task<void> analyzeVideo(vantelo::ChannelRegistry* registry, QString path, int* status) {
   try {
     const vantelo::BeatAnalysisService service(registry);
@@ -28,8 +37,7 @@ QCoro::Task<void> analyzeVideo(vantelo::ChannelRegistry* registry, QString path,
     vantelo::cli::printOut(QString::fromStdString(vantelo::dumpJson(result)));
     *status = 0;
   } catch (const std::exception& error) {
-    vantelo::cli::printErr(vantelo::errorText(error));
-    *status = 1;
+    *status = reportAnalysisFailure(error);
   }
   QCoreApplication::exit(*status);
 }
@@ -57,17 +65,19 @@ int runCliBeats(const QStringList& argsIn) {
   if (args.size() != 2 || args[0] != QLatin1String("analyze")) return vantelo::cli::usageError(usage);
   const QString path = args[1];
   if (!QFileInfo(path).isFile()) {
-    vantelo::cli::printErr(vantelo::kBeatVideoNotFound);
-    return 1;
+    return vantelo::cli::reportFailure(vantelo::cli::CliError(QStringLiteral("not_found"), vantelo::kBeatVideoNotFound));
   }
   if (looksLikeWav(path)) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-      vantelo::cli::printErr(f.errorString());
-      return 1;
+      return vantelo::cli::reportFailure(vantelo::FileSystemError(f.errorString(), path));
     }
-    const vantelo::Json result = vantelo::LocalBpmAnalyzer::analyzeWavBytes(f.readAll(), maxSec);
-    vantelo::cli::printOut(QString::fromStdString(vantelo::dumpJson(result)));
+    try {
+      const vantelo::Json result = vantelo::LocalBpmAnalyzer::analyzeWavBytes(f.readAll(), maxSec);
+      vantelo::cli::printOut(QString::fromStdString(vantelo::dumpJson(result)));
+    } catch (const std::exception& error) {
+      return reportAnalysisFailure(error);
+    }
     return 0;
   }
   vantelo::ChannelRegistry registry;

@@ -1,8 +1,12 @@
 #include "cli_support.h"
 
+#include "cli_await.h"
 #include "core/errors.h"
+#include "features/library_backup/library_backup_service.h"
+#include "infrastructure/storage/storage_root.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace vantelo::cli {
 
@@ -13,6 +17,15 @@ std::optional<QString> takeRootOption(QStringList& args) {
   QString root = args.at(at + 1);
   args.remove(at, 2);
   return root;
+}
+
+QString libraryRoot(const std::optional<QString>& rootOption) { return storageRootOr(rootOption.value_or(QString())); }
+
+QString openLibrary(const std::optional<QString>& root) {
+  const QString folder = libraryRoot(root);
+  LibraryBackupService service(folder);
+  awaitTask(service.settleInterruptedWork());
+  return folder;
 }
 
 void printOut(const QString& line) {
@@ -30,6 +43,37 @@ void printErr(const QString& line) {
 int usageError(const QString& message) {
   printErr(message);
   return 64;
+}
+
+namespace {
+
+QString fileSystemMessage(const FileSystemError& error) {
+  QString out = error.message();
+  if (!error.path().isEmpty()) out += QStringLiteral("：") + error.path();
+  if (error.osError() != 0) out += QStringLiteral("（") + QString::fromLocal8Bit(std::strerror(error.osError())) + u'）';
+  return out;
+}
+
+QString line(const QString& code, const QString& message) { return code + QStringLiteral(": ") + message; }
+
+}  // namespace
+
+QString failureLine(const std::exception& error) {
+  if (auto* e = dynamic_cast<const CliError*>(&error)) return line(e->code(), e->message());
+  if (auto* e = dynamic_cast<const LibraryBackupException*>(&error)) return line(e->code(), e->message());
+  if (auto* e = dynamic_cast<const StorageRootError*>(&error)) return line(e->code(), e->message());
+  if (auto* e = dynamic_cast<const PlatformException*>(&error)) return line(e->code(), e->message());
+  if (auto* e = dynamic_cast<const FileSystemError*>(&error)) return line(QStringLiteral("io_error"), fileSystemMessage(*e));
+  if (auto* e = dynamic_cast<const FormatError*>(&error)) return line(QStringLiteral("unreadable_index"), e->message());
+  if (auto* e = dynamic_cast<const TypeError*>(&error)) return line(QStringLiteral("unreadable_index"), e->message());
+  if (auto* e = dynamic_cast<const ArgumentError*>(&error)) return line(QStringLiteral("bad_args"), e->message());
+  if (auto* e = dynamic_cast<const StateError*>(&error)) return line(QStringLiteral("invalid_state"), e->message());
+  return line(QStringLiteral("failed"), errorText(error));
+}
+
+int reportFailure(const std::exception& error) {
+  printErr(failureLine(error));
+  return kFailureStatus;
 }
 
 }  // namespace vantelo::cli

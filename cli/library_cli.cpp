@@ -5,20 +5,24 @@
 //   library rename PACK_ID TITLE          prints the renamed pack
 //   library delete [--keep-takes] PACK_ID removes the pack (and its takes' records; their
 //                                         recordings too unless --keep-takes)
-// Every command takes --root DIR (default: the normal storage root). Errors: their text on
-// stderr, exit status 2.
+// Every command takes --root DIR (default: the normal storage root) and opens the library as the
+// program's start does (cli::openLibrary). Errors: "code: message" on stderr, exit status 2.
+#include <QFileInfo>
 #include <QStringList>
 #include <exception>
 
 #include "cli_await.h"
 #include "cli_support.h"
+#include "core/channel/channel_registry.h"
 #include "core/errors.h"
 #include "core/fs/paths.h"
 #include "core/json/json_io.h"
 #include "features/media_library/data/library_messages.h"
 #include "features/media_library/data/repositories/local_pack_repository.h"
 #include "features/recording/data/local_take_repository.h"
+#include "infrastructure/media/probe/channel_video_probe.h"
 #include "infrastructure/media/thumbnails/video_thumbnail_service.h"
+#include "media/media_channels.h"
 
 namespace vantelo {
 
@@ -46,12 +50,20 @@ int run(QStringList args) {
   const std::optional<QString> root = cli::takeRootOption(args);
   if (args.isEmpty()) return cli::usageError(QString::fromLatin1(kUsage));
   const QString command = args.takeFirst();
+  static const QStringList kCommands{QStringLiteral("list"), QStringLiteral("import"), QStringLiteral("rename"),
+                                     QStringLiteral("delete")};
+  if (!kCommands.contains(command)) return cli::usageError(QString::fromLatin1(kUsage));
+  cli::openLibrary(root);
 
   // No host in a command-line process: covers are not made (the application adds them later).
   VideoThumbnailService thumbnails(nullptr);
+  // A picked video is checked by the host's own handler, as in the application.
+  ChannelRegistry hostMedia;
+  media::registerThumbnailsChannel(hostMedia);
   LocalPackRepository::Options options;
   options.root = root;
   options.thumbnails = &thumbnails;
+  options.videoProbe = channelVideoProbe(&hostMedia);
   LocalPackRepository packs(options);
 
   if (command == QStringLiteral("list")) {
@@ -65,8 +77,14 @@ int run(QStringList args) {
   if (command == QStringLiteral("import")) {
     const QString title = takeOption(args, QStringLiteral("--title")).value_or(QString());
     if (args.size() != 1) return cli::usageError(QString::fromLatin1(kUsage));
+    const QString source = path::absolute(args.front());
+    // Only a missing file is "not found"; anything else that exists (a folder, a device, a pipe)
+    // goes to the import, which refuses it as a video it cannot read.
+    if (!QFileInfo::exists(source)) {
+      throw cli::CliError(QStringLiteral("not_found"), QString::fromUtf8(kSourceVideoMissing) + source);
+    }
     cli::awaitTask(packs.load());
-    const DancePack pack = cli::awaitTask(packs.importVideo(path::absolute(args.front()), title));
+    const DancePack pack = cli::awaitTask(packs.importVideo(source, title));
     cli::printOut(jsonLine(pack.toJson()));
     return 0;
   }
@@ -74,7 +92,7 @@ int run(QStringList args) {
     if (args.size() != 2) return cli::usageError(QString::fromLatin1(kUsage));
     cli::awaitTask(packs.load());
     const std::optional<DancePack> pack = cli::awaitTask(packs.rename(args[0], args[1]));
-    if (!pack) throw StateError(QString::fromUtf8(kPackNotFound) + args[0]);
+    if (!pack) throw cli::CliError(QStringLiteral("not_found"), QString::fromUtf8(kPackNotFound) + args[0]);
     cli::printOut(jsonLine(pack->toJson()));
     return 0;
   }
@@ -83,7 +101,7 @@ int run(QStringList args) {
     if (args.size() != 1) return cli::usageError(QString::fromLatin1(kUsage));
     const QString id = args.front();
     cli::awaitTask(packs.load());
-    if (!packs.byId(id)) throw StateError(QString::fromUtf8(kPackNotFound) + id);
+    if (!packs.byId(id)) throw cli::CliError(QStringLiteral("not_found"), QString::fromUtf8(kPackNotFound) + id);
     cli::awaitTask(packs.deletePack(id));
     // As the library screen does: the pack's takes leave the take index right after.
     LocalTakeRepository::Options takeOptions;
@@ -103,7 +121,6 @@ int runCliLibrary(const QStringList& args) {
   try {
     return vantelo::run(args);
   } catch (const std::exception& error) {
-    vantelo::cli::printErr(vantelo::errorText(error));
-    return 2;
+    return vantelo::cli::reportFailure(error);
   }
 }

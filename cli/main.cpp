@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
       try {
         return entry.run(args);
       } catch (const std::exception& error) {
-        vantelo::cli::printErr(vantelo::errorText(error));
-        return 1;
+        // Every failure a group does not report itself: "code: message", status 2.
+        return vantelo::cli::reportFailure(error);
       }
     }
   }

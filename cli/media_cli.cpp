@@ -1,6 +1,8 @@
 // vantelo-cli media extract-wav VIDEO [--max-sec S] [--sample-rate R]
 // vantelo-cli media thumbnail VIDEO OUT.jpg
 // vantelo-cli media probe VIDEO            (the player's probe, see player_cli.cpp)
+// vantelo-cli media check VIDEO            (the library's check of a picked video: "true", or
+//                                          "not_playable: why" with exit status 2)
 // Calls the host's own channel handlers ("vantelo/beats", "vantelo/thumbnails") and prints the
 // path they answer; a channel error goes to stderr as "code: message" with exit status 2.
 #include "cli_support.h"
@@ -19,7 +21,8 @@ namespace {
 const char* const kUsage =
     "usage: vantelo-cli media extract-wav VIDEO [--max-sec S] [--sample-rate R]\n"
     "       vantelo-cli media thumbnail VIDEO OUT.jpg\n"
-    "       vantelo-cli media probe VIDEO";
+    "       vantelo-cli media probe VIDEO\n"
+    "       vantelo-cli media check VIDEO";
 
 QCoro::Task<void> callAndPrint(vantelo::ChannelRegistry* registry, QString channel, QString method, QVariantMap args,
                                int* status) {
@@ -27,12 +30,8 @@ QCoro::Task<void> callAndPrint(vantelo::ChannelRegistry* registry, QString chann
     const QVariant reply = co_await registry->invoke(channel, method, args);
     vantelo::cli::printOut(reply.toString());
     *status = 0;
-  } catch (const vantelo::PlatformException& error) {
-    vantelo::cli::printErr(error.code() + QStringLiteral(": ") + error.message());
-    *status = 2;
   } catch (const std::exception& error) {
-    vantelo::cli::printErr(vantelo::errorText(error));
-    *status = 1;
+    *status = vantelo::cli::reportFailure(error);
   }
   QCoreApplication::exit(*status);
 }
@@ -88,6 +87,12 @@ int runCliMedia(const QStringList& argsIn) {
     vantelo::media::registerThumbnailsChannel(registry);
     return run(registry, vantelo::media::kThumbnailsChannel, QStringLiteral("generateThumbnail"),
                QVariantMap{{QStringLiteral("videoPath"), args[0]}, {QStringLiteral("outputPath"), args[1]}});
+  }
+  if (command == QLatin1String("check")) {
+    if (args.size() != 1) return vantelo::cli::usageError(usage);
+    vantelo::media::registerThumbnailsChannel(registry);
+    return run(registry, vantelo::media::kThumbnailsChannel, QStringLiteral("probeVideo"),
+               QVariantMap{{QStringLiteral("videoPath"), args[0]}});
   }
   return vantelo::cli::usageError(usage);
 }

@@ -1,7 +1,8 @@
 // vantelo-cli media probe VIDEO   (also as vantelo-cli player probe VIDEO)
 // Opens the file through the application's player adapter (on the mpv player component) and
 // prints {"durationMs":…,"width":…,"height":…,"playable":true}. When the adapter cannot open
-// it, its message (for example "视频文件为空：" + path) goes to stderr and the exit status is 2.
+// it, "unplayable: " + its message (for example "视频文件为空：" + path) goes to stderr and the
+// exit status is 2.
 // runMediaProbe is the command itself; the media group forwards "probe" to it.
 
 #include <QCoreApplication>
@@ -34,8 +35,7 @@ QCoro::Task<void> probe(QString path, int* status) {
     failure = adapter.lastError().value_or(vantelo::errorText(error));
   }
   if (failure) {
-    vantelo::cli::printErr(*failure);
-    *status = 2;
+    *status = vantelo::cli::reportFailure(vantelo::cli::CliError(QStringLiteral("unplayable"), *failure));
   } else {
     const QSize size = adapter.component() ? adapter.component()->value().size : QSize();
     nlohmann::ordered_json out;

@@ -1,7 +1,8 @@
 // vantelo-cli takes: the take index from the command line, through the same repository the
-// application uses (interrupted saves are finished first).
+// application uses (the library is opened as the program's start opens it, and interrupted
+// saves are finished first).
 //   takes list PACK_ID    the pack's takes, newest first, as one compact JSON array
-// Takes --root DIR (default: the normal storage root). Errors: their text on stderr, exit 2.
+// Takes --root DIR (default: the normal storage root). Errors: "code: message" on stderr, exit 2.
 #include <QStringList>
 #include <exception>
 
@@ -21,6 +22,7 @@ constexpr const char* kUsage = "usage: vantelo-cli takes list PACK_ID [--root DI
 int run(QStringList args) {
   const std::optional<QString> root = cli::takeRootOption(args);
   if (args.size() != 2 || args[0] != QStringLiteral("list")) return cli::usageError(QString::fromLatin1(kUsage));
+  cli::openLibrary(root);
   LocalTakeRepository::Options options;
   options.root = root;
   LocalTakeRepository takes(options);
@@ -39,7 +41,6 @@ int runCliTakes(const QStringList& args) {
   try {
     return vantelo::run(args);
   } catch (const std::exception& error) {
-    vantelo::cli::printErr(vantelo::errorText(error));
-    return 2;
+    return vantelo::cli::reportFailure(error);
   }
 }

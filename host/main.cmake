@@ -5,7 +5,10 @@ add_executable(vantelo
   ${CMAKE_CURRENT_LIST_DIR}/app/main_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app/host_registration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app/exit_after_library_paint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/app/command_line_info.cpp
 )
+target_compile_definitions(vantelo PRIVATE
+  VANTELO_VERSION="${PROJECT_VERSION}" VANTELO_BUILD="${VANTELO_BUILD_NUMBER}")
 target_include_directories(vantelo PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 # vantelo_app comes first: the host's own libraries then take the application's shared objects
 # from it instead of linking second copies of the areas they use.

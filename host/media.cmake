@@ -16,6 +16,7 @@ add_library(vantelo_host_media STATIC
   ${CMAKE_CURRENT_LIST_DIR}/media/wav_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/media/beat_audio_extractor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/media/video_thumbnail_bridge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/media/video_file_probe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/media/beats_channel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/media/thumbnails_channel.cpp
 )

@@ -32,4 +32,5 @@ add_library(vantelo_host_lazy_media STATIC
 target_include_directories(vantelo_host_lazy_media PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(vantelo_host_lazy_media PUBLIC vantelo_core Qt6::Core Qt6::Gui QCoro6::Core PRIVATE ${CMAKE_DL_LIBS})
 target_compile_definitions(vantelo_host_lazy_media PRIVATE
-  VANTELO_MEDIA_MODULE_FILE="$<TARGET_FILE_NAME:vantelo_media_module>")
+  VANTELO_MEDIA_MODULE_FILE="$<TARGET_FILE_NAME:vantelo_media_module>"
+  VANTELO_MODULE_DIR_FROM_BIN="${VANTELO_MODULE_DIR_FROM_BIN}")

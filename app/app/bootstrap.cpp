@@ -8,6 +8,7 @@
 #include "features/media_library/data/repositories/local_pack_repository.h"
 #include "features/media_library/presentation/screens/media_library_screen.h"
 #include "features/recording/data/local_take_repository.h"
+#include "infrastructure/media/probe/channel_video_probe.h"
 #include "infrastructure/media/thumbnails/video_thumbnail_service.h"
 
 #ifndef VANTELO_FEEDBACK_EMAIL
@@ -28,6 +29,7 @@ VanteloApplication::VanteloApplication(ApplicationServices services)
   LocalPackRepository::Options options;
   options.root = _services.storageRoot;
   options.thumbnails = _thumbnails.get();
+  if (_services.channels) options.videoProbe = channelVideoProbe(_services.channels);
   // No input or output here: the repository starts empty and not loaded.
   _packs = std::make_unique<LocalPackRepository>(std::move(options));
   LocalTakeRepository::Options takeOptions;
@@ -46,7 +48,7 @@ VanteloApplication::~VanteloApplication() = default;
 QCoro::Task<void> VanteloApplication::recoverInterruptedRestore(LocalPackRepository* packs) {
   const QString root = co_await packs->storageDirectory(false);
   LibraryBackupService service(root);
-  co_await service.recoverInterruptedRestore();
+  co_await service.settleInterruptedWork();
 }
 
 VanteloApp* VanteloApplication::createRoot(QWidget* parent) {

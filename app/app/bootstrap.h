@@ -39,7 +39,8 @@ class VanteloApplication {
   LocalPackRepository& packs() { return *_packs; }
   const AppScope& scope() const { return _scope; }
 
-  // The recovery of an interrupted restore in the library folder (nothing when no journal).
+  // The recovery of an interrupted restore in the library folder (nothing when no journal),
+  // then the removal of what interrupted work left there.
   static QCoro::Task<void> recoverInterruptedRestore(LocalPackRepository* packs);
 
  private:

@@ -1,5 +1,6 @@
 #include "app/root_pages.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -36,7 +37,16 @@ QWidget* makeErrorPage(const QString& message, std::function<void()> retry) {
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignCenter);
   text->setMaximumWidth(560);
-  layout->addWidget(text, 0, Qt::AlignHCenter);
+  // Centred by stretches, not by alignment: an aligned label gets its preferred width (about
+  // half its text) but only the height of one line at the page's width, so both lines were
+  // cut off at the top and bottom. Here it takes the page's width up to 560, and the column
+  // asks for the height its lines need at that width.
+  text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* centred = new QHBoxLayout;
+  centred->addStretch();
+  centred->addWidget(text, 1);
+  centred->addStretch();
+  layout->addLayout(centred);
   auto* button = makeTextButton(QStringLiteral("重新读取"), page);
   button->setObjectName(QStringLiteral("retryButton"));
   QObject::connect(button, &QPushButton::clicked, page, [retry] { retry(); });

@@ -1,5 +1,7 @@
 #include "app/vantelo_app.h"
 
+#include "core/errors.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -62,6 +64,7 @@ QCoro::Task<void> VanteloApp::_loadRepository() {
   _loading = true;
   rebuild();
   bool failed = false;
+  QString refusal;
   try {
     if (_beforeLoad) co_await _beforeLoad();
     if (!self) co_return;  // the window closed while the recovery ran
@@ -72,6 +75,12 @@ QCoro::Task<void> VanteloApp::_loadRepository() {
       if (!loading.isReady()) _prepareHome();
       co_await std::move(loading);
     }
+  } catch (const StorageRootError& error) {
+    // The library's folder cannot be used as it is (no home folder, a linked media folder):
+    // nothing was read or written; the dancer is told why in the error's own words.
+    qWarning("Library folder refused: %s", qUtf8Printable(error.message()));
+    failed = true;
+    refusal = error.message();
   } catch (...) {
     // Any failure of the recovery or of the load: the files stay as they are; no detail shown.
     logCaught(lcShell, "recovering and loading the library");
@@ -79,7 +88,7 @@ QCoro::Task<void> VanteloApp::_loadRepository() {
   }
   if (!self) co_return;  // the window closed while the library loaded
   _loading = false;
-  _error = failed ? loadFailedText() : QString();
+  _error = !failed ? QString() : refusal.isEmpty() ? loadFailedText() : refusal;
   rebuild();
 }
 

@@ -103,6 +103,17 @@ class LibraryBackupException : public VanteloError {
   QString _code;
 };
 
+// A library folder that cannot be used as it is (no home folder to hold it, a media folder
+// that is a symbolic link): a short code and a message meant for the user, shown as is.
+class StorageRootError : public VanteloError {
+ public:
+  StorageRootError(QString code, QString message) : VanteloError(std::move(message)), _code(std::move(code)) {}
+  const QString& code() const { return _code; }
+
+ private:
+  QString _code;
+};
+
 // The text form of any exception, for "prefix：" + error messages.
 QString errorText(const std::exception& error);
 QString errorText(std::exception_ptr error);

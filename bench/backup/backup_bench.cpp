@@ -2,9 +2,9 @@
 // files, a pack per file):
 //   backup_bench all DIR [--mb TOTAL] [--files N] [--runs R]
 //       generates DIR/lib/vantelo, then times in one run, alternating, R times each:
-//       export            vs  sha256sum of every media file, then cat of them all into one file
+//       export            vs  openssl dgst -sha256 of every media file, then cat of them all into one file
 //                             (also with `sync` of that file, since the export flushes its archive)
-//       restore (empty)   vs  cp -a of the library, then sha256sum of the archive (also + sync)
+//       restore (empty)   vs  cp -a of the library, then openssl dgst -sha256 of the archive (also + sync)
 //       estimate          (checked to equal the size of the archive the export wrote)
 //   backup_bench generate DIR [--mb TOTAL] [--files N]
 //   backup_bench export ROOT TARGET | restore ARCHIVE ROOT | estimate ROOT
@@ -135,8 +135,11 @@ int all(const QString& dir, qint64 mb, int files, int runs) {
               static_cast<double>(lib.bytes) / (1024.0 * 1024.0));
 
   std::vector<double> exportT, catT, catSyncT, restoreT, cpT, cpSyncT, estimateT;
-  const QString refExport = "sha256sum " + quoted(lib.files) + " && cat " + quoted(lib.files) + " > '" + catFile + "'";
-  const QString refRestore = "cp -a '" + lib.root + "' '" + cpCopy + "' && sha256sum '" + archive + "'";
+  // OpenSSL's digest uses the processor's SHA instructions, like ours; Debian's sha256sum does not.
+  const QString refExport =
+      "openssl dgst -sha256 " + quoted(lib.files) + " >/dev/null && cat " + quoted(lib.files) + " > '" + catFile + "'";
+  const QString refRestore =
+      "cp -a '" + lib.root + "' '" + cpCopy + "' && openssl dgst -sha256 '" + archive + "' >/dev/null";
   qint64 estimate = 0;
   for (int i = 0; i <= runs; ++i) {  // run 0 warms the page cache and is not counted
     QFile::remove(archive);
@@ -164,10 +167,10 @@ int all(const QString& dir, qint64 mb, int files, int runs) {
     cpSyncT.push_back(ps);
     estimateT.push_back(s);
   }
-  report("export", exportT, "sha256sum files + cat files > one", catT, lib.bytes);
-  report("export", exportT, "sha256sum files + cat files > one + sync", catSyncT, lib.bytes);
-  report("restore (empty)", restoreT, "cp -a library + sha256sum archive", cpT, lib.bytes);
-  report("restore (empty)", restoreT, "cp -a library + sha256sum archive + sync", cpSyncT, lib.bytes);
+  report("export", exportT, "openssl dgst files + cat files > one", catT, lib.bytes);
+  report("export", exportT, "openssl dgst files + cat files > one + sync", catSyncT, lib.bytes);
+  report("restore (empty)", restoreT, "cp -a library + openssl dgst archive", cpT, lib.bytes);
+  report("restore (empty)", restoreT, "cp -a library + openssl dgst archive + sync", cpSyncT, lib.bytes);
   const qint64 archiveSize = QFileInfo(archive).size();
   std::printf("estimate         %8.4f s  = %lld bytes; archive written: %lld bytes (%s)\n", median(estimateT),
               static_cast<long long>(estimate), static_cast<long long>(archiveSize),

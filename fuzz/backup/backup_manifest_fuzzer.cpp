@@ -1,5 +1,5 @@
-// Reads arbitrary bytes as a manifest; one that is accepted must encode again and read back to
-// the same files and rows.
+// Reads arbitrary bytes as a manifest; one that is accepted must carry only safe record ids and
+// encode again and read back to the same files and rows.
 #include <QByteArray>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "features/library_backup/archive_reader.h"
 #include "features/library_backup/backup_manifest.h"
+#include "row_id_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vantelo::backup;
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const vantelo::VanteloError&) {
     return 0;
   }
+  vantelo::fuzz::requireSafeRowIds(archive.packs, archive.takes);
   const QByteArray again = encodeManifest(archive.files, archive.packs, archive.takes);
   const BackupArchive reread = parseManifest(again);
   bool same = reread.files.size() == archive.files.size() && reread.packs == archive.packs && reread.takes == archive.takes;

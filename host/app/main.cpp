@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QThreadPool>
 #include <clocale>
+#include <optional>
 
+#include "app/command_line_info.h"
 #include "app/exit_after_library_paint.h"
 #include "app/main_window.h"
 #include "player_application_setup.h"
@@ -12,12 +14,16 @@
 #include "ui/widgets/va_accessibility.h"
 
 int main(int argc, char** argv) {
+  // Answered before anything opens a display, so they work on a terminal without one.
+  if (const std::optional<int> answered = vantelo::answerInformationOptions(argc, argv)) return *answered;
   // Shared OpenGL contexts for the players' pictures must be asked for before the application.
   vantelo::prepareVideoPlayerApplication();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vantelo"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vantelo"));
   QApplication::setOrganizationName(QStringLiteral("Vantelo"));
+  // The desktop entry the package installs: desktops take the window's icon and name from it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.vantelo.Vantelo"));
   // The player parses numbers in the C locale.
   std::setlocale(LC_NUMERIC, "C");
   vantelo::applyVanteloTheme(app);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QWidget>
@@ -19,6 +20,7 @@
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
 #include "core/fs/file_copy.h"
+#include "core/fs/file_lock.h"
 #include "core/ports/file_dialog_port.h"
 #include "media/channel_arguments.h"
 
@@ -54,16 +56,37 @@ std::optional<QString> checkedSource(const QString& path, const QString& homePat
   return source;
 }
 
+const QString kScratchCopy = QStringLiteral("vantelo-export.partial");
+
+// Scratch folders that exports to this folder left when they were killed before their rename.
+// The copy holds its file while it writes (file_lock.h), so a copy nobody holds is abandoned.
+// Only folders with the scratch name and nothing in them but the copy go.
+void removeAbandonedScratch(const QString& folder) {
+  static const QRegularExpression scratchName(QStringLiteral("^\\.vantelo-export-[A-Za-z0-9]{6}$"));
+  const QStringList names =
+      QDir(folder).entryList({QStringLiteral(".vantelo-export-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+  for (const QString& name : names) {
+    if (!scratchName.match(name).hasMatch()) continue;
+    const QString scratch = QDir(folder).filePath(name);
+    const QStringList inside = QDir(scratch).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (inside != QStringList{kScratchCopy} || !fs::removeIfIdle(QDir(scratch).filePath(kScratchCopy))) continue;
+    if (::rmdir(QFile::encodeName(scratch).constData()) != 0) {
+      qWarning("cannot remove the scratch folder of an interrupted export: %s", qPrintable(scratch));
+    }
+  }
+}
+
 // Copies `source` into a fresh folder beside `target` (the same volume, so the rename is
 // atomic), then renames the complete copy onto `target`: the target holds its old content
 // until the new one is whole and flushed, whatever fails.
 void copyReplacing(const QString& source, const QString& target,
                    const std::function<void(const QString&, const QString&)>& copy) {
   const QString folder = QFileInfo(target).absolutePath();
+  removeAbandonedScratch(folder);
   QByteArray pattern = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".vantelo-export-XXXXXX")));
   if (!::mkdtemp(pattern.data())) throwErrno(QStringLiteral("Cannot create folder"), folder);
   const QString scratch = QFile::decodeName(pattern);
-  const QString partial = QDir(scratch).filePath(QStringLiteral("vantelo-export.partial"));
+  const QString partial = QDir(scratch).filePath(kScratchCopy);
   try {
     copy(source, partial);
     fs::renameDurably(partial, target);

@@ -26,6 +26,9 @@ void registerBeatsChannel(ChannelRegistry& registry);
 // "vantelo/thumbnails": "generateThumbnail" {"videoPath": text, "outputPath": text} → the
 // output path as given. Errors: "bad_args" ("缺少视频或输出路径"), "thumbnail_failed" (the
 // generation's message). The work runs on a worker; the reply comes back on the calling thread.
+// "probeVideo" {"videoPath": text} → true when the file can be played as a video (it opens and
+// one video frame decodes, within bounded reads and time). Errors: "bad_args" ("缺少视频路径"),
+// "not_playable" (why not).
 QCoro::Task<QVariant> handleThumbnailsCall(QString method, QVariant arguments);
 void registerThumbnailsChannel(ChannelRegistry& registry);
 

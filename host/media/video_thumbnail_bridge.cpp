@@ -10,8 +10,10 @@
 
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
+#include "core/logging.h"
 #include "media/ffmpeg_handles.h"
 #include "media/media_error.h"
+#include "media/media_messages.h"
 #include "media/media_input.h"
 
 extern "C" {
@@ -84,6 +86,11 @@ FramePtr decodeFrameAt(MediaInput& input, int index, int64_t target) {
         throwFfmpegError(rc);
       } else {
         if (packet->stream_index == index) {
+          // A frame nothing refers to that is shown before the target can be left undecoded: it
+          // is neither the cover nor a reference of it. The target's own packet and everything
+          // from it on are decoded in full.
+          decoder->skip_frame =
+              packet->pts != AV_NOPTS_VALUE && packet->pts < target ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
           rc = avcodec_send_packet(decoder.get(), packet.get());
           if (rc < 0 && rc != AVERROR(EAGAIN)) lastError = rc;  // a damaged packet: go on
         }
@@ -176,7 +183,7 @@ QByteArray encodeJpeg(const QImage& image) {
 QString VideoThumbnailBridge::messageFor(int code) {
   switch (code) {
     case kNoFile: return QStringLiteral("视频文件不存在");
-    case kBadDuration: return QStringLiteral("视频时长无效");
+    case kBadDuration: return kVideoDurationInvalid;
     case kCannotEncode: return QStringLiteral("无法编码封面");
     default: return {};
   }
@@ -211,7 +218,8 @@ void VideoThumbnailBridge::generate(const QString& videoPath, const QString& out
     try {
       fs::removeFile(side);
     } catch (const VanteloError&) {
-      // The write error is the one to report.
+      // The write error is the one to report; this one is only logged.
+      logCaught(lcMedia, "removing the cover's side file");
     }
     throw MediaError(QStringLiteral("FileSystem"), 0, error.text());
   }

@@ -47,7 +47,12 @@ QString MediaModuleLoader::error() const {
 }
 
 QString MediaModuleLoader::besideProgram() {
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(VANTELO_MEDIA_MODULE_FILE));
+  const QDir programDir(QCoreApplication::applicationDirPath());
+  const QString beside = programDir.filePath(QStringLiteral(VANTELO_MEDIA_MODULE_FILE));
+  if (QFile::exists(beside)) return beside;
+  const QString installed = QDir::cleanPath(programDir.filePath(
+      QStringLiteral(VANTELO_MODULE_DIR_FROM_BIN "/" VANTELO_MEDIA_MODULE_FILE)));
+  return QFile::exists(installed) ? installed : beside;
 }
 
 }  // namespace vantelo

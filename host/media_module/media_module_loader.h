@@ -22,7 +22,8 @@ class MediaModuleLoader {
   QString error() const;
   const QString& path() const { return _path; }
 
-  // The module file beside the running program.
+  // The module file beside the running program (the build tree), or else in the installed
+  // programs' private library folder; the first of the two that exists (beside when neither).
   static QString besideProgram();
 
  private:

@@ -4,12 +4,22 @@
 #include <algorithm>
 #include <mpv/render.h>
 
+#include "stage_geometry.h"
+
 namespace vantelo {
 
 void MpvFrameSource::setFrameSize(QSize size) {
   if (size == _frameSize) return;
   _frameSize = size;
   redraw();
+}
+
+void MpvFrameSource::setRotation(int degrees) {
+  degrees = quarterTurnDegrees(degrees);
+  if (degrees == _rotation) return;
+  const QSize before = renderSize();
+  _rotation = degrees;
+  if (renderSize() != before) redraw();
 }
 
 void MpvFrameSource::setViewSize(QSize size) {
@@ -22,7 +32,9 @@ void MpvFrameSource::setViewSize(QSize size) {
 QSize MpvFrameSource::renderSize() const {
   constexpr QSize kPlaceholder(64, 36);
   if (_frameSize.isEmpty()) return kPlaceholder;
-  const QSize box = _viewSize.isEmpty() ? kUnviewedBox : _viewSize;
+  const QSize upright = _viewSize.isEmpty() ? kUnviewedBox : _viewSize;
+  // The box the stored picture must fit so that, turned, it fits the upright one.
+  const QSize box = displayedSize(upright, _rotation);
   if (_frameSize.width() <= box.width() && _frameSize.height() <= box.height()) return _frameSize;
   QSize fitted = _frameSize.scaled(box, Qt::KeepAspectRatio);
   // Even sizes keep chroma planes whole; at least 2×2.

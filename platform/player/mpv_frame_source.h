@@ -27,13 +27,18 @@ class MpvFrameSource : public QObject {
   virtual bool attach(mpv_handle* mpv) = 0;
   // Frees the render context; must happen before the core is destroyed.
   virtual void detach() = 0;
-  // The video's own picture size; re-renders when it changes.
+  // The video's own picture size, as stored; re-renders when it changes.
   void setFrameSize(QSize size);
   QSize frameSize() const { return _frameSize; }
+  // The picture's rotation tag (0, 90, 180 or 270 degrees clockwise). Frames are rendered as
+  // stored, and the views turn them upright.
+  void setRotation(int degrees);
+  int rotation() const { return _rotation; }
   // The device-pixel size of the view showing the frames (empty: no view shown).
   void setViewSize(QSize size);
-  // The size frames are rendered at: the picture's size, reduced (keeping its shape) to fit the
-  // view, or to kUnviewedBox while no view shows it; never larger than the picture.
+  // The size frames are rendered at: the stored picture's size, reduced (keeping its shape) so
+  // that, turned upright, it fits the view, or kUnviewedBox while no view shows it; never larger
+  // than the picture.
   QSize renderSize() const;
   static constexpr QSize kUnviewedBox{640, 360};
   // Frames rendered so far.
@@ -56,6 +61,7 @@ class MpvFrameSource : public QObject {
  private:
   mpv_render_context* _context = nullptr;
   QSize _frameSize;
+  int _rotation = 0;
   QSize _viewSize;
   quint64 _frameCount = 0;
 };

@@ -63,6 +63,7 @@ MpvPlayerEngine::MpvPlayerEngine(const MpvEngineOptions& options, QObject* paren
   setOption(_mpv, mpv::kHrSeek, "yes");
   setOption(_mpv, mpv::kLoopFile, "no");
   setOption(_mpv, mpv::kHwdec, mpv::kHwdecAutoSafe);
+  setOption(_mpv, mpv::kVideoRotate, "no");
   setOption(_mpv, mpv::kPause, "yes");  // a player opens paused on its first frame
   setOption(_mpv, mpv::kAudioPitchCorrection, options.pitchCorrection ? "yes" : "no");
   for (const auto& [name, value] : options.extra)

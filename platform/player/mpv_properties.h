@@ -23,6 +23,9 @@ inline constexpr const char* kYtdl = "ytdl";
 inline constexpr const char* kAudioDisplay = "audio-display";
 inline constexpr const char* kAccessReferences = "access-references";
 inline constexpr const char* kAutoloadFiles = "autoload-files";
+// "no": mpv leaves a rotation tag alone; the views turn the picture (mpv's software renderer
+// cannot rotate and aborts on a rotated picture).
+inline constexpr const char* kVideoRotate = "video-rotate";
 
 // Observed properties.
 inline constexpr const char* kTimePos = "time-pos";
@@ -34,6 +37,8 @@ inline constexpr const char* kHeight = "dheight";
 
 // Read once a file is loaded.
 inline constexpr const char* kContainerFps = "container-fps";
+// The video's rotation tag, in degrees clockwise (unavailable when the file has none).
+inline constexpr const char* kDemuxRotation = "current-tracks/video/demux-rotation";
 
 // Properties set while playing.
 inline constexpr const char* kSpeed = "speed";

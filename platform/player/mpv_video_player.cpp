@@ -12,6 +12,7 @@
 #include "mpv_properties.h"
 #include "mpv_software_frame_source.h"
 #include "mpv_video_views.h"
+#include "stage_geometry.h"
 
 namespace vantelo {
 
@@ -91,9 +92,11 @@ void MpvVideoPlayer::_refreshValue() {
   }
   _value.isPlaying = !_engine->paused() && !eof;
   _value.isCompleted = eof;
-  _value.size = QSize(int(_engine->width()), int(_engine->height()));
+  // mpv reports the picture as stored; the player reports it as shown, turned upright.
+  const QSize stored(int(_engine->width()), int(_engine->height()));
+  _value.size = displayedSize(stored, _rotation);
   if (_engine->errorDescription() && _value.isInitialized) _value.errorDescription = _engine->errorDescription();
-  if (_frames && !_value.size.isEmpty()) _frames->setFrameSize(_value.size);
+  if (_frames && !stored.isEmpty()) _frames->setFrameSize(stored);
   emit valueChanged();
 }
 
@@ -153,17 +156,22 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
   auto widthQuery = _engine->getInt(mpv::kWidth);
   auto heightQuery = _engine->getInt(mpv::kHeight);
   auto fpsQuery = _engine->getDouble(mpv::kContainerFps);
+  auto rotationQuery = _engine->getInt(mpv::kDemuxRotation);
   const auto length = co_await MpvPlayerEngine::wait(durationQuery);
   const auto width = co_await MpvPlayerEngine::wait(widthQuery);
   const auto height = co_await MpvPlayerEngine::wait(heightQuery);
   const auto fps = co_await MpvPlayerEngine::wait(fpsQuery);
+  // Unavailable when the file has no rotation tag.
+  const auto rotation = co_await MpvPlayerEngine::wait(rotationQuery);
   if (!self || _disposed) throw StateError(QStringLiteral("player disposed"));  // disposed meanwhile
   if (width.error < 0 || height.error < 0 || width.data.toLongLong() <= 0 || height.data.toLongLong() <= 0) {
     _reject(QStringLiteral("文件里没有视频画面"));
     co_return;
   }
   if (length.error >= 0 && length.data.isValid()) _value.duration = fromSeconds(length.data.toDouble());
-  _value.size = QSize(int(width.data.toLongLong()), int(height.data.toLongLong()));
+  _rotation = rotation.error >= 0 && rotation.data.isValid() ? quarterTurnDegrees(double(rotation.data.toLongLong())) : 0;
+  const QSize stored(int(width.data.toLongLong()), int(height.data.toLongLong()));
+  _value.size = displayedSize(stored, _rotation);
   // The stream's nominal rate (frame steps move by one frame of it); none when the file has none.
   _value.frameRate.reset();
   if (fps.error >= 0 && fps.data.isValid() && std::isfinite(fps.data.toDouble()) && fps.data.toDouble() > 0)
@@ -171,7 +179,8 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
   _value.position = microseconds{0};
   _value.errorDescription.reset();
   _value.isInitialized = true;
-  _frames->setFrameSize(_value.size);
+  _frames->setRotation(_rotation);
+  _frames->setFrameSize(stored);
   emit valueChanged();
 }
 

@@ -74,6 +74,8 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   QPointer<QWidget> _view;
   VideoStageTransform _transform;
   VideoPlayerValue _value;
+  // The video's rotation tag (degrees clockwise), read once it is loaded.
+  int _rotation = 0;
   bool _disposed = false;
 };
 

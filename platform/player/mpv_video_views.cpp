@@ -12,8 +12,9 @@
 namespace vantelo {
 
 namespace {
-QRect sourcePixels(const VideoStageTransform& transform, QSize picture) {
-  const QRectF fraction = stageSourceRect(transform);
+// The pixels of the stored picture that the stage transform shows, once turned by `rotation`.
+QRect sourcePixels(const VideoStageTransform& transform, int rotation, QSize picture) {
+  const QRectF fraction = storedSourceRect(stageSourceRect(transform), rotation);
   return QRectF(fraction.x() * picture.width(), fraction.y() * picture.height(), fraction.width() * picture.width(),
                 fraction.height() * picture.height())
       .toAlignedRect()
@@ -60,7 +61,14 @@ void MpvSoftwareVideoView::paintEvent(QPaintEvent*) {
     painter.scale(-1, 1);
   }
   painter.setOpacity(std::clamp(_transform.opacity, 0.0, 1.0));
-  painter.drawImage(QRectF(rect()), image, sourcePixels(_transform, image.size()));
+  // The frame is stored as recorded: turn it upright about the view's centre, filling the view.
+  const int rotation = _source->rotation();
+  const QSize box = displayedSize(size(), rotation);
+  painter.translate(width() / 2.0, height() / 2.0);
+  painter.rotate(rotation);
+  painter.drawImage(QRectF(-box.width() / 2.0, -box.height() / 2.0, box.width(), box.height()), image,
+                    sourcePixels(_transform, rotation, image.size()));
+  painter.resetTransform();
   if (_transform.tint.isValid() && _transform.tint.alpha() > 0) painter.fillRect(rect(), _transform.tint);
 }
 
@@ -128,10 +136,19 @@ void MpvGlVideoView::paintGL() {
 
   const QSize textureSize = _source->textureSize();
   // mpv renders into its framebuffer top row first (no flip), i.e. a top-left origin.
-  const QMatrix3x3 source = QOpenGLTextureBlitter::sourceTransform(
-      sourcePixels(_transform, textureSize), textureSize, QOpenGLTextureBlitter::OriginTopLeft);
+  const int rotation = _source->rotation();
+  // mpv's frame starts at texture row 0 with its top row, which the blitter's top-left origin
+  // turns upright; that origin counts the rows of a part of the texture from the other end, so
+  // the part shown is flipped to match (else a zoom shows the upper half for the lower one).
+  QRect pixels = sourcePixels(_transform, rotation, textureSize);
+  pixels.moveTop(textureSize.height() - pixels.top() - pixels.height());
+  const QMatrix3x3 source =
+      QOpenGLTextureBlitter::sourceTransform(pixels, textureSize, QOpenGLTextureBlitter::OriginTopLeft);
   QMatrix4x4 target;  // identity: the whole viewport
   if (_transform.mirrored) target.scale(-1, 1);
+  // The texture holds the frame as stored: turn it upright (clockwise on screen, whose y axis
+  // points up here) before mirroring.
+  if (rotation) target.rotate(float(-rotation), 0, 0, 1);
   gl->glEnable(GL_BLEND);
   gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   _blitter->bind();

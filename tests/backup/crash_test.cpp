@@ -3,6 +3,7 @@
 // library as it was before the restore or exactly the committed one, never a mix.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -30,6 +31,24 @@ QString childPath() {
 }
 
 enum class Outcome { Before, Committed };
+
+// The paths in which a tree differs from the two it should be one of.
+std::string describeDifference(const std::map<QString, QString>& now, const std::map<QString, QString>& before,
+                               const std::map<QString, QString>& committed) {
+  std::string text;
+  for (const auto* expected : {&before, &committed}) {
+    text += expected == &before ? "against the library before:" : "\nagainst the committed one:";
+    for (const auto& [path, state] : now) {
+      const auto it = expected->find(path);
+      if (it == expected->end()) text += " +" + path.toStdString();
+      else if (it->second != state) text += " ~" + path.toStdString();
+    }
+    for (const auto& [path, state] : *expected) {
+      if (!now.count(path)) text += " -" + path.toStdString();
+    }
+  }
+  return text;
+}
 
 class CrashTest : public BackupFixture {
  protected:
@@ -92,11 +111,16 @@ class CrashTest : public BackupFixture {
     return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -9;
   }
 
-  // Runs the recovery as the next start would, then checks the library is one of the two trees.
+  // Runs the recovery and the clean-up as the next start would, then checks the library is one
+  // of the two trees and that no work of the restore is left beside it (but the pre-restore
+  // copy of a committed one).
   Outcome recoverAndClassify() {
     LibraryBackupService service(_target);
-    EXPECT_NO_THROW(vantelo::test::await(service.recoverInterruptedRestore()));
+    EXPECT_NO_THROW(vantelo::test::await(service.settleInterruptedWork()));
     EXPECT_FALSE(QFileInfo::exists(RestorePaths(_target).journal()));
+    const QStringList work = QDir(QFileInfo(_target).absolutePath())
+                                 .entryList({".vantelo-restore-*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString& name : work) EXPECT_TRUE(name.endsWith(".previous")) << "left beside the library: " << name.toStdString();
     const auto now = treeState(_target);
     if (now == _committed) {
       // The library as it was is kept next to it, byte for byte.
@@ -110,7 +134,8 @@ class CrashTest : public BackupFixture {
       }
       return Outcome::Committed;
     }
-    EXPECT_EQ(now, _before) << "the library is neither as before nor as committed";
+    EXPECT_TRUE(now == _before) << "the library is neither as before nor as committed:\n"
+                                << describeDifference(now, _before, _committed);
     return Outcome::Before;
   }
 
@@ -224,5 +249,66 @@ INSTANTIATE_TEST_SUITE_P(Kills, KilledAtRandom,
                          ::testing::Values(KillCase{"OwnPace", 0, 120, 20261231},
                                            KillCase{"WidenedCommit", 15, 100, 20270101}),
                          [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
+
+struct ExportKillCase {
+  const char* name;
+  int stepPauseMs;  // as in KillCase: widens the export's step boundaries
+  quint32 seed;
+};
+
+class ExportKilledAtRandom : public CrashTest, public ::testing::WithParamInterface<ExportKillCase> {};
+
+// An export killed at any moment of its run: the next start removes the partial archive beside
+// the target and the note that names it, the library stays exactly as it was, and the target
+// is either missing or a whole archive.
+TEST_P(ExportKilledAtRandom, LeavesNoPartialArchiveAndTheLibraryAsItWas) {
+  ASSERT_FALSE(childPath().isEmpty());
+  const ExportKillCase& c = GetParam();
+  buildSampleLibrary();
+  const auto before = treeState(root());
+  const QString target = out("killed.vantelobackup");
+  const QString folder = QFileInfo(target).absolutePath();
+  QElapsedTimer timer;
+  timer.start();
+  ASSERT_EQ(runChild({"export", root(), target}, -1, c.stepPauseMs), 0);
+  const int fullRunMs = std::max<int>(20, static_cast<int>(timer.elapsed()));
+  ASSERT_TRUE(QFile::remove(target));
+
+  QRandomGenerator random(c.seed);
+  int partialLeft = 0;
+  int complete = 0;
+  for (int run = 0; run < 60; ++run) {
+    SCOPED_TRACE(run);
+    const int delay = static_cast<int>(random.bounded(fullRunMs * 120 / 100));
+    runChild({"export", root(), target}, delay, c.stepPauseMs);
+    if (!QDir(folder).entryList({"*.partial"}, QDir::Files | QDir::Hidden).isEmpty()) ++partialLeft;
+
+    LibraryBackupService service(root());
+    EXPECT_NO_THROW(vantelo::test::await(service.settleInterruptedWork()));
+    EXPECT_EQ(QDir(folder).entryList({"*.partial"}, QDir::Files | QDir::Hidden), QStringList{});
+    EXPECT_EQ(treeState(root()), before) << "the export changed the library or left its note";
+    if (QFileInfo::exists(target)) {
+      ++complete;
+      LibraryBackupService elsewhere(_dir.filePath("elsewhere/vantelo"));
+      BackupPreview preview;
+      EXPECT_NO_THROW(preview = vantelo::test::await(elsewhere.inspect(target)));
+      EXPECT_EQ(preview.packsInBackup, 2);
+      ASSERT_TRUE(QFile::remove(target));
+    }
+    if (HasFailure()) break;
+  }
+  // Kills landed inside the export and after it: the moments spread over the whole run.
+  EXPECT_GT(partialLeft, 0);
+  EXPECT_GT(complete, 0);
+  std::printf("export kills (%s): %d left a partial archive, %d after the archive was complete\n", c.name,
+              partialLeft, complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, ExportKilledAtRandom,
+                         ::testing::Values(ExportKillCase{"OwnPace", 0, 20261230},
+                                           ExportKillCase{"WidenedSteps", 10, 20261229}),
+                         [](const ::testing::TestParamInfo<ExportKillCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

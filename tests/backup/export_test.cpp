@@ -6,6 +6,7 @@
 
 #include "backup_expect.h"
 #include "backup_fixture.h"
+#include "core/fs/file_lock.h"
 #include "features/library_backup/archive_reader.h"
 #include "features/library_backup/backup_manifest.h"
 #include "features/library_backup/backup_step_hook.h"
@@ -34,6 +35,26 @@ class ExportTest : public BackupFixture {
     return result;
   }
 };
+
+// A copy still being written (its writer holds it, so no clean-up removes it) is no part of the
+// library: neither the estimate nor the archive counts or carries it.
+TEST_F(ExportTest, SideFilesOfCopiesInProgressAreLeftOut) {
+  buildSampleLibrary();
+  LibraryBackupService service(root());
+  const qint64 clean = vantelo::test::await(service.estimateExportBytes());
+  const QString importing = media("pack_videos/pack_9.mp4.partial");
+  const QString saving = media("follow_recordings/take_9.mp4.partial");
+  fs::LockedFile importWriter = fs::openLockedForWriting(importing);
+  fs::LockedFile takeWriter = fs::openLockedForWriting(saving);
+  writeBytes(importing, contentBytes(500000, 1));
+  writeBytes(saving, contentBytes(400000, 2));
+
+  EXPECT_EQ(vantelo::test::await(service.estimateExportBytes()), clean);
+  const QString file = exportTo(out("lib.vantelobackup"));
+  EXPECT_EQ(QFileInfo(file).size(), clean);
+  for (const auto& entry : readArchive(file).files) EXPECT_FALSE(entry.path.endsWith(".partial")) << entry.path.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(importing));  // the export only reads
+}
 
 TEST_F(ExportTest, ManifestHoldsSortedFilesLogicalRowsAndRelativeClock) {
   buildSampleLibrary();

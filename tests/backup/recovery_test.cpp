@@ -7,7 +7,9 @@
 #include "backup_fixture.h"
 #include "features/library_backup/library_backup_service.h"
 #include "features/library_backup/restore_journal.h"
+#include "core/fs/file_lock.h"
 #include "features/library_backup/restore_paths.h"
+#include "features/library_backup/restore_recovery.h"
 #include "support/test_support.h"
 
 using namespace vantelo;
@@ -189,5 +191,55 @@ TEST(RestoreJournalFormat, WritesKeysInOrder) {
   EXPECT_EQ(QFileInfo(paths.journal()).fileName().size(), QString(".vantelo-restore-").size() + 12 + QString(".journal.json").size());
   EXPECT_EQ(paths.stage(kToken), paths.journal().chopped(13) + "-" + kToken + ".stage");
 }
+
+}  // namespace
+
+namespace {
+
+// What killed restores leave beside the library, and what the start's clean-up does with it.
+struct RestoreWorkCase {
+  const char* name;
+  bool journal;        // a journal is still there (its recovery has not run or failed)
+  bool stageHeld;      // a restore in another process is assembling the staging folder
+  bool stageRemoved;
+  bool pendingRemoved;
+};
+
+class RestoreWork : public BackupFixture, public ::testing::WithParamInterface<RestoreWorkCase> {};
+
+TEST_P(RestoreWork, StagingWorkOfAKilledRestoreGoesAndNothingElse) {
+  const RestoreWorkCase& c = GetParam();
+  const RestorePaths paths(root());
+  writeBytes(root() + "/packs_index.json", "[]");
+  writeBytes(paths.stage(kToken) + "/pack_videos/pack_1.mp4", "staged");
+  writeBytes(paths.previous(QString(32, 'f')) + "/marker", "the copy before an earlier restore");
+  writeBytes(paths.journalPending(), "{}");
+  if (c.journal) writeBytes(paths.journal(), "{}");
+  // Another library's work in the same parent folder is not this one's.
+  const QString otherStage = RestorePaths(_home + "/other").stage(kToken);
+  writeBytes(otherStage + "/marker", "other");
+  fs::LockedFile held;
+  if (c.stageHeld) {
+    held = fs::lockIfIdle(paths.stage(kToken), true);
+    ASSERT_TRUE(held.held());
+  }
+
+  const QStringList removed = removeAbandonedRestoreWork(paths);
+
+  EXPECT_EQ(QFileInfo::exists(paths.stage(kToken)), !c.stageRemoved);
+  EXPECT_EQ(QFileInfo::exists(paths.journalPending()), !c.pendingRemoved);
+  EXPECT_EQ(removed.size(), int(c.stageRemoved) + int(c.pendingRemoved));
+  EXPECT_TRUE(QFileInfo::exists(paths.previous(QString(32, 'f')) + "/marker"));
+  EXPECT_TRUE(QFileInfo::exists(otherStage + "/marker"));
+  EXPECT_EQ(vantelo::test::readFile(root() + "/packs_index.json"), QByteArray("[]"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreWork,
+                         ::testing::Values(RestoreWorkCase{"KilledBeforeItsJournal", false, false, true, true},
+                                           RestoreWorkCase{"StillRunningElsewhere", false, true, false, false},
+                                           RestoreWorkCase{"JournalNotSettled", true, false, false, false}),
+                         [](const ::testing::TestParamInfo<RestoreWorkCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -77,8 +77,12 @@ TEST_F(StartupRecovery, NewLibraryInPlaceIsSetAsideAndTheUsersOwnIsLoaded) {
   EXPECT_EQ(vantelo::test::readFile(media("pack_videos/mine.mp4")), QByteArray("mine"));
   EXPECT_FALSE(QFileInfo::exists(RestorePaths(root()).journal()));
   EXPECT_FALSE(QFileInfo::exists(RestorePaths(root()).previous(token)));
-  // The new library is kept aside, not deleted.
-  EXPECT_TRUE(QFileInfo::exists(RestorePaths(root()).stage(token) + "/pack_videos/theirs.mp4"));
+  // The new library set aside by the recovery is work of the interrupted restore: the start's
+  // clean-up removes it (the archive it came from is where it was), and only it.
+  EXPECT_FALSE(QFileInfo::exists(RestorePaths(root()).stage(token)));
+  EXPECT_TRUE(QDir(QFileInfo(root()).absolutePath())
+                  .entryList({".vantelo-restore-*"}, QDir::AllEntries | QDir::Hidden)
+                  .isEmpty());
 }
 
 TEST_F(StartupRecovery, LibraryFolderMissingAfterTheFirstRenameIsMovedBack) {

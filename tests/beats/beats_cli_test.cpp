@@ -75,17 +75,17 @@ TEST(BeatsCli, AnalysesTheSoundOfAVideo) {
 TEST(BeatsCli, ReportsFailuresAndUsage) {
   QTemporaryDir dir;
   CliRun run = cli({"analyze", dir.filePath("missing.mp4")});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "找不到视频文件");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "not_found: 找不到视频文件");
   const QString silent = test::writeFile(dir.filePath("silent.wav"), test::monoWav(std::vector<std::int16_t>(44100, 0)));
   run = cli({"analyze", silent});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Bad state: 没有检测到清晰节拍，请使用点拍或手填BPM");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "analysis_failed: 没有检测到清晰节拍，请使用点拍或手填BPM");
   // A file that is neither WAV nor video: the extractor's failure, translated.
   const QString text = test::writeFile(dir.filePath("notes.txt"), "just text");
   run = cli({"analyze", text});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.err.startsWith("Bad state: 抽音频失败：")) << run.err.toStdString();
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.err.startsWith("analysis_failed: 抽音频失败：")) << run.err.toStdString();
   EXPECT_EQ(cli({"frobnicate"}).status, 64);
 }
 

@@ -4,7 +4,10 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 #include <ctime>
+#include <optional>
 
 using vantelo::DateTime;
 
@@ -56,28 +59,20 @@ INSTANTIATE_TEST_SUITE_P(
 // The local conversions must agree with QDateTime's own local time in every zone, including the
 // hours around daylight-saving changes (gaps and repeated hours), half-hour changes and a zone
 // that skipped a whole day.
+using vantelo::test::ScopedZone;
+
+bool hasZoneData(const char* zone) { return ScopedZone::available(QString::fromUtf8(zone)); }
+
 class DateTimeInZone : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    const QString zone = QString::fromUtf8(GetParam());
-    if (!QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + zone)) GTEST_SKIP() << "no zone data for " << GetParam();
-    _oldTz = qgetenv("TZ");
-    _hadTz = qEnvironmentVariableIsSet("TZ");
-    qputenv("TZ", zone.toUtf8());
-    ::tzset();
+    if (!hasZoneData(GetParam())) GTEST_SKIP() << "no zone data for " << GetParam();
+    _zone.emplace(QString::fromUtf8(GetParam()));
   }
-  void TearDown() override {
-    if (_hadTz) {
-      qputenv("TZ", _oldTz);
-    } else {
-      qunsetenv("TZ");
-    }
-    ::tzset();
-  }
+  void TearDown() override { _zone.reset(); }
 
  private:
-  QByteArray _oldTz;
-  bool _hadTz = false;
+  std::optional<ScopedZone> _zone;
 };
 
 TEST_P(DateTimeInZone, AgreesWithQtLocalTimeAroundEveryOffsetChange) {
@@ -124,9 +119,16 @@ TEST_P(DateTimeInZone, WallClockTimesInGapsAndRepeatsReadAsQtReadsThem) {
         const QDateTime qt(d, t, Qt::LocalTime);
         const QString text = d.toString(Qt::ISODate) + u'T' + t.toString(QStringLiteral("HH:mm:ss"));
         const auto parsed = DateTime::tryParse(text);
-        ASSERT_EQ(parsed.has_value(), qt.isValid()) << text.toStdString();
-        if (parsed) {
+        ASSERT_TRUE(parsed.has_value()) << text.toStdString();
+        if (qt.isValid()) {
           EXPECT_EQ(parsed->microsSinceEpoch(), qt.toMSecsSinceEpoch() * 1000) << text.toStdString();
+        } else {
+          // Skipped by the zone: the wall time taken with the offset of the day before, that
+          // is moved forward by the gap; written back as it was read.
+          const int offsetBefore = QDateTime(d.addDays(-1), t, Qt::LocalTime).offsetFromUtc();
+          const qint64 expectedMs = QDateTime(d, t, Qt::UTC).toMSecsSinceEpoch() - offsetBefore * 1000LL;
+          EXPECT_EQ(parsed->microsSinceEpoch(), expectedMs * 1000) << text.toStdString();
+          EXPECT_EQ(parsed->toIso8601(), text + QStringLiteral(".000"));
         }
       }
     }
@@ -143,3 +145,50 @@ INSTANTIATE_TEST_SUITE_P(Zones, DateTimeInZone,
                            }
                            return name;
                          });
+
+// Local times inside a spring-forward gap of the zone they are read in.
+struct GapCase {
+  const char* zone;
+  const char* text;        // a local time the zone skips
+  const char* utcText;     // the instant it reads as (moved forward by the gap)
+  const char* movedLocal;  // that instant's own local time
+};
+
+void PrintTo(const GapCase& c, std::ostream* os) { *os << c.zone << " " << c.text; }
+
+class DateTimeInGap : public ::testing::TestWithParam<GapCase> {};
+
+TEST_P(DateTimeInGap, ReadsMovedForwardAndWritesTheSameText) {
+  const GapCase c = GetParam();
+  if (!hasZoneData(c.zone)) GTEST_SKIP() << "no zone data for " << c.zone;
+  const ScopedZone zone(QString::fromUtf8(c.zone));
+  const QString text = QString::fromUtf8(c.text);
+
+  const auto parsed = DateTime::tryParse(text);
+  ASSERT_TRUE(parsed.has_value()) << c.text;
+  EXPECT_FALSE(parsed->isUtc());
+  const auto utc = DateTime::tryParse(QString::fromUtf8(c.utcText));
+  ASSERT_TRUE(utc.has_value());
+  EXPECT_EQ(parsed->microsSinceEpoch(), utc->microsSinceEpoch()) << c.text;
+
+  // Written back unchanged, and read again to the same instant and text.
+  EXPECT_EQ(parsed->toIso8601(), text);
+  const auto again = DateTime::tryParse(parsed->toIso8601());
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, *parsed);
+  EXPECT_EQ(again->toIso8601(), text);
+
+  // The same instant made from its number is shown as the local time that exists.
+  EXPECT_EQ(DateTime::fromMicros(parsed->microsSinceEpoch()).toIso8601(), QString::fromUtf8(c.movedLocal));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, DateTimeInGap,
+    ::testing::Values(
+        GapCase{"Europe/Berlin", "2026-03-29T02:30:00.000", "2026-03-29T01:30:00Z", "2026-03-29T03:30:00.000"},
+        GapCase{"Europe/Berlin", "2026-03-29T02:00:00.000", "2026-03-29T01:00:00Z", "2026-03-29T03:00:00.000"},
+        GapCase{"Europe/Berlin", "2026-03-29T02:59:59.999123", "2026-03-29T01:59:59.999123Z",
+                "2026-03-29T03:59:59.999123"},
+        GapCase{"America/New_York", "2026-03-08T02:30:00.000", "2026-03-08T07:30:00Z", "2026-03-08T03:30:00.000"},
+        GapCase{"Australia/Lord_Howe", "2026-10-04T02:15:00.000", "2026-10-03T15:45:00Z", "2026-10-04T02:45:00.000"},
+        GapCase{"Pacific/Apia", "2011-12-30T12:00:00.250", "2011-12-30T22:00:00.250Z", "2011-12-31T12:00:00.250"}));

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/time/clock.h"
+#include "features/recording/data/practice_take_dto.h"
 
 using namespace vantelo;
 
@@ -424,3 +425,134 @@ TEST(DancePack, DatesOutsideFourDigitYearsAndUtcSurviveTheRoundTrip) {
     EXPECT_EQ(back.updatedAt, p.updatedAt) << created;
   }
 }
+
+namespace {
+
+// ---- Ids that name files ----
+
+struct UnsafeRecordIdCase {
+  const char* name;
+  // Builds the record's JSON with `id` in the place under test and reads it.
+  void (*read)(const QString& id);
+};
+
+Json annotationWithId(const QString& id) {
+  Json a = PracticeAnnotation(QStringLiteral("mark_1"), AnnotationKind::center, 0, 4000, QStringLiteral("C"),
+                              QStringLiteral("primary"), {QStringLiteral("A")})
+               .toJson();
+  a["id"] = jsonString(id);
+  return a;
+}
+
+class UnsafeRecordIds : public ::testing::TestWithParam<std::tuple<UnsafeRecordIdCase, QString>> {};
+
+TEST_P(UnsafeRecordIds, AreRefusedAsAnInvalidField) {
+  const auto& [where, id] = GetParam();
+  EXPECT_THROW(where.read(id), FormatError);
+  // The same place with an ordinary id reads.
+  EXPECT_NO_THROW(where.read(QStringLiteral("ok_1735600000000")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, UnsafeRecordIds,
+    ::testing::Combine(
+        ::testing::Values(
+            UnsafeRecordIdCase{"Pack", [](const QString& id) { (void)DancePack::fromJson(Json{{"id", id.toStdString()}}); }},
+            UnsafeRecordIdCase{"Angle",
+                               [](const QString& id) {
+                                 Json p{{"id", "pack_1"}, {"angles", Json::array({Json{{"id", id.toStdString()}}})}};
+                                 (void)DancePack::fromJson(p);
+                               }},
+            UnsafeRecordIdCase{"Slot",
+                               [](const QString& id) {
+                                 Json p{{"id", "pack_1"}, {"slots", Json::array({Json{{"id", id.toStdString()}}})}};
+                                 (void)DancePack::fromJson(p);
+                               }},
+            UnsafeRecordIdCase{"Annotation",
+                               [](const QString& id) {
+                                 Json p{{"id", "pack_1"}, {"annotations", Json::array({annotationWithId(id)})}};
+                                 (void)DancePack::fromJson(p);
+                               }},
+            UnsafeRecordIdCase{"Take",
+                               [](const QString& id) {
+                                 Json t = PracticeTakeDto::encode(PracticeTake(PracticeTakeFields{
+                                     .id = "take_1", .packId = "pack_1", .videoPath = "/v.mp4", .referencePath = "/r.mp4",
+                                     .createdAt = DateTime::fromMicros(1700000000000000)}));
+                                 t["id"] = jsonString(id);
+                                 (void)PracticeTakeDto::decode(t);
+                               }}),
+        ::testing::Values(QStringLiteral("../evil"), QStringLiteral("/tmp/x"), QStringLiteral("a/b"),
+                          QStringLiteral(".."), QStringLiteral("."), QString(), QStringLiteral("a\\b"),
+                          QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b"))),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + std::to_string(info.index);
+    });
+
+// ---- Media paths ----
+
+DancePack packWithEveryMedia(bool comparisonIsATake) {
+  DancePack p = importedPack();
+  p.coverPath = "/lib/pack_covers/a.jpg";
+  p.compareVideoPath = "/lib/pack_videos/a_compare_1.mp4";
+  if (comparisonIsATake) p.compareTakeId = "take_1";
+  p.lastFollowRecordingPath = "/lib/follow_recordings/take_2.mp4";
+  p.angles = {PackAngle{"angle_1", "side", "/lib/pack_videos/a_angle_1.mp4"},
+              PackAngle{"angle_2", "back", "/lib/pack_videos/a_angle_2.mp4"}};
+  return p;
+}
+
+class PackMediaPaths : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PackMediaPaths, ListEveryMediaFieldWithItsKindInTheStoredKeyOrder) {
+  const DancePack p = packWithEveryMedia(GetParam());
+  const QList<PackMediaPath> media = p.mediaPaths();
+  const PackMediaKind comparison = GetParam() ? PackMediaKind::TakeCompareVideo : PackMediaKind::CompareVideo;
+  const QList<PackMediaPath> expected{
+      {PackMediaKind::MainVideo, p.videoPath},
+      {PackMediaKind::Cover, *p.coverPath},
+      {comparison, *p.compareVideoPath},
+      {PackMediaKind::FollowRecording, *p.lastFollowRecordingPath},
+      {PackMediaKind::AngleVideo, p.angles[0].videoPath, 0},
+      {PackMediaKind::AngleVideo, p.angles[1].videoPath, 1},
+  };
+  EXPECT_EQ(media, expected);
+  EXPECT_EQ(media[2].ownedByPack(), !GetParam());
+  EXPECT_FALSE(media[3].ownedByPack());
+
+  // The key table names the stored keys of the same values, in the same order.
+  const Json stored = p.toJson();
+  for (std::size_t i = 0; i < kPackMediaFields.size(); ++i) {
+    EXPECT_EQ(qstr(stored[kPackMediaFields[i].key].get<std::string>()), media[static_cast<qsizetype>(i)].path)
+        << kPackMediaFields[i].key;
+  }
+  for (qsizetype i = 0; i < p.angles.size(); ++i) {
+    EXPECT_EQ(qstr(stored["angles"][static_cast<std::size_t>(i)][kAngleMediaKey].get<std::string>()),
+              media[static_cast<qsizetype>(kPackMediaFields.size()) + i].path);
+  }
+}
+
+TEST_P(PackMediaPaths, WithMediaPathReplacesExactlyThatEntry) {
+  const DancePack p = packWithEveryMedia(GetParam());
+  const QList<PackMediaPath> before = p.mediaPaths();
+  for (qsizetype i = 0; i < before.size(); ++i) {
+    const DancePack changed = p.withMediaPath(before[i], "/moved/x.mp4");
+    QList<PackMediaPath> expected = before;
+    expected[i].path = "/moved/x.mp4";
+    EXPECT_EQ(changed.mediaPaths(), expected) << i;
+    EXPECT_TRUE(changed.refersTo("/moved/../moved/x.mp4"));
+    EXPECT_FALSE(p.refersTo("/moved/x.mp4"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Comparison, PackMediaPaths, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "FromATake" : "Imported"; });
+
+TEST(DancePack, MediaPathsSkipEmptyAndAbsentFields) {
+  DancePack p = importedPack();
+  p.videoPath.clear();
+  p.coverPath = "";
+  p.angles = {PackAngle{"angle_1", "side", ""}, PackAngle{"angle_2", "back", "/lib/pack_videos/b.mp4"}};
+  EXPECT_EQ(p.mediaPaths(), (QList<PackMediaPath>{{PackMediaKind::AngleVideo, "/lib/pack_videos/b.mp4", 1}}));
+}
+
+}  // namespace

@@ -47,6 +47,19 @@ set -e
 [ "$status" -eq 2 ] || fail "thumbnail of missing file: status $status"
 [ "$(cat "$work/err")" = "thumbnail_failed: 视频文件不存在" ] || fail "stderr was: $(cat "$work/err")"
 
+# check answers true for a video, and "not_playable: …" with status 2 for what is none.
+[ "$("$cli" media check "$work/clip.mp4")" = "true" ] || fail "check of a video"
+truncate -s 1G "$work/zeros.mp4"
+for bad in "$work/zeros.mp4" /dev/zero "$work/missing.mp4"; do
+  set +e
+  out=$("$cli" media check "$bad" 2>"$work/err")
+  status=$?
+  set -e
+  [ "$status" -eq 2 ] || fail "check of $bad: status $status"
+  [ -z "$out" ] || fail "check of $bad printed $out"
+  case "$(cat "$work/err")" in not_playable:\ ?*) ;; *) fail "check of $bad: stderr was $(cat "$work/err")" ;; esac
+done
+
 set +e
 "$cli" media thumbnail "$work/clip.mp4" 2>/dev/null
 status=$?

@@ -18,6 +18,7 @@
 #include "core/errors.h"
 #include "core/fs/file_copy.h"
 #include "support/fake_file_dialogs.h"
+#include "core/fs/file_lock.h"
 #include "media/local_files_bridge.h"
 #include "support/test_support.h"
 
@@ -160,6 +161,31 @@ TEST_F(LocalFilesBridgeTest, ExportOverExistingFileReplacesItCompletely) {
   EXPECT_EQ(test::readFile(target), QByteArray("new"));
   EXPECT_EQ(savesFolder(), QStringList{"old.vantelobackup"});
 }
+
+class LocalFilesScratchTest : public LocalFilesBridgeTest, public ::testing::WithParamInterface<bool> {};
+
+// A scratch folder that an export killed before its rename left beside the target: the next
+// export to that folder removes it, unless its copy is still being written.
+TEST_P(LocalFilesScratchTest, AnAbandonedScratchFolderGoesWithTheNextExportThere) {
+  const bool stillWritten = GetParam();
+  const QString scratch = _saves + QStringLiteral("/.vantelo-export-a1B2c3");
+  const QString copy = test::writeFile(scratch + QStringLiteral("/vantelo-export.partial"), QByteArray(5000, 'p'));
+  fs::LockedFile writer;
+  if (stillWritten) writer = fs::openLockedForWriting(copy);
+  const QString unrelated = test::writeFile(_saves + QStringLiteral("/.vantelo-export-notes/keep.txt"), "mine");
+  const QString target = _saves + QStringLiteral("/my backup.vantelobackup");
+  _dialogs->saveAnswers.push_back(target);
+  EXPECT_EQ(exportPath(backup()), QVariant(true));
+  QStringList expected{".vantelo-export-notes", "my backup.vantelobackup"};
+  if (stillWritten) expected.prepend(".vantelo-export-a1B2c3");
+  EXPECT_EQ(savesFolder(), expected);
+  EXPECT_TRUE(QFile::exists(unrelated));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scratch, LocalFilesScratchTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "StillWritten" : "Abandoned");
+                         });
 
 TEST_F(LocalFilesBridgeTest, FailingCopyLeavesTheExistingFileUntouched) {
   const QString source = backup();

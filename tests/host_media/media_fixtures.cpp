@@ -1,4 +1,5 @@
 #include "media_fixtures.h"
+#include "support/test_support.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
+#include <sys/stat.h>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -181,6 +183,61 @@ const MediaFixtures& mediaFixtures() {
     if (text.open(QIODevice::WriteOnly)) text.write("just some words, not a movie\n");
   }
   return fixtures;
+}
+
+const std::vector<NotAVideoCase>& notAVideoCases() {
+  static const std::vector<NotAVideoCase> cases{
+      {"text", false,
+       [](const QString& dir) {
+         return writeFile(QDir(dir).filePath(QStringLiteral("notes.mp4")), "just some words, not a movie\n");
+       }},
+      {"empty", false, [](const QString& dir) { return writeFile(QDir(dir).filePath(QStringLiteral("empty.mp4")), {}); }},
+      {"truncated", false,
+       [](const QString& dir) {
+         const QByteArray whole = readFile(mediaFixtures().landscape);
+         return writeFile(QDir(dir).filePath(QStringLiteral("half.mp4")), whole.left(whole.size() / 2));
+       }},
+      {"link_to_passwd", false,
+       [](const QString& dir) {
+         const QString link = QDir(dir).filePath(QStringLiteral("passwd.mp4"));
+         QFile::link(QStringLiteral("/etc/passwd"), link);
+         return link;
+       }},
+      {"dev_zero", false, [](const QString&) { return QStringLiteral("/dev/zero"); }},
+      {"link_to_dev_zero", false,
+       [](const QString& dir) {
+         const QString link = QDir(dir).filePath(QStringLiteral("zero.mp4"));
+         QFile::link(QStringLiteral("/dev/zero"), link);
+         return link;
+       }},
+      {"fifo", false,
+       [](const QString& dir) {
+         const QString fifo = QDir(dir).filePath(QStringLiteral("pipe.mp4"));
+         if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+         return fifo;
+       }},
+      {"sparse_4gib", false,
+       [](const QString& dir) {
+         QFile file(QDir(dir).filePath(QStringLiteral("zeros.mp4")));
+         if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(4) << 30)) throw std::runtime_error("no sparse file");
+         return file.fileName();
+       }},
+      {"folder", false,
+       [](const QString& dir) {
+         const QString folder = QDir(dir).filePath(QStringLiteral("folder.mp4"));
+         QDir().mkpath(folder);
+         return folder;
+       }},
+      {"still_picture", false, [](const QString&) { return mediaFixtures().stillPicture; }},
+      {"dangling_link", true,
+       [](const QString& dir) {
+         const QString link = QDir(dir).filePath(QStringLiteral("gone.mp4"));
+         QFile::link(QDir(dir).filePath(QStringLiteral("nothing_here.mp4")), link);
+         return link;
+       }},
+      {"missing", true, [](const QString& dir) { return QDir(dir).filePath(QStringLiteral("none.mp4")); }},
+  };
+  return cases;
 }
 
 WavData parseWav(const QByteArray& bytes) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <vector>
 
 namespace vantelo::test {
 
@@ -53,6 +54,19 @@ struct MediaFixtures {
   QString notAVideo;
 };
 const MediaFixtures& mediaFixtures();
+
+// An input a video import must refuse, made on demand in a folder of the test's own.
+struct NotAVideoCase {
+  const char* name;
+  // The path names nothing (a missing file, a dangling link) rather than something unreadable.
+  bool missing;
+  // Makes the input in `dir` and returns its path.
+  QString (*make)(const QString& dir);
+};
+// A text file named like a video, an empty file, the first half of a video whose index sits at
+// its end, a link to /etc/passwd, /dev/zero and a link to it, a FIFO, a 4 GiB sparse file of
+// zeros, a folder, a still picture, a dangling link and a missing file.
+const std::vector<NotAVideoCase>& notAVideoCases();
 
 // A parsed PCM WAV file.
 struct WavData {

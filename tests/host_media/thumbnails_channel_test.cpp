@@ -11,6 +11,8 @@
 #include "core/channel/channel_registry.h"
 #include "core/errors.h"
 #include "media/media_channels.h"
+#include "media/media_error.h"
+#include "media/video_file_probe.h"
 #include "media_fixtures.h"
 #include "support/test_support.h"
 
@@ -232,6 +234,77 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ThumbnailsChannelTest, UnknownMethodIsNotImplemented) {
   EXPECT_THROW(call(QVariantMap{}, QStringLiteral("thumbnail")), MissingPluginException);
 }
+
+// "probeVideo": the host's own check of a picked video, whatever the application checked before.
+class ProbeVideoChannel : public ::testing::TestWithParam<test::NotAVideoCase> {
+ protected:
+  void SetUp() override {
+    mediaFixtures();
+    media::registerThumbnailsChannel(_registry);
+  }
+  QVariant probe(const QString& path) {
+    return test::await(
+        _registry.invoke(media::kThumbnailsChannel, QStringLiteral("probeVideo"), QVariantMap{{"videoPath", path}}));
+  }
+  ChannelRegistry _registry;
+  QTemporaryDir _dir;
+};
+
+TEST_P(ProbeVideoChannel, RefusesWhatIsNoVideo) {
+  const QString input = GetParam().make(_dir.path());
+  try {
+    probe(input);
+    ADD_FAILURE() << "accepted " << input.toStdString();
+  } catch (const PlatformException& error) {
+    EXPECT_EQ(error.code(), QStringLiteral("not_playable"));
+    EXPECT_FALSE(error.message().isEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ProbeVideoChannel, ::testing::ValuesIn(test::notAVideoCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProbeVideoChannelCalls, AcceptsVideosAndNeedsAPath) {
+  mediaFixtures();
+  ChannelRegistry registry;
+  media::registerThumbnailsChannel(registry);
+  for (const QString& video : {mediaFixtures().landscape, mediaFixtures().portrait, mediaFixtures().widePixels})
+    EXPECT_EQ(test::await(registry.invoke(media::kThumbnailsChannel, QStringLiteral("probeVideo"),
+                                          QVariantMap{{"videoPath", video}})),
+              QVariant(true))
+        << video.toStdString();
+  try {
+    test::await(registry.invoke(media::kThumbnailsChannel, QStringLiteral("probeVideo"), QVariantMap{}));
+    ADD_FAILURE() << "a call without a path was answered";
+  } catch (const PlatformException& error) {
+    EXPECT_EQ(error.code(), QStringLiteral("bad_args"));
+  }
+}
+
+struct ProbeLimitCase {
+  const char* name;
+  media::VideoProbeLimits limits;
+};
+
+class VideoProbeLimitsTest : public ::testing::TestWithParam<ProbeLimitCase> {};
+
+// A file that would need more reading than allowed is refused as too costly rather than read on.
+TEST_P(VideoProbeLimitsTest, StopsAtTheLimit) {
+  try {
+    media::VideoFileProbe::check(mediaFixtures().landscape, GetParam().limits);
+    ADD_FAILURE() << "the probe went past its limit";
+  } catch (const media::MediaError& error) {
+    EXPECT_EQ(error.domain(), QStringLiteral("VideoFileProbe"));
+    EXPECT_EQ(error.code(), media::VideoFileProbe::kTooCostly);
+  }
+  EXPECT_NO_THROW(media::VideoFileProbe::check(mediaFixtures().landscape)) << "within the usual limits it plays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, VideoProbeLimitsTest,
+    ::testing::Values(ProbeLimitCase{"bytes", {.maxBytes = 4096, .maxTime = std::chrono::milliseconds(60000)}},
+                      ProbeLimitCase{"time", {.maxBytes = int64_t(1) << 30, .maxTime = std::chrono::milliseconds(-1)}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vantelo

@@ -44,6 +44,30 @@ TEST_P(PlayerProbeCli, PrintsDurationAndSizeOfAPlayableVideo) {
 
 INSTANTIATE_TEST_SUITE_P(Groups, PlayerProbeCli, ::testing::Values("media", "player"));
 
+struct RotatedProbe {
+  int rotation;
+  int width;
+  int height;
+};
+
+class PlayerProbeCliRotation : public ::testing::TestWithParam<RotatedProbe> {};
+
+// A rotation tag used to abort the program inside mpv's software renderer.
+TEST_P(PlayerProbeCliRotation, ReportsTheUprightSize) {
+  const ProbeRun run = probe(rotatedQuadrants(GetParam().rotation));
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  const auto json = nlohmann::ordered_json::parse(run.out.toStdString());
+  EXPECT_NEAR(json.at("durationMs").get<double>(), 1000, 100);
+  EXPECT_EQ(json.at("width"), GetParam().width);
+  EXPECT_EQ(json.at("height"), GetParam().height);
+  EXPECT_EQ(json.at("playable"), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotations, PlayerProbeCliRotation,
+                         ::testing::Values(RotatedProbe{0, 320, 180}, RotatedProbe{90, 180, 320},
+                                           RotatedProbe{180, 320, 180}, RotatedProbe{270, 180, 320}),
+                         [](const auto& info) { return std::to_string(info.param.rotation); });
+
 TEST(PlayerProbeCliUsage, WithoutAVideoIsAUsageError) {
   const QString cli = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../cli/vantelo-cli"));
   QProcess process;
@@ -72,9 +96,9 @@ TEST_P(PlayerProbeCliFailure, ReportsTheAdapterMessageWithStatus2) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PlayerProbeCliFailure,
-    ::testing::Values(BadProbe{"empty", [] { return testMedia().empty; }, "视频文件为空："},
-                      BadProbe{"missing", [] { return testMedia().empty + ".gone"; }, "视频文件不存在："},
-                      BadProbe{"not_a_video", [] { return testMedia().notVideo; }, "无法打开视频："}),
+    ::testing::Values(BadProbe{"empty", [] { return testMedia().empty; }, "unplayable: 视频文件为空："},
+                      BadProbe{"missing", [] { return testMedia().empty + ".gone"; }, "unplayable: 视频文件不存在："},
+                      BadProbe{"not_a_video", [] { return testMedia().notVideo; }, "unplayable: 无法打开视频："}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "test_media.h"
 
 #include <QDir>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,9 +20,14 @@ bool runFfmpeg(const QStringList& args) {
 }
 }  // namespace
 
-const TestMedia& testMedia() {
+static QTemporaryDir& mediaDir() {
   static QTemporaryDir dir;
-  static TestMedia media = [] {
+  return dir;
+}
+
+const TestMedia& testMedia() {
+  QTemporaryDir& dir = mediaDir();
+  static TestMedia media = [&dir] {
     TestMedia m;
     m.splitColours = dir.filePath("split.mp4");
     m.tone = dir.filePath("tone.mp4");
@@ -52,6 +58,35 @@ const TestMedia& testMedia() {
     return m;
   }();
   return media;
+}
+
+QString rotatedQuadrants(int rotation) {
+  static QHash<int, QString> made;
+  if (made.contains(rotation)) return made.value(rotation);
+  const bool portrait = rotation == 90 || rotation == 270;
+  const QString quarter = portrait ? QStringLiteral("90x160") : QStringLiteral("160x90");
+  const auto colour = [&](const char* name) {
+    return QStringLiteral("color=c=%1:s=%2:r=30:d=1").arg(QLatin1String(name), quarter);
+  };
+  // Stored turned back from upright: the tag turns it upright again.
+  const QString store = rotation == 90    ? QStringLiteral(",transpose=cclock")
+                        : rotation == 270 ? QStringLiteral(",transpose=clock")
+                        : rotation == 180 ? QStringLiteral(",hflip,vflip")
+                                          : QString();
+  QTemporaryDir& dir = mediaDir();
+  const QString plain = dir.filePath(QStringLiteral("stored_%1.mp4").arg(rotation));
+  const QString tagged = dir.filePath(QStringLiteral("rotated_%1.mp4").arg(rotation));
+  const bool stored = runFfmpeg(
+      {"-f", "lavfi", "-i", colour("red"), "-f", "lavfi", "-i", colour("blue"), "-f", "lavfi", "-i", colour("lime"),
+       "-f", "lavfi", "-i", colour("white"), "-filter_complex",
+       "[0:v][1:v]hstack[top];[2:v][3:v]hstack[bottom];[top][bottom]vstack" + store + "[v]", "-map", "[v]", "-c:v",
+       "libx264", "-preset", "ultrafast", "-g", "15", "-pix_fmt", "yuv420p", plain});
+  // FFmpeg's "rotate" tag counts the other way round (counter-clockwise).
+  const bool tagging = stored && runFfmpeg({"-i", plain, "-c", "copy", "-metadata:s:v:0",
+                                            QStringLiteral("rotate=%1").arg((360 - rotation) % 360), tagged});
+  if (!tagging) ADD_FAILURE() << "ffmpeg could not generate the rotated test video";
+  made.insert(rotation, tagged);
+  return tagged;
 }
 
 }  // namespace vantelo::test

@@ -27,4 +27,10 @@ struct TestMedia {
 // Generated once per test process (in a temporary folder removed at exit).
 const TestMedia& testMedia();
 
+// 1 s of a picture stored at 320×180 with a rotation tag of `rotation` degrees clockwise
+// (0, 90, 180 or 270), as phones record: turned upright it shows red top left, blue top right,
+// green bottom left and white bottom right, landscape 320×180 for 0 and 180 and portrait 180×320
+// for 90 and 270. Generated once per rotation.
+QString rotatedQuadrants(int rotation);
+
 }  // namespace vantelo::test

@@ -8,6 +8,7 @@
 
 #include "core/channel/channel_registry.h"
 #include "core/ports/video_source_rejected.h"
+#include "core/ports/video_stage_layout.h"
 #include "infrastructure/media/playback/video_player_backends.h"
 #include "infrastructure/media/playback/video_stage_view.h"
 #include "support/fake_media_player.h"
@@ -479,7 +480,12 @@ TEST_F(AdapterTest, ViewShowsThePictureFittedAndMirrored) {
   zoomed.mirrored = true;
   zoomed.zoom = 2.0;
   adapter.setStageTransform(zoomed);
-  EXPECT_EQ(component()->stageTransform, zoomed);
+  // The player gets the transform with the crop its view shows at that zoom.
+  VideoStageTransform drawn = component()->stageTransform;
+  EXPECT_EQ(drawn.crop, mirroredCrop(view->crop()));
+  EXPECT_FALSE(drawn.crop.isEmpty());
+  drawn.crop = QRectF();
+  EXPECT_EQ(drawn, zoomed);
 }
 
 TEST(VideoPlayerBackends, FactoriesChooseTheViewType) {

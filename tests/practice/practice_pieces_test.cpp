@@ -183,6 +183,59 @@ TEST(ZoomableVideoView, AppliesTheFocusOnceTheAspectArrivesAndReportsGestures) {
   EXPECT_FALSE(view.isZoomed());
 }
 
+// "重置缩放" stays whole and inside the view whatever happens to its font, style or the view
+// after it appeared.
+struct ResetPlacementCase {
+  const char* name;
+  QSize view;
+  std::function<void(ZoomableVideo&)> afterZoom;
+  bool zoomWhileHidden = false;
+};
+
+class ZoomResetPlacement : public ::testing::TestWithParam<ResetPlacementCase> {};
+
+TEST_P(ZoomResetPlacement, TheResetButtonIsWholeAndInsideTheView) {
+  const ResetPlacementCase& c = GetParam();
+  ZoomableVideo view(new QWidget);
+  view.resize(c.view);
+  view.setSourceAspectRatio(16.0 / 9.0);
+  if (!c.zoomWhileHidden) view.show();
+  QCoreApplication::processEvents();  // the (empty) initial focus is applied after the first frame
+  view.zoomAround(QPointF(c.view.width() / 2.0, c.view.height() / 2.0), 3.0);
+  if (c.afterZoom) c.afterZoom(view);
+  view.show();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  auto* reset = view.findChild<QPushButton*>(QStringLiteral("zoom_reset"));
+  ASSERT_NE(reset, nullptr);
+  ASSERT_TRUE(view.isZoomed());
+  ASSERT_TRUE(reset->isVisible());
+  EXPECT_TRUE(view.rect().contains(reset->geometry()))
+      << reset->geometry().x() << "," << reset->geometry().y() << " " << reset->width() << "×" << reset->height();
+  const int room = view.width() - 16;
+  EXPECT_GE(reset->width(), std::min(reset->sizeHint().width(), room)) << "the label is not cut off";
+  EXPECT_EQ(reset->height(), reset->sizeHint().height());
+  if (reset->sizeHint().width() <= room) {
+    EXPECT_EQ(reset->geometry().right(), view.width() - 1 - 8);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZoomResetPlacement,
+    ::testing::Values(
+        ResetPlacementCase{"Plain", {900, 500}, {}},
+        ResetPlacementCase{"LargerFontAfterwards", {900, 500},
+                           [](ZoomableVideo& v) {
+                             QFont font = v.font();
+                             font.setPixelSize(30);
+                             v.setFont(font);
+                           }},
+        ResetPlacementCase{"StyledAfterwards", {900, 500},
+                           [](ZoomableVideo& v) { v.setStyleSheet(QStringLiteral("QPushButton{padding:10px 40px;}")); }},
+        ResetPlacementCase{"ZoomedWhileHidden", {900, 500}, {}, true},
+        ResetPlacementCase{"NarrowerThanTheButton", {60, 300}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ZoomableVideoView, ViewHookReceivesScaleAndPictureFocus) {
   ZoomableVideo view(new QWidget);
   view.resize(1600, 900);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -193,6 +194,50 @@ TEST_F(RealPlayerPractice, LoopAtSeventyPercentMirrorZoomFullscreenAndRestore) {
   EXPECT_TRUE(again->session().mirrored);
   EXPECT_EQ(again->activeLoopRange(), screen ? screen->activeLoopRange() : again->activeLoopRange());
   EXPECT_NEAR(double(again->primaryPositionMs()), double(stored.lastPositionMs), 60.0);
+}
+
+// Zoomed 3×, the real picture spreads over the whole stage (the bars beside its unzoomed box
+// included) with the controls collapsed and in fullscreen, and "重置缩放" stays inside the
+// window; a screenshot of the fullscreen zoom is kept.
+TEST_F(RealPlayerPractice, ZoomUsesTheWholeStage) {
+  navigator.resize(1280, 800);
+  QPointer<PracticeScreen> screen = openScreen(false);
+  ASSERT_TRUE(screen && screen->ready());
+  screen->_toggleChrome();
+  QTest::qWait(200);
+  ZoomableVideo* zoom = screen->layoutView()->stage()->zoomable();
+  QWidget* surface = zoom->findChild<QWidget*>(QStringLiteral("vantelo_video_surface"));
+  ASSERT_NE(surface, nullptr);
+  const auto surfaceInZoom = [&] { return QRect(surface->mapTo(zoom, QPoint(0, 0)), surface->size()); };
+  EXPECT_NE(surfaceInZoom(), zoom->rect()) << "unzoomed, the 16:9 picture leaves bars beside or above it";
+  const auto zoomThreeTimes = [&] {
+    zoom->zoomAround(QPointF(zoom->width() * 0.35, zoom->height() * 0.5), 3.0);
+    zoom->endGesture();
+    QTest::qWait(300);
+  };
+  const auto expectResetInside = [&] {
+    auto* reset = zoom->findChild<QPushButton*>(QStringLiteral("zoom_reset"));
+    ASSERT_NE(reset, nullptr);
+    ASSERT_TRUE(reset->isVisible());
+    EXPECT_TRUE(navigator.rect().contains(QRect(reset->mapTo(&navigator, QPoint(0, 0)), reset->size())));
+    EXPECT_TRUE(zoom->rect().contains(reset->geometry()));
+  };
+  zoomThreeTimes();
+  EXPECT_EQ(surfaceInZoom(), zoom->rect()) << "the zoom and pan area is the whole view";
+  expectResetInside();
+  zoom->reset();
+  QTest::qWait(100);
+  EXPECT_NE(surfaceInZoom(), zoom->rect()) << "back in its box";
+
+  screen->_toggleFullscreen();
+  QTest::qWait(200);
+  zoom = screen->layoutView()->stage()->zoomable();
+  zoomThreeTimes();
+  EXPECT_EQ(surfaceInZoom(), zoom->rect());
+  expectResetInside();
+  const QString e2e = test::binDir() + QStringLiteral("/e2e-artifacts");
+  QDir().mkpath(e2e);
+  navigator.grab().save(e2e + QStringLiteral("/practice_zoom_3x_fullscreen.png"));
 }
 
 // One frame step moves exactly one frame of the video at its own rate: 40 ms at 25 fps (where a

@@ -111,6 +111,20 @@ TEST_F(PracticeScreenTest, PlayerThatCannotOpenAnExistingFile) {
   EXPECT_TRUE(screen->openError()->startsWith(QString::fromUtf8("播放器无法打开这个文件。")));
 }
 
+// A failure the player reports after the practice opened (a decoding error mid-way) used to
+// leave the practice layout over a picture that no longer plays.
+TEST_F(PracticeScreenTest, APlayerFailingAfterOpeningShowsTheErrorPage) {
+  open();
+  ASSERT_TRUE(screen->ready());
+  primary->error = QStringLiteral("decoding failed");
+  primary->tick();
+  settle();
+  ASSERT_TRUE(screen->openError().has_value());
+  EXPECT_TRUE(screen->openError()->startsWith(QString::fromUtf8("播放器无法打开这个文件。")));
+  EXPECT_NE(findIn<QWidget>(screen, "practice_error"), nullptr);
+  EXPECT_EQ(findIn<QWidget>(screen, "practice_layout"), nullptr);
+}
+
 // --- Transport ---
 
 TEST_F(PracticeScreenTest, PreparationCountdownThenStartAndCancelBySecondPress) {

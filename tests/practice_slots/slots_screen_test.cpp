@@ -3,12 +3,16 @@
 // own tick, and the actions that end a run.
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "features/practice/presentation/screens/practice_layout_view.h"
 #include "features/practice/presentation/screens/practice_slots.h"
 #include "features/practice/presentation/screens/practice_training.h"
+#include "features/practice/presentation/widgets/slot_dialog.h"
 #include "features/practice/presentation/widgets/slots_strip.h"
 #include "features/practice/presentation/widgets/training_plan_sheet.h"
 #include "practice_screen_fixture.h"
@@ -129,6 +133,71 @@ TEST_F(SlotsInScreen, NoEligibleSlotGivesTheNotice) {
   waitFor([&] { return screen->notice() == QStringLiteral("先保存带起止点的练习段，再开始串练"); });
   EXPECT_EQ(navigator.findChild<TrainingPlanSheet*>(), nullptr);
 }
+
+// --- The control area keeps its place when a slot changes ---
+
+enum class SlotChange { save, rename };
+
+struct ScrollCase {
+  const char* name;
+  SlotChange change;
+};
+
+class SlotsKeepTheControlsPlace : public SlotsInScreen, public ::testing::WithParamInterface<ScrollCase> {
+ protected:
+  QScrollArea* controls() const {
+    return screen->layoutView() ? qobject_cast<QScrollArea*>(screen->layoutView()->controlArea()) : nullptr;
+  }
+  // Presses the dialog's button labelled `label` once the field of the open dialog holds `text`.
+  void answerDialog(const QString& text, const QString& label) {
+    ModalRoute* route = nullptr;
+    waitFor([&] { return (route = navigator.findChild<ModalRoute*>()) != nullptr; });
+    auto* field = route->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setText(text);
+    QPushButton* button = nullptr;
+    for (auto* b : route->findChildren<QPushButton*>())
+      if (b->text() == label) button = b;
+    ASSERT_NE(button, nullptr) << label.toStdString();
+    button->click();
+  }
+};
+
+TEST_P(SlotsKeepTheControlsPlace, TheScrollPositionIsUnchangedAfterTheRebuild) {
+  navigator.resize(1280, 800);
+  open();
+  settle(50);
+  QPointer<QScrollArea> before = controls();
+  ASSERT_NE(before, nullptr);
+  QScrollBar* bar = before->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 40) << "the control area must scroll at this window size";
+  // The dancer has scrolled down towards the slots (not to the very end: saving the first slot
+  // drops the hint under the strip, and the area then ends earlier).
+  const int place = bar->maximum() / 3;
+  bar->setValue(place);
+
+  if (GetParam().change == SlotChange::save) {
+    ASSERT_NE(strip(), nullptr);
+    strip()->saveChip()->click();
+    answerDialog(QStringLiteral("尾段"), QStringLiteral("保存练习段"));
+    waitFor([&] { return store.byId(pack.id)->slotList.size() == 3; });
+  } else {
+    PracticeSlot slot = *screen->slotsPart()->_slotById(QStringLiteral("slot_2"));
+    PracticeScreen::runDetached(screen->slotsPart()->_quickRenameSlot(slot));
+    answerDialog(QStringLiteral("新桥段"), QStringLiteral("确定"));
+    waitFor([&] { return store.byId(pack.id)->slotList[1].name == QStringLiteral("新桥段"); });
+  }
+  settle(50);
+  QScrollArea* after = controls();
+  ASSERT_NE(after, nullptr);
+  EXPECT_TRUE(before.isNull() || before != after) << "the control area was built again";
+  EXPECT_EQ(after->verticalScrollBar()->value(), place);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SlotsKeepTheControlsPlace,
+                         ::testing::Values(ScrollCase{"SaveNewSlot", SlotChange::save},
+                                           ScrollCase{"RenameSlot", SlotChange::rename}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vantelo::test

@@ -47,3 +47,27 @@ TEST(Bootstrap, AMalformedIndexShowsTheErrorPageUntouchedAndRetryAfterTheFixLoad
   ASSERT_TRUE(waitUntil([&] { return !app->loading() && app->error().isEmpty(); }));
   EXPECT_NE(qobject_cast<MediaLibraryScreen*>(app->homeContent()), nullptr);
 }
+
+// Without a known home folder the library would land in "/Documents/vantelo", at the file
+// system's root: the start refuses and says why on its error page.
+class BootstrapWithoutHome : public ::testing::TestWithParam<std::optional<const char*>> {};
+
+TEST_P(BootstrapWithoutHome, ShowsTheRefusalOnTheErrorPage) {
+  const std::optional<QByteArray> home =
+      GetParam() ? std::optional<QByteArray>(QByteArray(*GetParam())) : std::nullopt;
+  const ScopedEnv noHome("HOME", home);
+  // Documents named by the user-dirs file are taken relative to HOME as well.
+  QTemporaryDir config;
+  const ScopedEnv configHome("XDG_CONFIG_HOME", config.path().toUtf8());
+  ChannelRegistry channels;
+  VanteloApplication application({.channels = &channels, .fileDialogs = nullptr, .storageRoot = std::nullopt});
+  std::unique_ptr<VanteloApp> app(application.createRoot());
+  app->show();
+  ASSERT_TRUE(waitUntil([&] { return !app->loading(); }));
+  EXPECT_TRUE(app->error().contains(QStringLiteral("HOME"))) << app->error().toStdString();
+  EXPECT_NE(app->error(), VanteloApp::loadFailedText());
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, BootstrapWithoutHome,
+                         ::testing::Values(std::nullopt, std::optional<const char*>(""),
+                                           std::optional<const char*>("relative/home")));

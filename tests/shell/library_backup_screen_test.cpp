@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -154,6 +155,62 @@ TEST(LibraryBackupScreen, NotAnArchiveShowsTheServiceMessageAndNoPreview) {
   EXPECT_FALSE(screen->preview().has_value());
   EXPECT_TRUE(screen->previewLines().isEmpty());
 }
+
+// A preview that fails ends its progress line: "正在核对备份完整性…" does not stay beside the
+// error, whatever is wrong with the chosen file.
+enum class BadArchive { notAnArchive, truncated, damaged };
+
+struct FailedPreviewCase {
+  const char* name;
+  BadArchive kind;
+};
+
+class LibraryBackupFailedPreview : public ::testing::TestWithParam<FailedPreviewCase> {};
+
+TEST_P(LibraryBackupFailedPreview, TheProgressTextIsClearedWithTheError) {
+  BackupFixture f;
+  f.importPack("rumba");
+  f.saveAnswers = {true};
+  LibraryBackupScreen* screen = f.open();
+  QTest::mouseClick(screen->exportButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !screen->busy() && !f.savedCopy.isEmpty(); }));
+  QFile good(f.savedCopy);
+  ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+  QByteArray bytes = good.readAll();
+  good.close();
+  ASSERT_GT(bytes.size(), 64);
+  switch (GetParam().kind) {
+    case BadArchive::notAnArchive:
+      bytes = "just some text, no backup";
+      break;
+    case BadArchive::truncated:
+      bytes.truncate(bytes.size() / 2);
+      break;
+    case BadArchive::damaged:
+      for (qsizetype i = bytes.size() / 3; i < bytes.size() / 3 + 32; ++i) bytes[i] = char(~bytes[i]);
+      break;
+  }
+  const QString bad = writeFile(f.dir.path() + QStringLiteral("/bad.vantelobackup"), bytes);
+  f.dialogs.openAnswers.push_back(PickedFile{bad, QStringLiteral("bad.vantelobackup")});
+  QTest::mouseClick(screen->chooseButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }));
+  EXPECT_FALSE(screen->error().isEmpty()) << "the failure is reported";
+  EXPECT_FALSE(screen->preview().has_value());
+  EXPECT_TRUE(screen->status().isEmpty()) << screen->status().toStdString();
+  auto* statusLine = screen->findChild<QLabel*>(QStringLiteral("statusText"));
+  ASSERT_NE(statusLine, nullptr);
+  EXPECT_FALSE(statusLine->isVisible());
+  EXPECT_TRUE(statusLine->text().isEmpty());
+  auto* progress = screen->findChild<QProgressBar*>();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_FALSE(progress->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LibraryBackupFailedPreview,
+                         ::testing::Values(FailedPreviewCase{"NotAnArchive", BadArchive::notAnArchive},
+                                           FailedPreviewCase{"Truncated", BadArchive::truncated},
+                                           FailedPreviewCase{"Damaged", BadArchive::damaged}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LibraryBackupScreen, PreviewOfAnArchiveTheLibraryAlreadyHolds) {
   BackupFixture f;

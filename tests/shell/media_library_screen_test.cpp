@@ -386,6 +386,59 @@ TEST(MediaLibraryScreen, OpenPushesPracticeResumingOnlyStartedPacksAndTopBarButt
   ASSERT_TRUE(waitUntil([&] { return qobject_cast<ImportVideoScreen*>(f.nav->topPage()) != nullptr; }));
 }
 
+// Back from practice, the keyboard focus is on the card of the pack just practised, whichever
+// card it was and however the practice was left; Space then does not open the usage guide.
+enum class LeaveBy { backArrow, escapeKey };
+
+struct ReturnFocusCase {
+  const char* name;
+  int practised;  // index of the pack opened, of three
+  LeaveBy leave;
+};
+
+class LibraryReturnFocus : public ::testing::TestWithParam<ReturnFocusCase> {};
+
+TEST_P(LibraryReturnFocus, TheFocusReturnsToThePractisedCard) {
+  const ReturnFocusCase& c = GetParam();
+  LibraryFixture f;
+  QList<DancePack> imported;
+  for (const char* name : {"first", "second", "third"}) imported << f.import(QString::fromLatin1(name));
+  ASSERT_TRUE(waitUntil([&] { return f.screen->grid()->tiles().size() == 3; }));
+  settle();
+  PackTile* card = f.tile(imported[c.practised].id);
+  ASSERT_NE(card, nullptr);
+  QTest::mouseClick(card, Qt::LeftButton);
+  PracticeScreen* practice = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (practice = qobject_cast<PracticeScreen*>(f.nav->topPage())) != nullptr; }));
+  EXPECT_EQ(practice->config().packId, imported[c.practised].id);
+  // Whatever the practice screen shows in the test (no player here), it can be left.
+  ASSERT_TRUE(waitUntil([&] { return !practice->opening(); }));
+  settle();
+  if (c.leave == LeaveBy::backArrow) {
+    auto* back = practice->findChild<QToolButton*>(QStringLiteral("practice_back"));
+    ASSERT_NE(back, nullptr);
+    QTest::mouseClick(back, Qt::LeftButton);
+  } else {
+    QTest::keyClick(f.nav, Qt::Key_Escape);
+  }
+  ASSERT_TRUE(waitUntil([&] { return f.nav->topPage() == f.screen; }));
+  settle();
+  EXPECT_EQ(f.nav->window()->focusWidget(), card)
+      << "focus on " << (f.nav->window()->focusWidget() ? f.nav->window()->focusWidget()->objectName().toStdString()
+                                                          : std::string("nothing"));
+  EXPECT_NE(f.nav->window()->focusWidget(), f.screen->guideButton());
+  QTest::keyClick(f.nav->window()->focusWidget(), Qt::Key_Space);
+  settle();
+  EXPECT_EQ(f.topRouteContent() ? f.topRouteContent()->findChild<UsageGuideSheet*>() : nullptr, nullptr)
+      << "Space did not open the usage guide";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LibraryReturnFocus,
+                         ::testing::Values(ReturnFocusCase{"FirstCardBackArrow", 0, LeaveBy::backArrow},
+                                           ReturnFocusCase{"LastCardBackArrow", 2, LeaveBy::backArrow},
+                                           ReturnFocusCase{"MiddleCardEscape", 1, LeaveBy::escapeKey}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(MediaLibraryScreen, AMissingCoverIsAskedForOnceAfterTheFirstFrame) {
   LibraryFixture f;
   int requests = 0;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -8,7 +9,9 @@
 
 #include "app/vantelo_app.h"
 #include "core/errors.h"
+#include "support/label_fit.h"
 #include "support/test_support.h"
+#include "ui/theme/vantelo_theme.h"
 #include "ui/widgets/busy_indicator.h"
 
 using namespace vantelo;
@@ -100,6 +103,45 @@ TEST(VanteloApp, AnyFailureShowsTheErrorPageAndRetryLoadsAgain) {
     EXPECT_NE(qobject_cast<QLabel*>(app.homeContent()), nullptr);
   }
 }
+
+// The error page's texts are drawn whole at the window sizes the program allows: the host's
+// smallest window and the size it opens at on a usual screen.
+struct PageSizeCase {
+  const char* name;
+  QSize size;
+};
+
+class ErrorPageAtWindowSize : public ::testing::TestWithParam<PageSizeCase> {};
+
+TEST_P(ErrorPageAtWindowSize, EveryTextIsShownWhole) {
+  applyVanteloTheme(*qApp);
+  VanteloApp app([]() -> QCoro::Task<void> { co_return; },
+                 []() -> QCoro::Task<void> { throw StateError(QStringLiteral("index unreadable")); },
+                 [](QWidget* parent) { return new QLabel(QStringLiteral("library"), parent); });
+  app.resize(GetParam().size);
+  app.show();
+  ASSERT_TRUE(waitUntil([&] { return !app.loading(); }));
+  QTest::qWait(20);
+  auto* text = app.homeContent()->findChild<QLabel*>("errorText");
+  ASSERT_NE(text, nullptr);
+  ASSERT_TRUE(text->isVisible());
+  EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+  EXPECT_GE(text->width(), std::min(text->sizeHint().width(), 560)) << "the text may use its full width";
+  auto* retry = app.homeContent()->findChild<QPushButton*>("retryButton");
+  ASSERT_NE(retry, nullptr);
+  EXPECT_GE(retry->height(), retry->minimumSizeHint().height());
+  EXPECT_GE(retry->width(), retry->minimumSizeHint().width());
+  const QStringList cut = test::labelsCutOff(&app);
+  EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+  const QString artifacts = test::binDir() + QStringLiteral("/e2e-artifacts");
+  QDir().mkpath(artifacts);
+  app.grab().save(artifacts + QStringLiteral("/library_error_page_%1x%2.png").arg(GetParam().size.width()).arg(GetParam().size.height()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ErrorPageAtWindowSize,
+                         ::testing::Values(PageSizeCase{"Minimum", QSize(720, 540)},
+                                           PageSizeCase{"Default", QSize(1280, 800)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VanteloApp, ALoadFinishingAfterTheRootIsGoneIsDropped) {
   Gate gate;

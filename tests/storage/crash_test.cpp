@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "core/fs/durable_file.h"
 #include "crash_lists.h"
 #include "features/recording/data/local_take_repository.h"
+#include "infrastructure/storage/interrupted_leftovers.h"
 #include "support/test_support.h"
 #include "take_crash_content.h"
 
@@ -77,6 +79,34 @@ bool waitForReady(int fd) {
   if (::poll(&p, 1, 20000) <= 0) return false;
   char buffer[16];
   return ::read(fd, buffer, sizeof buffer) > 0;
+}
+
+// The packs' ids, their videos' and covers' file names, as the index on disk has them.
+struct IndexedLibrary {
+  QStringList ids;
+  QStringList videos;
+  QStringList covers;
+};
+
+IndexedLibrary readIndexedLibrary(const QString& root) {
+  IndexedLibrary library;
+  const QString index = root + "/packs_index.json";
+  if (!QFile::exists(index)) return library;
+  const Json rows = parseJson(fs::readFile(index).toStdString());
+  for (const Json& row : rows) {
+    library.ids << QString::fromStdString(row.at("id").get<std::string>());
+    library.videos << QFileInfo(QString::fromStdString(row.at("videoPath").get<std::string>())).fileName();
+    if (row.contains("coverPath") && row["coverPath"].is_string()) {
+      library.covers << QFileInfo(QString::fromStdString(row["coverPath"].get<std::string>())).fileName();
+    }
+  }
+  library.videos.sort();
+  library.covers.sort();
+  return library;
+}
+
+QStringList filesIn(const QString& dir) {
+  return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 }  // namespace
@@ -182,4 +212,74 @@ TEST(CrashSafety, AKilledTakeSaveIsCompletedByTheNextOperation) {
               last, windowMicros, seed);
   EXPECT_GT(notesFound, 0);  // some kills must have landed inside a save
   EXPECT_GT(last, 0);
+}
+
+// Kills a process importing a video at random moments of its import (the copy, the rename, the
+// cover, the index write); after each kill the next start's clean-up must leave the library as
+// it was or with the one new pack, every indexed video and cover whole, and not one side file,
+// video or cover that the index does not name.
+TEST(CrashSafety, AKilledImportLeavesTheOldOrTheNewLibraryAndNothingElse) {
+  QTemporaryDir dir;
+  const QString root = dir.filePath("vantelo");
+  // The child's load looks for a library of an older version under HOME: an empty one here.
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("home")));
+  qputenv("HOME", QFile::encodeName(dir.filePath("home")));
+  QByteArray video(2 * 1024 * 1024 + 3, '\0');
+  for (int i = 0; i < video.size(); ++i) video[i] = static_cast<char>((static_cast<unsigned>(i) * 2654435761u) >> 24);
+  const QString source = test::writeFile(dir.filePath("source/dance.mp4"), video);
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  RecordProperty("seed", std::to_string(seed));
+  // As in the take test: kills land up to this long after the child is ready; when none lands
+  // inside an import or none lets one finish, the window widens, so the kills spread over whole
+  // imports on a fast machine and a slow one alike.
+  int windowMicros = 40000;
+
+  IndexedLibrary last;
+  int interrupted = 0;  // kills that left a side file or an unindexed file for the clean-up
+  int imported = 0;     // runs whose import reached the index
+  constexpr int kKills = 60;
+  for (int i = 0; i < kKills; ++i) {
+    SCOPED_TRACE("kill " + std::to_string(i) + ", seed " + std::to_string(seed));
+    Child child = spawnProgram(VANTELO_IMPORT_CRASH_WRITER, {QFile::encodeName(root), QFile::encodeName(source)});
+    ASSERT_GT(child.pid, 0);
+    const bool ready = waitForReady(child.out);
+    if (ready) {
+      std::uniform_int_distribution<int> delayMicros(0, windowMicros);
+      std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+    }
+    ::kill(child.pid, SIGKILL);
+    int status = 0;
+    ::waitpid(child.pid, &status, 0);
+    ::close(child.out);
+    ASSERT_TRUE(ready) << "the importer did not start";
+    ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        << "the import failed with status " << WEXITSTATUS(status);
+
+    const IndexedLibrary before = readIndexedLibrary(root);
+    if (filesIn(root + "/pack_videos") != before.videos || filesIn(root + "/pack_covers") != before.covers) {
+      ++interrupted;
+    }
+    removeInterruptedLeftovers(root);
+
+    const IndexedLibrary now = readIndexedLibrary(root);
+    if (now.ids != last.ids) {
+      // The one new pack comes first.
+      ASSERT_EQ(now.ids.size(), last.ids.size() + 1) << "neither the old nor the new library";
+      ASSERT_EQ(now.ids.mid(1), last.ids) << "neither the old nor the new library";
+      ++imported;
+    }
+    ASSERT_EQ(filesIn(root + "/pack_videos"), now.videos) << "side files or unindexed videos were left";
+    ASSERT_EQ(filesIn(root + "/pack_covers"), now.covers) << "side files or unindexed covers were left";
+    for (const QString& name : now.videos) ASSERT_EQ(test::readFile(root + "/pack_videos/" + name), video) << name.toStdString();
+    for (const QString& name : now.covers) {
+      ASSERT_TRUE(test::readFile(root + "/pack_covers/" + name).startsWith("cover of ")) << name.toStdString();
+    }
+    last = now;
+    if ((i + 1) % 10 == 0 && (interrupted == 0 || imported == 0)) windowMicros = std::min(windowMicros * 2, 2000000);
+  }
+  std::printf("%d kills, %d left work to clean up, %d imports reached the index, window %d µs (seed %u)\n", kKills,
+              interrupted, imported, windowMicros, seed);
+  EXPECT_GT(interrupted, 0);
+  EXPECT_GT(imported, 0);
 }

@@ -108,6 +108,31 @@ TEST_F(MigrationTest, AFailedIndexWriteIsLoggedAndLeavesNoIndexBehind) {
   EXPECT_EQ(repo->packs().size(), 2);
 }
 
+TEST_F(MigrationTest, AnIndexThatHoldsNoPacksIsNeverMigrated) {
+  makeLegacyLibrary();
+  writeFile(indexPath(), "[]");
+  await(repo->load());
+  EXPECT_TRUE(repo->packs().isEmpty());
+  EXPECT_EQ(readFile(indexPath()), QByteArray("[]"));
+  EXPECT_FALSE(QFileInfo::exists(root + "/pack_videos"));
+  EXPECT_TRUE(g_log.isEmpty());
+}
+
+TEST_F(MigrationTest, PacksDeletedAfterTheMigrationDoNotComeBack) {
+  makeLegacyLibrary();
+  await(repo->load());
+  ASSERT_EQ(repo->packs().size(), 2);
+  for (const QString& id : {QStringLiteral("pack_1"), QStringLiteral("pack_2")}) await(repo->deletePack(id));
+  ASSERT_TRUE(repo->packs().isEmpty());
+  // The next start finds the emptied index and keeps it so.
+  recreate();
+  await(repo->load());
+  EXPECT_TRUE(repo->packs().isEmpty());
+  EXPECT_EQ(readFile(indexPath()), QByteArray("[]"));
+  EXPECT_FALSE(QFileInfo::exists(root + "/pack_videos/pack_1.mp4"));
+  EXPECT_EQ(g_log, QStringList{"LocalPackRepository: migrating from " + legacy + " → " + root});
+}
+
 TEST_F(MigrationTest, ALibraryWithPacksIsNeverMigrated) {
   makeLegacyLibrary();
   DancePack mine;

@@ -8,6 +8,7 @@
 
 #include "core/channel/channel_registry.h"
 #include "core/errors.h"
+#include "core/fs/paths.h"
 #include "support/test_support.h"
 
 using namespace vantelo;
@@ -117,14 +118,60 @@ TEST_F(ThumbnailTest, CoversDirIsCreatedWithItsParents) {
 
 TEST_F(ThumbnailTest, DeleteCoverRemovesTheFileAndIgnoresEverythingElse) {
   const QString cover = test::writeFile(root + "/pack_covers/pack_1.jpg", "jpeg");
-  test::await(service.deleteCover(std::nullopt));
-  test::await(service.deleteCover(QString()));
-  test::await(service.deleteCover(dir.filePath("missing.jpg")));
-  test::await(service.deleteCover(root));  // a folder: not deleted, no error
+  test::await(service.deleteCover(std::nullopt, root));
+  test::await(service.deleteCover(QString(), root));
+  test::await(service.deleteCover(dir.filePath("missing.jpg"), root));
+  test::await(service.deleteCover(root, root));  // a folder: not deleted, no error
   EXPECT_TRUE(QFileInfo::exists(cover));
-  test::await(service.deleteCover(cover));
+  test::await(service.deleteCover(cover, root));
   EXPECT_FALSE(QFileInfo::exists(cover));
   EXPECT_TRUE(QFileInfo(root).isDir());
+}
+
+// ---- Covers stay inside the library ----
+
+class UnsafeCoverIds : public ThumbnailTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnsafeCoverIds, WriteNothingAndAnswerAbsent) {
+  registry.setHandler(QStringLiteral("vantelo/thumbnails"), writingHost);
+  g_lastArgs.clear();
+  QString id = QString::fromUtf8(GetParam());
+  id.replace("%OUT%", dir.filePath("outside"));
+  LogCapture log;
+  EXPECT_FALSE(test::await(service.generate(id, root, video)));
+  EXPECT_TRUE(g_lastArgs.isEmpty());  // the host was never asked
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("outside")));
+  EXPECT_FALSE(QFileInfo::exists(root));
+  ASSERT_EQ(g_log.size(), 1);
+  EXPECT_TRUE(g_log.front().startsWith("VideoThumbnailService.generate failed: "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, UnsafeCoverIds,
+                         ::testing::Values("../../outside/x", "%OUT%/x", "a/b", "..", "", "a\\b"));
+
+QCoro::Task<QVariant> hostWritingElsewhere(QString, QVariant args) {
+  const QString out = args.toMap().value(QStringLiteral("outputPath")).toString();
+  co_return test::writeFile(path::join(path::dirname(path::dirname(path::dirname(out))), "elsewhere.jpg"), "jpeg");
+}
+
+TEST_F(ThumbnailTest, ACoverTheHostWroteOutsideTheLibraryIsNotTaken) {
+  registry.setHandler(QStringLiteral("vantelo/thumbnails"), hostWritingElsewhere);
+  LogCapture log;
+  EXPECT_FALSE(test::await(service.generate(QStringLiteral("pack_1"), root, video)));
+  ASSERT_EQ(g_log.size(), 1);
+  EXPECT_TRUE(g_log.front().startsWith("VideoThumbnailService.generate failed: "));
+}
+
+TEST_F(ThumbnailTest, DeleteCoverLeavesAFileOutsideTheMediaFoldersAndSaysSo) {
+  const QString foreign = test::writeFile(dir.filePath("elsewhere/cover.jpg"), "user's");
+  const QString inRoot = test::writeFile(root + "/cover.jpg", "user's");
+  LogCapture log;
+  test::await(service.deleteCover(foreign, root));
+  test::await(service.deleteCover(inRoot, root));
+  test::await(service.deleteCover(root + "/pack_covers/../../elsewhere/cover.jpg", root));
+  EXPECT_TRUE(QFileInfo::exists(foreign));
+  EXPECT_TRUE(QFileInfo::exists(inRoot));
+  EXPECT_EQ(g_log.size(), 3);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "core/errors.h"
+#include "core/fs/file_lock.h"
 
 namespace vantelo::fs {
 
@@ -34,15 +35,11 @@ class Fd {
   int _fd;
 };
 
-}  // namespace
-
-void writeFileSynced(const QString& path, const QByteArray& data) {
-  Fd fd(::open(native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd.get() < 0) throwErrno(QStringLiteral("Cannot open file"), path);
+void writeAllSynced(int fd, const QString& path, const QByteArray& data) {
   const char* p = data.constData();
   qint64 left = data.size();
   while (left > 0) {
-    const ssize_t n = ::write(fd.get(), p, static_cast<size_t>(left));
+    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
     if (n < 0) {
       if (errno == EINTR) continue;
       throwErrno(QStringLiteral("Cannot write file"), path);
@@ -50,7 +47,15 @@ void writeFileSynced(const QString& path, const QByteArray& data) {
     p += n;
     left -= n;
   }
-  if (::fsync(fd.get()) != 0) throwErrno(QStringLiteral("Cannot flush file"), path);
+  if (::fsync(fd) != 0) throwErrno(QStringLiteral("Cannot flush file"), path);
+}
+
+}  // namespace
+
+void writeFileSynced(const QString& path, const QByteArray& data) {
+  Fd fd(::open(native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (fd.get() < 0) throwErrno(QStringLiteral("Cannot open file"), path);
+  writeAllSynced(fd.get(), path, data);
   fd.close(path);
 }
 
@@ -78,8 +83,12 @@ void renameDurably(const QString& from, const QString& to) {
 }
 
 void replaceFileAtomically(const QString& target, const QByteArray& data, const QString& sidePath) {
-  writeFileSynced(sidePath, data);
+  // The side file stays locked until it has its final name: a clean-up of interrupted work
+  // removes only side files nobody holds.
+  LockedFile side = openLockedForWriting(sidePath);
+  writeAllSynced(side.fd(), sidePath, data);
   renameDurably(sidePath, target);
+  side.close(target);
 }
 
 void createDirectories(const QString& dir) {

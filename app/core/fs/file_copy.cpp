@@ -15,6 +15,7 @@
 
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
+#include "core/fs/file_lock.h"
 
 namespace vantelo::fs {
 
@@ -27,6 +28,17 @@ struct FdGuard {
   }
 };
 
+// A copy that stopped: errors of writing (a full disk, a quota, a read-only or too small file
+// system) are the target's, the library's file; the others (reading, a vanished source) the
+// source's. Naming the source for a full disk would blame the dancer's video.
+[[noreturn]] void throwCopyErrno(const QString& source, const QString& target) {
+  const int err = errno;
+  if (err == ENOSPC || err == EDQUOT || err == EFBIG || err == EROFS) {
+    throw FileSystemError(QStringLiteral("Cannot write file"), target, err);
+  }
+  throw FileSystemError(QStringLiteral("Cannot copy file"), source, err);
+}
+
 // Step of the durable copies: each step's writeback starts as soon as it is copied.
 constexpr qint64 kWritebackStep = qint64(32) << 20;
 
@@ -36,8 +48,8 @@ constexpr qint64 kWritebackStep = qint64(32) << 20;
 // started at once (sync_file_range, no waiting), so the disk writes while the next step copies
 // and the final fsync has little left to wait for: a durable copy then takes about as long as
 // a plain one.
-bool kernelCopy(int in, int out, qint64 size, const QString& source, const std::function<void(qint64)>& progress,
-                bool startWriteback) {
+bool kernelCopy(int in, int out, qint64 size, const QString& source, const QString& target,
+                const std::function<void(qint64)>& progress, bool startWriteback) {
   qint64 done = 0;
   bool useSendfile = false;
   const qint64 step = startWriteback ? kWritebackStep : qint64(1) << 30;
@@ -56,7 +68,7 @@ bool kernelCopy(int in, int out, qint64 size, const QString& source, const std::
     }
     if (n < 0) {
       if (errno == EINTR) continue;
-      throwErrno(QStringLiteral("Cannot copy file"), source);
+      throwCopyErrno(source, target);
     }
     if (n == 0) break;  // the source shrank while copying
     // Only a hint: a file system without it simply writes back later.
@@ -97,7 +109,8 @@ int copyRangeWithWriteback(int in, int out, qint64 from, qint64 to, std::atomic<
 // turns: 3 % to 17 % faster, depending on the machine's load). Returns false, with `out` emptied again, when the
 // two-stream copy does not apply (copy_file_range unsupported here, or the source changed size
 // while it was copied): the caller then copies the plain way.
-bool twoStreamCopy(int in, int out, qint64 size, const QString& source, const std::function<void(qint64)>& progress) {
+bool twoStreamCopy(int in, int out, qint64 size, const QString& source, const QString& target,
+                   const std::function<void(qint64)>& progress) {
   const qint64 half = (size / 2) / kWritebackStep * kWritebackStep;
   if (half == 0) return false;
   std::atomic<qint64> copied{0};
@@ -118,17 +131,18 @@ bool twoStreamCopy(int in, int out, qint64 size, const QString& source, const st
       continue;
     }
     errno = result;
-    throwErrno(QStringLiteral("Cannot copy file"), source);
+    throwCopyErrno(source, target);
   }
   if (firstResult == 0 && secondResult == 0) {
     if (progress) progress(size);
     return true;
   }
-  if (::ftruncate(out, 0) != 0) throwErrno(QStringLiteral("Cannot copy file"), source);
+  if (::ftruncate(out, 0) != 0) throwErrno(QStringLiteral("Cannot copy file"), target);
   return false;
 }
 
-void plainCopy(int in, int out, const QString& source, const std::function<void(qint64)>& progress) {
+void plainCopy(int in, int out, const QString& source, const QString& target,
+               const std::function<void(qint64)>& progress) {
   std::vector<char> buffer(1 << 20);
   qint64 done = 0;
   for (;;) {
@@ -143,7 +157,7 @@ void plainCopy(int in, int out, const QString& source, const std::function<void(
       const ssize_t w = ::write(out, buffer.data() + off, static_cast<size_t>(n - off));
       if (w < 0) {
         if (errno == EINTR) continue;
-        throwErrno(QStringLiteral("Cannot write file"), source);
+        throwErrno(QStringLiteral("Cannot write file"), target);
       }
       off += w;
     }
@@ -154,39 +168,50 @@ void plainCopy(int in, int out, const QString& source, const std::function<void(
 
 }  // namespace
 
-void copyFile(const QString& source, const QString& target, bool sync,
-              const std::function<void(qint64)>& progress) {
+namespace {
+
+// The copy itself: the target is created or truncated under its exclusive lock, which the
+// returned file still holds (content flushed when `sync`).
+LockedFile copyLocked(const QString& source, const QString& target, bool sync,
+                      const std::function<void(qint64)>& progress) {
   FdGuard in{::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC)};
   if (in.fd < 0) throwErrno(QStringLiteral("Cannot open file"), source);
   struct stat st{};
   if (::fstat(in.fd, &st) != 0) throwErrno(QStringLiteral("Cannot read file"), source);
   if (!S_ISREG(st.st_mode)) throw FileSystemError(QStringLiteral("Not a regular file"), source, EINVAL);
 
-  FdGuard out{::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
-  if (out.fd < 0) throwErrno(QStringLiteral("Cannot create file"), target);
+  // Locked while it is written: a clean-up of interrupted work removes only unlocked copies.
+  LockedFile out = openLockedForWriting(target);
 
   // A reflink shares the blocks: instant on file systems that support it.
-  if (::ioctl(out.fd, FICLONE, in.fd) == 0) {
+  if (::ioctl(out.fd(), FICLONE, in.fd) == 0) {
     if (progress) progress(st.st_size);
-  } else if (sync && st.st_size >= 2 * kWritebackStep && twoStreamCopy(in.fd, out.fd, st.st_size, source, progress)) {
+  } else if (sync && st.st_size >= 2 * kWritebackStep && twoStreamCopy(in.fd, out.fd(), st.st_size, source, target, progress)) {
     // Copied as two streams.
-  } else if (!kernelCopy(in.fd, out.fd, st.st_size, source, progress, sync)) {
-    if (::lseek(in.fd, 0, SEEK_SET) < 0 || ::ftruncate(out.fd, 0) != 0 || ::lseek(out.fd, 0, SEEK_SET) < 0) {
-      throwErrno(QStringLiteral("Cannot copy file"), source);
+  } else if (!kernelCopy(in.fd, out.fd(), st.st_size, source, target, progress, sync)) {
+    if (::lseek(in.fd, 0, SEEK_SET) < 0 || ::ftruncate(out.fd(), 0) != 0 || ::lseek(out.fd(), 0, SEEK_SET) < 0) {
+      throwErrno(QStringLiteral("Cannot copy file"), target);
     }
-    plainCopy(in.fd, out.fd, source, progress);
+    plainCopy(in.fd, out.fd(), source, target, progress);
   }
-  if (sync && ::fsync(out.fd) != 0) throwErrno(QStringLiteral("Cannot flush file"), target);
-  const int fd = out.fd;
-  out.fd = -1;
-  if (::close(fd) != 0) throwErrno(QStringLiteral("Cannot close file"), target);
+  if (sync && ::fsync(out.fd()) != 0) throwErrno(QStringLiteral("Cannot flush file"), target);
+  return out;
 }
 
-void copyFileAtomically(const QString& source, const QString& target, const QString& sidePath) {
+}  // namespace
+
+void copyFile(const QString& source, const QString& target, bool sync,
+              const std::function<void(qint64)>& progress) {
+  LockedFile out = copyLocked(source, target, sync, progress);
+  out.close(target);
+}
+
+LockedFile copyFileAtomically(const QString& source, const QString& target, const QString& sidePath) {
   const QString side = sidePath.isEmpty() ? target + QStringLiteral(".partial") : sidePath;
   try {
-    copyFile(source, side, true);
+    LockedFile copy = copyLocked(source, side, true, {});
     renameDurably(side, target);
+    return copy;
   } catch (...) {
     ::unlink(QFile::encodeName(side).constData());
     throw;

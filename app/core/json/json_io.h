@@ -3,6 +3,7 @@
 // JSON as the stored files need it: insertion-ordered keys, integers kept apart from doubles,
 // whole doubles written with ".0", compact output, and the type rules of the record readers.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <nlohmann/json.hpp>
@@ -16,10 +17,16 @@ using Json = nlohmann::ordered_json;
 
 // Compact UTF-8 text of a value.
 std::string dumpJson(const Json& value);
+// Appends the compact text of a value to `out` (dumpJson without the copy), so that a long list
+// can be written one element at a time.
+void appendJson(std::string& out, const Json& value);
+void appendJson(QByteArray& out, const Json& value);
 // Parses text; malformed input fails with a FormatError carrying `message` (or the parser's text).
 Json parseJson(std::string_view text, const QString& message = {});
 
-inline Json jsonString(const QString& s) { return Json(s.toStdString()); }
+// A JSON string of a QString's UTF-8 form (converted straight into the string's own storage).
+Json jsonString(const QString& s);
+std::string utf8(const QString& s);
 // An empty object with room for `capacity` keys: records with many keys are then built without
 // the object's storage growing (and moving every member) along the way.
 inline Json jsonObject(std::size_t capacity) {

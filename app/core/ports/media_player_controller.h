@@ -15,6 +15,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <chrono>
 #include <optional>
@@ -37,6 +38,10 @@ struct VideoStageTransform {
   double opacity = 1.0;
   // Colour laid over the picture (its alpha is the strength); invalid = no tint.
   QColor tint;
+  // The part of the picture the video view shows, in picture fractions of the unmirrored
+  // picture. The adapter sets it from its view's layout (which places the video view over the
+  // part of the stage the zoomed picture covers); empty = 1/zoom of each side around `focus`.
+  QRectF crop;
 
   bool operator==(const VideoStageTransform&) const = default;
 };

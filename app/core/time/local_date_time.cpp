@@ -92,6 +92,49 @@ struct LocalFields {
   int year, month, day, hour, minute, second;
 };
 
+// Wall-clock seconds (as if UTC) → their calendar fields (inverse of daysFromCivil).
+LocalFields fieldsOfWallSeconds(qint64 wall) {
+  const qint64 days = floorDiv(wall, kSecondsPerDay);
+  const qint64 secs = wall - days * kSecondsPerDay;
+  const qint64 z = days + 719468;
+  const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  const qint64 y = static_cast<qint64>(yoe) + era * 400 + (m <= 2);
+  return LocalFields{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d), static_cast<int>(secs / 3600),
+                     static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60)};
+}
+
+// A wall-clock time the local zone skips (a daylight-saving gap) → the UTC instant it reaches
+// when moved forward by the length of the gap, as local-time libraries read such times: the
+// wall time taken with the offset in force before the gap. Nullopt when no gap is found there.
+std::optional<qint64> gapLocalToUtc(qint64 wall) {
+  // UTC offsets lie within -12 h .. +14 h, so a change that makes `wall` skipped lies inside
+  // this window of instants.
+  qint64 lo = wall - 15 * 3600;
+  qint64 hi = wall + 13 * 3600;
+  const auto before = utcOffsetAt(lo);
+  const auto after = utcOffsetAt(hi);
+  if (!before || !after || *after <= *before) return std::nullopt;
+  // The first instant with a different offset: the change.
+  while (hi - lo > 1) {
+    const qint64 mid = lo + (hi - lo) / 2;
+    const auto offset = utcOffsetAt(mid);
+    if (!offset) return std::nullopt;
+    (*offset == *before ? lo : hi) = mid;
+  }
+  const auto changedTo = utcOffsetAt(hi);
+  if (!changedTo) return std::nullopt;
+  const qint64 gapStart = hi + *before;
+  const qint64 gapEnd = hi + *changedTo;
+  if (wall < gapStart || wall >= gapEnd) return std::nullopt;
+  return wall - *before;
+}
+
 // UTC seconds → local fields, for the years where QDateTime uses the same C library call.
 std::optional<LocalFields> fastUtcToLocal(qint64 utcSeconds) {
   // 1971-01-02 .. 2099-12-30 in UTC keeps the local year inside the fast range in every zone.
@@ -119,6 +162,11 @@ QString isoText(int year, int month, int day, int hour, int minute, int second, 
 QString DateTime::toIso8601() const {
   const qint64 ms = floorDiv(_micros, 1000);
   const int us = static_cast<int>(_micros - ms * 1000);
+  if (!_utc && _inGap) {
+    const LocalFields f = fieldsOfWallSeconds(_gapWallSeconds);
+    return isoText(f.year, f.month, f.day, f.hour, f.minute, f.second,
+                   static_cast<int>(ms - floorDiv(ms, 1000) * 1000), us, false);
+  }
   if (!_utc) {
     const qint64 seconds = floorDiv(ms, 1000);
     if (const auto f = fastUtcToLocal(seconds)) {
@@ -177,8 +225,22 @@ std::optional<DateTime> DateTime::tryParse(const QString& text) {
     ms = *utc * 1000;
   } else {
     QDateTime dt(endOfDay ? date.addDays(1) : date, time, Qt::LocalTime);
-    if (!dt.isValid()) return std::nullopt;
-    ms = dt.toMSecsSinceEpoch();
+    if (dt.isValid()) {
+      ms = dt.toMSecsSinceEpoch();
+    } else {
+      // Qt leaves a skipped local time invalid; read it as moved forward by the gap.
+      const QDate day = endOfDay ? date.addDays(1) : date;
+      const qint64 wall = daysFromCivil(day.year(), static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day())) *
+                              kSecondsPerDay +
+                          time.hour() * 3600 + time.minute() * 60 + time.second();
+      ::tzset();
+      const auto utc = gapLocalToUtc(wall);
+      if (!utc) return std::nullopt;
+      DateTime out = fromMicros(*utc * 1'000'000 + micro, false);
+      out._inGap = true;
+      out._gapWallSeconds = wall;
+      return out;
+    }
   }
   return fromMicros(ms * 1000 + micro, hasZone);
 }

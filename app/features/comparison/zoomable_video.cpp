@@ -53,6 +53,7 @@ ZoomableVideo::ZoomableVideo(QWidget* child, QWidget* parent) : QWidget(parent),
       "QPushButton{background:rgba(0,0,0,170);color:white;border-radius:6px;padding:4px 10px;}"));
   _resetButton->setCursor(Qt::PointingHandCursor);
   _resetButton->hide();
+  _resetButton->installEventFilter(this);
   connect(_resetButton, &QPushButton::clicked, this, &ZoomableVideo::reset);
 
   _tapTimer.setSingleShot(true);
@@ -115,21 +116,46 @@ void ZoomableVideo::applyTransform(const ZoomTransform& t) {
     const QSizeF viewport(width(), height());
     QPointF focus(0.5, 0.5);
     if (!viewport.isEmpty()) {
+      // Not clamped to the picture: the zoom and pan area is the whole view, so the view's
+      // centre may lie beside the picture, and the player must place the picture exactly where
+      // this transform puts it.
       const double aspect = aspectOrView();
       const QSizeF content = zoomContentSize(viewport, aspect);
       const double s = t.scale;
-      focus = {std::clamp(((viewport.width() / 2 - t.tx) / s - (viewport.width() - content.width()) / 2) /
-                              content.width(), 0.0, 1.0),
-               std::clamp(((viewport.height() / 2 - t.ty) / s - (viewport.height() - content.height()) / 2) /
-                              content.height(), 0.0, 1.0)};
+      focus = {((viewport.width() / 2 - t.tx) / s - (viewport.width() - content.width()) / 2) / content.width(),
+               ((viewport.height() / 2 - t.ty) / s - (viewport.height() - content.height()) / 2) / content.height()};
     }
     _viewHook(t.scale, focus);
   } else if (_child) {
     _child->setGeometry(QRectF(t.tx, t.ty, width() * t.scale, height() * t.scale).toRect());
   }
-  _resetButton->adjustSize();
-  _resetButton->move(width() - _resetButton->width() - kResetMargin, kResetMargin);
+  placeResetButton();
+}
+
+void ZoomableVideo::placeResetButton() {
+  // The button's size follows its polished font and style (they may change after it was first
+  // sized), and it never reaches past the view's edges, however narrow the view is.
+  _resetButton->ensurePolished();
+  const QSize hint = _resetButton->sizeHint();
+  const int w = std::min(hint.width(), std::max(0, width() - 2 * kResetMargin));
+  _resetButton->resize(w, hint.height());
+  _resetButton->move(std::max(0, width() - w - kResetMargin), kResetMargin);
   _resetButton->raise();
+}
+
+bool ZoomableVideo::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _resetButton) {
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::FontChange:
+      case QEvent::StyleChange:
+        placeResetButton();
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void ZoomableVideo::maybeApplyInitialFocus() {
@@ -197,6 +223,8 @@ void ZoomableVideo::wheelEvent(QWheelEvent* event) {
 }
 
 bool ZoomableVideo::event(QEvent* event) {
+  // The reset button's size hint changed (its text, font or style): placed again.
+  if (event->type() == QEvent::LayoutRequest) placeResetButton();
   if (event->type() == QEvent::NativeGesture) {
     auto* gesture = static_cast<QNativeGestureEvent*>(event);
     if (gesture->gestureType() == Qt::ZoomNativeGesture) {

@@ -82,6 +82,7 @@ class ZoomableVideo : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct Applied {
@@ -94,6 +95,7 @@ class ZoomableVideo : public QWidget {
   ZoomTransform bounded(ZoomTransform t) const;
   void applyTransform(const ZoomTransform& t);
   void maybeApplyInitialFocus();
+  void placeResetButton();
   double aspectOrView() const;
 
   QPointer<QWidget> _child;

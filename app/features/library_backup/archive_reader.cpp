@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
+#include "core/fs/library_bounds.h"
 #include "features/library_backup/backup_constants.h"
 #include "features/library_backup/backup_failure.h"
 #include "features/library_backup/backup_messages.h"
@@ -226,6 +227,7 @@ void readPayload(const QString& file, const BackupArchive& archive, const std::o
     QString staged;
     if (stage && !reusable.contains(entry.path)) {
       staged = joinLogical(*stage, entry.path);
+      requireInsideRoot(*stage, staged);
       createStagedFolders(*stage, entry.path);
       out = ::open(QFile::encodeName(staged).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (out < 0) {

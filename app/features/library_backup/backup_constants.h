@@ -7,6 +7,8 @@
 #include <QtGlobal>
 #include <array>
 
+#include "core/fs/library_bounds.h"
+
 namespace vantelo::backup {
 
 // First 12 bytes of every archive; the last one is a line feed.
@@ -27,10 +29,6 @@ inline const QString kTakesIndex = QStringLiteral("takes_index.json");
 inline const QString kRecoveryFolder = QStringLiteral("recording_recovery");
 
 // The three media folders, always visited in this order.
-inline const QStringList& mediaFolders() {
-  static const QStringList folders{QStringLiteral("pack_videos"), QStringLiteral("follow_recordings"),
-                                   QStringLiteral("pack_covers")};
-  return folders;
-}
+inline const QStringList& mediaFolders() { return libraryMediaFolders(); }
 
 }  // namespace vantelo::backup

@@ -1,8 +1,9 @@
 #pragma once
 
 // Streams bytes from one file descriptor, hashing them with SHA-256 and optionally writing
-// them to another, with the hashing on a helper thread so that it overlaps the reads and
-// writes. Memory use is two fixed buffers whatever the file size. Blocks: call on a worker.
+// them to another. The calling thread reads; two threads of the pump hash and write, so the
+// three overlap. Memory use is four 1 MiB buffers whatever the file size. Blocks: call on a
+// worker.
 
 #include <QString>
 #include <QtGlobal>

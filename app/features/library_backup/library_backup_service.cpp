@@ -3,6 +3,7 @@
 #include "core/async/worker.h"
 #include "core/fs/paths.h"
 #include "features/library_backup/exclusive_run.h"
+#include "features/library_backup/interrupted_work.h"
 #include "features/library_backup/library_export.h"
 #include "features/library_backup/library_restore.h"
 
@@ -47,6 +48,13 @@ QCoro::Task<bool> LibraryBackupService::recoverInterruptedRestore() {
   const QString root = _root;
   backup::ExclusiveRun run(root);
   auto work = [root] { return backup::recoverInterruptedRestoreAt(root); };
+  co_return co_await runOnWorker(std::move(work));
+}
+
+QCoro::Task<bool> LibraryBackupService::settleInterruptedWork() {
+  const QString root = _root;
+  backup::ExclusiveRun run(root);
+  auto work = [root] { return backup::settleInterruptedWorkAt(root); };
   co_return co_await runOnWorker(std::move(work));
 }
 

@@ -35,6 +35,9 @@ class LibraryBackupService {
   // Settles a restore a crash interrupted; true when a journal was found and processed. The
   // application's load awaits this before reading the index.
   QCoro::Task<bool> recoverInterruptedRestore();
+  // What every start awaits before it reads the library: the recovery above, then the removal
+  // of what interrupted work left (interrupted_work.h). True when a journal was processed.
+  QCoro::Task<bool> settleInterruptedWork();
 
  private:
   QString _root;

@@ -8,10 +8,12 @@
 
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
+#include "core/fs/outside_write_note.h"
 #include "core/fs/paths.h"
 #include "features/library_backup/archive_writer.h"
 #include "features/library_backup/backup_constants.h"
 #include "features/library_backup/backup_failure.h"
+#include "features/library_backup/backup_manifest.h"
 #include "features/library_backup/backup_step_hook.h"
 #include "features/library_backup/current_indexes.h"
 #include "features/library_backup/export_target.h"
@@ -55,16 +57,23 @@ QString exportLibrary(const QString& root, const QString& target) {
   const std::optional<FileStamp> targetBefore = regularFileStamp(resolved);
 
   const IndexSignatures before = indexSignatures(root);
-  const LibrarySnapshot snapshot = takeSnapshot(root, true);
+  // Without digests: they are computed while the media are copied (one read of each file), and
+  // the manifest, whose length does not depend on them, is written again once they are known.
+  LibrarySnapshot snapshot = takeSnapshot(root, false);
 
   fs::createDirectories(path::dirname(resolved));
-  const QString partial = resolved + u'.' + secureToken() + QStringLiteral(".partial");
+  const QString token = secureToken();
+  const QString partial = resolved + u'.' + token + QStringLiteral(".partial");
+  // Named in the library until it is renamed or removed: a killed export's partial file lies
+  // beside the target, where only this note lets the next start find it.
+  const fs::OutsideWriteNote note(root, token, partial);
   std::optional<ArchiveWriter> writer;
   try {
     writer.emplace(partial);
     writer->writeHeader(snapshot.manifest);
     reachBackupStep("export_snapshot_taken");
-    for (const InventoryEntry& file : snapshot.files) writer->appendFile(root, file);
+    for (InventoryEntry& file : snapshot.files) file.sha256 = writer->appendFile(root, file);
+    writer->rewriteManifest(encodeManifest(snapshot.files, snapshot.packs, snapshot.takes));
     reachBackupStep("export_files_written");
 
     checkNoRecoveryPending(root);
@@ -82,10 +91,11 @@ QString exportLibrary(const QString& root, const QString& target) {
       fail("target_changed", QStringLiteral("目标文件已出现，请重新选择位置"));
     }
     fs::renameDurably(partial, resolved);
-  } catch (...) {
-    const bool opened = writer.has_value();
     writer.reset();
-    if (opened) ::unlink(QFile::encodeName(partial).constData());
+  } catch (...) {
+    // Removed while still locked, so no clean-up elsewhere takes it in between.
+    if (writer.has_value()) ::unlink(QFile::encodeName(partial).constData());
+    writer.reset();
     throw;
   }
   return resolved;

@@ -18,6 +18,11 @@
 
 namespace vantelo::backup {
 
+FileIdentity fileIdentity(const struct stat& st) {
+  const auto ns = [](const timespec& t) { return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+  return FileIdentity{static_cast<qint64>(st.st_dev), static_cast<qint64>(st.st_ino), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
 namespace {
 
 struct Walker {
@@ -38,8 +43,10 @@ struct Walker {
         continue;
       }
       if (!S_ISREG(st.st_mode)) continue;
+      // A copy still being written, or left by one that was killed, is no part of the library.
+      if (name.endsWith(QStringLiteral(".partial"))) continue;
       if (!isLogicalPath(rel)) failInvalidBackup(kBackupPathInvalid);
-      out->push_back(InventoryEntry{rel, st.st_size, Sha256Digest::zeroHex()});
+      out->push_back(InventoryEntry{rel, st.st_size, Sha256Digest::zeroHex(), fileIdentity(st)});
     }
   }
 };

@@ -5,6 +5,8 @@
 
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
+#include "core/fs/library_bounds.h"
+#include "core/fs/file_lock.h"
 #include "core/fs/paths.h"
 #include "core/logging.h"
 #include "features/library_backup/archive_reader.h"
@@ -31,6 +33,7 @@ void writeStagedIndex(const QString& stage, const QString& name, const Json& row
   const std::string text = dumpJson(rows);
   if (static_cast<qint64>(text.size()) > kMaxMetadataBytes) failInvalidBackup(kIndexTooLarge);
   const QString file = path::join(stage, name);
+  requireInsideRoot(stage, file);
   // The clone may have brought the current index along; it is replaced, never written through.
   fs::removeFile(file);
   fs::writeFileSynced(file, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
@@ -43,9 +46,13 @@ void makeFolder(const QString& dir) {
 // The part of a restore before the commit: after the checks, everything happens in the staging
 // folder, so the library is untouched until the commit.
 void stageRestore(const QString& root, const QString& file, const BackupArchive& archive, const MergePlan& plan,
-                  const QString& stage, bool hadRoot, const IndexSignatures& before) {
+                  const QString& stage, bool hadRoot, const IndexSignatures& before, fs::LockedFile& stageLock) {
   fs::createDirectories(path::dirname(root));
   makeFolder(stage);
+  // Held for the whole restore: the clean-up of interrupted work removes a staging folder only
+  // when nobody holds it.
+  stageLock = fs::lockIfIdle(stage, true);
+  if (!stageLock.held()) throw FileSystemError(QStringLiteral("Cannot lock folder"), stage);
   if (hadRoot) cloneFolderContents(root, stage);
   readPayload(file, archive, stage, plan.reusable);
   writeStagedIndex(stage, kPacksIndex, plan.mergedPacks);
@@ -98,9 +105,10 @@ void restoreArchive(const QString& root, const QString& file) {
   const QString previous = paths.previous(token);
   const bool hadRoot = entryExists(root);
   bool stageCreated = false;
+  fs::LockedFile stageLock;
   try {
     stageCreated = !entryExists(stage);
-    stageRestore(root, file, archive, plan, stage, hadRoot, before);
+    stageRestore(root, file, archive, plan, stage, hadRoot, before, stageLock);
 
     // The commit: two folder renames, each recorded in the journal first.
     RestoreJournal journal{paths.rootName(), token, hadRoot, RestorePhase::Prepared};

@@ -19,6 +19,8 @@ class RestorePaths {
   QString journalPending() const;
   QString stage(const QString& token) const;
   QString previous(const QString& token) const;
+  // The common start of every work file's name (a full path, without "-" and token).
+  const QString& prefix() const { return _prefix; }
 
  private:
   QString _root;

@@ -1,5 +1,10 @@
 #include "features/library_backup/restore_recovery.h"
 
+#include <QDebug>
+#include <QRegularExpression>
+
+#include "core/fs/file_lock.h"
+#include "core/fs/paths.h"
 #include "features/library_backup/backup_failure.h"
 #include "features/library_backup/fs_probe.h"
 #include "features/library_backup/restore_journal.h"
@@ -55,6 +60,33 @@ bool recoverRestore(const RestorePaths& paths) {
   removeFileDurably(paths.journal());
   removeFileDurably(paths.journalPending());
   return true;
+}
+
+QStringList removeAbandonedRestoreWork(const RestorePaths& paths) {
+  QStringList removed;
+  if (entryExists(paths.journal()) || entryKind(paths.parent()) != EntryKind::Directory) return removed;
+  const QRegularExpression stageName(QStringLiteral("^") +
+                                     QRegularExpression::escape(path::basename(paths.prefix())) +
+                                     QStringLiteral("-[0-9a-f]{32}\\.stage$"));
+  bool restoreRunning = false;
+  for (const QString& name : listEntryNames(paths.parent())) {
+    if (!stageName.match(name).hasMatch()) continue;
+    const QString stage = path::join(paths.parent(), name);
+    if (entryKind(stage) != EntryKind::Directory) continue;
+    const fs::LockedFile held = fs::lockIfIdle(stage, true);
+    if (!held.held()) {
+      restoreRunning = true;  // another process is assembling this one
+      continue;
+    }
+    removeTree(stage);
+    removed << stage;
+  }
+  // A running restore writes the side file while it holds its staging folder.
+  if (!restoreRunning && entryExists(paths.journalPending())) {
+    removeFileDurably(paths.journalPending());
+    removed << paths.journalPending();
+  }
+  return removed;
 }
 
 }  // namespace vantelo::backup

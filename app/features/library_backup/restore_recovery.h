@@ -10,4 +10,11 @@ namespace vantelo::backup {
 // the next start tries again. Blocks.
 bool recoverRestore(const RestorePaths& paths);
 
+// Removes what restores of this root left when they were killed before their journal said
+// "prepared", or what a rolled back restore set aside: staging folders nobody holds (a running
+// restore holds its staging folder's lock) and a journal's side file without a journal. Does
+// nothing while a journal exists (the recovery has not settled it). Never touches the previous
+// folders, which are the pre-restore copies. Returns the removed paths. Blocks.
+QStringList removeAbandonedRestoreWork(const RestorePaths& paths);
+
 }  // namespace vantelo::backup

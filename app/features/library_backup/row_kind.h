@@ -5,6 +5,7 @@
 #include <array>
 
 #include "core/json/json_io.h"
+#include "features/media_library/domain/entities/dance_pack.h"
 
 namespace vantelo::backup {
 
@@ -15,10 +16,16 @@ struct MediaPathKey {
   bool required;
 };
 
-// Top-level media path keys in the order they are mapped; a pack's angles (each with its own
-// "videoPath") come after them.
-inline constexpr std::array<MediaPathKey, 4> kPackMediaKeys{
-    {{"videoPath", true}, {"coverPath", false}, {"compareVideoPath", false}, {"lastFollowRecordingPath", false}}};
+// A pack row's top-level media path keys, in the order they are mapped, as the pack record lists
+// them (covers included: a backup carries them); only the main video is required. A pack's
+// angles (each with its own "videoPath") come after them.
+inline constexpr std::array<MediaPathKey, kPackMediaFields.size()> kPackMediaKeys = [] {
+  std::array<MediaPathKey, kPackMediaFields.size()> keys{};
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    keys[i] = MediaPathKey{kPackMediaFields[i].key, kPackMediaFields[i].kind == PackMediaKind::MainVideo};
+  }
+  return keys;
+}();
 inline constexpr std::array<MediaPathKey, 2> kTakeMediaKeys{{{"videoPath", true}, {"referencePath", true}}};
 
 // Calls `visit(Json& value)` for each media path value of a row that is a non-empty text,
@@ -34,7 +41,7 @@ void forEachMediaPath(Row& row, RowKind kind, F&& visit) {
     auto angles = row.find("angles");
     if (angles != row.end() && angles->is_array()) {
       for (auto& angle : *angles) {
-        if (angle.is_object()) visitKey(angle, "videoPath");
+        if (angle.is_object()) visitKey(angle, kAngleMediaKey);
       }
     }
   } else {

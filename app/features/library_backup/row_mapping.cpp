@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/fs/library_bounds.h"
 #include "core/fs/paths.h"
 #include "features/library_backup/backup_constants.h"
 #include "features/library_backup/backup_failure.h"
@@ -42,33 +43,58 @@ QString mapMediaPath(const QString& value, const QSet<QString>& allowed, const Q
 
 namespace {
 
-void mapKey(Json& object, const char* key, bool required, const QSet<QString>& allowed, const QString& root) {
+bool absentPath(const Json& object, const char* key) {
   auto it = object.find(key);
-  const bool absent = it == object.end() || it->is_null() || (it->is_string() && it->get_ref<const std::string&>().empty());
-  if (absent) {
-    if (required) failInvalidBackup(QStringLiteral("索引缺少必需素材路径"));
-    return;
-  }
-  if (!it->is_string()) failInvalidBackup(QStringLiteral("索引素材路径无效"));
-  *it = jsonString(mapMediaPath(qstr(it->get_ref<const std::string&>()), allowed, root));
+  return it == object.end() || it->is_null() || (it->is_string() && it->get_ref<const std::string&>().empty());
+}
+
+void mapKey(Json& object, const char* key, const QSet<QString>& allowed, const QString& root) {
+  if (absentPath(object, key)) return;
+  Json& value = object[key];
+  value = jsonString(mapMediaPath(qstr(value.get_ref<const std::string&>()), allowed, root));
 }
 
 }  // namespace
 
+void checkRowMediaFields(const Json& row, RowKind kind) {
+  const auto checkKey = [&](const char* key, bool required) {
+    if (absentPath(row, key)) {
+      if (required) failInvalidBackup(QStringLiteral("索引缺少必需素材路径"));
+      return;
+    }
+    if (!row[key].is_string()) failInvalidBackup(QStringLiteral("索引素材路径无效"));
+  };
+  if (kind == RowKind::Take) {
+    for (const MediaPathKey& k : kTakeMediaKeys) checkKey(k.key, k.required);
+    return;
+  }
+  for (const MediaPathKey& k : kPackMediaKeys) checkKey(k.key, k.required);
+  auto angles = row.find("angles");
+  if (angles == row.end() || !angles->is_array()) return;
+  for (const Json& angle : *angles) {
+    if (!angle.is_object()) failInvalidBackup(kAngleIndexInvalid);
+    auto video = angle.find(kAngleMediaKey);
+    if (video == angle.end() || !video->is_string() || video->get_ref<const std::string&>().empty()) {
+      failInvalidBackup(kAngleIndexInvalid);
+    }
+  }
+}
+
 Json mapRowPaths(const Json& row, RowKind kind, const QSet<QString>& allowed, const QString& root) {
+  // The same rules inspection and restore apply to an archive's rows: a row the export refuses
+  // never enters a library.
+  checkRowMediaFields(row, kind);
   Json copy = row;
   if (kind == RowKind::Take) {
-    for (const MediaPathKey& k : kTakeMediaKeys) mapKey(copy, k.key, k.required, allowed, root);
+    for (const MediaPathKey& k : kTakeMediaKeys) mapKey(copy, k.key, allowed, root);
     return copy;
   }
-  for (const MediaPathKey& k : kPackMediaKeys) mapKey(copy, k.key, k.required, allowed, root);
+  for (const MediaPathKey& k : kPackMediaKeys) mapKey(copy, k.key, allowed, root);
   auto angles = copy.find("angles");
   if (angles != copy.end() && angles->is_array()) {
     for (Json& angle : *angles) {
-      if (!angle.is_object()) failInvalidBackup(kAngleIndexInvalid);
-      auto video = angle.find("videoPath");
-      if (video == angle.end() || !video->is_string()) failInvalidBackup(kAngleIndexInvalid);
-      *video = jsonString(mapMediaPath(qstr(video->get_ref<const std::string&>()), allowed, root));
+      Json& video = angle[kAngleMediaKey];
+      video = jsonString(mapMediaPath(qstr(video.get_ref<const std::string&>()), allowed, root));
     }
   }
   return copy;
@@ -78,13 +104,13 @@ void validateRows(const Json& rows, RowKind kind) {
   QSet<QString> ids;
   for (const Json& row : rows) {
     auto id = row.find("id");
-    if (id == row.end() || !id->is_string() || id->get_ref<const std::string&>().empty()) {
-      failInvalidBackup(kIndexBadIds);
-    }
+    if (id == row.end() || !id->is_string()) failInvalidBackup(kIndexBadIds);
     const QString text = qstr(id->get_ref<const std::string&>());
-    if (ids.contains(text)) failInvalidBackup(kIndexBadIds);
+    // Ids name files (covers, videos, recordings): one that could leave a folder is refused.
+    if (!isSafeRecordId(text) || ids.contains(text)) failInvalidBackup(kIndexBadIds);
     ids.insert(text);
   }
+  for (const Json& row : rows) checkRowMediaFields(row, kind);
   for (const Json& row : rows) {
     try {
       if (kind == RowKind::Pack) {

@@ -1,6 +1,7 @@
 #include "features/practice_annotations/practice_annotation.h"
 
 #include "core/errors.h"
+#include "core/fs/library_bounds.h"
 
 namespace vantelo {
 
@@ -89,7 +90,7 @@ Json PracticeAnnotation::toJson() const {
 
 PracticeAnnotation PracticeAnnotation::fromJson(const Json& object) {
   json::requireObject(object, "annotation");
-  QString id = json::reqString(object, "id");
+  QString id = requireSafeRecordId(json::reqString(object, "id"), "annotation");
   const QString kindName = json::reqString(object, "kind");
   const auto kind = annotationKindFromName(kindName);
   if (!kind) throw ArgumentError(QStringLiteral("No enum value with that name"), QStringLiteral("kind"));

@@ -1,19 +1,16 @@
 #include "infrastructure/storage/owned_media_path.h"
 
-#include <array>
-
 #include "core/async/worker.h"
 #include "core/fs/durable_file.h"
+#include "core/fs/library_bounds.h"
 #include "core/fs/paths.h"
 
 namespace vantelo {
 
 QString resolveOwnedMediaPathNow(const QString& path, const QString& root) {
   if (path.isEmpty() || fs::isFile(path)) return path;
-  static const std::array<QString, 3> kMediaFolders = {
-      QStringLiteral("pack_videos"), QStringLiteral("pack_covers"), QStringLiteral("follow_recordings")};
   const QString folder = path::basename(path::dirname(path));
-  for (const QString& media : kMediaFolders) {
+  for (const QString& media : libraryMediaFolders()) {
     if (folder != media) continue;
     const QString candidate = path::join(root, folder, path::basename(path));
     if (fs::isFile(candidate)) return candidate;

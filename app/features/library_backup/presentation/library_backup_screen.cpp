@@ -263,11 +263,12 @@ QCoro::Task<void> LibraryBackupScreen::_chooseAndPreview() {
     if (!self) co_return;  // the page closed while the archive was checked
     _chosenArchive = picked->path;
     _preview = std::move(preview);
-    _status.clear();
   } catch (...) {
     failure = std::current_exception();
   }
   if (!self) co_return;
+  // The check has ended either way: its progress line does not stay beside the error.
+  _status.clear();
   if (failure) _showError(failure);
   _busy = false;
   rebuild();

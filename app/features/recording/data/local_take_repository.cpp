@@ -1,5 +1,6 @@
 #include "features/recording/data/local_take_repository.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include "core/async/worker.h"
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
+#include "core/fs/library_bounds.h"
 #include "core/fs/paths.h"
 #include "features/recording/data/practice_take_dto.h"
 #include "features/recording/data/take_recovery_note.h"
@@ -27,8 +29,21 @@ QString notePath(const QString& root, const QString& id) {
 // torn note (which would fail every later operation).
 QString noteSidePath(const QString& note) { return note + QStringLiteral(".pending"); }
 
+// A recording of the library's own, which a delete may remove: inside follow_recordings once
+// links are followed (an index written elsewhere may name any file).
 bool isOwned(const QString& root, const QString& videoPath) {
-  return path::isWithin(recordingsDir(root), videoPath);
+  return liesInsideRoot(recordingsDir(root), videoPath);
+}
+
+void logLeftAlone(const QString& video) {
+  if (video.isEmpty()) return;
+  qWarning().noquote() << QStringLiteral("LocalTakeRepository: left alone, not a library recording: ") + video;
+}
+
+// The recording a take id names; the id is checked first, since it becomes a file name. Whoever
+// writes there checks the path against the root first (on a worker: it follows links).
+QString recordingPath(const QString& root, const QString& id) {
+  return path::join(recordingsDir(root), requireSafeRecordId(id, "take") + QStringLiteral(".mp4"));
 }
 
 bool hasContent(const QString& file) { return fs::fileSize(file) > 0; }
@@ -65,7 +80,8 @@ Recovery recoverNow(AtomicFileOps& ops, const QString& root) {
   for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
     if (!entry.fileName().endsWith(QStringLiteral(".json"))) continue;
     const TakeRecoveryNote note = TakeRecoveryNote::decode(fs::readFile(entry.filePath()));
-    const QString expected = path::join(recordingsDir(root), note.take.id() + QStringLiteral(".mp4"));
+    const QString expected = recordingPath(root, note.take.id());
+    requireInsideRoot(root, expected);
     const QString reference = resolveOwnedMediaPathNow(note.take.referencePath(), root);
     if (!hasContent(expected)) {
       QStringList candidates{note.take.videoPath()};
@@ -156,11 +172,13 @@ QCoro::Task<PracticeTake> LocalTakeRepository::save(PracticeTake take) {
     if (stored.id() == take.id()) co_return stored;  // saving twice is harmless
   }
   const QString source = take.videoPath();
-  const QString target = path::join(recordingsDir(root), take.id() + QStringLiteral(".mp4"));
+  const QString target = recordingPath(root, take.id());
   const PracticeTake stored = take.copyWith({.videoPath = target});
   const QString note = notePath(root, take.id());
   const QByteArray noteText = TakeRecoveryNote::encode(stored, source);
-  auto prepare = [ops = _options.fileOps, root, source, note, noteText]() {
+  auto prepare = [ops = _options.fileOps, root, source, target, note, noteText]() {
+    requireInsideRoot(root, target);
+    requireInsideRoot(root, note);
     if (!hasContent(source)) throw FileSystemError(QStringLiteral("录像文件不存在或为空"));
     ops->createDirectories(recordingsDir(root));
     ops->createDirectories(recoveryDir(root));
@@ -202,13 +220,15 @@ QCoro::Task<void> LocalTakeRepository::deleteTake(QString id) {
   const PracticeTake removed = *found;
   takes.erase(found);
   co_await _write(root, takes);
-  if (isOwned(root, removed.videoPath())) {
-    const QString video = removed.videoPath();
-    auto remove = [video]() {
-      if (fs::isFile(video)) fs::removeFile(video);
-    };
-    co_await runOnWorker(std::move(remove));
-  }
+  const QString video = removed.videoPath();
+  auto remove = [root, video]() {
+    if (!isOwned(root, video)) {
+      logLeftAlone(video);
+      return;
+    }
+    if (fs::isFile(video)) fs::removeFile(video);
+  };
+  co_await runOnWorker(std::move(remove));
 }
 
 QCoro::Task<void> LocalTakeRepository::deleteForPack(QString packId, bool deleteFiles) {
@@ -220,14 +240,18 @@ QCoro::Task<void> LocalTakeRepository::deleteForPack(QString packId, bool delete
   for (const PracticeTake& take : takes) {
     if (take.packId() != packId) {
       kept.append(take);
-    } else if (isOwned(root, take.videoPath())) {
+    } else {
       videos.append(take.videoPath());
     }
   }
   co_await _write(root, kept);
   if (!deleteFiles) co_return;
-  auto remove = [videos]() {
+  auto remove = [root, videos]() {
     for (const QString& video : videos) {
+      if (!isOwned(root, video)) {
+        logLeftAlone(video);
+        continue;
+      }
       if (fs::isFile(video)) fs::removeFile(video);
     }
   };
@@ -253,11 +277,13 @@ QCoro::Task<qint64> LocalTakeRepository::ownedStorageBytesForPack(QString packId
   const QList<PracticeTake> takes = co_await _recover(root);
   QStringList videos;
   for (const PracticeTake& take : takes) {
-    if (take.packId() == packId && isOwned(root, take.videoPath())) videos.append(take.videoPath());
+    if (take.packId() == packId) videos.append(take.videoPath());
   }
-  auto measure = [videos]() {
+  auto measure = [root, videos]() {
     qint64 total = 0;
-    for (const QString& video : videos) total += std::max<qint64>(0, fs::fileSize(video));
+    for (const QString& video : videos) {
+      if (isOwned(root, video)) total += std::max<qint64>(0, fs::fileSize(video));
+    }
     return total;
   };
   co_return co_await runOnWorker(std::move(measure));

@@ -1,6 +1,7 @@
 #include "features/recording/data/practice_take_dto.h"
 
 #include "core/errors.h"
+#include "core/fs/library_bounds.h"
 
 namespace vantelo {
 
@@ -26,7 +27,7 @@ Json PracticeTakeDto::encode(const PracticeTake& t) {
 PracticeTake PracticeTakeDto::decode(const Json& object) {
   json::requireObject(object, "take");
   PracticeTakeFields f;
-  f.id = json::reqString(object, "id");
+  f.id = requireSafeRecordId(json::reqString(object, "id"), "take");
   f.packId = json::reqString(object, "packId");
   f.videoPath = json::reqString(object, "videoPath");
   f.referencePath = json::reqString(object, "referencePath");

@@ -148,7 +148,7 @@ QCoro::Task<void> VideoPlayerAdapter::open(QString path) {
     created = _player.get();
     connect(created, &VideoPlayerComponent::valueChanged, this, [this] { _notify(); });
     if (_view) {
-      created->setStageTransform(_transform);
+      created->setStageTransform(_playerTransform());
       originalView(_transform.mirrored);
     }
 
@@ -245,10 +245,17 @@ QCoro::Task<void> VideoPlayerAdapter::release() {
 }
 
 QWidget* VideoPlayerAdapter::originalView(bool mirrored) {
-  if (!_view) _view = new VideoStageView;
+  if (!_view) {
+    _view = new VideoStageView;
+    _view->setZoom(_transform.zoom, _transform.focus);
+    // The view decides which part of the picture it shows (its size, the zoom, the aspect).
+    connect(_view, &VideoStageView::cropChanged, this, [this] {
+      if (_player) _player->setStageTransform(_playerTransform());
+    });
+  }
   if (mirrored != _transform.mirrored) {
     _transform.mirrored = mirrored;
-    if (_player) _player->setStageTransform(_transform);
+    if (_player) _player->setStageTransform(_playerTransform());
   }
   if (const auto error = lastError()) {
     _view->showError(*error);
@@ -260,9 +267,18 @@ QWidget* VideoPlayerAdapter::originalView(bool mirrored) {
   return _view;
 }
 
+VideoStageTransform VideoPlayerAdapter::_playerTransform() const {
+  VideoStageTransform transform = _transform;
+  // The crop is of the picture as shown; a mirrored picture is flipped after cropping.
+  const QRectF shown = _view ? _view->crop() : QRectF();
+  transform.crop = transform.mirrored ? mirroredCrop(shown) : shown;
+  return transform;
+}
+
 void VideoPlayerAdapter::setStageTransform(const VideoStageTransform& transform) {
   _transform = transform;
-  if (_player) _player->setStageTransform(_transform);
+  if (_view) _view->setZoom(_transform.zoom, _transform.focus);
+  if (_player) _player->setStageTransform(_playerTransform());
 }
 
 }  // namespace vantelo

@@ -68,6 +68,8 @@ class VideoPlayerAdapter : public MediaPlayerController {
 
  private:
   QCoro::Task<void> _disposePlayer();
+  // The stage transform with the crop the view shows, as the player is to draw it.
+  VideoStageTransform _playerTransform() const;
   QCoro::Task<void> _configureTiming(qint64 playerId);
   void _notify();
   void _failOpen(const QString& message);

@@ -56,19 +56,22 @@ void VideoStageView::showVideo(QWidget* video, double aspectRatio) {
 
 QString VideoStageView::message() const { return _state == State::video ? QString() : _label->text(); }
 
+void VideoStageView::setZoom(double zoom, QPointF focus) {
+  if (zoom == _zoom && focus == _focus) return;
+  _zoom = zoom;
+  _focus = focus;
+  _layoutVideo();
+}
+
 QRect VideoStageView::videoRect() const {
   const double ratio = _aspectRatio > 0 ? _aspectRatio : kDefaultAspectRatio;
-  const double w = width();
-  const double h = height();
-  if (w <= 0 || h <= 0) return {};
-  double fitW = w;
-  double fitH = w / ratio;
-  if (fitH > h) {
-    fitH = h;
-    fitW = h * ratio;
-  }
-  return QRect(qRound((w - fitW) / 2), qRound((h - fitH) / 2), qRound(fitW), qRound(fitH));
+  const VideoStageLayout layout = videoStageLayout(QSizeF(size()), ratio, _zoom, _focus);
+  const QRectF& t = layout.target;
+  if (t.isEmpty()) return {};
+  return QRect(qRound(t.x()), qRound(t.y()), qRound(t.width()), qRound(t.height())).intersected(rect());
 }
+
+QRectF VideoStageView::crop() const { return _crop; }
 
 void VideoStageView::paintEvent(QPaintEvent*) {
   if (_state == State::video) return;  // the stage below shows through around the picture
@@ -83,7 +86,13 @@ void VideoStageView::resizeEvent(QResizeEvent* event) {
 }
 
 void VideoStageView::_layoutVideo() {
+  const double ratio = _aspectRatio > 0 ? _aspectRatio : kDefaultAspectRatio;
+  const QRectF crop = videoStageLayout(QSizeF(size()), ratio, _zoom, _focus).crop;
   if (_video && _state == State::video) _video->setGeometry(videoRect());
+  if (crop != _crop) {
+    _crop = crop;
+    emit cropChanged();
+  }
 }
 
 }  // namespace vantelo

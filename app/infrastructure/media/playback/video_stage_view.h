@@ -1,10 +1,15 @@
 #pragma once
 
 // The view an adapter hands to the stage: an error panel, a loading panel, or the player's own
-// video view fitted into the available space with the picture's aspect ratio.
+// video view fitted into the available space with the picture's aspect ratio. Zoomed, the video
+// view covers the part of this view the zoomed picture reaches (bars included) and the player
+// draws the matching crop of the picture there.
 
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
+
+#include "core/ports/video_stage_layout.h"
 
 class QLabel;
 
@@ -26,8 +31,17 @@ class VideoStageView : public QWidget {
   State state() const { return _state; }
   QString message() const;
   QWidget* video() const { return _video; }
+  // The stage's zoom: the picture zoomed by `zoom` with its point `focus` (fractions of the
+  // picture as shown) at this view's centre.
+  void setZoom(double zoom, QPointF focus);
   // Where the video view is placed inside this view.
   QRect videoRect() const;
+  // The part of the picture (as shown) the video view shows at that place.
+  QRectF crop() const;
+
+ signals:
+  // The crop changed (a resize, a zoom or pan, a new aspect ratio): the player is to draw it.
+  void cropChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -40,6 +54,9 @@ class VideoStageView : public QWidget {
   QLabel* _label;
   QPointer<QWidget> _video;
   double _aspectRatio = 0.0;
+  double _zoom = 1.0;
+  QPointF _focus{0.5, 0.5};
+  QRectF _crop{0, 0, 1, 1};
 };
 
 }  // namespace vantelo

@@ -21,12 +21,14 @@ class VideoThumbnailService {
   explicit VideoThumbnailService(ChannelRegistry* registry);
   virtual ~VideoThumbnailService() = default;
 
-  // Path of the written cover, or absent; never fails (a failure writes one debug line).
+  // Path of the written cover, or absent; never fails (a failure writes one debug line). A pack
+  // id that could leave the covers folder, or a cover the host wrote outside `root`, is a failure.
   virtual QCoro::Task<std::optional<QString>> generate(QString packId, QString root, QString videoPath);
   // root/pack_covers, created with its parents when missing.
   QCoro::Task<QString> coversDir(QString root);
-  // Deletes the cover when the path is set and a file is there; never fails.
-  virtual QCoro::Task<void> deleteCover(std::optional<QString> path);
+  // Deletes the cover when the path is set, lies in one of the media folders of `root` and a
+  // file is there; never fails (anything else writes one warning).
+  virtual QCoro::Task<void> deleteCover(std::optional<QString> path, QString root);
 
  private:
   MethodChannel _channel;

@@ -5,6 +5,7 @@
 
 #include "core/fs/durable_file.h"
 #include "core/fs/file_copy.h"
+#include "core/fs/library_bounds.h"
 #include "core/fs/paths.h"
 #include "core/json/json_io.h"
 
@@ -29,8 +30,7 @@ bool legacyLibraryHasIndex(const QString& candidate) {
 }
 
 QByteArray copyLegacyLibrary(const QString& candidate, const QString& root) {
-  for (const QString& folder :
-       {QStringLiteral("pack_videos"), QStringLiteral("pack_covers"), QStringLiteral("follow_recordings")}) {
+  for (const QString& folder : libraryMediaFolders()) {
     const QString from = path::join(candidate, folder);
     if (!QFileInfo(from).isDir()) continue;
     const QString to = path::join(root, folder);

@@ -1,7 +1,14 @@
 #include "features/media_library/data/repositories/local_pack_repository.h"
 
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 #include <QDebug>
 #include <QFileInfo>
+#include <memory>
 
 #include <qcoro/qcorofuture.h>
 
@@ -9,12 +16,14 @@
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
 #include "core/fs/file_copy.h"
+#include "core/fs/library_bounds.h"
 #include "core/fs/paths.h"
 #include "core/logging.h"
 #include "core/time/clock.h"
 #include "features/media_library/data/library_messages.h"
 #include "features/media_library/data/repositories/legacy_library_migration.h"
 #include "features/media_library/data/repositories/missing_video_repair.h"
+#include "features/media_library/data/repositories/video_source_check.h"
 #include "infrastructure/media/thumbnails/video_thumbnail_service.h"
 #include "infrastructure/storage/storage_root.h"
 
@@ -34,14 +43,18 @@ QString videoExtension(const QString& source) {
 }
 
 // Copies a source video into the library: complete and flushed before it takes its name, so the
-// index never refers to a video a crash or power loss could leave truncated.
-QCoro::Task<void> copyVideo(QString source, QString target) {
-  auto copy = [source, target]() {
+// index never refers to a video a crash or power loss could leave truncated. A target that would
+// lie outside the root is refused before anything is created. The answer holds the new file's
+// lock: kept until the index names the file, it tells the clean-up of another process that this
+// unindexed video is still being imported, not left by a killed import.
+QCoro::Task<std::shared_ptr<fs::LockedFile>> copyVideo(QString source, QString target, QString root) {
+  auto copy = [source, target, root]() {
+    requireInsideRoot(root, target);
     if (!fs::isFile(source)) throw StateError(sourceMissing(source));
     fs::createDirectories(path::dirname(target));
-    fs::copyFileAtomically(source, target);
+    return std::make_shared<fs::LockedFile>(fs::copyFileAtomically(source, target));
   };
-  co_await runOnWorker(std::move(copy));
+  co_return co_await runOnWorker(std::move(copy));
 }
 
 QCoro::Task<void> createFolder(QString dir) {
@@ -54,14 +67,19 @@ QCoro::Task<bool> fileExists(QString file) {
   co_return co_await runOnWorker(std::move(probe));
 }
 
-// Deletes files that exist, ignoring every error.
-QCoro::Task<void> deleteQuietly(QStringList files) {
-  auto remove = [files]() {
+// Deletes files that exist, logging every error. Only files inside the library's media folders
+// go: an index written elsewhere may name any file, and a file outside them is left alone.
+QCoro::Task<void> deleteQuietly(QStringList files, QString root) {
+  auto remove = [files, root]() {
     for (const QString& file : files) {
+      if (!liesInMediaFolder(root, file)) {
+        qCWarning(lcStorage).noquote() << QStringLiteral("left alone, not a library media file: ") + file;
+        continue;
+      }
       try {
         if (fs::isFile(file)) fs::removeFile(file);
       } catch (...) {
-        logCaught(lcStorage, "removing a file");
+        logCaught(lcStorage, qUtf8Printable(QStringLiteral("deleting ") + file));
       }
     }
   };
@@ -84,11 +102,79 @@ QList<DancePack> LocalPackRepository::decodeIndex(const QByteArray& text) {
   return packs;
 }
 
+namespace {
+
+// The packs [from, to) as the elements of the index list, comma-separated.
+std::string encodePacks(const QList<DancePack>& packs, qsizetype from, qsizetype to) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(to - from) * 4096);
+  for (qsizetype i = from; i < to; ++i) {
+    if (i != from) text.push_back(',');
+    appendJson(text, packs[i].toJson());
+  }
+  return text;
+}
+
+}  // namespace
+
 QByteArray LocalPackRepository::encodeIndex(const QList<DancePack>& packs) {
-  Json list = Json::array();
-  for (const DancePack& pack : packs) list.push_back(pack.toJson());
-  const std::string text = dumpJson(list);
-  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+  // The same text as the dump of one list of every pack, written one pack at a time: each
+  // pack's document is released while it is still small and in the cache, instead of one large
+  // document of the whole library being built, written and torn down (most of the time of a
+  // persist went to allocating and freeing it). A large library is encoded in a few parts at
+  // once, on threads of their own, and the parts are joined in order.
+  constexpr qsizetype kPacksPerPart = 256;
+  const qsizetype count = packs.size();
+  const qsizetype parts =
+      std::clamp<qsizetype>(std::min<qsizetype>(count / kPacksPerPart, static_cast<qsizetype>(std::thread::hardware_concurrency())), 1, 4);
+  std::vector<std::string> texts(static_cast<std::size_t>(parts));
+  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(parts));
+  const auto bounds = [&](qsizetype part) { return std::pair(count * part / parts, count * (part + 1) / parts); };
+  std::vector<std::thread> helpers;
+  helpers.reserve(static_cast<std::size_t>(parts));  // no reallocation once threads run
+  try {
+    for (qsizetype part = 1; part < parts; ++part) {
+      helpers.emplace_back([&, part] {
+        try {
+          const auto [from, to] = bounds(part);
+          texts[static_cast<std::size_t>(part)] = encodePacks(packs, from, to);
+        } catch (...) {
+          errors[static_cast<std::size_t>(part)] = std::current_exception();
+        }
+      });
+    }
+  } catch (const std::system_error& error) {
+    // No thread to be had: the parts not started are encoded here below.
+    qCWarning(lcStorage, "Index encoding on one thread: %s", error.what());
+  }
+  const qsizetype started = static_cast<qsizetype>(helpers.size()) + 1;
+  try {
+    for (qsizetype part = 0; part < parts; ++part) {
+      if (part != 0 && part < started) continue;
+      const auto [from, to] = bounds(part);
+      texts[static_cast<std::size_t>(part)] = encodePacks(packs, from, to);
+    }
+  } catch (...) {
+    errors[0] = std::current_exception();
+  }
+  for (std::thread& helper : helpers) helper.join();
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+  std::size_t total = 2;
+  for (const std::string& text : texts) total += text.size() + 1;
+  QByteArray out;
+  out.reserve(static_cast<qsizetype>(total));
+  out.append('[');
+  bool first = true;
+  for (const std::string& text : texts) {
+    if (text.empty()) continue;
+    if (!first) out.append(',');
+    first = false;
+    out.append(text.data(), static_cast<qsizetype>(text.size()));
+  }
+  out.append(']');
+  return out;
 }
 
 QString LocalPackRepository::_rootPath() {
@@ -132,7 +218,7 @@ QCoro::Task<DancePack> LocalPackRepository::_currentAfterCopy(QString packId, QS
   if (pack) co_return *pack;
   // Deleted while the copy ran: the copy would be left to nobody.
   const QStringList orphan{copied};
-  co_await deleteQuietly(orphan);
+  co_await deleteQuietly(orphan, _rootPath());
   throw StateError(packMissing(packId));
 }
 
@@ -182,13 +268,16 @@ QCoro::Task<void> LocalPackRepository::_readIndex(QString root) {
     throw;
   }
   _packs = result ? *result : QList<DancePack>();
+  _indexFound = result.has_value();
   _indexUnreadable = false;
 }
 
 QCoro::Task<void> LocalPackRepository::load() {
   const QString root = co_await storageDirectory();
   co_await _readIndex(root);
-  if (_packs.isEmpty()) {
+  // Only a library that never had an index takes the old one in: an index holding "[]" is a
+  // library whose packs were all deleted, and they must not come back.
+  if (!_indexFound) {
     const bool migrated = co_await _migrateFromLegacyRoots(root);
     if (migrated) co_await _readIndex(root);
   }
@@ -288,6 +377,7 @@ QCoro::Task<std::optional<DancePack>> LocalPackRepository::rename(QString packId
 
 QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QString title) {
   _assertWritable();
+  co_await checkVideoSource(sourcePath, _options.videoProbe);
   const QString root = co_await storageDirectory();
   const QString videos = path::join(root, kVideos);
   co_await createFolder(videos);
@@ -295,7 +385,8 @@ QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QStr
   _idsInUse.insert(id);
   try {
     const QString target = path::join(videos, id + videoExtension(sourcePath));
-    co_await copyVideo(sourcePath, target);
+    // Held until the index write below has finished (or failed).
+    const std::shared_ptr<fs::LockedFile> importing = co_await copyVideo(sourcePath, target, root);
     std::optional<QString> cover;
     if (_options.thumbnails) cover = co_await _options.thumbnails->generate(id, root, target);
     const QString trimmed = title.trimmed();
@@ -334,12 +425,13 @@ QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QStr
 QCoro::Task<DancePack> LocalPackRepository::attachAngle(QString label, QString packId, QString sourcePath) {
   const std::optional<DancePack> pack = byId(packId);
   if (!pack) throw StateError(packMissing(packId));
+  co_await checkVideoSource(sourcePath, _options.videoProbe);
   const QString root = co_await storageDirectory();
   const QString videos = path::join(root, kVideos);
   co_await createFolder(videos);
   const QString angleId = QStringLiteral("angle_") + QString::number(nowMillis());
   const QString target = path::join(videos, packId + u'_' + angleId + videoExtension(sourcePath));
-  co_await copyVideo(sourcePath, target);
+  co_await copyVideo(sourcePath, target, root);
   // The pack as it is now: progress writes go on while a long copy runs, and a stale copy of
   // the pack would undo them.
   const DancePack current = co_await _currentAfterCopy(packId, target);
@@ -362,7 +454,7 @@ QCoro::Task<DancePack> LocalPackRepository::attachCompareVideo(QString packId, Q
       path::join(videos, packId + QStringLiteral("_compare_") + QString::number(nowMicros()) + videoExtension(sourcePath));
   std::exception_ptr failure;
   try {
-    co_await copyVideo(sourcePath, target);
+    co_await copyVideo(sourcePath, target, root);
     if (validate) co_await validate(target);
     const std::optional<DancePack> current = byId(packId);
     if (!current || current->compareVideoPath != before->compareVideoPath ||
@@ -390,15 +482,9 @@ QCoro::Task<DancePack> LocalPackRepository::attachCompareVideo(QString packId, Q
     if (old && !current->compareTakeId && path::equals(path::dirname(*old), videos) &&
         path::basename(*old).startsWith(packId + QStringLiteral("_compare"))) {
       bool used = false;
-      for (const DancePack& pack : _packs) {
-        const auto same = [&](const std::optional<QString>& p) { return p && path::equals(*p, *old); };
-        if (path::equals(pack.videoPath, *old) || same(pack.compareVideoPath) || same(pack.lastFollowRecordingPath)) {
-          used = true;
-        }
-        for (const PackAngle& angle : pack.angles) used = used || path::equals(angle.videoPath, *old);
-      }
+      for (const DancePack& pack : _packs) used = used || pack.refersTo(*old);
       const QStringList replaced{*old};
-      if (!used) co_await deleteQuietly(replaced);
+      if (!used) co_await deleteQuietly(replaced, root);
     }
     emit changed();
     co_return updated;
@@ -408,7 +494,7 @@ QCoro::Task<DancePack> LocalPackRepository::attachCompareVideo(QString packId, Q
   // Whatever failed, the copy made for this attempt goes (awaited outside the handler, where a
   // coroutine cannot wait).
   const QStringList copied{target};
-  co_await deleteQuietly(copied);
+  co_await deleteQuietly(copied, root);
   std::rethrow_exception(failure);
 }
 
@@ -422,7 +508,7 @@ QCoro::Task<DancePack> LocalPackRepository::clearCompareVideo(QString packId) {
   // An imported comparison file goes; a take's video is never deleted here.
   if (pack->compareVideoPath && !pack->compareTakeId) {
     const QStringList imported{*pack->compareVideoPath};
-    co_await deleteQuietly(imported);
+    co_await deleteQuietly(imported, _rootPath());
   }
   co_return cleared;
 }
@@ -431,12 +517,13 @@ QCoro::Task<DancePack> LocalPackRepository::relocateMainVideo(QString packId, QS
   _assertWritable();
   const std::optional<DancePack> pack = byId(packId);
   if (!pack) throw StateError(packMissing(packId));
+  co_await checkVideoSource(sourcePath, _options.videoProbe);
   const QString root = co_await storageDirectory();
   const QString videos = path::join(root, kVideos);
   co_await createFolder(videos);
   const QString target =
       path::join(videos, packId + QStringLiteral("-relinked-") + QString::number(nowMicros()) + videoExtension(sourcePath));
-  co_await copyVideo(sourcePath, target);
+  co_await copyVideo(sourcePath, target, root);
   std::optional<QString> cover = pack->coverPath;
   if (_options.thumbnails) {
     try {
@@ -460,7 +547,10 @@ QCoro::Task<DancePack> LocalPackRepository::relocateMainVideo(QString packId, QS
 QCoro::Task<std::optional<DancePack>> LocalPackRepository::ensureCover(QString packId) {
   const std::optional<DancePack> pack = byId(packId);
   if (!pack) co_return std::nullopt;
-  if (pack->coverPath && !pack->coverPath->isEmpty() && co_await fileExists(*pack->coverPath)) co_return pack;
+  if (pack->coverPath && !pack->coverPath->isEmpty()) {
+    const bool hasCover = co_await fileExists(*pack->coverPath);
+    if (hasCover) co_return pack;
+  }
   if (!_options.thumbnails) co_return pack;
   const QString root = co_await storageDirectory();
   const std::optional<QString> cover = co_await _options.thumbnails->generate(packId, root, pack->videoPath);
@@ -473,16 +563,8 @@ QCoro::Task<std::optional<DancePack>> LocalPackRepository::ensureCover(QString p
 }
 
 bool LocalPackRepository::_referencedByOther(const QString& file, const QString& packId) const {
-  const auto same = [&](const std::optional<QString>& p) { return p && path::equals(*p, file); };
   for (const DancePack& pack : _packs) {
-    if (pack.id == packId) continue;
-    if (path::equals(pack.videoPath, file) || same(pack.compareVideoPath) || same(pack.lastFollowRecordingPath) ||
-        same(pack.coverPath)) {
-      return true;
-    }
-    for (const PackAngle& angle : pack.angles) {
-      if (path::equals(angle.videoPath, file)) return true;
-    }
+    if (pack.id != packId && pack.refersTo(file)) return true;
   }
   return false;
 }
@@ -498,23 +580,28 @@ QCoro::Task<void> LocalPackRepository::deletePack(QString packId) {
   }
   if (at < 0) co_return;
   const DancePack pack = _packs.takeAt(at);
-  QStringList candidates{pack.videoPath};
-  if (pack.compareVideoPath && !pack.compareTakeId) candidates.append(*pack.compareVideoPath);
-  for (const PackAngle& angle : pack.angles) candidates.append(angle.videoPath);
+  // The pack's own files that no other pack uses (a take's video belongs to the take). Only
+  // files in the library's media folders are deleted (deleteQuietly logs the others).
   QStringList doomed;
-  for (const QString& file : candidates) {
-    if (!file.isEmpty() && !_referencedByOther(file, packId)) doomed.append(file);
+  std::optional<QString> cover;
+  for (const PackMediaPath& media : pack.mediaPaths()) {
+    if (!media.ownedByPack() || _referencedByOther(media.path, packId)) continue;
+    if (media.kind == PackMediaKind::Cover) {
+      cover = media.path;
+    } else {
+      doomed.append(media.path);
+    }
   }
-  const bool coverGoes = pack.coverPath && !pack.coverPath->isEmpty() && !_referencedByOther(*pack.coverPath, packId);
+  const QString root = _rootPath();
   // The index is written before any file goes: a failed write leaves the stored pack with all
   // of its media instead of pointing at deleted files.
   co_await _persist();
-  co_await deleteQuietly(doomed);
-  if (coverGoes && _options.thumbnails) {
-    co_await _options.thumbnails->deleteCover(pack.coverPath);
-  } else if (coverGoes) {
-    const QStringList cover{*pack.coverPath};
-    co_await deleteQuietly(cover);
+  co_await deleteQuietly(doomed, root);
+  if (cover && _options.thumbnails) {
+    co_await _options.thumbnails->deleteCover(cover, root);
+  } else if (cover) {
+    const QStringList covers{*cover};
+    co_await deleteQuietly(covers, root);
   }
   emit changed();
 }

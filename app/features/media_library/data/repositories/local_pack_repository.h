@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/media_library/data/library_messages.h"
+#include "core/ports/video_probe.h"
 #include "features/media_library/data/repositories/index_prefetch.h"
 #include "features/media_library/domain/entities/dance_pack.h"
 #include "infrastructure/storage/atomic_json_store.h"
@@ -33,6 +34,9 @@ class LocalPackRepository : public QObject {
     std::optional<QString> root;
     // Covers; null: packs get no cover.
     VideoThumbnailService* thumbnails = nullptr;
+    // Asked whether a picked video can be played before it is copied in (import, relocation,
+    // angles); unset: only the file checks apply (see video_source_check.h).
+    VideoProbe videoProbe;
     // File operations of the index writer (tests inject failures).
     std::shared_ptr<AtomicFileOps> fileOps = AtomicFileOps::real();
   };
@@ -106,6 +110,8 @@ class LocalPackRepository : public QObject {
   QList<DancePack> _packs;
   bool _loaded = false;
   bool _indexUnreadable = false;
+  // Whether the last read found an index file (an empty list counts; a missing file does not).
+  bool _indexFound = false;
   std::optional<QString> _root;
   AtomicJsonStore _store;
   QSet<QString> _idsInUse;  // ids of imports that have not reached the list yet

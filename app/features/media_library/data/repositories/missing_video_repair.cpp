@@ -8,46 +8,26 @@ namespace vantelo {
 
 namespace {
 
-// Resolves an optional path; sets `changed` and returns the new value when it differs.
-std::optional<QString> resolved(const std::optional<QString>& value, const QString& root, bool* changed) {
-  if (!value) return std::nullopt;
-  const QString found = resolveOwnedMediaPathNow(*value, root);
-  if (found == *value) return std::nullopt;
-  *changed = true;
-  return found;
+// The main video is looked up by name in pack_videos whatever folder it was stored in; every
+// other media path only when its folder is one of the library's media folders.
+QString found(const PackMediaPath& media, const QString& root) {
+  if (media.kind != PackMediaKind::MainVideo) return resolveOwnedMediaPathNow(media.path, root);
+  if (fs::isFile(media.path)) return media.path;
+  const QString name = path::basename(media.path);
+  const QString candidate = path::join(root, QStringLiteral("pack_videos"), name);
+  return !name.isEmpty() && fs::isFile(candidate) ? candidate : media.path;
 }
 
 }  // namespace
 
 std::optional<DancePack> repairedPack(const DancePack& pack, const QString& root) {
-  bool changed = false;
-  DancePackChange change;
-  if (!fs::isFile(pack.videoPath)) {
-    // The main video is looked up by name in pack_videos whatever folder it was stored in.
-    const QString candidate = path::join(root, QStringLiteral("pack_videos"), path::basename(pack.videoPath));
-    if (!path::basename(pack.videoPath).isEmpty() && fs::isFile(candidate)) {
-      change.videoPath = candidate;
-      changed = true;
-    }
+  std::optional<DancePack> repaired;
+  for (const PackMediaPath& media : pack.mediaPaths()) {
+    const QString now = found(media, root);
+    if (now == media.path) continue;
+    repaired = repaired.value_or(pack).withMediaPath(media, now);
   }
-  change.compareVideoPath = resolved(pack.compareVideoPath, root, &changed);
-  change.lastFollowRecordingPath = resolved(pack.lastFollowRecordingPath, root, &changed);
-  change.coverPath = resolved(pack.coverPath, root, &changed);
-  QList<PackAngle> angles = pack.angles;
-  bool anglesChanged = false;
-  for (PackAngle& angle : angles) {
-    const QString found = resolveOwnedMediaPathNow(angle.videoPath, root);
-    if (found != angle.videoPath) {
-      angle.videoPath = found;
-      anglesChanged = true;
-    }
-  }
-  if (anglesChanged) {
-    change.angles = angles;
-    changed = true;
-  }
-  if (!changed) return std::nullopt;
-  return pack.copyWith(change);
+  return repaired;
 }
 
 }  // namespace vantelo

@@ -1,6 +1,8 @@
 #include "features/media_library/domain/entities/dance_pack.h"
 
 #include "core/errors.h"
+#include "core/fs/library_bounds.h"
+#include "core/fs/paths.h"
 
 namespace vantelo {
 
@@ -156,10 +158,54 @@ Json DancePack::toJson() const {
   return j;
 }
 
+QList<PackMediaPath> DancePack::mediaPaths() const {
+  QList<PackMediaPath> out;
+  out.reserve(4 + angles.size());
+  const auto add = [&](PackMediaKind kind, const std::optional<QString>& p, qsizetype angle = -1) {
+    if (p && !p->isEmpty()) out.append(PackMediaPath{kind, *p, angle});
+  };
+  add(PackMediaKind::MainVideo, videoPath);
+  add(PackMediaKind::Cover, coverPath);
+  add(compareTakeId ? PackMediaKind::TakeCompareVideo : PackMediaKind::CompareVideo, compareVideoPath);
+  add(PackMediaKind::FollowRecording, lastFollowRecordingPath);
+  for (qsizetype i = 0; i < angles.size(); ++i) add(PackMediaKind::AngleVideo, angles[i].videoPath, i);
+  return out;
+}
+
+bool DancePack::refersTo(const QString& file) const {
+  for (const PackMediaPath& media : mediaPaths()) {
+    if (path::equals(media.path, file)) return true;
+  }
+  return false;
+}
+
+DancePack DancePack::withMediaPath(const PackMediaPath& entry, const QString& path) const {
+  DancePack n = *this;
+  switch (entry.kind) {
+    case PackMediaKind::MainVideo:
+      n.videoPath = path;
+      break;
+    case PackMediaKind::Cover:
+      n.coverPath = path;
+      break;
+    case PackMediaKind::CompareVideo:
+    case PackMediaKind::TakeCompareVideo:
+      n.compareVideoPath = path;
+      break;
+    case PackMediaKind::FollowRecording:
+      n.lastFollowRecordingPath = path;
+      break;
+    case PackMediaKind::AngleVideo:
+      if (entry.angleIndex >= 0 && entry.angleIndex < n.angles.size()) n.angles[entry.angleIndex].videoPath = path;
+      break;
+  }
+  return n;
+}
+
 DancePack DancePack::fromJson(const Json& object) {
   json::requireObject(object, "pack");
   DancePack p;
-  p.id = json::reqString(object, "id");
+  p.id = requireSafeRecordId(json::reqString(object, "id"), "pack");
   p.title = json::optString(object, "title").value_or(QStringLiteral("未命名舞段"));
   p.videoPath = json::optString(object, "videoPath").value_or(QString());
   p.createdAt = readDate(object, "createdAt").value_or(DateTime::now());

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 
 #include "core/json/json_io.h"
@@ -58,6 +59,41 @@ struct DancePackChange {
   std::optional<QString> videoPath;
 };
 
+// What a media path of a pack is for.
+enum class PackMediaKind {
+  MainVideo,         // videoPath
+  Cover,             // coverPath
+  CompareVideo,      // compareVideoPath of a comparison imported as a file
+  TakeCompareVideo,  // compareVideoPath when the comparison is a take's video (compareTakeId set)
+  FollowRecording,   // lastFollowRecordingPath, a take's video
+  AngleVideo,        // an angle's videoPath
+};
+
+// One media path of a pack. `angleIndex` is the angle's position for an AngleVideo, else -1.
+struct PackMediaPath {
+  PackMediaKind kind;
+  QString path;
+  qsizetype angleIndex = -1;
+
+  // A file of the pack itself, which deleting the pack may remove; a take's video belongs to
+  // the take.
+  bool ownedByPack() const { return kind != PackMediaKind::TakeCompareVideo && kind != PackMediaKind::FollowRecording; }
+  friend bool operator==(const PackMediaPath&, const PackMediaPath&) = default;
+};
+
+// The keys of the stored pack object that hold media paths, in the order mediaPaths() lists
+// them; each object of "angles" holds its own kAngleMediaKey after them. The comparison's kind
+// here is CompareVideo whichever source it has.
+struct PackMediaField {
+  const char* key;
+  PackMediaKind kind;
+};
+inline constexpr std::array<PackMediaField, 4> kPackMediaFields{{{"videoPath", PackMediaKind::MainVideo},
+                                                                 {"coverPath", PackMediaKind::Cover},
+                                                                 {"compareVideoPath", PackMediaKind::CompareVideo},
+                                                                 {"lastFollowRecordingPath", PackMediaKind::FollowRecording}}};
+inline constexpr char kAngleMediaKey[] = "videoPath";
+
 // The member defaults are those of a pack read from an object holding only its id (createdAt
 // aside, which a reader sets to now).
 struct DancePack {
@@ -98,6 +134,15 @@ struct DancePack {
   // The video shown: the active angle's video when activeAngleId names an existing angle,
   // otherwise videoPath.
   QString activeVideoPath() const;
+
+  // Every non-empty media path of the pack with its kind: the main video, the cover, the
+  // comparison, the last follow recording, then each angle's video in order. The one list of
+  // which fields are media: in-use checks, deletion, repair and the backup all read it.
+  QList<PackMediaPath> mediaPaths() const;
+  // True when one of mediaPaths() names `file` (compared after normalisation).
+  bool refersTo(const QString& file) const;
+  // A copy with the path at `entry` (one of mediaPaths()) replaced by `path`.
+  DancePack withMediaPath(const PackMediaPath& entry, const QString& path) const;
 
   // Level (0…2) of the first mark of slotId at the same speed (|difference| < 0.001), else 0.
   int progressLevel(const QString& slotId, double speed) const;

@@ -1,5 +1,6 @@
 #include "features/media_library/domain/entities/pack_angle.h"
 
+#include "core/fs/library_bounds.h"
 #include "core/time/clock.h"
 
 namespace vantelo {
@@ -15,7 +16,8 @@ Json PackAngle::toJson() const {
 PackAngle PackAngle::fromJson(const Json& object) {
   json::requireObject(object, "angle");
   PackAngle a;
-  a.id = json::optString(object, "id").value_or(QStringLiteral("angle_") + QString::number(nowMillis()));
+  a.id = requireSafeRecordId(
+      json::optString(object, "id").value_or(QStringLiteral("angle_") + QString::number(nowMillis())), "angle");
   a.label = json::optString(object, "label").value_or(QStringLiteral("机位"));
   a.videoPath = json::optString(object, "videoPath").value_or(QString());
   return a;

@@ -1,5 +1,6 @@
 #include "features/media_library/domain/entities/practice_slot.h"
 
+#include "core/fs/library_bounds.h"
 #include "core/time/clock.h"
 
 namespace vantelo {
@@ -34,7 +35,8 @@ Json PracticeSlot::toJson() const {
 PracticeSlot PracticeSlot::fromJson(const Json& object) {
   json::requireObject(object, "slot");
   PracticeSlot s;
-  s.id = json::optString(object, "id").value_or(QStringLiteral("slot_") + QString::number(nowMillis()));
+  s.id = requireSafeRecordId(
+      json::optString(object, "id").value_or(QStringLiteral("slot_") + QString::number(nowMillis())), "slot");
   s.name = json::optString(object, "name").value_or(QStringLiteral("未命名段"));
   s.aMs = json::optInt(object, "aMs");
   s.bMs = json::optInt(object, "bMs");

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -19,6 +20,8 @@
 #include "features/media_library/presentation/widgets/empty_hero.h"
 #include "features/media_library/presentation/widgets/library_format.h"
 #include "features/media_library/presentation/widgets/pack_grid.h"
+#include "features/media_library/presentation/widgets/pack_tile.h"
+#include "features/practice/presentation/screens/practice_screen.h"
 #include "features/recording/domain/take_repository.h"
 #include "features/settings/presentation/screens/settings_screen.h"
 #include "features/settings/presentation/widgets/usage_guide_sheet.h"
@@ -158,6 +161,34 @@ void MediaLibraryScreen::resizeEvent(QResizeEvent* event) {
   // A body page that is not shown keeps the size it had when it was last shown; the screen's
   // own width stands in for it until the header has its real width.
   updateHeader(_header->isVisible() && _header->width() > 0 ? _header->width() : width());
+}
+
+void MediaLibraryScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  followNavigator();
+}
+
+void MediaLibraryScreen::followNavigator() {
+  Navigator* navigator = Navigator::of(this);
+  if (!navigator || navigator == _navigator) return;
+  if (_navigator) disconnect(_navigator, nullptr, this, nullptr);
+  _navigator = navigator;
+  connect(navigator, &Navigator::topPageChanged, this, &MediaLibraryScreen::onTopPageChanged);
+}
+
+void MediaLibraryScreen::onTopPageChanged(QWidget* page) {
+  if (auto* practice = qobject_cast<PracticeScreen*>(page)) {
+    // Opened from a card, or from the import screen for a new pack.
+    _practisedPackId = practice->config().packId;
+    return;
+  }
+  if (!page || !(page == this || page->isAncestorOf(this)) || !_practisedPackId) return;
+  const QString packId = *std::exchange(_practisedPackId, std::nullopt);
+  // Hiding the practice screen moved the focus to the first control of this page ("怎么练",
+  // which Space would then press); the dancer's place is the card they practised.
+  if (PackTile* tile = _grid ? _grid->tileFor(packId) : nullptr; tile && tile->isVisible()) {
+    tile->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 bool MediaLibraryScreen::eventFilter(QObject* watched, QEvent* event) {

@@ -5,7 +5,9 @@
 // usage guide. It keeps no data of its own: it shows the pack repository and follows its change
 // notifications.
 
+#include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "app/app_scope.h"
@@ -19,6 +21,7 @@ class QToolButton;
 namespace vantelo {
 
 class EmptyHero;
+class Navigator;
 class PackGrid;
 
 class MediaLibraryScreen : public QWidget {
@@ -53,6 +56,7 @@ class MediaLibraryScreen : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -61,6 +65,10 @@ class MediaLibraryScreen : public QWidget {
   void rebuild();
   QWidget* buildTopBar();
   QWidget* buildLibrary();
+  // Follows the pages shown above the library: back from practice, the keyboard focus returns
+  // to the card of the pack just practised (not to the first control of the page).
+  void followNavigator();
+  void onTopPageChanged(QWidget* page);
 
   AppScope _scope;
   Body _body = Body::loading;
@@ -76,6 +84,8 @@ class MediaLibraryScreen : public QWidget {
   QLabel* _subtitle = nullptr;
   QWidget* _header = nullptr;
   PackGrid* _grid = nullptr;
+  QPointer<Navigator> _navigator;
+  std::optional<QString> _practisedPackId;
 };
 
 }  // namespace vantelo

@@ -9,17 +9,18 @@
 #include <QResizeEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/ports/media_player_controller.h"
+#include "features/practice/presentation/screens/practice_app_bar.h"
 #include "features/practice/presentation/screens/practice_format.h"
 #include "features/practice/presentation/screens/practice_screen.h"
 #include "features/practice/presentation/screens/practice_slots.h"
 #include "features/practice/presentation/screens/practice_training.h"
 #include "features/practice/presentation/screens/practice_stage.h"
 #include "features/practice/presentation/widgets/practice_timeline.h"
-#include "features/settings/presentation/widgets/usage_guide_sheet.h"
 #include "ui/theme/vantelo_colors.h"
 #include "ui/widgets/flow_row_layout.h"
 #include "ui/widgets/practice_speed_control.h"
@@ -147,6 +148,10 @@ void PracticeLayoutView::clearChrome() {
 }
 
 void PracticeLayoutView::rebuild() {
+  // The dancer's place in the control area survives the rebuild (a slot saved or renamed, a
+  // switch flipped): the new area scrolls to where the old one was.
+  if (auto* old = qobject_cast<QScrollArea*>(_controls.data()); old && !_pendingControlsScroll)
+    _pendingControlsScroll = old->verticalScrollBar()->value();
   clearChrome();
   const bool fullscreen = _screen->fullscreenInEffect();
   _stage->setFullscreen(fullscreen);
@@ -180,6 +185,26 @@ void PracticeLayoutView::rebuild() {
   _stage->applyMirror();
   applyControlsLimit();
   refresh();
+  restoreControlsScroll();
+}
+
+void PracticeLayoutView::restoreControlsScroll() {
+  auto* scroll = qobject_cast<QScrollArea*>(_controls.data());
+  if (!scroll) {
+    _pendingControlsScroll.reset();
+    return;
+  }
+  QScrollBar* bar = scroll->verticalScrollBar();
+  // The new content's height is known only once its layout has run: the place is applied as
+  // soon as the range allows it, and given up when the dancer scrolls first.
+  const auto apply = [this, bar] {
+    if (!_pendingControlsScroll) return;
+    bar->setValue(*_pendingControlsScroll);
+    if (bar->value() == *_pendingControlsScroll) _pendingControlsScroll.reset();
+  };
+  connect(bar, &QScrollBar::rangeChanged, this, apply);
+  connect(bar, &QScrollBar::actionTriggered, this, [this] { _pendingControlsScroll.reset(); });
+  apply();
 }
 
 void PracticeLayoutView::resizeEvent(QResizeEvent* event) {
@@ -196,28 +221,7 @@ void PracticeLayoutView::applyControlsLimit() {
   scroll->setMaximumHeight(std::max(120, int(available.height() * share)));
 }
 
-QWidget* PracticeLayoutView::buildAppBar() {
-  auto* bar = new QWidget(this);
-  bar->setObjectName(QStringLiteral("practice_app_bar"));
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 4, 12, 4);
-  auto* back = makeIconButton(VaIcon::back, QStringLiteral("返回"), bar);
-  back->setObjectName(QStringLiteral("practice_back"));
-  connect(back, &QToolButton::clicked, _screen, [screen = _screen] { PracticeScreen::runDetached(screen->_leavePractice()); });
-  const QString title = _screen->pack() ? _screen->pack()->title : QStringLiteral("练习");
-  auto* label = new QLabel(bar);
-  label->setObjectName(QStringLiteral("practice_title"));
-  label->setStyleSheet(QStringLiteral("font-size:17px;font-weight:600;"));
-  label->setText(label->fontMetrics().elidedText(title, Qt::ElideRight, 600));
-  label->setToolTip(title);
-  auto* help = makeIconButton(VaIcon::help, QStringLiteral("使用说明"), bar);
-  help->setObjectName(QStringLiteral("practice_help"));
-  connect(help, &QToolButton::clicked, _screen, [screen = _screen] { UsageGuideSheet::show(screen); });
-  row->addWidget(back);
-  row->addWidget(label, 1);
-  row->addWidget(help);
-  return bar;
-}
+QWidget* PracticeLayoutView::buildAppBar() { return buildPracticeAppBar(_screen, this); }
 
 QWidget* PracticeLayoutView::buildControls() {
   auto* scroll = new QScrollArea(this);

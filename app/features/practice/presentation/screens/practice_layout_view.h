@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
+#include <optional>
 
 #include "features/practice/presentation/widgets/practice_timeline.h"
 #include "ui/widgets/practice_speed_control.h"
@@ -60,6 +61,8 @@ class PracticeLayoutView : public QWidget {
   void clearChrome();
   // The control area's height limit follows the space the layout has.
   void applyControlsLimit();
+  // Scrolls a newly built control area to the place the previous one showed.
+  void restoreControlsScroll();
   QWidget* buildAppBar();
   QWidget* buildControls();
   QWidget* buildPracticeBar();
@@ -85,6 +88,8 @@ class PracticeLayoutView : public QWidget {
   QPointer<QToolButton> _loopMenu;
   QPointer<QPushButton> _showChrome;
   int _refreshCount = 0;
+  // The vertical scroll position the control area is to show once its content is laid out.
+  std::optional<int> _pendingControlsScroll;
 };
 
 }  // namespace vantelo

@@ -13,6 +13,7 @@
 #include "core/logging.h"
 #include "core/ports/media_player_controller.h"
 #include "core/time/clock.h"
+#include "features/practice/presentation/screens/practice_app_bar.h"
 #include "features/practice/presentation/screens/practice_layout_view.h"
 #include "features/practice/presentation/screens/practice_slots.h"
 #include "features/practice/presentation/screens/practice_training.h"
@@ -56,6 +57,18 @@ QCoro::Task<void> invokeDetached(ChannelRegistry* channels, QString method, QVar
     // No key monitor in this process (tests, other hosts): the in-app key path still works.
     logCaught(lcPractice, "calling the host key monitor", QtDebugMsg);
   }
+}
+
+// The loading and error bodies under the screen's app bar (the practice layout places its own,
+// as it drops it in fullscreen).
+QWidget* underAppBar(PracticeScreen* screen, QWidget* content) {
+  auto* framed = new QWidget(screen);
+  auto* column = new QVBoxLayout(framed);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(buildPracticeAppBar(screen, framed));
+  column->addWidget(content, 1);
+  return framed;
 }
 
 }  // namespace
@@ -218,6 +231,7 @@ void PracticeScreen::rebuildBody() {
                                                : QStringLiteral("practice_layout");
   if (_bodyWidget && _bodyWidget->objectName() == name && want != Body::error) {
     if (_layout) _layout->rebuild();
+    else refreshPracticeAppBarTitle(this, _bodyWidget);
     return;
   }
   if (_bodyWidget) {
@@ -229,12 +243,13 @@ void PracticeScreen::rebuildBody() {
   }
   QWidget* body = nullptr;
   if (want == Body::error) {
-    body = _practiceError();
+    body = underAppBar(this, _practiceError());
   } else if (want == Body::opening) {
-    body = new QWidget(this);
-    auto* column = new QVBoxLayout(body);
+    auto* loading = new QWidget(this);
+    body = underAppBar(this, loading);
+    auto* column = new QVBoxLayout(loading);
     column->addStretch();
-    auto* spinner = new QProgressBar(body);
+    auto* spinner = new QProgressBar(loading);
     spinner->setRange(0, 0);  // indeterminate
     spinner->setTextVisible(false);
     spinner->setMaximumWidth(160);

@@ -1,6 +1,7 @@
 // Loops and scrubbing: the primary tick, the return to A, marks A and B, the loop range sheet and
 // the begin/preview/end steps of both sliders.
 
+#include <QDebug>
 #include <algorithm>
 
 #include "core/errors.h"
@@ -8,6 +9,7 @@
 #include "core/ports/media_player_controller.h"
 #include "core/time/clock.h"
 #include "features/practice/presentation/screens/practice_format.h"
+#include "features/practice/presentation/screens/practice_messages.h"
 #include "features/practice/presentation/screens/practice_screen.h"
 #include "features/practice/presentation/screens/practice_slots.h"
 #include "features/practice/presentation/screens/practice_training.h"
@@ -23,6 +25,16 @@ constexpr qint64 kArmedMarginMs = 500;
 void PracticeScreen::_onPrimaryTick() {
   // Nothing to do before the screen shows a player.
   if (!mounted() || !_primary) return;
+  // A player that fails after it opened (its tick carries the error) shows the error page, as a
+  // failed open does, instead of a practice layout over a dead picture.
+  if (_ready && !_openError) {
+    if (const std::optional<QString> failure = _primary->lastError()) {
+      qCWarning(lcPractice).noquote() << QStringLiteral("The practice video's player failed:") << *failure;
+      _openError = QString::fromUtf8(kPlayerCannotOpenFile);
+      rebuild();
+      return;
+    }
+  }
   // Silent: the tick repaints through the counters below, never the whole screen.
   const qint64 positionMs = primaryPositionMs();
   _vm.updatePlayback(positionMs, _primary->speed());

@@ -2,6 +2,7 @@
 // relocation of a missing video, and the error page.
 
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -13,6 +14,7 @@
 #include "core/logging.h"
 #include "core/ports/media_player_controller.h"
 #include "core/ports/video_source_rejected.h"
+#include "features/practice/presentation/screens/practice_messages.h"
 #include "features/practice/presentation/screens/practice_screen.h"
 #include "ui/widgets/va_buttons.h"
 #include "ui/widgets/va_dialog.h"
@@ -64,6 +66,7 @@ QCoro::Task<void> PracticeScreen::_openPractice(bool chooseFile) {
                    : pack->compareListen == QLatin1String("mute") ? QString::fromLatin1("mute")
                                                                   : QString::fromLatin1("left");
   if (pack->muted) _compareListen = QString::fromLatin1("mute");
+  rebuild();  // the app bar over the loading indicator shows the pack's title
   // Takes and the comparison are opened by the follow and compare modes, not here.
   // The video of the pack as stored now.
   DancePack current = _services.packById(_config.packId).value_or(*pack);
@@ -89,8 +92,7 @@ QCoro::Task<void> PracticeScreen::_openPractice(bool chooseFile) {
       logCaught(lcPractice, "opening the video");
       if (!self) co_return;  // closed while opening the video
       _openError = fileExists(_referencePath)
-                       ? QString::fromUtf8("播放器无法打开这个文件。请确认视频已完整下载；也可以重新选择同一段舞蹈的"
-                                           "兼容版本（MP4，H.264 视频和 AAC 音频）。")
+                       ? QString::fromUtf8(kPlayerCannotOpenFile)
                        : QString::fromUtf8("示范视频找不到了，请重新选择同一段视频。");
       rebuild();
       co_return;
@@ -153,7 +155,10 @@ QWidget* PracticeScreen::_practiceError() {
   auto* outer = new QVBoxLayout(page);
   outer->addStretch();
   auto* column = new QWidget(page);
+  // As wide as the page allows up to 480: a column placed by alignment would get its preferred
+  // width but the height the page's full width needs, cutting off lines of the wrapped message.
   column->setMaximumWidth(480);
+  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* layout = new QVBoxLayout(column);
   layout->setSpacing(12);
   auto* icon = new QLabel(QString::fromUtf8("🎞"), column);
@@ -191,7 +196,11 @@ QWidget* PracticeScreen::_practiceError() {
   connect(back, &QPushButton::clicked, this, [this] { runDetached(_leavePractice()); });
   layout->addWidget(back);
 
-  outer->addWidget(column, 0, Qt::AlignHCenter);
+  auto* centred = new QHBoxLayout;
+  centred->addStretch();
+  centred->addWidget(column, 1);
+  centred->addStretch();
+  outer->addLayout(centred);
   outer->addStretch();
   scroll->setWidget(page);
   return scroll;

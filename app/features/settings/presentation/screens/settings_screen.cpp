@@ -59,7 +59,10 @@ QPushButton* navigationRow(VaIcon icon, const QString& title, const QString& sub
   chevron->setPixmap(vaIcon(VaIcon::chevronRight, QColor::fromRgba(colors::inkSecondary), 20).pixmap(20, 20));
   layout->addWidget(chevron);
   for (QLabel* label : row->findChildren<QLabel*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
-  row->setMinimumHeight(layout->sizeHint().height());
+  // The row is at least as high as its texts need once their theme fonts apply: the layout keeps
+  // the button's minimum size (a height measured here, before the labels are polished, left the
+  // title and the subtitle cut off).
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
   return row;
 }
 
