@@ -4,6 +4,7 @@ vantelo_area_library(vantelo_core
     core/json/json_io.cpp
     core/time/local_date_time.cpp
     core/time/clock.cpp
+    core/async/progress.cpp
     core/async/serial_queue.cpp
     core/async/run_detached.cpp
     core/logging.cpp
@@ -11,6 +12,7 @@ vantelo_area_library(vantelo_core
     core/channel/method_channel.cpp
     core/fs/durable_file.cpp
     core/fs/file_copy.cpp
+    core/fs/library_lock.cpp
     core/fs/file_lock.cpp
     core/fs/outside_write_note.cpp
     core/fs/paths.cpp

@@ -12,6 +12,7 @@
 
 #include "cli_await.h"
 #include "cli_support.h"
+#include "terminal_progress.h"
 #include "core/errors.h"
 #include "core/json/json_io.h"
 #include "features/library_backup/library_backup_service.h"
@@ -36,12 +37,13 @@ Json previewJson(const vantelo::BackupPreview& p) {
   return out;
 }
 
-int usage() {
-  return vantelo::cli::usageError(QStringLiteral(
-      "usage: vantelo-cli backup {export TARGET|estimate|inspect ARCHIVE|restore ARCHIVE|recover} [--root DIR]"));
-}
+const char* const kUsage =
+    "usage: vantelo-cli backup {export TARGET|estimate|inspect ARCHIVE|restore ARCHIVE|recover} [--root DIR]";
+
+int usage() { return vantelo::cli::usageError(QString::fromUtf8(kUsage)); }
 
 int run(QStringList args) {
+  if (vantelo::cli::helpRequested(args)) return vantelo::cli::printUsage(QString::fromUtf8(kUsage));
   const std::optional<QString> rootOption = vantelo::cli::takeRootOption(args);
   if (args.isEmpty()) return usage();
   const QString root = vantelo::cli::libraryRoot(rootOption);
@@ -61,13 +63,15 @@ int run(QStringList args) {
   }
   vantelo::cli::openLibrary(root);
   if (command == QStringLiteral("export")) {
-    printOut(vantelo::cli::awaitTask(service.exportTo(args.first())).file);
+    printOut(vantelo::cli::awaitTask(service.exportTo(args.first(), vantelo::cli::terminalProgress(QStringLiteral("导出备份")))).file);
   } else if (command == QStringLiteral("estimate")) {
     printOut(QString::number(vantelo::cli::awaitTask(service.estimateExportBytes())));
   } else if (command == QStringLiteral("inspect")) {
-    printOut(vantelo::qstr(vantelo::dumpJson(previewJson(vantelo::cli::awaitTask(service.inspect(args.first()))))));
+    const vantelo::BackupPreview preview =
+        vantelo::cli::awaitTask(service.inspect(args.first(), vantelo::cli::terminalProgress(QStringLiteral("核对备份"))));
+    printOut(vantelo::qstr(vantelo::dumpJson(previewJson(preview))));
   } else {
-    vantelo::cli::awaitTask(service.restore(args.first()));
+    vantelo::cli::awaitTask(service.restore(args.first(), vantelo::cli::terminalProgress(QStringLiteral("恢复备份"))));
   }
   return 0;
 }

@@ -54,6 +54,7 @@ bool looksLikeWav(const QString& path) {
 int runCliBeats(const QStringList& argsIn) {
   QStringList args = argsIn;
   const QString usage = QStringLiteral("usage: vantelo-cli beats analyze FILE [--max-sec SECONDS]");
+  if (vantelo::cli::helpRequested(args)) return vantelo::cli::printUsage(usage);
   double maxSec = vantelo::BeatAnalysisService::kMaxSec;
   const int at = args.indexOf(QStringLiteral("--max-sec"));
   if (at >= 0) {

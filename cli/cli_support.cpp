@@ -2,6 +2,7 @@
 
 #include "cli_await.h"
 #include "core/errors.h"
+#include "core/fs/library_lock.h"
 #include "features/library_backup/library_backup_service.h"
 #include "infrastructure/storage/storage_root.h"
 
@@ -45,6 +46,15 @@ int usageError(const QString& message) {
   return 64;
 }
 
+bool helpRequested(const QStringList& args) {
+  return args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
+}
+
+int printUsage(const QString& usage) {
+  printOut(usage);
+  return 0;
+}
+
 namespace {
 
 QString fileSystemMessage(const FileSystemError& error) {
@@ -60,6 +70,7 @@ QString line(const QString& code, const QString& message) { return code + QStrin
 
 QString failureLine(const std::exception& error) {
   if (auto* e = dynamic_cast<const CliError*>(&error)) return line(e->code(), e->message());
+  if (auto* e = dynamic_cast<const LibraryBusyError*>(&error)) return line(e->code(), e->message());
   if (auto* e = dynamic_cast<const LibraryBackupException*>(&error)) return line(e->code(), e->message());
   if (auto* e = dynamic_cast<const StorageRootError*>(&error)) return line(e->code(), e->message());
   if (auto* e = dynamic_cast<const PlatformException*>(&error)) return line(e->code(), e->message());

@@ -30,6 +30,12 @@ void printErr(const QString& line);
 // Usage failure: prints the message and returns exit status 64.
 int usageError(const QString& message);
 
+// Whether the arguments ask for help ("--help" or "-h" anywhere): the command then prints its
+// usage and does nothing else.
+bool helpRequested(const QStringList& args);
+// Prints `usage` on standard output and returns exit status 0.
+int printUsage(const QString& usage);
+
 // A failure found by a command itself (a pack that is not there, a file that is missing), with
 // the code it is reported under.
 class CliError : public VanteloError {
@@ -44,9 +50,9 @@ class CliError : public VanteloError {
 // Every failed command ends the same way: "code: message" on standard error, exit status 2.
 constexpr int kFailureStatus = 2;
 // The "code: message" line of a failure. Errors that carry a code keep it (the backup's
-// "invalid_backup", a channel's code, …); the others get the code of their kind: "io_error"
-// (file system), "unreadable_index" (stored data of the wrong shape), "bad_args", "invalid_state",
-// "failed".
+// "invalid_backup", a busy library's "library_busy", a channel's code, …); the others get the
+// code of their kind: "io_error" (file system), "unreadable_index" (stored data of the wrong
+// shape), "bad_args", "invalid_state", "failed".
 QString failureLine(const std::exception& error);
 // Prints failureLine(error) and returns kFailureStatus.
 int reportFailure(const std::exception& error);

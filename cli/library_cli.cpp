@@ -6,7 +6,8 @@
 //   library delete [--keep-takes] PACK_ID removes the pack (and its takes' records; their
 //                                         recordings too unless --keep-takes)
 // Every command takes --root DIR (default: the normal storage root) and opens the library as the
-// program's start does (cli::openLibrary). Errors: "code: message" on stderr, exit status 2.
+// program's start does (cli::openLibrary). Errors: "code: message" on stderr, exit status 2;
+// a library another process keeps locked: "library_busy: …".
 #include <QFileInfo>
 #include <QStringList>
 #include <exception>
@@ -47,6 +48,7 @@ std::optional<QString> takeOption(QStringList& args, const QString& name) {
 bool takeFlag(QStringList& args, const QString& name) { return args.removeAll(name) > 0; }
 
 int run(QStringList args) {
+  if (cli::helpRequested(args)) return cli::printUsage(QString::fromLatin1(kUsage));
   const std::optional<QString> root = cli::takeRootOption(args);
   if (args.isEmpty()) return cli::usageError(QString::fromLatin1(kUsage));
   const QString command = args.takeFirst();

@@ -67,6 +67,7 @@ int runMediaProbe(const QStringList& args);
 int runCliMedia(const QStringList& argsIn) {
   QStringList args = argsIn;
   const QString usage = QString::fromUtf8(kUsage);
+  if (vantelo::cli::helpRequested(args)) return vantelo::cli::printUsage(usage);
   if (args.isEmpty()) return vantelo::cli::usageError(usage);
   const QString command = args.takeFirst();
   if (command == QLatin1String("probe")) return runMediaProbe(args);

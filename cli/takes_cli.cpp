@@ -20,6 +20,7 @@ namespace {
 constexpr const char* kUsage = "usage: vantelo-cli takes list PACK_ID [--root DIR]";
 
 int run(QStringList args) {
+  if (cli::helpRequested(args)) return cli::printUsage(QString::fromLatin1(kUsage));
   const std::optional<QString> root = cli::takeRootOption(args);
   if (args.size() != 2 || args[0] != QStringLiteral("list")) return cli::usageError(QString::fromLatin1(kUsage));
   cli::openLibrary(root);

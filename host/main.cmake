@@ -5,6 +5,7 @@ add_executable(vantelo
   ${CMAKE_CURRENT_LIST_DIR}/app/main_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app/host_registration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app/exit_after_library_paint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/app/single_instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app/command_line_info.cpp
 )
 target_compile_definitions(vantelo PRIVATE
@@ -20,7 +21,7 @@ target_link_libraries(vantelo PRIVATE
   vantelo_host_keys
   vantelo_platform_dialogs
   vantelo_platform_player_setup
-  Qt6::Widgets QCoro6::Core)
+  Qt6::Widgets Qt6::Network QCoro6::Core)
 set_target_properties(vantelo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/host)
 # The player and FFmpeg work come from the media module beside the program.
 add_dependencies(vantelo vantelo_media_module)

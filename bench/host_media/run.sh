@@ -20,7 +20,8 @@ export TMPDIR="$work/tmp"
 wav_ours="$cli media extract-wav $video --max-sec 90"
 wav_tool="ffmpeg -nostdin -v error -y -t 90 -i $video -ac 1 -ar 22050 -f wav $work/out/ref.wav"
 cover_ours="$cli media thumbnail $video $work/out/cover.jpg"
-cover_tool="ffmpeg -nostdin -v error -y -ss 0.5 -i $video -frames:v 1 -vf scale=512:288 $work/out/ref.jpg"
+# Two decoding threads, as ours uses (the tool would start one per core otherwise).
+cover_tool="ffmpeg -nostdin -v error -y -threads 2 -ss 0.5 -i $video -frames:v 1 -vf scale=512:288 $work/out/ref.jpg"
 # The check of a picked video (open, decode one frame), on the video and on 4 GiB of zeros
 # (refused); the tool decodes the first video frame of the same file.
 zeros="$work/zeros_4g.mp4"

@@ -2,13 +2,17 @@
 // window closed (pending index writes and file work finish before the process exits).
 
 #include <QApplication>
+#include <QDebug>
 #include <QThreadPool>
+#include <QDir>
 #include <clocale>
 #include <optional>
 
 #include "app/command_line_info.h"
 #include "app/exit_after_library_paint.h"
 #include "app/main_window.h"
+#include "app/single_instance.h"
+#include "infrastructure/storage/storage_root.h"
 #include "player_application_setup.h"
 #include "ui/theme/vantelo_theme.h"
 #include "ui/widgets/va_accessibility.h"
@@ -32,9 +36,27 @@ int main(int argc, char** argv) {
   // The start-up benchmark's end point (only when its environment variable is set).
   vantelo::installExitAfterLibraryPaintIfAsked();
 
+  // One instance per user and library: a second start brings the first window forward and ends.
+  QString libraryRoot;
+  try {
+    libraryRoot = vantelo::defaultStorageRoot();
+  } catch (const std::exception& error) {
+    // The window reports the missing documents folder itself; the instances meet by HOME then.
+    qWarning() << "vantelo: no library folder:" << error.what();
+    libraryRoot = QDir::homePath();
+  }
+  vantelo::SingleInstance instance(libraryRoot);
+  if (instance.handOverToRunning()) return 0;
+
   int result = 0;
   {
     vantelo::MainWindow window;
+    QObject::connect(&instance, &vantelo::SingleInstance::activationRequested, &window, [&window]() {
+      if (window.isMinimized()) window.showNormal();
+      window.show();
+      window.raise();
+      window.activateWindow();
+    });
     window.show();
     window.raise();
     window.activateWindow();

@@ -87,6 +87,12 @@ std::map<QString, QString> treeState(const QString& dir) {
     const QString path = it.next();
     const QFileInfo info = it.fileInfo();
     const QString rel = QDir(dir).relativeFilePath(path);
+    // The library lock file beside a library (empty, never removed) is the processes' meeting
+    // point, not the library's content.
+    if (!rel.contains(u'/') && rel.startsWith(u'.') && rel.endsWith(QStringLiteral(".lock")) && info.isFile() &&
+        info.size() == 0) {
+      continue;
+    }
     if (info.isSymLink()) {
       out[rel] = QStringLiteral("link:") + info.symLinkTarget();
     } else if (info.isDir()) {

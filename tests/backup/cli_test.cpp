@@ -69,6 +69,38 @@ TEST_F(BackupCli, EstimateExportInspectRestoreRecover) {
   EXPECT_EQ(recovered.out, "false");
 }
 
+// Progress goes to a terminal only: through a pseudo-terminal the export, the check and the
+// restore each end their line at 100 %; with standard error a pipe (above) stderr stays empty.
+TEST_F(BackupCli, ProgressLinesAppearOnATerminalOnly) {
+  buildSampleLibrary();
+  const QString archive = out("tty.vantelobackup");
+  const CliRun plain = cli({"export", out("plain.vantelobackup"), "--root", root()});
+  ASSERT_EQ(plain.exitCode, 0);
+  EXPECT_TRUE(plain.err.isEmpty()) << plain.err.toStdString();
+
+  const QString target = _dir.filePath("tty/vantelo");
+  struct Step {
+    QStringList args;
+    const char* line;
+  };
+  const std::vector<Step> steps{{{"export", archive, "--root", root()}, "导出备份 100%"},
+                                {{"inspect", archive, "--root", target}, "核对备份 100%"},
+                                {{"restore", archive, "--root", target}, "恢复备份 100%"}};
+  for (const Step& step : steps) {
+    QString command = cliPath() + QStringLiteral(" backup");
+    for (const QString& arg : step.args) command += QStringLiteral(" '") + arg + u'\'';
+    QProcess terminal;
+    terminal.start(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    ASSERT_TRUE(terminal.waitForFinished(60000));
+    ASSERT_EQ(terminal.exitCode(), 0) << step.line;
+    const QString shown = QString::fromUtf8(terminal.readAllStandardOutput());
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(step.line))) << shown.toStdString();
+    // The line is rewritten in place and ended once.
+    EXPECT_EQ(shown.count(QString::fromUtf8(step.line)), 1) << shown.toStdString();
+  }
+  EXPECT_EQ(vantelo::test::readFile(target + "/pack_videos/pack_1.mp4"), vantelo::test::readFile(media("pack_videos/pack_1.mp4")));
+}
+
 TEST_F(BackupCli, BackupErrorsGoToStderrAsCodeAndMessageWithStatus2) {
   buildSampleLibrary();
   const CliRun inside = cli({"export", media("x.vantelobackup"), "--root", root()});

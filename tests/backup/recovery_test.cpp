@@ -8,6 +8,7 @@
 #include "features/library_backup/library_backup_service.h"
 #include "features/library_backup/restore_journal.h"
 #include "core/fs/file_lock.h"
+#include "core/fs/library_lock.h"
 #include "features/library_backup/restore_paths.h"
 #include "features/library_backup/restore_recovery.h"
 #include "support/test_support.h"
@@ -241,5 +242,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestoreWork,
                          [](const ::testing::TestParamInfo<RestoreWorkCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The start's settling (restore recovery, then the clean-up) runs under the library lock: while
+// another process holds it nothing is touched and the start ends busy; once it is free the
+// recovery inside the settling does not take the lock a second time (that second hold would
+// wait for the first and end busy too).
+TEST_F(BackupFixture, SettlingInterruptedWorkRunsUnderTheLibraryLock) {
+  const std::chrono::milliseconds usual = LibraryLock::defaultTimeout();
+  LibraryLock::setDefaultTimeout(std::chrono::milliseconds(0));
+  writeBytes(root() + "/packs_index.json", "[]");
+  const QString leftover = writeBytes(root() + "/pack_videos/.0b6f.partial", "left by a killed copy");
+  LibraryBackupService service(root());
+  {
+    std::optional<LibraryLock> held = LibraryLock::tryAcquire(root());
+    ASSERT_TRUE(held.has_value());
+    EXPECT_TRUE(failsWith([&] { vantelo::test::await(service.settleInterruptedWork()); },
+                          QString::fromLatin1(LibraryBusyError::kCode), LibraryBusyError().message()));
+    EXPECT_TRUE(QFileInfo::exists(leftover));
+  }
+  EXPECT_NO_THROW(vantelo::test::await(service.settleInterruptedWork()));
+  EXPECT_FALSE(QFileInfo::exists(leftover));
+  LibraryLock::setDefaultTimeout(usual);
+}
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "backup_expect.h"
 #include "backup_fixture.h"
+#include "core/fs/library_lock.h"
 #include "features/library_backup/archive_reader.h"
 #include "features/library_backup/library_backup_service.h"
 #include "support/test_support.h"
@@ -44,6 +45,9 @@ TEST_P(UnsafeArchiveRows, InspectAndRestoreRefuseAndNothingChangesAnywhere) {
   writeBytes(home() + "/other/sentinel.jpg", "keep");
   writeBytes(_dir.filePath("outside/sentinel.jpg"), "keep");
   const QString archive = writeBytes(out("crafted.vantelobackup"), archiveWith(GetParam().change));
+  // The library's lock file (beside the library, kept for good once made) is there already, as
+  // after any earlier change: the restore takes the lock before it looks at the archive.
+  LibraryLock::acquireBlocking(root()).release();
   const auto before = treeState(_dir.path());
   LibraryBackupService service(root());
   const QString message = QString::fromUtf8(GetParam().message);

@@ -1,6 +1,7 @@
 // The locks that tell a side file being written from one a killed writer left: every writer of
 // a side file holds it, and the clean-up removes only files nobody holds. flock(2) locks belong
 // to open file descriptions, so a second open in this process stands for another process.
+#include "core/errors.h"
 #include "core/fs/durable_file.h"
 #include "core/fs/file_copy.h"
 #include "core/fs/file_lock.h"
@@ -24,6 +25,22 @@ QByteArray someBytes(int size) {
 }
 
 }  // namespace
+
+// A partial copy made without the library lock is created under a new name (two writers never
+// share one) and held by its writer until it is in place; its lock outlives the writer's copy.
+TEST(FileLock, AnExclusivePartialFileRefusesASecondWriterAndStaysHeldThroughTheCopy) {
+  QTemporaryDir dir;
+  const QByteArray bytes = someBytes(5000);
+  const QString source = test::writeFile(dir.filePath("source.bin"), bytes);
+  const QString partial = dir.filePath(".pack_1.0b6f.partial");
+  fs::LockedFile writer = fs::openLockedForWriting(partial, O_EXCL);
+  EXPECT_THROW(fs::openLockedForWriting(partial, O_EXCL), FileSystemError);
+  fs::copyFile(source, partial, true);
+  EXPECT_EQ(test::readFile(partial), bytes);
+  EXPECT_FALSE(fs::removeIfIdle(partial)) << "the copy let its caller's lock go";
+  writer = fs::LockedFile();
+  EXPECT_TRUE(fs::removeIfIdle(partial));
+}
 
 TEST(FileLock, AHeldFileIsNotRemovedAndAnIdleOneIs) {
   QTemporaryDir dir;

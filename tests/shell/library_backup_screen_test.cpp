@@ -298,3 +298,58 @@ TEST(LibraryBackupScreen, WhileBusyTheBackButtonIsHiddenAndLeavingIsRefused) {
   EXPECT_TRUE(bar->backButton()->isVisibleTo(screen));
   EXPECT_TRUE(f.nav->maybePop());
 }
+
+struct ProgressTextCase {
+  qint64 done;
+  qint64 total;
+  qint64 elapsedMs;
+  const char* text;
+};
+
+class LibraryBackupProgressText : public ::testing::TestWithParam<ProgressTextCase> {};
+
+TEST_P(LibraryBackupProgressText, TellsBytesDoneAndTimeLeft) {
+  const ProgressTextCase c = GetParam();
+  EXPECT_EQ(LibraryBackupScreen::progressText(c.done, c.total, c.elapsedMs), QString::fromUtf8(c.text));
+}
+
+constexpr qint64 kMiB = 1048576;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LibraryBackupProgressText,
+    ::testing::Values(ProgressTextCase{0, 2048 * kMiB, 0, "已完成 0.0 / 2048.0 MB · 正在估算剩余时间"},
+                      // Less than a second of work shows no pace yet.
+                      ProgressTextCase{512 * kMiB, 2048 * kMiB, 999, "已完成 512.0 / 2048.0 MB · 正在估算剩余时间"},
+                      ProgressTextCase{512 * kMiB, 2048 * kMiB, 4000, "已完成 512.0 / 2048.0 MB · 约剩 12 秒"},
+                      ProgressTextCase{1 * kMiB, 100 * kMiB, 1000, "已完成 1.0 / 100.0 MB · 约剩 1 分 39 秒"},
+                      // A remainder under a second still says one second, until the work ends.
+                      ProgressTextCase{100 * kMiB - 1, 100 * kMiB, 60000, "已完成 100.0 / 100.0 MB · 约剩 1 秒"},
+                      ProgressTextCase{100 * kMiB, 100 * kMiB, 60000, "已完成 100.0 / 100.0 MB"},
+                      ProgressTextCase{0, 0, 0, "已完成 0.0 / 0.0 MB · 正在估算剩余时间"}));
+
+TEST(LibraryBackupScreen, TheBarAndItsLineShowTheExportDoneWhileTheSaveDialogIsOpen) {
+  BackupFixture f;
+  f.importPack("tango");
+  f.holdExport = true;
+  LibraryBackupScreen* screen = f.open();
+  auto* line = screen->findChild<QLabel*>(QStringLiteral("progressText"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_FALSE(line->isVisibleTo(screen));
+  EXPECT_EQ(screen->progressPerMille(), -1);
+  QTest::mouseClick(screen->exportButton(), Qt::LeftButton);
+  // The archive is written and waits for its save place: the export's progress is complete.
+  ASSERT_TRUE(waitUntil([&] { return f.exported.size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return screen->progressPerMille() == 1000; }));
+  auto* bar = screen->findChild<QProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->maximum(), 1000);
+  EXPECT_EQ(bar->value(), 1000);
+  EXPECT_TRUE(line->isVisibleTo(screen));
+  const qint64 bytes = QFileInfo(f.exported.front()).size();
+  EXPECT_GT(bytes, 0);
+  EXPECT_TRUE(line->text().startsWith(QStringLiteral("已完成 "))) << line->text().toStdString();
+  EXPECT_FALSE(line->text().contains(QStringLiteral("剩"))) << line->text().toStdString();
+  f.released = true;
+  ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }));
+  EXPECT_FALSE(line->isVisibleTo(screen));
+  EXPECT_EQ(screen->progressPerMille(), -1);
+}

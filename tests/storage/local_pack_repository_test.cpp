@@ -274,8 +274,10 @@ TEST_F(PackRepositoryTest, ClearCompareVideoDeletesAnImportedFileButNeverATakeVi
 // ---- attachCompareVideo ----
 
 QStringList g_validated;
+QByteArray g_validatedContent;
 QCoro::Task<void> accept(QString path) {
   g_validated.append(path);
+  g_validatedContent = readFile(path);
   co_return;
 }
 QCoro::Task<void> reject(QString) {
@@ -303,7 +305,10 @@ TEST_F(AttachCompareVideo, CopiesValidatesAndStoresTheComparison) {
   spy->clear();
   const DancePack updated = await(repo->attachCompareVideo(pack.id, source("teacher.MP4", "t"), accept));
   ASSERT_TRUE(updated.compareVideoPath);
-  EXPECT_EQ(g_validated, QStringList{*updated.compareVideoPath});
+  // The check ran once, on the finished copy inside the library (before it took its name).
+  ASSERT_EQ(g_validated.size(), 1);
+  EXPECT_TRUE(path::isWithin(root + "/pack_videos", g_validated[0]));
+  EXPECT_EQ(g_validatedContent, QByteArray("t"));
   EXPECT_TRUE(updated.compareVideoPath->startsWith(root + "/pack_videos/" + pack.id + "_compare_"));
   EXPECT_TRUE(updated.compareVideoPath->endsWith(".MP4"));
   EXPECT_EQ(readFile(*updated.compareVideoPath), QByteArray("t"));

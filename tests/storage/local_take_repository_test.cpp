@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -26,15 +27,22 @@ TEST_F(TakeRepositoryTest, SaveMakesNoteAndVideoDurableBeforeTheIndexRefersToThe
   const QString camera = recording("rec1.mp4");
   await(repo->save(take("take_1", "pack_1", camera)));
   const QStringList journal = ops->journal(root);
+  // The copy goes to a partial file of its own (unique across processes), named after the take.
+  ASSERT_GE(journal.size(), 3);
+  const QRegularExpression copyLine("^copySynced " + QRegularExpression::escape(camera) +
+                                    " -> (follow_recordings/\\.take_1\\.[0-9a-f-]{36}\\.partial)$");
+  const QRegularExpressionMatch copied = copyLine.match(journal[2]);
+  ASSERT_TRUE(copied.hasMatch()) << journal[2].toStdString();
+  const QString partial = copied.captured(1);
   const QStringList expected{
       "writeSynced recording_recovery/take_1.json.pending",
       "renameDurably recording_recovery/take_1.json.pending -> recording_recovery/take_1.json",
-      "copySynced " + camera + " -> follow_recordings/take_1.mp4.partial",
-      "renameDurably follow_recordings/take_1.mp4.partial -> follow_recordings/take_1.mp4",
+      "copySynced " + camera + " -> " + partial,
+      "renameDurably " + partial + " -> follow_recordings/take_1.mp4",
       "writeSynced takes_index.json.pending",
       "renameDurably takes_index.json.pending -> takes_index.json",
   };
-  EXPECT_EQ(journal, expected);
+  EXPECT_EQ(journal, expected) << journal.join("\n").toStdString();
 }
 
 struct BadRecordingCase {

@@ -59,7 +59,8 @@ TEST_P(UnreadableIndex, FailsTheLoadBlocksEveryWriteAndNeverTouchesTheFile) {
   }
   EXPECT_EQ(indexBytes(), bytes);
   EXPECT_TRUE(QFileInfo::exists(pack.videoPath));  // deletePack removed nothing
-  EXPECT_EQ(files("pack_videos").size(), 2);       // the main video and attachAngle's copy
+  // Only the main video: a refused write copies nothing, so it leaves no orphan behind.
+  EXPECT_EQ(files("pack_videos"), QStringList{QFileInfo(pack.videoPath).fileName()});
   EXPECT_EQ(spy->count(), 0);
 
   // A later successful read lifts the protection.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdio>
 
 #include "core/errors.h"
 #include "core/fs/file_lock.h"
@@ -80,6 +81,23 @@ void renameDurably(const QString& from, const QString& to) {
   const QString fromDir = QFileInfo(from).absolutePath();
   syncDirectory(toDir);
   if (fromDir != toDir) syncDirectory(fromDir);
+}
+
+bool renameNoReplaceDurably(const QString& from, const QString& to) {
+  const QByteArray a = native(from);
+  const QByteArray b = native(to);
+  if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) throwErrno(QStringLiteral("Cannot rename file"), from);
+    // A file system without the flag: a hard link is created exclusively too.
+    if (::link(a.constData(), b.constData()) != 0) {
+      if (errno == EEXIST) return false;
+      throwErrno(QStringLiteral("Cannot rename file"), from);
+    }
+    if (::unlink(a.constData()) != 0) throwErrno(QStringLiteral("Cannot remove file"), from);
+  }
+  syncDirectory(QFileInfo(to).absolutePath());
+  return true;
 }
 
 void replaceFileAtomically(const QString& target, const QByteArray& data, const QString& sidePath) {

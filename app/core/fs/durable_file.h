@@ -17,6 +17,10 @@ void syncFile(const QString& path);
 void syncDirectory(const QString& dir);
 // rename(2) followed by a flush of the target's folder (and the source's, when different).
 void renameDurably(const QString& from, const QString& to);
+// Gives `from` the name `to` only when nothing has that name yet (the check and the rename are
+// one step, so two processes never get one name), then flushes the folder. False when `to`
+// exists; `from` then stays where it was.
+bool renameNoReplaceDurably(const QString& from, const QString& to);
 // Writes `sidePath`, flushes it, renames it onto `target` and flushes the folder.
 void replaceFileAtomically(const QString& target, const QByteArray& data, const QString& sidePath);
 // Creates a folder with its parents (no error when it exists).

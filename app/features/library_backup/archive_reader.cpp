@@ -217,11 +217,12 @@ void createStagedFolders(const QString& stage, const QString& logicalPath) {
 }  // namespace
 
 void readPayload(const QString& file, const BackupArchive& archive, const std::optional<QString>& stage,
-                 const QSet<QString>& reusable) {
+                 const QSet<QString>& reusable, const std::function<void(qint64 bytes)>& advanced) {
   InputFile in(file);
   in.seek(archive.payloadOffset);
   ::posix_fadvise(in.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
   DigestPump pump;
+  if (advanced) pump.onRead(advanced);
   for (const InventoryEntry& entry : archive.files) {
     int out = -1;
     QString staged;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "features/library_backup/backup_archive.h"
@@ -24,7 +25,8 @@ BackupArchive parseManifest(const QByteArray& manifest);
 // With a staging folder, every file whose path is not in `reusable` is written to
 // stage/path (which must not exist yet: "目标路径与当前库文件冲突，未覆盖原库", conflict);
 // flushing them to disk is left to the caller. Blocks.
+// `advanced` is told the bytes of every chunk read (progress).
 void readPayload(const QString& file, const BackupArchive& archive, const std::optional<QString>& stage = std::nullopt,
-                 const QSet<QString>& reusable = {});
+                 const QSet<QString>& reusable = {}, const std::function<void(qint64 bytes)>& advanced = {});
 
 }  // namespace vantelo::backup

@@ -27,6 +27,8 @@ class ArchiveWriter {
   // other than the entry's, or a file changed while it was copied, fails with
   // "素材在备份期间发生变化，请停止录制后重试" (library_changed).
   QString appendFile(const QString& root, const InventoryEntry& entry);
+  // Told the bytes of media copied as the copies go (progress).
+  void onCopied(std::function<void(qint64 bytes)> advanced) { _pump.onRead(std::move(advanced)); }
   // Writes `manifest` over the one writeHeader() wrote; it must have the same length.
   void rewriteManifest(const QByteArray& manifest);
   // Flushes the archive to disk. The file stays open and locked until the writer goes, so that

@@ -175,6 +175,7 @@ PumpResult DigestPump::pump(int in, qint64 limit, int out, const QString& inPath
     const qint64 n = want > 0 ? fill(in, h.buffers[slot].data(), want, maxRead, inPath) : 0;
     if (n == 0) break;
     result.bytes += n;
+    if (_advanced) _advanced(n);
     {
       std::lock_guard lock(h.mutex);
       h.sizes[slot] = n;

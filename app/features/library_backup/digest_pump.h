@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 
 namespace vantelo::backup {
@@ -31,7 +32,11 @@ class DigestPump {
 
   static constexpr qint64 kDefaultRead = 1 << 20;
 
+  // Told the size of every chunk read, on the calling thread, as the pump goes (progress).
+  void onRead(std::function<void(qint64 bytes)> advanced) { _advanced = std::move(advanced); }
+
  private:
+  std::function<void(qint64)> _advanced;
   struct Helper;
   std::unique_ptr<Helper> _helper;
 };

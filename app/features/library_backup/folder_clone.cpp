@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/fs/durable_file.h"
 #include "core/fs/file_copy.h"
 #include "core/fs/paths.h"
 #include "features/library_backup/fs_probe.h"
@@ -23,7 +24,12 @@ void cloneFolderContents(const QString& source, const QString& target) {
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
     struct stat st{};
-    if (::lstat(fromNative.constData(), &st) != 0) throwErrno(QStringLiteral("Cannot read file status"), from);
+    if (::lstat(fromNative.constData(), &st) != 0) {
+      // Other processes write the library while it is cloned (their side files come and go);
+      // what changed is caught by the index check under the lock before the commit.
+      if (errno == ENOENT) continue;
+      throwErrno(QStringLiteral("Cannot read file status"), from);
+    }
     if (S_ISLNK(st.st_mode)) {
       std::vector<char> link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
       const ssize_t n = ::readlink(fromNative.constData(), link.data(), link.size());
@@ -35,7 +41,12 @@ void cloneFolderContents(const QString& source, const QString& target) {
       if (::mkdir(toNative.constData(), st.st_mode & 07777) != 0) throwErrno(QStringLiteral("Creation failed"), to);
       cloneFolderContents(from, to);
     } else if (S_ISREG(st.st_mode)) {
-      fs::copyFile(from, to, false);
+      try {
+        fs::copyFile(from, to, false);
+      } catch (const FileSystemError& error) {
+        if (error.osError() != ENOENT || QFile::exists(from)) throw;
+        fs::removeFile(to);  // gone before it could be opened, as above
+      }
     }
   }
 }

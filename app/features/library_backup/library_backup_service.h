@@ -10,6 +10,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include "core/async/progress.h"
 #include "features/library_backup/backup_preview.h"
 #include "features/library_backup/backup_results.h"
 
@@ -25,13 +26,14 @@ class LibraryBackupService {
 
   // Writes the archive of the library to `target` (created under a temporary name and moved
   // into place only when complete).
-  QCoro::Task<BackupExportResult> exportTo(QString target);
+  // `progress` (called on the worker; see core/async/progress.h) counts the media bytes copied.
+  QCoro::Task<BackupExportResult> exportTo(QString target, ProgressSink progress = {});
   // The size the archive of the current library would have (reads no media content).
   QCoro::Task<qint64> estimateExportBytes();
   // Checks the whole archive and tells what a restore would change.
-  QCoro::Task<BackupPreview> inspect(QString archive);
+  QCoro::Task<BackupPreview> inspect(QString archive, ProgressSink progress = {});
   // Merges the archive into the library; the previous folder stays next to the library.
-  QCoro::Task<RestoreResult> restore(QString archive);
+  QCoro::Task<RestoreResult> restore(QString archive, ProgressSink progress = {});
   // Settles a restore a crash interrupted; true when a journal was found and processed. The
   // application's load awaits this before reading the index.
   QCoro::Task<bool> recoverInterruptedRestore();

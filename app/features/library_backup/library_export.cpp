@@ -41,7 +41,7 @@ std::optional<FileStamp> regularFileStamp(const QString& path) {
 
 }  // namespace
 
-QString exportLibrary(const QString& root, const QString& target) {
+QString exportLibrary(const QString& root, const QString& target, const ProgressSink& progress) {
   checkRoot(root);
   const QString resolved = resolveExportTarget(target);
   const QString rootReal = realPath(root);
@@ -71,6 +71,16 @@ QString exportLibrary(const QString& root, const QString& target) {
   try {
     writer.emplace(partial);
     writer->writeHeader(snapshot.manifest);
+    qint64 total = 0;
+    for (const InventoryEntry& file : snapshot.files) total += file.size;
+    qint64 done = 0;
+    if (progress) {
+      progress(0, total);
+      writer->onCopied([&](qint64 bytes) {
+        done += bytes;
+        progress(progressBeforeTheEnd(done, total), total);
+      });
+    }
     reachBackupStep("export_snapshot_taken");
     for (InventoryEntry& file : snapshot.files) file.sha256 = writer->appendFile(root, file);
     writer->rewriteManifest(encodeManifest(snapshot.files, snapshot.packs, snapshot.takes));
@@ -91,6 +101,7 @@ QString exportLibrary(const QString& root, const QString& target) {
       fail("target_changed", QStringLiteral("目标文件已出现，请重新选择位置"));
     }
     fs::renameDurably(partial, resolved);
+    if (progress) progress(total, total);
     writer.reset();
   } catch (...) {
     // Removed while still locked, so no clean-up elsewhere takes it in between.

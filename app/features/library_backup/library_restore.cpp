@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "core/errors.h"
+#include "core/fs/library_lock.h"
 #include "core/fs/durable_file.h"
 #include "core/fs/library_bounds.h"
 #include "core/fs/file_lock.h"
@@ -45,8 +46,9 @@ void makeFolder(const QString& dir) {
 
 // The part of a restore before the commit: after the checks, everything happens in the staging
 // folder, so the library is untouched until the commit.
-void stageRestore(const QString& root, const QString& file, const BackupArchive& archive, const MergePlan& plan,
-                  const QString& stage, bool hadRoot, const IndexSignatures& before, fs::LockedFile& stageLock) {
+void stageRestore(const QString& root, const QString& file, const MergePlan& plan, const BackupArchive& archive,
+                  const QString& stage, bool hadRoot, fs::LockedFile& stageLock,
+                  const std::function<void(qint64)>& advanced) {
   fs::createDirectories(path::dirname(root));
   makeFolder(stage);
   // Held for the whole restore: the clean-up of interrupted work removes a staging folder only
@@ -54,13 +56,18 @@ void stageRestore(const QString& root, const QString& file, const BackupArchive&
   stageLock = fs::lockIfIdle(stage, true);
   if (!stageLock.held()) throw FileSystemError(QStringLiteral("Cannot lock folder"), stage);
   if (hadRoot) cloneFolderContents(root, stage);
-  readPayload(file, archive, stage, plan.reusable);
+  readPayload(file, archive, stage, plan.reusable, advanced);
   writeStagedIndex(stage, kPacksIndex, plan.mergedPacks);
   writeStagedIndex(stage, kTakesIndex, plan.mergedTakes);
   // Everything staged reaches the disk before the journal can say "prepared".
   syncFileSystem(stage);
   reachBackupStep("staged");
+}
 
+// The last checks before the commit; they run under the library lock, which the commit keeps,
+// so no other process can write the library between them and the two renames.
+void checkUnchanged(const QString& root, const QString& stage, const BackupArchive& archive, const MergePlan& plan,
+                    const IndexSignatures& before) {
   checkNoRecoveryPending(root);
   if (indexSignatures(root) != before) {
     fail("library_changed", QStringLiteral("练习库在恢复期间发生变化，原库未修改"));
@@ -81,17 +88,45 @@ void stageRestore(const QString& root, const QString& file, const BackupArchive&
   if (indexSignatures(root) != before) fail("library_changed", QStringLiteral("当前记录在提交前改变，已停止恢复"));
 }
 
-}  // namespace
-
-BackupPreview inspectArchive(const QString& root, const QString& file) {
-  const BackupArchive archive = readArchive(file);
-  readPayload(file, archive);
-  return planMerge(root, archive).preview;
+// A per-chunk counter that reports to `progress` without ever reaching the total.
+std::function<void(qint64)> payloadCounter(const BackupArchive& archive, const ProgressSink& progress, qint64* total) {
+  *total = 0;
+  for (const InventoryEntry& entry : archive.files) *total += entry.size;
+  if (!progress) return {};
+  progress(0, *total);
+  auto done = std::make_shared<qint64>(0);
+  const qint64 all = *total;
+  return [done, all, progress](qint64 bytes) {
+    *done += bytes;
+    progress(progressBeforeTheEnd(*done, all), all);
+  };
 }
 
-void restoreArchive(const QString& root, const QString& file) {
+}  // namespace
+
+LibraryLock lockLibrary(const QString& root) {
+  try {
+    return LibraryLock::acquireBlocking(root);
+  } catch (const LibraryBusyError& busy) {
+    fail(LibraryBusyError::kCode, busy.message());
+  }
+}
+
+BackupPreview inspectArchive(const QString& root, const QString& file, const ProgressSink& progress) {
+  const BackupArchive archive = readArchive(file);
+  qint64 total = 0;
+  readPayload(file, archive, std::nullopt, {}, payloadCounter(archive, progress, &total));
+  BackupPreview preview = planMerge(root, archive).preview;
+  if (progress) progress(total, total);
+  return preview;
+}
+
+void restoreArchive(const QString& root, const QString& file, const ProgressSink& progress) {
   const RestorePaths paths(root);
-  recoverRestore(paths);
+  {
+    LibraryLock lock = lockLibrary(root);
+    recoverRestore(paths);
+  }
   // The signatures are taken before the plan reads the indexes: an index written while the plan
   // hashes the library's files would otherwise be missing from the merged index unnoticed.
   const IndexSignatures before = indexSignatures(root);
@@ -106,9 +141,14 @@ void restoreArchive(const QString& root, const QString& file) {
   const bool hadRoot = entryExists(root);
   bool stageCreated = false;
   fs::LockedFile stageLock;
+  LibraryLock lock;  // held from the last checks through the commit and any roll-back
   try {
     stageCreated = !entryExists(stage);
-    stageRestore(root, file, archive, plan, stage, hadRoot, before, stageLock);
+    qint64 total = 0;
+    const std::function<void(qint64)> advanced = payloadCounter(archive, progress, &total);
+    stageRestore(root, file, plan, archive, stage, hadRoot, stageLock, advanced);
+    lock = lockLibrary(root);
+    checkUnchanged(root, stage, archive, plan, before);
 
     // The commit: two folder renames, each recorded in the journal first.
     RestoreJournal journal{paths.rootName(), token, hadRoot, RestorePhase::Prepared};
@@ -128,6 +168,7 @@ void restoreArchive(const QString& root, const QString& file) {
     reachBackupStep("committed");
     removeFileDurably(paths.journal());
     reachBackupStep("journal_deleted");
+    if (progress) progress(total, total);
   } catch (...) {
     // Without a journal the library has not been touched: only the staging work goes. With
     // one, the recovery rolls the library back (or accepts a commit that completed).
@@ -146,6 +187,9 @@ void restoreArchive(const QString& root, const QString& file) {
   }
 }
 
-bool recoverInterruptedRestoreAt(const QString& root) { return recoverRestore(RestorePaths(root)); }
+bool recoverInterruptedRestoreAt(const QString& root) {
+  LibraryLock lock = lockLibrary(root);
+  return recoverRestore(RestorePaths(root));
+}
 
 }  // namespace vantelo::backup

@@ -1,3 +1,4 @@
+#include "core/time/clock.h"
 #include "features/library_backup/presentation/library_backup_screen.h"
 
 #include <QDateTime>
@@ -77,6 +78,9 @@ LibraryBackupScreen::LibraryBackupScreen(AppScope scope, QWidget* parent) : QWid
   _statusLabel->setObjectName(QStringLiteral("statusText"));
   _statusLabel->setWordWrap(true);
   column->addWidget(_statusLabel);
+  _progressLabel = new QLabel(columnBox);
+  _progressLabel->setObjectName(QStringLiteral("progressText"));
+  column->addWidget(_progressLabel);
   _errorLabel = new QLabel(columnBox);
   _errorLabel->setObjectName(QStringLiteral("errorText"));
   setTextRole(_errorLabel, "error");
@@ -125,6 +129,48 @@ qint64 LibraryBackupScreen::requiredWithMargin(qint64 bytes) {
 
 QString LibraryBackupScreen::formatMegabytes(qint64 bytes) {
   return QString::number(double(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
+}
+
+QString LibraryBackupScreen::progressText(qint64 done, qint64 total, qint64 elapsedMs) {
+  QString text = QStringLiteral("已完成 ") + formatMegabytes(done).chopped(3) + QStringLiteral(" / ") + formatMegabytes(total);
+  if (total > 0 && done >= total) return text;
+  if (done <= 0 || elapsedMs < 1000) return text + QStringLiteral(" · 正在估算剩余时间");
+  const qint64 leftSec = ((total - done) * elapsedMs / done + 999) / 1000;
+  if (leftSec < 60) return text + QStringLiteral(" · 约剩 %1 秒").arg(std::max<qint64>(leftSec, 1));
+  return text + QStringLiteral(" · 约剩 %1 分 %2 秒").arg(leftSec / 60).arg(leftSec % 60);
+}
+
+ProgressSink LibraryBackupScreen::_progressSink() {
+  _progressDone = 0;
+  _progressTotal = -1;
+  _progressStartedUs = steadyMicros();
+  // The relay holds the page only weakly: reports after the page closed are dropped.
+  std::shared_ptr<ProgressRelay> relay =
+      ProgressRelay::create(this, [this](qint64 done, qint64 total) { _showProgress(done, total); });
+  return relay->sink();
+}
+
+void LibraryBackupScreen::_showProgress(qint64 done, qint64 total) {
+  if (!_busy) return;  // a late report of work that has ended
+  _progressDone = done;
+  _progressTotal = total;
+  rebuild();
+}
+
+void LibraryBackupScreen::_clearProgress() {
+  _progressDone = 0;
+  _progressTotal = -1;
+}
+
+QString LibraryBackupScreen::progressLine() const {
+  if (!_busy || _progressTotal < 0) return {};
+  return progressText(_progressDone, _progressTotal, (steadyMicros() - _progressStartedUs) / 1000);
+}
+
+int LibraryBackupScreen::progressPerMille() const {
+  if (!_busy || _progressTotal < 0) return -1;
+  if (_progressTotal == 0) return 1000;
+  return static_cast<int>(_progressDone * 1000 / _progressTotal);
 }
 
 QString LibraryBackupScreen::archiveFileName(const QDateTime& t) {
@@ -207,7 +253,7 @@ QCoro::Task<void> LibraryBackupScreen::_export() {
       _exportFolder = folder.path();
       const QString target = folder.path() + QLatin1Char('/') + archiveFileName(QDateTime::currentDateTime());
       const QString folderPath = folder.path();
-      const BackupExportResult result = co_await service->exportTo(target);
+      const BackupExportResult result = co_await service->exportTo(target, _progressSink());
       if (!self) {
         // The page closed during the export: nobody will save this archive.
         co_await removeFolder(folderPath);
@@ -259,7 +305,7 @@ QCoro::Task<void> LibraryBackupScreen::_chooseAndPreview() {
     }
     _status = QStringLiteral("正在核对备份完整性…");
     rebuild();
-    BackupPreview preview = co_await service->inspect(picked->path);
+    BackupPreview preview = co_await service->inspect(picked->path, _progressSink());
     if (!self) co_return;  // the page closed while the archive was checked
     _chosenArchive = picked->path;
     _preview = std::move(preview);
@@ -300,7 +346,7 @@ QCoro::Task<void> LibraryBackupScreen::_restore() {
   try {
     co_await _checkSpace(preview.requiredBytes);
     if (!self) co_return;  // the page closed during the space query
-    co_await service->restore(archive);
+    co_await service->restore(archive, _progressSink());
     // The restore finished on disk; the library screen follows the reload through its change
     // notifications, even when this page is gone by now.
     co_await packs->load();
@@ -349,6 +395,17 @@ void LibraryBackupScreen::rebuild() {
   _exportButton->setEnabled(usable);
   _chooseButton->setEnabled(usable);
   _progress->setVisible(_busy);
+  const int perMille = progressPerMille();
+  if (perMille < 0) {
+    _progress->setRange(0, 0);
+  } else {
+    _progress->setRange(0, 1000);
+    _progress->setValue(perMille);
+  }
+  const QString line = progressLine();
+  _progressLabel->setText(line);
+  _progressLabel->setVisible(!line.isEmpty());
+  if (!_busy) _clearProgress();
   _statusLabel->setText(_status);
   _statusLabel->setVisible(!_status.isEmpty());
   _errorLabel->setText(_error);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "core/async/progress.h"
 #include "app/app_scope.h"
 #include "features/library_backup/backup_preview.h"
 #include "ui/widgets/navigator.h"
@@ -37,11 +38,18 @@ class LibraryBackupScreen : public QWidget, public PopGuard {
   static qint64 requiredWithMargin(qint64 bytes);
   // "1.5 MB": bytes / 1 048 576 with one decimal.
   static QString formatMegabytes(qint64 bytes);
+  // The line under the progress bar: "已完成 512.0 / 2048.0 MB · 约剩 12 秒" (bytes done of the total
+  // and the time left at the pace so far, once a second of work shows a pace).
+  static QString progressText(qint64 done, qint64 total, qint64 elapsedMs);
   // "Vantelo-YYYYMMDD-HHMMSS.vantelobackup" for a local date-time.
   static QString archiveFileName(const QDateTime& localTime);
 
   bool busy() const { return _busy; }
   QString status() const { return _status; }
+  // The progress line while an export, a check or a restore runs (empty otherwise).
+  QString progressLine() const;
+  // The bar's share in thousandths, or -1 while the work has no measure yet.
+  int progressPerMille() const;
   QString error() const { return _error; }
   const std::optional<BackupPreview>& preview() const { return _preview; }
   std::optional<QString> generatedArchive() const { return _generatedArchive; }
@@ -66,6 +74,10 @@ class LibraryBackupScreen : public QWidget, public PopGuard {
   void _showError(std::exception_ptr error);
   std::shared_ptr<LocalFileBridge> _files();
   void rebuild();
+  // A sink for the service: the newest figures reach _showProgress on this page's thread.
+  ProgressSink _progressSink();
+  void _showProgress(qint64 done, qint64 total);
+  void _clearProgress();
 
   AppScope _scope;
   // Shared with running flows: an export or restore outlives a page that the window closing destroys.
@@ -73,6 +85,9 @@ class LibraryBackupScreen : public QWidget, public PopGuard {
   std::shared_ptr<LocalFileBridge> _bridge;
   bool _busy = false;
   QString _status;
+  qint64 _progressDone = 0;
+  qint64 _progressTotal = -1;  // -1: no measure (the bar runs without a share)
+  qint64 _progressStartedUs = 0;
   QString _error;
   std::optional<QString> _chosenArchive;
   std::optional<BackupPreview> _preview;
@@ -84,6 +99,7 @@ class LibraryBackupScreen : public QWidget, public PopGuard {
   QPushButton* _chooseButton;
   QProgressBar* _progress;
   QLabel* _statusLabel;
+  QLabel* _progressLabel;
   QLabel* _errorLabel;
   QWidget* _previewBox;
   QVBoxLayout* _previewLines;

@@ -3,11 +3,14 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QUuid>
 #include <algorithm>
+#include <fcntl.h>
 
 #include "core/async/worker.h"
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
+#include "core/fs/file_lock.h"
 #include "core/fs/library_bounds.h"
 #include "core/fs/paths.h"
 #include "features/recording/data/practice_take_dto.h"
@@ -67,18 +70,20 @@ struct Recovery {
 
 // Blocking: reads the index and applies every recovery note whose video is (or can be made)
 // complete. Notes whose video cannot be restored stay for a later attempt.
-Recovery recoverNow(AtomicFileOps& ops, const QString& root) {
+// `ownNote`, when set, is the note of the save that runs this recovery: it is that save's to finish.
+Recovery recoverNow(AtomicFileOps& ops, const QString& root, const QString& ownNote = {}) {
   Recovery result{readIndexNow(root), {}};
   const QString notes = recoveryDir(root);
   if (!QFileInfo(notes).isDir()) return result;
   const QDir folder(notes);
-  // Side files of notes whose writer was interrupted: no save runs now (operations are serial),
-  // so nothing else can still be writing them.
+  // Side files of notes whose writer was interrupted: notes are written under the library lock,
+  // which the caller holds, so nothing else can still be writing them.
   for (const QString& stale : folder.entryList({QStringLiteral("*.json.pending")}, QDir::Files | QDir::Hidden)) {
     fs::removeFile(folder.filePath(stale));
   }
   for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
     if (!entry.fileName().endsWith(QStringLiteral(".json"))) continue;
+    if (!ownNote.isEmpty() && path::equals(entry.filePath(), ownNote)) continue;
     const TakeRecoveryNote note = TakeRecoveryNote::decode(fs::readFile(entry.filePath()));
     const QString expected = recordingPath(root, note.take.id());
     requireInsideRoot(root, expected);
@@ -154,8 +159,12 @@ QCoro::Task<void> LocalTakeRepository::_write(QString root, QList<PracticeTake> 
   co_await _store.writeSnapshot(indexPath(root), std::move(encode));
 }
 
-QCoro::Task<QList<PracticeTake>> LocalTakeRepository::_recover(QString root) {
-  auto scan = [ops = _options.fileOps, root]() { return recoverNow(*ops, root); };
+QCoro::Task<LibraryLock> LocalTakeRepository::_lock(QString root) {
+  co_return co_await LibraryLock::acquire(root, _options.lockTimeout.value_or(LibraryLock::defaultTimeout()));
+}
+
+QCoro::Task<QList<PracticeTake>> LocalTakeRepository::_recover(QString root, QString ownNote) {
+  auto scan = [ops = _options.fileOps, root, ownNote]() { return recoverNow(*ops, root, ownNote); };
   const Recovery recovery = co_await runOnWorker(std::move(scan));
   if (!recovery.processedNotes.isEmpty()) {
     co_await _write(root, recovery.takes);
@@ -167,42 +176,90 @@ QCoro::Task<QList<PracticeTake>> LocalTakeRepository::_recover(QString root) {
 QCoro::Task<PracticeTake> LocalTakeRepository::save(PracticeTake take) {
   SerialQueue::Turn turn = co_await _queue.turn();
   const QString root = co_await _root();
-  QList<PracticeTake> takes = co_await _recover(root);
-  for (const PracticeTake& stored : takes) {
-    if (stored.id() == take.id()) co_return stored;  // saving twice is harmless
-  }
   const QString source = take.videoPath();
   const QString target = recordingPath(root, take.id());
   const PracticeTake stored = take.copyWith({.videoPath = target});
   const QString note = notePath(root, take.id());
   const QByteArray noteText = TakeRecoveryNote::encode(stored, source);
-  auto prepare = [ops = _options.fileOps, root, source, target, note, noteText]() {
-    requireInsideRoot(root, target);
-    requireInsideRoot(root, note);
-    if (!hasContent(source)) throw FileSystemError(QStringLiteral("录像文件不存在或为空"));
-    ops->createDirectories(recordingsDir(root));
-    ops->createDirectories(recoveryDir(root));
-    ops->writeDurably(note, noteText, noteSidePath(note));
-  };
-  co_await runOnWorker(std::move(prepare));
-  if (!path::equals(source, target)) {
-    // Flushed and renamed durably before the index refers to it: a crash or power loss right
-    // after the index write (and the note's removal) must not leave an empty or torn video.
-    auto copy = [ops = _options.fileOps, source, target]() {
-      ops->copyDurably(source, target, target + QStringLiteral(".partial"));
+  {
+    LibraryLock lock = co_await _lock(root);
+    const QList<PracticeTake> takes = co_await _recover(root);
+    for (const PracticeTake& existing : takes) {
+      if (existing.id() == take.id()) co_return existing;  // saving twice is harmless
+    }
+    // The note first, under the lock (a recovery of another process deletes unfinished note
+    // side files): from here a crash leaves what the next start needs to finish the save.
+    auto prepare = [ops = _options.fileOps, root, source, target, note, noteText]() {
+      requireInsideRoot(root, target);
+      requireInsideRoot(root, note);
+      if (!hasContent(source)) throw FileSystemError(QStringLiteral("录像文件不存在或为空"));
+      ops->createDirectories(recordingsDir(root));
+      ops->createDirectories(recoveryDir(root));
+      ops->writeDurably(note, noteText, noteSidePath(note));
     };
-    co_await runOnWorker(std::move(copy));
+    co_await runOnWorker(std::move(prepare));
   }
-  takes.append(stored);
-  co_await _write(root, takes);
-  const QStringList done{note};
-  co_await removeFiles(done);
-  co_return stored;
+  // The long copy runs without the lock, into a name no other process uses. Flushed before it
+  // takes its name: a crash or power loss right after the index write (and the note's removal)
+  // must not leave an empty or torn video.
+  const bool copies = !path::equals(source, target);
+  const QString partial = path::join(recordingsDir(root), u'.' + take.id() + u'.' +
+                                                             QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                                                             QStringLiteral(".partial"));
+  // Locked from its creation until it is in place and indexed (or removed): the clean-up of
+  // interrupted work, which runs in other processes too, leaves a held partial file alone.
+  std::shared_ptr<fs::LockedFile> writing;
+  if (copies) {
+    auto copy = [ops = _options.fileOps, root, source, partial]() {
+      requireInsideRoot(root, partial);
+      auto held = std::make_shared<fs::LockedFile>(fs::openLockedForWriting(partial, O_EXCL));
+      try {
+        ops->copySynced(source, partial);
+      } catch (...) {
+        ops->remove(partial);
+        throw;
+      }
+      return held;
+    };
+    writing = co_await runOnWorker(std::move(copy));
+  }
+  std::exception_ptr failure;
+  std::optional<PracticeTake> result;
+  try {
+    LibraryLock lock = co_await _lock(root);
+    QList<PracticeTake> takes = co_await _recover(root, note);
+    for (const PracticeTake& existing : takes) {
+      if (existing.id() == take.id()) result = existing;  // another process's recovery finished it
+    }
+    if (!result) {
+      if (copies) {
+        auto place = [ops = _options.fileOps, partial, target]() { ops->renameDurably(partial, target); };
+        co_await runOnWorker(std::move(place));
+      }
+      takes.append(stored);
+      co_await _write(root, takes);
+      const QStringList done{note};
+      co_await removeFiles(done);
+      result = stored;
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (copies) {
+    auto drop = [partial]() {
+      if (fs::isFile(partial)) fs::removeFile(partial);
+    };
+    co_await runOnWorker(std::move(drop));
+  }
+  writing.reset();
+  if (failure) std::rethrow_exception(failure);
+  co_return *result;
 }
 
 QCoro::Task<PracticeTake> LocalTakeRepository::update(PracticeTake take) {
   SerialQueue::Turn turn = co_await _queue.turn();
   const QString root = co_await _root();
+  LibraryLock lock = co_await _lock(root);
   QList<PracticeTake> takes = co_await _recover(root);
   auto found = std::find_if(takes.begin(), takes.end(), [&](const PracticeTake& t) { return t.id() == take.id(); });
   if (found == takes.end()) throw StateError(QStringLiteral("找不到录像：") + take.id());
@@ -214,6 +271,7 @@ QCoro::Task<PracticeTake> LocalTakeRepository::update(PracticeTake take) {
 QCoro::Task<void> LocalTakeRepository::deleteTake(QString id) {
   SerialQueue::Turn turn = co_await _queue.turn();
   const QString root = co_await _root();
+  LibraryLock lock = co_await _lock(root);
   QList<PracticeTake> takes = co_await _recover(root);
   auto found = std::find_if(takes.begin(), takes.end(), [&](const PracticeTake& t) { return t.id() == id; });
   if (found == takes.end()) co_return;
@@ -234,6 +292,7 @@ QCoro::Task<void> LocalTakeRepository::deleteTake(QString id) {
 QCoro::Task<void> LocalTakeRepository::deleteForPack(QString packId, bool deleteFiles) {
   SerialQueue::Turn turn = co_await _queue.turn();
   const QString root = co_await _root();
+  LibraryLock lock = co_await _lock(root);
   const QList<PracticeTake> takes = co_await _recover(root);
   QList<PracticeTake> kept;
   QStringList videos;
@@ -261,6 +320,7 @@ QCoro::Task<void> LocalTakeRepository::deleteForPack(QString packId, bool delete
 QCoro::Task<QList<PracticeTake>> LocalTakeRepository::listForPack(QString packId) {
   SerialQueue::Turn turn = co_await _queue.turn();
   const QString root = co_await _root();
+  LibraryLock lock = co_await _lock(root);
   const QList<PracticeTake> takes = co_await _recover(root);
   QList<PracticeTake> mine;
   for (const PracticeTake& take : takes) {
@@ -274,6 +334,7 @@ QCoro::Task<QList<PracticeTake>> LocalTakeRepository::listForPack(QString packId
 QCoro::Task<qint64> LocalTakeRepository::ownedStorageBytesForPack(QString packId) {
   SerialQueue::Turn turn = co_await _queue.turn();
   const QString root = co_await _root();
+  LibraryLock lock = co_await _lock(root);
   const QList<PracticeTake> takes = co_await _recover(root);
   QStringList videos;
   for (const PracticeTake& take : takes) {

@@ -1,14 +1,16 @@
 #include "features/media_library/data/repositories/local_pack_repository.h"
 
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
 #include <algorithm>
 #include <exception>
+#include <fcntl.h>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
-
-#include <QDebug>
-#include <QFileInfo>
-#include <memory>
 
 #include <qcoro/qcorofuture.h>
 
@@ -16,7 +18,9 @@
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
 #include "core/fs/file_copy.h"
+#include "core/fs/file_lock.h"
 #include "core/fs/library_bounds.h"
+#include "core/fs/library_lock.h"
 #include "core/fs/paths.h"
 #include "core/logging.h"
 #include "core/time/clock.h"
@@ -42,19 +46,97 @@ QString videoExtension(const QString& source) {
   return ext.isEmpty() ? QStringLiteral(".mp4") : ext;
 }
 
-// Copies a source video into the library: complete and flushed before it takes its name, so the
-// index never refers to a video a crash or power loss could leave truncated. A target that would
-// lie outside the root is refused before anything is created. The answer holds the new file's
-// lock: kept until the index names the file, it tells the clean-up of another process that this
-// unindexed video is still being imported, not left by a killed import.
-QCoro::Task<std::shared_ptr<fs::LockedFile>> copyVideo(QString source, QString target, QString root) {
-  auto copy = [source, target, root]() {
-    requireInsideRoot(root, target);
+// A name for a copy in progress inside `dir`, unique across processes.
+QString partialPath(const QString& dir) {
+  return path::join(dir, u'.' + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".partial"));
+}
+
+// Copies a source video into the library's `partial` file, complete and flushed, without the
+// library lock: the copy takes its final name later, under the lock, with the index write. A
+// partial file that would lie outside the root is refused before anything is created. The
+// answer holds the partial file's lock from its creation on; the caller keeps it until the file
+// is in place and the index names it (or until it is removed), so that the clean-up of
+// interrupted work, in this process or another, never takes a live copy for a left-over one.
+QCoro::Task<std::shared_ptr<fs::LockedFile>> copyToPartial(QString source, QString partial, QString root) {
+  auto copy = [source, partial, root]() {
+    requireInsideRoot(root, partial);
     if (!fs::isFile(source)) throw StateError(sourceMissing(source));
-    fs::createDirectories(path::dirname(target));
-    return std::make_shared<fs::LockedFile>(fs::copyFileAtomically(source, target));
+    fs::createDirectories(path::dirname(partial));
+    auto held = std::make_shared<fs::LockedFile>(fs::openLockedForWriting(partial, O_EXCL));
+    fs::copyFile(source, partial, true);
+    return held;
   };
   co_return co_await runOnWorker(std::move(copy));
+}
+
+// Gives a finished partial copy its final name in `dir`: `stem(n)` + `extension` for the first
+// n (0, 1, …) whose name is free, never outside `root`. Runs under the library lock.
+QString placeMedia(const QString& root, const QString& partial, const QString& dir,
+                   const std::function<QString(qint64)>& stem, const QString& extension) {
+  for (qint64 n = 0;; ++n) {
+    const QString target = path::join(dir, stem(n) + extension);
+    requireInsideRoot(root, target);
+    if (fs::renameNoReplaceDurably(partial, target)) return target;
+  }
+}
+
+// Media renamed into place under the lock, and the cover made of it there.
+struct PlacedMedia {
+  QString partial;
+  std::shared_ptr<fs::LockedFile> writing;  // the partial file's lock (see copyToPartial)
+  QString id;
+  QString target;
+  std::optional<QString> cover;
+};
+
+QCoro::Task<void> makeCover(VideoThumbnailService* thumbnails, QString root, std::shared_ptr<PlacedMedia> placed) {
+  if (!thumbnails || placed->target.isEmpty()) co_return;
+  placed->cover = co_await thumbnails->generate(placed->id, root, placed->target);
+}
+
+std::optional<qsizetype> indexOfPack(const QList<DancePack>& list, const QString& id) {
+  for (qsizetype i = 0; i < list.size(); ++i) {
+    if (list[i].id == id) return i;
+  }
+  return std::nullopt;
+}
+
+// The pack `id` as `list` holds it, or StateError "找不到舞段：" + id.
+DancePack& requirePack(QList<DancePack>& list, const QString& id) {
+  const std::optional<qsizetype> at = indexOfPack(list, id);
+  if (!at) throw StateError(packMissing(id));
+  return list[*at];
+}
+
+// Replaces the pack with the same id in place, or inserts it at the front.
+void putPack(QList<DancePack>& list, const DancePack& pack) {
+  if (const std::optional<qsizetype> at = indexOfPack(list, pack.id)) {
+    list[*at] = pack;
+  } else {
+    list.prepend(pack);
+  }
+}
+
+bool listUses(const QList<DancePack>& list, const QString& file) {
+  return std::any_of(list.begin(), list.end(), [&](const DancePack& pack) { return pack.refersTo(file); });
+}
+
+// Removes the files that exist and no pack of `list` uses; only files inside the library's
+// media folders go (an index written elsewhere may name any file). Failures are logged.
+void removeUnused(const QString& root, const QList<DancePack>& list, const QStringList& files) {
+  for (const QString& file : files) {
+    if (file.isEmpty() || listUses(list, file)) continue;
+    if (!liesInMediaFolder(root, file)) {
+      qWarning().noquote() << QStringLiteral("LocalPackRepository: left alone, not a library media file: ") + file;
+      continue;
+    }
+    try {
+      if (fs::isFile(file)) fs::removeFile(file);
+    } catch (const std::exception& error) {
+      qWarning().noquote() << QStringLiteral("LocalPackRepository: cannot remove ") + file + QStringLiteral(": ") +
+                                  errorText(error);
+    }
+  }
 }
 
 QCoro::Task<void> createFolder(QString dir) {
@@ -89,7 +171,7 @@ QCoro::Task<void> deleteQuietly(QStringList files, QString root) {
 }  // namespace
 
 LocalPackRepository::LocalPackRepository(Options options, QObject* parent)
-    : QObject(parent), _options(std::move(options)), _store(_options.fileOps) {}
+    : QObject(parent), _options(std::move(options)) {}
 
 QList<DancePack> LocalPackRepository::decodeIndex(const QByteArray& text) {
   const Json decoded = parseJson(std::string_view(text.constData(), static_cast<size_t>(text.size())));
@@ -203,34 +285,6 @@ void LocalPackRepository::_assertWritable() const {
   if (_indexUnreadable) throw StateError(QString::fromUtf8(kUnreadableMessage));
 }
 
-void LocalPackRepository::_put(const DancePack& pack) {
-  for (DancePack& existing : _packs) {
-    if (existing.id == pack.id) {
-      existing = pack;
-      return;
-    }
-  }
-  _packs.prepend(pack);
-}
-
-QCoro::Task<DancePack> LocalPackRepository::_currentAfterCopy(QString packId, QString copied) {
-  const std::optional<DancePack> pack = byId(packId);
-  if (pack) co_return *pack;
-  // Deleted while the copy ran: the copy would be left to nobody.
-  const QStringList orphan{copied};
-  co_await deleteQuietly(orphan, _rootPath());
-  throw StateError(packMissing(packId));
-}
-
-QString LocalPackRepository::_newPackId() {
-  // Two imports within one millisecond would otherwise share an id and a video file name, and
-  // the second copy would replace the first pack's video.
-  for (qint64 ms = nowMillis();; ++ms) {
-    const QString id = QStringLiteral("pack_") + QString::number(ms);
-    if (!_idsInUse.contains(id) && !byId(id)) return id;
-  }
-}
-
 // ---- Loading ----
 
 void LocalPackRepository::prefetchIndex() {
@@ -248,27 +302,38 @@ QCoro::Task<void> LocalPackRepository::_readIndex(QString root) {
     prefetched = pending.result();
   }
   _prefetchedRepairs.reset();
-  auto read = [file, root, prefetched = std::move(prefetched)]() mutable {
+  struct Read {
+    std::optional<QList<DancePack>> packs;
     std::optional<QList<std::optional<DancePack>>> repairs;
-    if (prefetched && prefetched->root == root && !prefetched->root.isEmpty()) repairs = prefetched->repairs;
+    std::optional<FileStamp> stamp;
+  };
+  auto read = [file, root, prefetched = std::move(prefetched)]() mutable {
+    Read outcome;
+    // Stamped before the read: a write by another process between the two makes the stamp
+    // older than the content, so the next change reads the file again (never the reverse).
+    outcome.stamp = fileStamp(file);
+    if (prefetched && prefetched->root == root && !prefetched->root.isEmpty()) outcome.repairs = prefetched->repairs;
     bool took = false;
-    std::optional<QList<DancePack>> packs = readIndexFile(file, std::move(prefetched), &took);
-    if (!took) repairs.reset();
-    return std::pair(std::move(packs), std::move(repairs));
+    outcome.packs = readIndexFile(file, std::move(prefetched), &took);
+    if (!took) outcome.repairs.reset();
+    return outcome;
   };
   std::optional<QList<DancePack>> result;
   try {
-    auto outcome = co_await runOnWorker(std::move(read));
-    result = std::move(outcome.first);
-    _prefetchedRepairs = std::move(outcome.second);
+    Read outcome = co_await runOnWorker(std::move(read));
+    result = std::move(outcome.packs);
+    _prefetchedRepairs = std::move(outcome.repairs);
+    _seenStamp = outcome.stamp;
   } catch (...) {
     // The file is there but unusable: refuse every write until a later read succeeds, so the
     // library is never replaced by an empty or partial list.
     _indexUnreadable = true;
     throw;
   }
-  _packs = result ? *result : QList<DancePack>();
+  _lastSeen = result ? *result : QList<DancePack>();
   _indexFound = result.has_value();
+  _seenFile = true;
+  _showUnwritten();
   _indexUnreadable = false;
 }
 
@@ -300,9 +365,17 @@ QCoro::Task<bool> LocalPackRepository::_migrateFromLegacyRoots(QString root) {
                                 QStringLiteral(" → ") + root;
       auto copy = [candidate, root]() { return copyLegacyLibrary(candidate, root); };
       const QByteArray text = co_await runOnWorker(std::move(copy));
-      // Through the atomic store: a crash while writing must not leave a torn index that would
-      // fail every later start while the legacy library is still intact.
-      co_await _store.writeText(_indexPath(root), text);
+      const QList<DancePack> migrated = decodeIndex(text);
+      // Through the atomic writer, under the lock: a crash while writing must not leave a torn
+      // index, and packs another process added meanwhile are kept (the legacy packs then stay
+      // where they are).
+      // Taken in only while the library still has no index file: one that another process
+      // wrote meanwhile (even "[]") stays as it is.
+      const QString file = _indexPath(root);
+      Change adopt = [migrated, file](QList<DancePack>& list, const QList<DancePack>&) {
+        if (!fs::isFile(file)) list = migrated;
+      };
+      co_await _commit(std::move(adopt));
       co_return true;
     } catch (const std::exception& error) {
       failure = errorText(error);
@@ -331,48 +404,212 @@ QCoro::Task<void> LocalPackRepository::_repairMissingVideos(QString root) {
     };
     repaired = co_await runOnWorker(std::move(repair));
   }
-  bool changed = false;
+  QList<std::pair<DancePack, DancePack>> swaps;  // (as looked up, repaired)
   for (qsizetype i = 0; i < repaired.size(); ++i) {
-    if (!repaired[i]) continue;
-    // Only a pack nobody replaced during the look-up is swapped for its repaired copy.
-    for (DancePack& pack : _packs) {
-      if (pack.id == snapshot[i].id && pack == snapshot[i]) {
-        pack = *repaired[i];
-        changed = true;
-        break;
+    if (repaired[i]) swaps.append({snapshot[i], *repaired[i]});
+  }
+  if (swaps.isEmpty()) co_return;
+  // Only a pack nobody replaced during the look-up (in this process or another) is swapped for
+  // its repaired copy.
+  Change swap = [swaps](QList<DancePack>& list, const QList<DancePack>&) {
+    for (const auto& [before, after] : swaps) {
+      for (DancePack& pack : list) {
+        if (pack.id == before.id && pack == before) {
+          pack = after;
+          break;
+        }
       }
     }
-  }
-  if (changed) co_await _persist();
+  };
+  AfterWrite nothingAfter;  // named: see the coroutine note in core/async/worker.h
+  co_await _commit(std::move(swap), std::move(nothingAfter), true);
 }
 
 // ---- Writing ----
 
-QCoro::Task<void> LocalPackRepository::_persist() {
+QCoro::Task<void> LocalPackRepository::_commit(Change change, AfterWrite afterWrite, bool shown,
+                                              Placement placement) {
   _assertWritable();
-  // The write is queued before the first wait (the writer creates the folder itself), so index
-  // writes run in the order of the calls: once an operation's write has finished, every write
-  // started before it has too, and the owner may destroy the repository after awaiting its own.
+  const quint64 serial = ++_nextSerial;
+  if (shown) {
+    change(_packs, _lastSeen);  // throws before anything is queued when it cannot apply
+    _shown.append(ShownChange{serial, change});
+  }
   const QString root = _rootPath();
-  const QList<DancePack> snapshot = _packs;  // implicitly shared: the copy is taken now
-  std::function<QByteArray()> encode = [snapshot]() { return encodeIndex(snapshot); };
-  co_await _store.writeSnapshot(_indexPath(root), std::move(encode));
+  const QString file = _indexPath(root);
+  const std::chrono::milliseconds timeout = _options.lockTimeout.value_or(LibraryLock::defaultTimeout());
+  struct Base {
+    bool unreadable = false;
+    bool refreshed = false;  // read again: another process had written the file
+    QList<DancePack> list;
+    QList<DancePack> lastSeen;
+    std::optional<FileStamp> stamp;
+  };
+  struct Outcome {
+    bool changeFailed = false;  // the change itself refused (nothing to carry on)
+    QList<DancePack> written;
+    std::optional<FileStamp> stamp;
+    QList<quint64> dropped;  // carried changes that no longer apply
+  };
+  std::optional<Outcome> outcome;
+  std::exception_ptr failure;
+  bool changeFailed = false;
+  std::optional<Base> fresh;  // the file as read under the lock, when it was
+  QList<ShownChange> carried;
+  {
+    // Writes run in call order: once an operation's write has finished, every write started
+    // before it has too, and the owner may destroy the repository after awaiting its own.
+    SerialQueue::Turn turn = co_await _writes.turn();
+    carried = _unwritten;
+    try {
+      _assertWritable();  // an earlier write may have found the file unreadable
+      LibraryLock lock = co_await LibraryLock::acquire(root, timeout);
+      auto read = [file, seenFile = _seenFile, seenStamp = _seenStamp, lastSeen = _lastSeen,
+                   place = placement.place]() {
+        Base base;
+        base.list = lastSeen;
+        const std::optional<FileStamp> now = fileStamp(file);
+        base.stamp = now;
+        base.refreshed = !seenFile || now != seenStamp;
+        if (base.refreshed) {
+          // Another process wrote the index since this one read or wrote it: the change goes
+          // onto the list as it is now, never onto the stale one.
+          try {
+            base.list = now ? decodeIndex(fs::readFile(file)) : QList<DancePack>();
+          } catch (const std::exception& error) {
+            qWarning().noquote() << QStringLiteral("LocalPackRepository: index unreadable: ") + errorText(error);
+            base.unreadable = true;
+            return base;
+          }
+        }
+        base.lastSeen = seenFile ? lastSeen : base.list;
+        return base;
+      };
+      const Base base = co_await runOnWorker(std::move(read));
+      if (base.unreadable) throw StateError(QString::fromUtf8(kUnreadableMessage));
+      fresh = base;
+      if (placement.place) {
+        auto place = [place = placement.place, list = base.list]() { place(list); };
+        co_await runOnWorker(std::move(place));
+      }
+      if (placement.whilePlaced) co_await placement.whilePlaced();
+      auto write = [ops = _options.fileOps, file, base, carried, change, afterWrite]() {
+        Outcome result;
+        QList<DancePack> list = base.list;
+        for (const ShownChange& earlier : carried) {
+          try {
+            earlier.change(list, base.lastSeen);
+          } catch (const std::exception& error) {
+            qWarning().noquote() << QStringLiteral("LocalPackRepository: an unwritten change no longer applies: ") +
+                                        errorText(error);
+            result.dropped.append(earlier.serial);
+          }
+        }
+        try {
+          change(list, base.lastSeen);
+        } catch (...) {
+          result.changeFailed = true;
+          throw;
+        }
+        writeJsonFileAtomically(*ops, file, encodeIndex(list));
+        result.stamp = fileStamp(file);
+        result.written = list;
+        if (afterWrite) afterWrite(list);
+        return result;
+      };
+      try {
+        outcome = co_await runOnWorker(std::move(write));
+      } catch (const VanteloError& error) {
+        // A refusal of the change itself (a state or argument error) is not carried on.
+        changeFailed = dynamic_cast<const StateError*>(&error) || dynamic_cast<const ArgumentError*>(&error);
+        throw;
+      }
+    } catch (const StateError& error) {
+      if (error.message() == QString::fromUtf8(kUnreadableMessage)) _indexUnreadable = true;
+      failure = std::current_exception();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  for (qsizetype i = 0; i < _shown.size(); ++i) {
+    if (_shown[i].serial == serial) {
+      _shown.removeAt(i);
+      break;
+    }
+  }
+  if (outcome) {
+    _lastSeen = outcome->written;
+    _seenFile = true;
+    _seenStamp = outcome->stamp;
+    // Everything carried reached the file (or no longer applies).
+    QList<quint64> done;
+    for (const ShownChange& c : carried) done.append(c.serial);
+    _unwritten.removeIf([&](const ShownChange& c) { return done.contains(c.serial); });
+  } else {
+    if (fresh && fresh->refreshed) {
+      // Nothing was written, but the file was read: the list in memory becomes the file's.
+      _lastSeen = fresh->list;
+      _seenFile = true;
+      _seenStamp = fresh->stamp;
+    }
+    if (shown && !changeFailed) {
+      // The write failed: memory keeps the change and the next write takes it along.
+      _unwritten.append(ShownChange{serial, change});
+    }
+  }
+  _showUnwritten();
+  if (failure && fresh && fresh->refreshed) emit changed();  // another process's packs show
+  if (failure) std::rethrow_exception(failure);
+}
+
+void LocalPackRepository::_showUnwritten() {
+  // The list in memory: what the file holds, then the changes not yet written.
+  _packs = _lastSeen;
+  for (const QList<ShownChange>* changes : {&_unwritten, &_shown}) {
+    for (const ShownChange& pending : *changes) {
+      try {
+        pending.change(_packs, _lastSeen);
+      } catch (...) {
+        // That change fails on the fresh list too; its own write reports it, so this is only
+        // worth a debug line.
+        logCaught(lcStorage, "replaying a change not yet written", QtDebugMsg);
+      }
+    }
+  }
 }
 
 QCoro::Task<void> LocalPackRepository::upsert(DancePack pack) {
   _assertWritable();
-  _put(pack.copyWith({.updatedAt = DateTime::now()}));
-  co_await _persist();
+  const DancePack stamped = pack.copyWith({.updatedAt = DateTime::now()});
+  Change put = [stamped](QList<DancePack>& list, const QList<DancePack>& lastSeen) {
+    // A pack this process knew that another process deleted is not brought back.
+    if (!indexOfPack(list, stamped.id) && indexOfPack(lastSeen, stamped.id)) throw StateError(packMissing(stamped.id));
+    putPack(list, stamped);
+  };
+  AfterWrite nothingAfter;  // named: see the coroutine note in core/async/worker.h
+  co_await _commit(std::move(put), std::move(nothingAfter), true);
   emit changed();
 }
 
 QCoro::Task<std::optional<DancePack>> LocalPackRepository::rename(QString packId, QString title) {
-  const std::optional<DancePack> pack = byId(packId);
-  if (!pack) co_return std::nullopt;
+  _assertWritable();
+  if (!byId(packId)) co_return std::nullopt;
   const QString trimmed = title.trimmed();
-  const DancePack renamed = pack->copyWith({.title = trimmed.isEmpty() ? pack->title : trimmed});
-  co_await upsert(renamed);
-  co_return renamed;
+  const DateTime now = DateTime::now();
+  auto renamed = std::make_shared<std::optional<DancePack>>();
+  // Only the title changes: whatever another process changed in the pack stays.
+  Change retitle = [packId, trimmed, now, renamed](QList<DancePack>& list, const QList<DancePack>&) {
+    const std::optional<qsizetype> at = indexOfPack(list, packId);
+    if (!at) return;
+    DancePackChange change;
+    if (!trimmed.isEmpty()) change.title = trimmed;
+    change.updatedAt = now;
+    *renamed = list[*at].copyWith({.title = change.title});  // the returned copy keeps its stamp
+    list[*at] = list[*at].copyWith(change);
+  };
+  co_await _commit(std::move(retitle));
+  emit changed();
+  co_return *renamed;
 }
 
 QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QString title) {
@@ -381,65 +618,129 @@ QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QStr
   const QString root = co_await storageDirectory();
   const QString videos = path::join(root, kVideos);
   co_await createFolder(videos);
-  const QString id = _newPackId();
-  _idsInUse.insert(id);
+  auto placed = std::make_shared<PlacedMedia>();
+  placed->partial = partialPath(videos);
+  auto made = std::make_shared<DancePack>();
+  std::exception_ptr failure;
   try {
-    const QString target = path::join(videos, id + videoExtension(sourcePath));
-    // Held until the index write below has finished (or failed).
-    const std::shared_ptr<fs::LockedFile> importing = co_await copyVideo(sourcePath, target, root);
-    std::optional<QString> cover;
-    if (_options.thumbnails) cover = co_await _options.thumbnails->generate(id, root, target);
+    placed->writing = co_await copyToPartial(sourcePath, placed->partial, root);
     const QString trimmed = title.trimmed();
-    const DateTime now = DateTime::now();
-    DancePack pack;
-    pack.id = id;
-    pack.title = trimmed.isEmpty() ? path::basenameWithoutExtension(sourcePath) : trimmed;
-    pack.videoPath = target;
-    pack.createdAt = now;
-    pack.updatedAt = now;
-    PracticeSlot whole;
-    whole.id = QStringLiteral("slot_") + QString::number(floorDiv(now.microsSinceEpoch(), 1000));
-    whole.name = QStringLiteral("整段");
-    pack.slotList = {whole};
-    pack.preparationSeconds = 0;
-    pack.lastSpeed = 1.0;
-    pack.lastPositionMs = 0;
-    pack.lastLoopMode = QStringLiteral("auto");
-    pack.muted = false;
-    pack.mirrorDefault = false;
-    pack.compareOffsetSec = 0.0;
-    pack.compareListen = QStringLiteral("left");
-    pack.coverPath = cover;
-    pack.tags = QStringList{QStringLiteral("本地")};
-    _packs.prepend(pack);
-    _idsInUse.remove(id);
-    co_await _persist();
-    emit changed();
-    co_return pack;
+    const QString fallbackTitle = path::basenameWithoutExtension(sourcePath);
+    const QString extension = videoExtension(sourcePath);
+    Placement placement;
+    // The id is "pack_" + milliseconds, the next free one: free in the index as it is now and
+    // as a video name, so two imports (of any processes) never share an id or a file.
+    placement.place = [placed, root, videos, extension](const QList<DancePack>& list) {
+      for (qint64 ms = nowMillis();; ++ms) {
+        const QString id = QStringLiteral("pack_") + QString::number(ms);
+        if (indexOfPack(list, id)) continue;
+        const QString target = path::join(videos, id + extension);
+        requireInsideRoot(root, target);
+        if (!fs::renameNoReplaceDurably(placed->partial, target)) continue;
+        placed->id = id;
+        placed->target = target;
+        return;
+      }
+    };
+    VideoThumbnailService* thumbnails = _options.thumbnails;
+    placement.whilePlaced = [thumbnails, root, placed]() { return makeCover(thumbnails, root, placed); };
+    Change add = [placed, made, trimmed, fallbackTitle](QList<DancePack>& list, const QList<DancePack>&) {
+      const DateTime now = DateTime::now();
+      DancePack pack;
+      pack.id = placed->id;
+      pack.title = trimmed.isEmpty() ? fallbackTitle : trimmed;
+      pack.videoPath = placed->target;
+      pack.createdAt = now;
+      pack.updatedAt = now;
+      PracticeSlot whole;
+      whole.id = QStringLiteral("slot_") + QString::number(floorDiv(now.microsSinceEpoch(), 1000));
+      whole.name = QStringLiteral("整段");
+      pack.slotList = {whole};
+      pack.preparationSeconds = 0;
+      pack.lastSpeed = 1.0;
+      pack.lastPositionMs = 0;
+      pack.lastLoopMode = QStringLiteral("auto");
+      pack.muted = false;
+      pack.mirrorDefault = false;
+      pack.compareOffsetSec = 0.0;
+      pack.compareListen = QStringLiteral("left");
+      pack.coverPath = placed->cover;
+      pack.tags = QStringList{QStringLiteral("本地")};
+      list.prepend(pack);
+      *made = pack;
+    };
+    AfterWrite nothingAfter;  // named: see the coroutine note in core/async/worker.h
+    co_await _commit(std::move(add), std::move(nothingAfter), false, std::move(placement));
   } catch (...) {
-    _idsInUse.remove(id);
-    throw;
+    failure = std::current_exception();
   }
+  if (!failure) {
+    emit changed();
+    co_return *made;
+  }
+  if (!made->id.isEmpty()) {
+    // Only the index write failed: the video stays and the pack stays in memory; the next
+    // write takes it along (unless another process has given its id away meanwhile).
+    const DancePack pack = *made;
+    Change keep = [pack](QList<DancePack>& list, const QList<DancePack>&) {
+      if (indexOfPack(list, pack.id)) throw StateError(QStringLiteral("舞段编号已被占用：") + pack.id);
+      list.prepend(pack);
+    };
+    _unwritten.append(ShownChange{++_nextSerial, std::move(keep)});
+    _showUnwritten();
+    std::rethrow_exception(failure);
+  }
+  // Nothing refers to the copy: it goes under either of its names, while its lock is held.
+  QStringList copies{placed->partial};
+  if (!placed->target.isEmpty()) copies.append(placed->target);
+  co_await deleteQuietly(copies, root);
+  std::rethrow_exception(failure);
 }
 
 QCoro::Task<DancePack> LocalPackRepository::attachAngle(QString label, QString packId, QString sourcePath) {
-  const std::optional<DancePack> pack = byId(packId);
-  if (!pack) throw StateError(packMissing(packId));
+  _assertWritable();
+  if (!byId(packId)) throw StateError(packMissing(packId));
   co_await checkVideoSource(sourcePath, _options.videoProbe);
   const QString root = co_await storageDirectory();
   const QString videos = path::join(root, kVideos);
   co_await createFolder(videos);
-  const QString angleId = QStringLiteral("angle_") + QString::number(nowMillis());
-  const QString target = path::join(videos, packId + u'_' + angleId + videoExtension(sourcePath));
-  co_await copyVideo(sourcePath, target, root);
-  // The pack as it is now: progress writes go on while a long copy runs, and a stale copy of
-  // the pack would undo them.
-  const DancePack current = co_await _currentAfterCopy(packId, target);
-  QList<PackAngle> angles = current.angles;
-  angles.append(PackAngle{angleId, label, target});
-  const DancePack updated = current.copyWith({.angles = angles});
-  co_await upsert(updated);
-  co_return updated;
+  const QString partial = partialPath(videos);
+  auto updated = std::make_shared<DancePack>();
+  auto placed = std::make_shared<QString>();
+  std::shared_ptr<fs::LockedFile> writing;  // held until the copy is indexed or gone
+  std::exception_ptr failure;
+  try {
+    writing = co_await copyToPartial(sourcePath, partial, root);
+    const QString extension = videoExtension(sourcePath);
+    // The pack as it is now: progress writes go on while a long copy runs, and a stale copy of
+    // the pack would undo them.
+    Change add = [updated, placed, root, partial, videos, extension, packId, label](QList<DancePack>& list,
+                                                                                   const QList<DancePack>&) {
+      DancePack& current = requirePack(list, packId);
+      const qint64 start = nowMillis();
+      QString angleId;
+      const auto stem = [&](qint64 n) {
+        angleId = QStringLiteral("angle_") + QString::number(start + n);
+        return packId + u'_' + angleId;
+      };
+      *placed = placeMedia(root, partial, videos, stem, extension);
+      QList<PackAngle> angles = current.angles;
+      angles.append(PackAngle{angleId, label, *placed});
+      current = current.copyWith({.angles = angles, .updatedAt = DateTime::now()});
+      *updated = current;
+    };
+    co_await _commit(std::move(add));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    QStringList copies{partial};
+    if (!placed->isEmpty()) copies.append(*placed);
+    co_await deleteQuietly(copies, root);
+    std::rethrow_exception(failure);
+  }
+  emit changed();
+  co_return *updated;
 }
 
 QCoro::Task<DancePack> LocalPackRepository::attachCompareVideo(QString packId, QString sourcePath,
@@ -450,67 +751,89 @@ QCoro::Task<DancePack> LocalPackRepository::attachCompareVideo(QString packId, Q
   const QString root = co_await storageDirectory();
   const QString videos = path::join(root, kVideos);
   co_await createFolder(videos);
-  const QString target =
-      path::join(videos, packId + QStringLiteral("_compare_") + QString::number(nowMicros()) + videoExtension(sourcePath));
+  auto placed = std::make_shared<PlacedMedia>();
+  placed->partial = partialPath(videos);
+  auto updated = std::make_shared<DancePack>();
   std::exception_ptr failure;
   try {
-    co_await copyVideo(sourcePath, target, root);
-    if (validate) co_await validate(target);
-    const std::optional<DancePack> current = byId(packId);
-    if (!current || current->compareVideoPath != before->compareVideoPath ||
-        current->compareTakeId != before->compareTakeId) {
-      throw StateError(QStringLiteral("对比视频已更改，请重新选择"));
-    }
-    const DancePack updated = current->copyWith({.clearCompareTake = true,
-                                                 .compareOffsetSec = 0.0,
-                                                 .compareVideoPath = target,
-                                                 .updatedAt = DateTime::now()});
-    _put(updated);
-    try {
-      co_await _persist();
-    } catch (...) {
-      for (DancePack& pack : _packs) {
-        if (pack.id == packId && pack == updated) {
-          pack = *current;
-          break;
-        }
+    placed->writing = co_await copyToPartial(sourcePath, placed->partial, root);
+    // The caller's check runs on the finished copy before the lock is taken: it may take a while
+    // and may itself change the library (which needs the lock).
+    if (validate) co_await validate(placed->partial);
+    const QString extension = videoExtension(sourcePath);
+    const std::optional<QString> beforeVideo = before->compareVideoPath;
+    const std::optional<QString> beforeTake = before->compareTakeId;
+    const auto unchanged = [packId, beforeVideo, beforeTake](const QList<DancePack>& list) {
+      const std::optional<qsizetype> at = indexOfPack(list, packId);
+      if (!at) throw StateError(packMissing(packId));
+      if (list[*at].compareVideoPath != beforeVideo || list[*at].compareTakeId != beforeTake) {
+        throw StateError(QStringLiteral("对比视频已更改，请重新选择"));
       }
-      throw;
-    }
-    // The replaced comparison goes when it was an imported file of this pack that no pack uses.
-    const std::optional<QString> old = current->compareVideoPath;
-    if (old && !current->compareTakeId && path::equals(path::dirname(*old), videos) &&
-        path::basename(*old).startsWith(packId + QStringLiteral("_compare"))) {
-      bool used = false;
-      for (const DancePack& pack : _packs) used = used || pack.refersTo(*old);
-      const QStringList replaced{*old};
-      if (!used) co_await deleteQuietly(replaced, root);
-    }
-    emit changed();
-    co_return updated;
+    };
+    Placement placement;
+    placement.place = [placed, root, videos, extension, packId, unchanged](const QList<DancePack>& list) {
+      unchanged(list);
+      const qint64 start = nowMicros();
+      const auto stem = [&](qint64 n) { return packId + QStringLiteral("_compare_") + QString::number(start + n); };
+      placed->target = placeMedia(root, placed->partial, videos, stem, extension);
+    };
+    auto replaced = std::make_shared<std::optional<QString>>();
+    Change attach = [placed, updated, replaced, packId, videos, unchanged](QList<DancePack>& list,
+                                                                          const QList<DancePack>&) {
+      unchanged(list);
+      DancePack& current = requirePack(list, packId);
+      // The replaced comparison goes when it was an imported file of this pack.
+      const std::optional<QString> old = current.compareVideoPath;
+      if (old && !current.compareTakeId && path::equals(path::dirname(*old), videos) &&
+          path::basename(*old).startsWith(packId + QStringLiteral("_compare"))) {
+        *replaced = old;
+      }
+      current = current.copyWith({.clearCompareTake = true,
+                                  .compareOffsetSec = 0.0,
+                                  .compareVideoPath = placed->target,
+                                  .updatedAt = DateTime::now()});
+      *updated = current;
+    };
+    // ... and only when no pack of the index as written uses it.
+    AfterWrite dropReplaced = [root, replaced](const QList<DancePack>& written) {
+      if (*replaced) removeUnused(root, written, QStringList{**replaced});
+    };
+    co_await _commit(std::move(attach), std::move(dropReplaced), false, std::move(placement));
   } catch (...) {
     failure = std::current_exception();
   }
-  // Whatever failed, the copy made for this attempt goes (awaited outside the handler, where a
-  // coroutine cannot wait).
-  const QStringList copied{target};
-  co_await deleteQuietly(copied, root);
-  std::rethrow_exception(failure);
+  if (failure) {
+    // Whatever failed, the copy made for this attempt goes (awaited outside the handler, where
+    // a coroutine cannot wait).
+    QStringList copies{placed->partial};
+    if (!placed->target.isEmpty()) copies.append(placed->target);
+    co_await deleteQuietly(copies, root);
+    std::rethrow_exception(failure);
+  }
+  emit changed();
+  co_return *updated;
 }
 
 QCoro::Task<DancePack> LocalPackRepository::clearCompareVideo(QString packId) {
-  const std::optional<DancePack> pack = byId(packId);
-  if (!pack) throw StateError(packMissing(packId));
-  const DancePack cleared = pack->copyWith({.clearCompareVideo = true});
-  // The index is written first: deleting the file before a write that then fails (an unreadable
-  // index, a full disk) would leave the stored pack pointing at a file that is gone.
-  co_await upsert(cleared);
-  // An imported comparison file goes; a take's video is never deleted here.
-  if (pack->compareVideoPath && !pack->compareTakeId) {
-    const QStringList imported{*pack->compareVideoPath};
-    co_await deleteQuietly(imported, _rootPath());
-  }
-  co_return cleared;
+  _assertWritable();
+  if (!byId(packId)) throw StateError(packMissing(packId));
+  auto cleared = std::make_shared<DancePack>();
+  auto imported = std::make_shared<std::optional<QString>>();
+  Change clear = [packId, cleared, imported](QList<DancePack>& list, const QList<DancePack>&) {
+    DancePack& current = requirePack(list, packId);
+    // An imported comparison file goes; a take's video is never deleted here.
+    if (current.compareVideoPath && !current.compareTakeId) *imported = current.compareVideoPath;
+    current = current.copyWith({.clearCompareVideo = true, .updatedAt = DateTime::now()});
+    *cleared = current;
+  };
+  // The file goes only after the index is written: deleting it before a write that then fails
+  // (an unreadable index, a full disk) would leave the stored pack pointing at a file that is gone.
+  AfterWrite dropImported = [root = _rootPath(), imported](const QList<DancePack>& written) {
+    if (*imported) removeUnused(root, written, QStringList{**imported});
+  };
+  co_await _commit(std::move(clear), std::move(dropImported));
+  emit changed();
+  co_return *cleared;
 }
 
 QCoro::Task<DancePack> LocalPackRepository::relocateMainVideo(QString packId, QString sourcePath) {
@@ -521,27 +844,48 @@ QCoro::Task<DancePack> LocalPackRepository::relocateMainVideo(QString packId, QS
   const QString root = co_await storageDirectory();
   const QString videos = path::join(root, kVideos);
   co_await createFolder(videos);
-  const QString target =
-      path::join(videos, packId + QStringLiteral("-relinked-") + QString::number(nowMicros()) + videoExtension(sourcePath));
-  co_await copyVideo(sourcePath, target, root);
-  std::optional<QString> cover = pack->coverPath;
-  if (_options.thumbnails) {
-    try {
-      if (auto made = co_await _options.thumbnails->generate(packId, root, target)) cover = made;
-    } catch (...) {
-      // The old cover stays.
-      logCaught(lcStorage, "making the cover of the relocated video");
-    }
+  auto placed = std::make_shared<PlacedMedia>();
+  placed->partial = partialPath(videos);
+  placed->id = packId;
+  auto updated = std::make_shared<DancePack>();
+  std::exception_ptr failure;
+  try {
+    placed->writing = co_await copyToPartial(sourcePath, placed->partial, root);
+    const QString extension = videoExtension(sourcePath);
+    Placement placement;
+    placement.place = [placed, root, videos, extension, packId](const QList<DancePack>& list) {
+      if (!indexOfPack(list, packId)) throw StateError(packMissing(packId));
+      const qint64 start = nowMicros();
+      const auto stem = [&](qint64 n) { return packId + QStringLiteral("-relinked-") + QString::number(start + n); };
+      placed->target = placeMedia(root, placed->partial, videos, stem, extension);
+    };
+    // A cover that cannot be made keeps the old one.
+    VideoThumbnailService* thumbnails = _options.thumbnails;
+    placement.whilePlaced = [thumbnails, root, placed]() { return makeCover(thumbnails, root, placed); };
+    // The pack as it is now (progress writes go on during the copy), with the new video; the
+    // old video file stays where it is.
+    Change relink = [placed, updated, packId](QList<DancePack>& list, const QList<DancePack>&) {
+      DancePack& current = requirePack(list, packId);
+      DancePackChange change;
+      change.videoPath = placed->target;
+      change.coverPath = placed->cover ? placed->cover : current.coverPath;
+      change.updatedAt = DateTime::now();
+      current = current.copyWith(change);
+      *updated = current;
+    };
+    AfterWrite nothingAfter;  // named: see the coroutine note in core/async/worker.h
+    co_await _commit(std::move(relink), std::move(nothingAfter), false, std::move(placement));
+  } catch (...) {
+    failure = std::current_exception();
   }
-  // The pack as it is now (progress writes go on during the copy), with the new video; the old
-  // video file stays where it is.
-  const DancePack base = co_await _currentAfterCopy(packId, target);
-  DancePackChange change;
-  change.videoPath = target;
-  change.coverPath = cover;
-  const DancePack updated = base.copyWith(change);
-  co_await upsert(updated);
-  co_return updated;
+  if (failure) {
+    QStringList copies{placed->partial};
+    if (!placed->target.isEmpty()) copies.append(placed->target);
+    co_await deleteQuietly(copies, root);
+    std::rethrow_exception(failure);
+  }
+  emit changed();
+  co_return *updated;
 }
 
 QCoro::Task<std::optional<DancePack>> LocalPackRepository::ensureCover(QString packId) {
@@ -555,11 +899,18 @@ QCoro::Task<std::optional<DancePack>> LocalPackRepository::ensureCover(QString p
   const QString root = co_await storageDirectory();
   const std::optional<QString> cover = co_await _options.thumbnails->generate(packId, root, pack->videoPath);
   if (!cover) co_return pack;
-  const std::optional<DancePack> base = byId(packId);  // as it is now; gone when deleted meanwhile
-  if (!base) co_return std::nullopt;
-  const DancePack updated = base->copyWith({.coverPath = cover});
-  co_await upsert(updated);
-  co_return updated;
+  if (!byId(packId)) co_return std::nullopt;  // deleted meanwhile
+  _assertWritable();
+  auto updated = std::make_shared<std::optional<DancePack>>();
+  Change setCover = [packId, cover, updated](QList<DancePack>& list, const QList<DancePack>&) {
+    const std::optional<qsizetype> at = indexOfPack(list, packId);
+    if (!at) return;  // deleted by another process meanwhile
+    list[*at] = list[*at].copyWith({.coverPath = cover, .updatedAt = DateTime::now()});
+    *updated = list[*at];
+  };
+  co_await _commit(std::move(setCover));
+  emit changed();
+  co_return *updated;
 }
 
 bool LocalPackRepository::_referencedByOther(const QString& file, const QString& packId) const {
@@ -571,37 +922,38 @@ bool LocalPackRepository::_referencedByOther(const QString& file, const QString&
 
 QCoro::Task<void> LocalPackRepository::deletePack(QString packId) {
   _assertWritable();
-  qsizetype at = -1;
-  for (qsizetype i = 0; i < _packs.size(); ++i) {
-    if (_packs[i].id == packId) {
-      at = i;
-      break;
-    }
-  }
-  if (at < 0) co_return;
-  const DancePack pack = _packs.takeAt(at);
-  // The pack's own files that no other pack uses (a take's video belongs to the take). Only
-  // files in the library's media folders are deleted (deleteQuietly logs the others).
-  QStringList doomed;
-  std::optional<QString> cover;
-  for (const PackMediaPath& media : pack.mediaPaths()) {
-    if (!media.ownedByPack() || _referencedByOther(media.path, packId)) continue;
-    if (media.kind == PackMediaKind::Cover) {
-      cover = media.path;
-    } else {
-      doomed.append(media.path);
-    }
-  }
-  const QString root = _rootPath();
+  if (!byId(packId)) co_return;
+  auto removed = std::make_shared<std::optional<DancePack>>();
+  Change remove = [packId, removed](QList<DancePack>& list, const QList<DancePack>&) {
+    const std::optional<qsizetype> at = indexOfPack(list, packId);
+    if (at) *removed = list.takeAt(*at);
+  };
   // The index is written before any file goes: a failed write leaves the stored pack with all
-  // of its media instead of pointing at deleted files.
-  co_await _persist();
-  co_await deleteQuietly(doomed, root);
-  if (cover && _options.thumbnails) {
-    co_await _options.thumbnails->deleteCover(cover, root);
-  } else if (cover) {
-    const QStringList covers{*cover};
-    co_await deleteQuietly(covers, root);
+  // of its media instead of pointing at deleted files. Which files go is decided against the
+  // index as written, under the lock, so a file another process's pack uses stays.
+  const QString root = _rootPath();
+  AfterWrite dropMedia = [root, removed](const QList<DancePack>& written) {
+    if (!*removed) return;
+    // The pack's own files (a take's video belongs to the take); removeUnused keeps those a
+    // pack of the index as written uses and those outside the library's media folders.
+    QStringList candidates;
+    for (const PackMediaPath& media : (*removed)->mediaPaths()) {
+      if (media.ownedByPack() && media.kind != PackMediaKind::Cover) candidates.append(media.path);
+    }
+    removeUnused(root, written, candidates);
+  };
+  co_await _commit(std::move(remove), std::move(dropMedia));
+  if (*removed) {
+    std::optional<QString> cover;
+    for (const PackMediaPath& media : (*removed)->mediaPaths()) {
+      if (media.kind == PackMediaKind::Cover && !_referencedByOther(media.path, packId)) cover = media.path;
+    }
+    if (cover && _options.thumbnails) {
+      co_await _options.thumbnails->deleteCover(cover, root);
+    } else if (cover) {
+      const QStringList covers{*cover};
+      co_await deleteQuietly(covers, root);
+    }
   }
   emit changed();
 }

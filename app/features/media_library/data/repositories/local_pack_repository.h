@@ -3,13 +3,20 @@
 // The pack library: owns the storage root's layout and packs_index.json. The index is loaded
 // once into memory; every change to a pack goes through here (video copies into pack_videos
 // included) and is followed by one `changed` notification. Lives on the UI thread; every file
-// operation runs on a worker and is awaited. Operations may interleave at their waits; each
-// persist writes the in-memory list as it is at that moment.
+// operation runs on a worker and is awaited.
+//
+// Other processes (vantelo-cli, a restore) may change the same library. Every change is
+// therefore a function of the list ("put this pack", "remove this id", ...) that is applied,
+// under the library lock, to the list as the file holds it at that moment: when the file is not
+// the one this repository last read or wrote, it is read again first, so another process's
+// packs are never overwritten by a stale list. Long video copies run before the lock is taken,
+// into uniquely named partial files that are renamed into place (never onto an existing name)
+// under the lock together with the index write.
 
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +26,7 @@
 #include "core/ports/video_probe.h"
 #include "features/media_library/data/repositories/index_prefetch.h"
 #include "features/media_library/domain/entities/dance_pack.h"
+#include "core/async/serial_queue.h"
 #include "infrastructure/storage/atomic_json_store.h"
 
 namespace vantelo {
@@ -39,6 +47,8 @@ class LocalPackRepository : public QObject {
     VideoProbe videoProbe;
     // File operations of the index writer (tests inject failures).
     std::shared_ptr<AtomicFileOps> fileOps = AtomicFileOps::real();
+    // How long a change waits for the library lock; absent: LibraryLock::defaultTimeout().
+    std::optional<std::chrono::milliseconds> lockTimeout;
   };
 
   // A caller-supplied check of a copied comparison video; fails when it cannot be used.
@@ -85,18 +95,32 @@ class LocalPackRepository : public QObject {
   void changed();
 
  private:
+  // One change of the list. `list` is the list as the file holds it now (the change edits it);
+  // `lastSeen` is the list as this repository last read or wrote it (the same content when no
+  // other process wrote since). Runs on a worker under the library lock; it may rename media
+  // into place there, and throws to abandon the change (nothing is written then).
+  using Change = std::function<void(QList<DancePack>& list, const QList<DancePack>& lastSeen)>;
+  // Runs on the worker under the lock after the index holding `written` is in place.
+  using AfterWrite = std::function<void(const QList<DancePack>& written)>;
+  // Optional steps before the change, still under the lock: `place` on a worker with the list
+  // as the file holds it (renames media into place), then `whilePlaced` on this thread (makes a
+  // cover of the placed video).
+  struct Placement {
+    std::function<void(const QList<DancePack>& list)> place;
+    std::function<QCoro::Task<void>()> whilePlaced;
+  };
+
   QCoro::Task<void> _readIndex(QString root);
   QCoro::Task<bool> _migrateFromLegacyRoots(QString root);
   QCoro::Task<void> _repairMissingVideos(QString root);
-  QCoro::Task<void> _persist();
+  // Applies `change` to the index under the library lock (see the class comment). A change that
+  // is `shown` is pure and also applied at once to the list in memory, which shows it until its
+  // write ends (and loses it again when the write fails). Writes run in call order.
+  // A change whose write fails stays in memory and goes into the next write. The busy error
+  // (LibraryBusyError) is thrown when the lock cannot be had within the timeout.
+  QCoro::Task<void> _commit(Change change, AfterWrite afterWrite = {}, bool shown = false, Placement placement = {});
+  void _showUnwritten();
   void _assertWritable() const;
-  // Replaces the pack with the same id in place, or inserts it at the front.
-  void _put(const DancePack& pack);
-  // The pack with that id as the list holds it after a copy; when it was deleted meanwhile, the
-  // copy is removed and the result is StateError "找不到舞段：" + id.
-  QCoro::Task<DancePack> _currentAfterCopy(QString packId, QString copied);
-  // A pack id ("pack_" + milliseconds) that no pack and no running import uses.
-  QString _newPackId();
   QString _indexPath(const QString& root) const;
   // The storage root (computed once and cached); nothing is created.
   QString _rootPath();
@@ -113,8 +137,21 @@ class LocalPackRepository : public QObject {
   // Whether the last read found an index file (an empty list counts; a missing file does not).
   bool _indexFound = false;
   std::optional<QString> _root;
-  AtomicJsonStore _store;
-  QSet<QString> _idsInUse;  // ids of imports that have not reached the list yet
+  // The list as this repository last read or wrote the file, and that file's stamp then
+  // (`_seenFile` false: nothing read yet, so the next change reads the file first).
+  QList<DancePack> _lastSeen;
+  bool _seenFile = false;
+  std::optional<FileStamp> _seenStamp;
+  // Shown changes whose write has not ended, in call order; _packs is _lastSeen with them.
+  struct ShownChange {
+    quint64 serial;
+    Change change;
+  };
+  QList<ShownChange> _shown;
+  // Changes whose write failed; each later write applies them first.
+  QList<ShownChange> _unwritten;
+  quint64 _nextSerial = 0;
+  SerialQueue _writes;
 };
 
 }  // namespace vantelo

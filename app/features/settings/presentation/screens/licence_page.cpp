@@ -42,10 +42,10 @@ std::vector<ThirdPartyLicence> thirdPartyLicences() {
   // Every shared object the program and its application library load directly is named here;
   // a test compares this list with the program's dynamic section.
   return {
-      {QStringLiteral("Qt (Core, Gui, Widgets, OpenGL, OpenGL Widgets)"), QStringLiteral(VANTELO_QT_VERSION),
+      {QStringLiteral("Qt (Core, Gui, Widgets, OpenGL, OpenGL Widgets, Network)"), QStringLiteral(VANTELO_QT_VERSION),
        QStringLiteral("GNU Lesser General Public License v3"),
        {QStringLiteral("libQt6Core"), QStringLiteral("libQt6Gui"), QStringLiteral("libQt6Widgets"),
-        QStringLiteral("libQt6OpenGL"), QStringLiteral("libQt6OpenGLWidgets")}},
+        QStringLiteral("libQt6OpenGL"), QStringLiteral("libQt6OpenGLWidgets"), QStringLiteral("libQt6Network")}},
       {QStringLiteral("QCoro"), QStringLiteral(VANTELO_QCORO_VERSION), QStringLiteral("MIT License"),
        {QStringLiteral("libQCoro6Core")}},
       {QStringLiteral("nlohmann::json"), QStringLiteral(VANTELO_JSON_VERSION), QStringLiteral("MIT License"), {}},
