@@ -22,6 +22,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "core/async/progress.h"
 #include "core/ports/video_probe.h"
 #include "features/media_library/data/repositories/index_prefetch.h"
 #include "features/media_library/domain/entities/dance_pack.h"
@@ -74,7 +75,11 @@ class LocalPackRepository : public QObject {
   bool indexUnreadable() const { return _indexUnreadable; }
 
   QCoro::Task<void> upsert(DancePack pack);
-  QCoro::Task<DancePack> importVideo(QString sourcePath, QString title);
+  // `progress` (called on a worker; core/async/progress.h) counts the bytes copied and reaches
+  // the video's size once the pack is stored; `cancel` stops the copy, and the import then
+  // fails with fs::CopyCancelled leaving the library as it was.
+  QCoro::Task<DancePack> importVideo(QString sourcePath, QString title, ProgressSink progress = {},
+                                     std::shared_ptr<CancelToken> cancel = {});
   QCoro::Task<DancePack> attachAngle(QString label, QString packId, QString sourcePath);
   QCoro::Task<DancePack> attachCompareVideo(QString packId, QString sourcePath, ValidateVideo validate);
   QCoro::Task<DancePack> clearCompareVideo(QString packId);
