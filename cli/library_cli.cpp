@@ -14,6 +14,7 @@
 
 #include "cli_await.h"
 #include "cli_support.h"
+#include "terminal_progress.h"
 #include "core/channel/channel_registry.h"
 #include "core/errors.h"
 #include "core/fs/paths.h"
@@ -86,7 +87,7 @@ int run(QStringList args) {
       throw cli::CliError(QStringLiteral("not_found"), QString::fromUtf8(kSourceVideoMissing) + source);
     }
     cli::awaitTask(packs.load());
-    const DancePack pack = cli::awaitTask(packs.importVideo(source, title));
+    const DancePack pack = cli::awaitTask(packs.importVideo(source, title, cli::terminalProgress(QStringLiteral("复制视频"))));
     cli::printOut(jsonLine(pack.toJson()));
     return 0;
   }

@@ -57,13 +57,25 @@ QString partialPath(const QString& dir) {
 // answer holds the partial file's lock from its creation on; the caller keeps it until the file
 // is in place and the index names it (or until it is removed), so that the clean-up of
 // interrupted work, in this process or another, never takes a live copy for a left-over one.
-QCoro::Task<std::shared_ptr<fs::LockedFile>> copyToPartial(QString source, QString partial, QString root) {
-  auto copy = [source, partial, root]() {
+// `progress` is told the bytes copied of the source's size, never the whole of it (the
+// file still has to be put in place); a `cancel` set meanwhile stops the copy with
+// fs::CopyCancelled, leaving the partial file for the caller to remove.
+QCoro::Task<std::shared_ptr<fs::LockedFile>> copyToPartial(QString source, QString partial, QString root,
+                                                           ProgressSink progress = {},
+                                                           std::shared_ptr<CancelToken> cancel = {}) {
+  auto copy = [source, partial, root, progress, cancel]() {
     requireInsideRoot(root, partial);
     if (!fs::isFile(source)) throw StateError(sourceMissing(source));
+    if (cancel && cancel->cancelled()) throw fs::CopyCancelled();
     fs::createDirectories(path::dirname(partial));
     auto held = std::make_shared<fs::LockedFile>(fs::openLockedForWriting(partial, O_EXCL));
-    fs::copyFile(source, partial, true);
+    const qint64 total = std::max<qint64>(fs::fileSize(source), 0);
+    if (progress) progress(0, total);
+    const std::function<void(qint64)> copied = [&](qint64 done) {
+      if (cancel && cancel->cancelled()) throw fs::CopyCancelled();
+      if (progress) progress(progressBeforeTheEnd(done, total), total);
+    };
+    fs::copyFile(source, partial, true, copied);
     return held;
   };
   co_return co_await runOnWorker(std::move(copy));
@@ -612,7 +624,8 @@ QCoro::Task<std::optional<DancePack>> LocalPackRepository::rename(QString packId
   co_return *renamed;
 }
 
-QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QString title) {
+QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QString title, ProgressSink progress,
+                                                        std::shared_ptr<CancelToken> cancel) {
   _assertWritable();
   co_await checkVideoSource(sourcePath, _options.videoProbe);
   const QString root = co_await storageDirectory();
@@ -621,9 +634,19 @@ QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QStr
   auto placed = std::make_shared<PlacedMedia>();
   placed->partial = partialPath(videos);
   auto made = std::make_shared<DancePack>();
+  auto copiedTotal = std::make_shared<qint64>(0);
   std::exception_ptr failure;
   try {
-    placed->writing = co_await copyToPartial(sourcePath, placed->partial, root);
+    // The size the copy reported, for the last report once the pack is stored (read after the
+    // copy's worker has finished).
+    ProgressSink counted;
+    if (progress) {
+      counted = [progress, copiedTotal](qint64 done, qint64 total) {
+        *copiedTotal = total;
+        progress(done, total);
+      };
+    }
+    placed->writing = co_await copyToPartial(sourcePath, placed->partial, root, counted, cancel);
     const QString trimmed = title.trimmed();
     const QString fallbackTitle = path::basenameWithoutExtension(sourcePath);
     const QString extension = videoExtension(sourcePath);
@@ -675,6 +698,7 @@ QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QStr
     failure = std::current_exception();
   }
   if (!failure) {
+    if (progress) progress(*copiedTotal, *copiedTotal);
     emit changed();
     co_return *made;
   }
