@@ -7,7 +7,12 @@ vantelo_area_library(vantelo_backup_core
     features/library_backup/archive_reader.cpp
     features/library_backup/archive_writer.cpp
     features/library_backup/backup_manifest.cpp
+    features/library_backup/backup_archive.h
+    features/library_backup/backup_constants.h
+    features/library_backup/backup_failure.h
     features/library_backup/backup_messages.h
+    features/library_backup/backup_preview.h
+    features/library_backup/backup_results.h
     features/library_backup/bounded_file.cpp
     features/library_backup/current_indexes.cpp
     features/library_backup/digest_pump.cpp
@@ -27,6 +32,7 @@ vantelo_area_library(vantelo_backup_core
     features/library_backup/restore_recovery.cpp
     features/library_backup/backup_step_hook.cpp
     features/library_backup/row_codecs.cpp
+    features/library_backup/row_kind.h
     features/library_backup/row_mapping.cpp
     features/library_backup/secure_token.cpp
     features/library_backup/sha256_digest.cpp

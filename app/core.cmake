@@ -16,8 +16,9 @@ vantelo_area_library(vantelo_core
     core/fs/file_lock.cpp
     core/fs/outside_write_note.cpp
     core/fs/paths.cpp
-    core/ports/file_dialog_port.h
     core/fs/library_bounds.cpp
+    core/ports/file_dialog_port.h
+    core/ports/video_probe.h
   LIBS
     Qt6::Core Qt6::Concurrent QCoro6::Core nlohmann_json::nlohmann_json
 )

@@ -4,6 +4,7 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/view_models/practice_view_model.cpp
     features/practice/presentation/controller/practice_clock.cpp
     features/practice/presentation/controller/practice_workspace.h
+    features/practice/presentation/controller/practice_state.h
     features/practice/presentation/controller/practice_controller.cpp
     features/practice/presentation/controller/practice_controller_open.cpp
     features/practice/presentation/controller/practice_controller_persist.cpp
@@ -14,6 +15,7 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/controller/practice_slots.cpp
     features/practice/presentation/controller/practice_training.cpp
     features/practice/presentation/screens/practice_format.cpp
+    features/practice/presentation/screens/practice_messages.h
     features/practice/presentation/screens/practice_intents.cpp
     features/practice/presentation/screens/practice_screen.cpp
     features/practice/presentation/screens/practice_screen_keys.cpp

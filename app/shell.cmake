@@ -4,6 +4,7 @@ vantelo_area_library(vantelo_shell
   SOURCES
     app/root_pages.cpp
     app/vantelo_app.cpp
+    features/storage_management/playback_cache_service.h
     features/storage_management/presentation/playback_cache_card.cpp
     features/settings/presentation/widgets/settings_card.cpp
     features/settings/presentation/widgets/app_info_card.cpp

@@ -14,6 +14,7 @@
 
 #include "cli_await.h"
 #include "cli_support.h"
+#include "terminal_progress.h"
 #include "core/channel/channel_registry.h"
 #include "core/errors.h"
 #include "core/fs/paths.h"
@@ -83,10 +84,10 @@ int run(QStringList args) {
     // Only a missing file is "not found"; anything else that exists (a folder, a device, a pipe)
     // goes to the import, which refuses it as a video it cannot read.
     if (!QFileInfo::exists(source)) {
-      throw cli::CliError(QStringLiteral("not_found"), QStringLiteral("源视频不存在：") + source);
+      throw cli::CliError(QStringLiteral("not_found"), QString::fromUtf8(kSourceVideoMissing) + source);
     }
     cli::awaitTask(packs.load());
-    const DancePack pack = cli::awaitTask(packs.importVideo(source, title));
+    const DancePack pack = cli::awaitTask(packs.importVideo(source, title, cli::terminalProgress(QStringLiteral("复制视频"))));
     cli::printOut(jsonLine(pack.toJson()));
     return 0;
   }

@@ -12,7 +12,8 @@ PACKAGES=(
   portaudio19-dev
   nlohmann-json3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
+  python3
   xvfb xauth fonts-noto-cjk libgl1-mesa-dri
   pulseaudio pulseaudio-utils libasound2-plugins sox
   libasound2-dev

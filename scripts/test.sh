@@ -28,7 +28,8 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 # Fuzzing: every target briefly, starting from its seeds.
 if [ -n "$(ls fuzz/*/CMakeLists.txt 2>/dev/null)" ]; then
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTELO_FUZZ=ON
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTELO_FUZZ=ON \
+    -DVANTELO_WERROR=ON
   cmake --build build-fuzz -j "$JOBS" --target vantelo_fuzzers
   ctest --test-dir build-fuzz --output-on-failure -j "$JOBS" --timeout 300 -L fuzz
 fi

@@ -17,8 +17,6 @@ QCoro::Task<QVariant> probeVideo(QVariant arguments) {
   if (!videoPath) throw PlatformException(QStringLiteral("bad_args"), QStringLiteral("缺少视频路径"));
   std::optional<QString> failure;
   try {
-    // A named callable: GCC 12 destroys the captures of a lambda temporary inside a co_await
-    // expression twice.
     auto check = [videoPath = *videoPath] { VideoFileProbe::check(videoPath); };
     co_await runOnWorker(std::move(check));
   } catch (const MediaError& error) {

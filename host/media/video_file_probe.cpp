@@ -12,6 +12,7 @@
 
 #include "media/ffmpeg_handles.h"
 #include "media/media_error.h"
+#include "media/media_messages.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -138,7 +139,7 @@ QString VideoFileProbe::messageFor(int code) {
     case kNotRegular: return QStringLiteral("不是普通文件");
     case kEmpty: return QStringLiteral("文件为空");
     case kNoVideo: return QStringLiteral("文件里没有视频画面");
-    case kNoLength: return QStringLiteral("视频时长无效");
+    case kNoLength: return kVideoDurationInvalid;
     case kTooCostly: return QStringLiteral("读取视频超出限度");
     default: return {};
   }

@@ -10,8 +10,10 @@
 
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
+#include "core/logging.h"
 #include "media/ffmpeg_handles.h"
 #include "media/media_error.h"
+#include "media/media_messages.h"
 #include "media/media_input.h"
 
 extern "C" {
@@ -181,7 +183,7 @@ QByteArray encodeJpeg(const QImage& image) {
 QString VideoThumbnailBridge::messageFor(int code) {
   switch (code) {
     case kNoFile: return QStringLiteral("视频文件不存在");
-    case kBadDuration: return QStringLiteral("视频时长无效");
+    case kBadDuration: return kVideoDurationInvalid;
     case kCannotEncode: return QStringLiteral("无法编码封面");
     default: return {};
   }
@@ -216,7 +218,8 @@ void VideoThumbnailBridge::generate(const QString& videoPath, const QString& out
     try {
       fs::removeFile(side);
     } catch (const VanteloError&) {
-      // The write error is the one to report.
+      // The write error is the one to report; this one is only logged.
+      logCaught(lcMedia, "removing the cover's side file");
     }
     throw MediaError(QStringLiteral("FileSystem"), 0, error.text());
   }

@@ -194,7 +194,9 @@ TEST_P(CliAfterKilledRestore, TheCommandFirstSettlesTheRestoreAndSeesTheUsersLib
   }
   const CliRun run = tool(args);
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-  if (c.outContains != nullptr) EXPECT_TRUE(run.out.contains(QString::fromUtf8(c.outContains))) << run.out.toStdString();
+  if (c.outContains != nullptr) {
+    EXPECT_TRUE(run.out.contains(QString::fromUtf8(c.outContains))) << run.out.toStdString();
+  }
   EXPECT_FALSE(QFileInfo::exists(vantelo::backup::RestorePaths(_target).journal()));
   EXPECT_EQ(restoreWorkBeside(), QStringList{});
 

@@ -51,7 +51,9 @@ void expectRunsUpToTheEnd(const std::vector<Report>& reports, qint64 expectedTot
     EXPECT_EQ(reports[i].total, expectedTotal) << i;
     EXPECT_GE(reports[i].done, last) << "went back at report " << i;
     last = reports[i].done;
-    if (i + 1 < reports.size()) EXPECT_LT(reports[i].done, reports[i].total) << "done before the end, report " << i;
+    if (i + 1 < reports.size()) {
+      EXPECT_LT(reports[i].done, reports[i].total) << "done before the end, report " << i;
+    }
   }
   EXPECT_EQ(reports.back().done, expectedTotal);
 }

@@ -15,15 +15,21 @@ struct Answer {
 
 class ProgramOption : public ::testing::TestWithParam<Answer> {};
 
-TEST_P(ProgramOption, PrintsAndExitsWithoutADisplay) {
-  QProcess program;
+// Runs the program with no display at all and the X11 platform forced.
+void runWithoutDisplay(QProcess& program, const QStringList& args) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove(QStringLiteral("DISPLAY"));
   env.remove(QStringLiteral("WAYLAND_DISPLAY"));
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   program.setProcessEnvironment(env);
-  program.start(qEnvironmentVariable("VANTELO_PROGRAM"), {QString::fromLatin1(GetParam().option)});
+  program.start(qEnvironmentVariable("VANTELO_PROGRAM"), args);
   ASSERT_TRUE(program.waitForFinished(20000));
+}
+
+TEST_P(ProgramOption, PrintsAndExitsWithoutADisplay) {
+  QProcess program;
+  runWithoutDisplay(program, {QString::fromLatin1(GetParam().option)});
+  if (HasFatalFailure()) return;
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
   const QString out = QString::fromUtf8(program.readAllStandardOutput());
@@ -43,13 +49,8 @@ INSTANTIATE_TEST_SUITE_P(Options, ProgramOption,
 // above shows something: here it must fail for want of a display.
 TEST(ProgramOption, OtherwiseTheProgramNeedsADisplay) {
   QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove(QStringLiteral("DISPLAY"));
-  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  program.setProcessEnvironment(env);
-  program.start(qEnvironmentVariable("VANTELO_PROGRAM"), {});
-  ASSERT_TRUE(program.waitForFinished(20000));
+  runWithoutDisplay(program, {});
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0);
 }
 

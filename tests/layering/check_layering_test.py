@@ -2,20 +2,22 @@
 """The include-direction checker over small trees: each case is a tree of files (and, where the
 areas matter, which area owns what and links whom) and the offences the checker must report."""
 
-import importlib.util
+import importlib.machinery
 import json
 import os
 import subprocess
 import sys
 import tempfile
+import types
 import unittest
 
 CHECKER = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(
     os.path.dirname(__file__), "..", "..", "cmake", "check_layering.py")
 
-spec = importlib.util.spec_from_file_location("check_layering", CHECKER)
-check_layering = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_layering)
+_loader = importlib.machinery.SourceFileLoader("check_layering", CHECKER)
+check_layering = types.ModuleType(_loader.name)
+check_layering.__file__ = CHECKER
+_loader.exec_module(check_layering)
 
 HEADER = "#pragma once\n"
 

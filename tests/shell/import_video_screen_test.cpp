@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -119,4 +121,43 @@ TEST(ImportVideoScreen, SaveWithoutAChoiceAndAFailedImportShowTheirTexts) {
   EXPECT_TRUE(f.screen->confirmButton()->isEnabled());
   EXPECT_EQ(f.nav->topPage(), f.screen);
   EXPECT_TRUE(f.packs->packs().isEmpty());
+}
+
+TEST(ImportVideoScreen, TheCopyShowsItsShareAndCanBeCancelledLeavingNothing) {
+  ImportFixture f;
+  // Large enough for the copy to report before it ends.
+  const QString source = f.sourceVideo(QStringLiteral("long class.mp4"), QByteArray(48 << 20, 'v'));
+  f.answerPick(source);
+  QTest::mouseClick(f.screen->chooseButton(), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(f.screen->cancelButton()->isVisibleTo(f.screen));
+  EXPECT_EQ(f.screen->progressPerMille(), -1);
+  QTest::mouseClick(f.screen->confirmButton(), Qt::LeftButton);
+  EXPECT_TRUE(f.screen->cancelButton()->isVisibleTo(f.screen));
+  EXPECT_TRUE(f.screen->cancelButton()->isEnabled());
+  // Cancelled before the copy's first step: it stops there.
+  QTest::mouseClick(f.screen->cancelButton(), Qt::LeftButton);
+  EXPECT_FALSE(f.screen->cancelButton()->isEnabled());
+  EXPECT_EQ(f.screen->cancelButton()->text(), QStringLiteral("正在取消…"));
+  ASSERT_TRUE(waitUntil([&] { return !f.screen->busy(); }));
+  EXPECT_EQ(f.screen->errorText(), QStringLiteral("已取消添加，练习库没有变化。"));
+  EXPECT_TRUE(f.packs->packs().isEmpty());
+  const QString videos = test::await(f.packs->storageDirectory(false)) + QStringLiteral("/pack_videos");
+  EXPECT_TRUE(QDir(videos).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "a copy was left behind";
+  EXPECT_FALSE(f.screen->cancelButton()->isVisibleTo(f.screen));
+  EXPECT_EQ(f.screen->progressPerMille(), -1);
+  EXPECT_EQ(f.nav->topPage(), f.screen);
+
+  // Again, to the end: the share is shown while it copies, and the practice screen follows.
+  QPointer<ImportVideoScreen> screen(f.screen);
+  int shown = -1;
+  QObject::connect(f.screen, &ImportVideoScreen::changed, [&] {
+    if (screen && screen->progressPerMille() >= 0) {
+      shown = std::max(shown, screen->progressPerMille());
+      EXPECT_TRUE(screen->progressText().startsWith(QStringLiteral("已复制 "))) << screen->progressText().toStdString();
+    }
+  });
+  QTest::mouseClick(f.screen->confirmButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return f.packs->packs().size() == 1 && !screen; }, 20000));
+  EXPECT_GE(shown, 0) << "no share of the copy was shown";
 }

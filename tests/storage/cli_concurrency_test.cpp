@@ -59,7 +59,9 @@ class CliSharing : public ::testing::Test {
     return process;
   }
   static CliRun finish(QProcess& process) {
-    if (process.state() != QProcess::NotRunning) EXPECT_TRUE(process.waitForFinished(kRunTimeoutMs));
+    if (process.state() != QProcess::NotRunning) {
+      EXPECT_TRUE(process.waitForFinished(kRunTimeoutMs));
+    }
     return CliRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                   QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
                   QString::fromUtf8(process.readAllStandardError()).trimmed()};

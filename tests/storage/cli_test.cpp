@@ -26,7 +26,9 @@ QString realVideo(const QString& path, qint64 size = 0) {
   EXPECT_TRUE(QFile::copy(test::mediaFixtures().landscape, path));
   QFile file(path);
   EXPECT_TRUE(file.open(QIODevice::ReadWrite));
-  if (file.size() < size) EXPECT_TRUE(file.resize(size));
+  if (file.size() < size) {
+    EXPECT_TRUE(file.resize(size));
+  }
   return path;
 }
 
@@ -294,9 +296,13 @@ TEST_P(CliFailures, ReportCodeAndMessage) {
   } else {
     EXPECT_EQ(r.err, expected);
   }
-  if (c.absent) EXPECT_FALSE(r.err.contains(expand(c.absent))) << r.err.toStdString();
+  if (c.absent) {
+    EXPECT_FALSE(r.err.contains(expand(c.absent))) << r.err.toStdString();
+  }
   EXPECT_EQ(r.err.count(u'\n'), 0) << "one line";
-  if (c.status != 0) EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+  if (c.status != 0) {
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+  }
 }
 
 

@@ -67,7 +67,9 @@ TEST_P(InterruptedLeftovers, RemovesExactlyWhatInterruptedWorkLeft) {
                                    [&](const char* r) { return QString::fromUtf8(r) == QString::fromUtf8(file); }) !=
                       c.removed.end();
     EXPECT_EQ(QFile::exists(at(file)), !gone) << file;
-    if (!gone) EXPECT_EQ(test::readFile(at(file)), QByteArray("content of ") + file) << file;
+    if (!gone) {
+      EXPECT_EQ(test::readFile(at(file)), QByteArray("content of ") + file) << file;
+    }
   }
 }
 
@@ -164,7 +166,9 @@ TEST_P(OutsideWrites, AKilledExportsPartialArchiveGoesOnlyWhenNobodyHoldsIt) {
   EXPECT_EQ(removed, c.fileRemoved ? QStringList{file} : QStringList{});
   EXPECT_EQ(QFile::exists(file), c.fileExists && !c.fileRemoved);
   EXPECT_EQ(QFile::exists(note), !c.noteRemoved);
-  if (c.noteRemoved) EXPECT_FALSE(QFile::exists(root + "/" + fs::kOutsideWriteNotes)) << "the empty folder stays";
+  if (c.noteRemoved) {
+    EXPECT_FALSE(QFile::exists(root + "/" + fs::kOutsideWriteNotes)) << "the empty folder stays";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

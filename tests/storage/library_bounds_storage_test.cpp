@@ -203,7 +203,9 @@ TEST_F(TakeBounds, ATakeWithAnUnsafeIdIsNeitherSavedNorWrittenAnywhere) {
   const auto after = treeOf(dir.path());
   for (auto it = after.cbegin(); it != after.cend(); ++it) {
     // Only the library's own folders may have appeared (the root and its media folders).
-    if (!before.contains(it.key())) EXPECT_TRUE(path::isWithin(root, it.key()) || it.key() == root) << it.key().toStdString();
+    if (!before.contains(it.key())) {
+      EXPECT_TRUE(path::isWithin(root, it.key()) || it.key() == root) << it.key().toStdString();
+    }
   }
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("outside")));
 }

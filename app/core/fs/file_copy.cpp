@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <atomic>
+#include <exception>
 #include <cerrno>
 #include <system_error>
 #include <thread>
@@ -84,10 +85,11 @@ bool kernelCopy(int in, int out, qint64 size, const QString& source, const QStri
 // whole range was copied, -1 when the source ended early (it shrank), or the errno that stopped
 // it. Never throws, so it can run on a thread of its own.
 int copyRangeWithWriteback(int in, int out, qint64 from, qint64 to, std::atomic<qint64>& copied,
-                           const std::function<void()>& afterStep) {
+                           const std::function<void()>& afterStep, const std::atomic<bool>* stop = nullptr) {
   loff_t inOffset = from;
   loff_t outOffset = from;
   while (outOffset < to) {
+    if (stop && stop->load()) return ECANCELED;
     const loff_t start = outOffset;
     const size_t chunk = static_cast<size_t>(std::min<qint64>(to - outOffset, kWritebackStep));
     const ssize_t n = ::copy_file_range(in, &inOffset, out, &outOffset, chunk, 0);
@@ -114,17 +116,29 @@ bool twoStreamCopy(int in, int out, qint64 size, const QString& source, const QS
   const qint64 half = (size / 2) / kWritebackStep * kWritebackStep;
   if (half == 0) return false;
   std::atomic<qint64> copied{0};
+  std::atomic<bool> stop{false};
   int secondResult = 0;
   std::thread second;
   try {
-    second = std::thread([&]() { secondResult = copyRangeWithWriteback(in, out, half, size, copied, {}); });
+    second = std::thread([&]() { secondResult = copyRangeWithWriteback(in, out, half, size, copied, {}, &stop); });
   } catch (const std::system_error&) {
     return false;  // no thread to be had: one stream does the whole copy
   }
-  const std::function<void()> report = progress ? std::function<void()>([&]() { progress(copied.load()); })
+  // The callback may throw (a cancelled copy): the exception waits until the second stream has
+  // stopped too, since a thread still running must not outlive this frame.
+  std::exception_ptr stopped;
+  const std::function<void()> report = progress ? std::function<void()>([&]() {
+    try {
+      progress(copied.load());
+    } catch (...) {
+      stopped = std::current_exception();
+      stop = true;
+    }
+  })
                                                 : std::function<void()>();
-  const int firstResult = copyRangeWithWriteback(in, out, 0, half, copied, report);
+  const int firstResult = copyRangeWithWriteback(in, out, 0, half, copied, report, &stop);
   second.join();
+  if (stopped) std::rethrow_exception(stopped);
   for (const int result : {firstResult, secondResult}) {
     if (result == 0 || result == -1 || result == EXDEV || result == ENOSYS || result == EOPNOTSUPP ||
         result == EINVAL) {

@@ -1,11 +1,19 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <functional>
 
 #include "core/fs/file_lock.h"
 
 namespace vantelo::fs {
+
+// Thrown by a copy's `progress` callback to stop the copy (the dancer cancelled it). The copy
+// ends at its next step; what it wrote is left to the caller to remove.
+class CopyCancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "copy cancelled"; }
+};
 
 // Copies a file's content with the kernel (a reflink where the file system offers one, else
 // copy_file_range, else sendfile), never through user memory. The target is created or

@@ -72,10 +72,10 @@ void checkRowMediaFields(const Json& row, RowKind kind) {
   auto angles = row.find("angles");
   if (angles == row.end() || !angles->is_array()) return;
   for (const Json& angle : *angles) {
-    if (!angle.is_object()) failInvalidBackup(QStringLiteral("机位索引无效"));
+    if (!angle.is_object()) failInvalidBackup(kAngleIndexInvalid);
     auto video = angle.find(kAngleMediaKey);
     if (video == angle.end() || !video->is_string() || video->get_ref<const std::string&>().empty()) {
-      failInvalidBackup(QStringLiteral("机位索引无效"));
+      failInvalidBackup(kAngleIndexInvalid);
     }
   }
 }

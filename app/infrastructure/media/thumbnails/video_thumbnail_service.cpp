@@ -48,7 +48,8 @@ QCoro::Task<std::optional<QString>> VideoThumbnailService::generate(QString pack
     // The pack will refer to (and one day delete) what the host names: only a file inside the
     // library is taken.
     auto inside = [root, written]() { return liesInsideRoot(root, written); };
-    if (!co_await runOnWorker(std::move(inside))) {
+    const bool isInside = co_await runOnWorker(std::move(inside));
+    if (!isInside) {
       throw FileSystemError(QStringLiteral("封面不在练习库内：") + written, written);
     }
     co_return written;
@@ -64,7 +65,6 @@ QCoro::Task<std::optional<QString>> VideoThumbnailService::generate(QString pack
 QCoro::Task<void> VideoThumbnailService::deleteCover(std::optional<QString> path, QString root) {
   if (!path || path->isEmpty()) co_return;
   const QString file = *path;
-  QString failure;
   try {
     auto remove = [file, root]() {
       // An index may name any file as a cover: only one in the library's media folders goes.
@@ -72,13 +72,13 @@ QCoro::Task<void> VideoThumbnailService::deleteCover(std::optional<QString> path
       if (fs::isFile(file)) fs::removeFile(file);
       return true;
     };
-    if (co_await runOnWorker(std::move(remove))) co_return;
-    failure = QStringLiteral("left alone, not a library media file");
-  } catch (const std::exception& error) {
-    failure = errorText(error);
+    const bool removed = co_await runOnWorker(std::move(remove));
+    if (removed) co_return;
+    qCWarning(lcStorage).noquote() << QStringLiteral("Cover left alone, not a library media file: ") + file;
+  } catch (...) {
+    // Removing a cover is best effort: a left-over picture harms nothing.
+    logCaught(lcStorage, qUtf8Printable(QStringLiteral("removing the cover ") + file));
   }
-  // Removing a cover is best effort: a left-over picture harms nothing.
-  qWarning().noquote() << QStringLiteral("VideoThumbnailService.deleteCover ") + file + QStringLiteral(": ") + failure;
 }
 
 }  // namespace vantelo

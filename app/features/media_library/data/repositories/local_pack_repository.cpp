@@ -31,10 +31,6 @@
 #include "infrastructure/media/thumbnails/video_thumbnail_service.h"
 #include "infrastructure/storage/storage_root.h"
 
-// Every lambda handed to runOnWorker inside a coroutine, and every argument built for an awaited
-// call, is a named local moved into the call: GCC 12 destroys the captures of a lambda temporary
-// (and objects built inside a co_await expression) twice.
-
 namespace vantelo {
 
 namespace {
@@ -61,13 +57,25 @@ QString partialPath(const QString& dir) {
 // answer holds the partial file's lock from its creation on; the caller keeps it until the file
 // is in place and the index names it (or until it is removed), so that the clean-up of
 // interrupted work, in this process or another, never takes a live copy for a left-over one.
-QCoro::Task<std::shared_ptr<fs::LockedFile>> copyToPartial(QString source, QString partial, QString root) {
-  auto copy = [source, partial, root]() {
+// `progress` is told the bytes copied of the source's size, never the whole of it (the
+// file still has to be put in place); a `cancel` set meanwhile stops the copy with
+// fs::CopyCancelled, leaving the partial file for the caller to remove.
+QCoro::Task<std::shared_ptr<fs::LockedFile>> copyToPartial(QString source, QString partial, QString root,
+                                                           ProgressSink progress = {},
+                                                           std::shared_ptr<CancelToken> cancel = {}) {
+  auto copy = [source, partial, root, progress, cancel]() {
     requireInsideRoot(root, partial);
     if (!fs::isFile(source)) throw StateError(sourceMissing(source));
+    if (cancel && cancel->cancelled()) throw fs::CopyCancelled();
     fs::createDirectories(path::dirname(partial));
     auto held = std::make_shared<fs::LockedFile>(fs::openLockedForWriting(partial, O_EXCL));
-    fs::copyFile(source, partial, true);
+    const qint64 total = std::max<qint64>(fs::fileSize(source), 0);
+    if (progress) progress(0, total);
+    const std::function<void(qint64)> copied = [&](qint64 done) {
+      if (cancel && cancel->cancelled()) throw fs::CopyCancelled();
+      if (progress) progress(progressBeforeTheEnd(done, total), total);
+    };
+    fs::copyFile(source, partial, true, copied);
     return held;
   };
   co_return co_await runOnWorker(std::move(copy));
@@ -159,14 +167,13 @@ QCoro::Task<void> deleteQuietly(QStringList files, QString root) {
   auto remove = [files, root]() {
     for (const QString& file : files) {
       if (!liesInMediaFolder(root, file)) {
-        qWarning().noquote() << QStringLiteral("LocalPackRepository: left alone, not a library media file: ") + file;
+        qCWarning(lcStorage).noquote() << QStringLiteral("left alone, not a library media file: ") + file;
         continue;
       }
       try {
         if (fs::isFile(file)) fs::removeFile(file);
-      } catch (const std::exception& error) {
-        qWarning().noquote() << QStringLiteral("LocalPackRepository: could not delete ") + file +
-                                    QStringLiteral(": ") + errorText(error);
+      } catch (...) {
+        logCaught(lcStorage, qUtf8Printable(QStringLiteral("deleting ") + file));
       }
     }
   };
@@ -232,7 +239,7 @@ QByteArray LocalPackRepository::encodeIndex(const QList<DancePack>& packs) {
     }
   } catch (const std::system_error& error) {
     // No thread to be had: the parts not started are encoded here below.
-    qWarning("Index encoding on one thread: %s", error.what());
+    qCWarning(lcStorage, "Index encoding on one thread: %s", error.what());
   }
   const qsizetype started = static_cast<qsizetype>(helpers.size()) + 1;
   try {
@@ -426,7 +433,7 @@ QCoro::Task<void> LocalPackRepository::_repairMissingVideos(QString root) {
       }
     }
   };
-  AfterWrite nothingAfter;  // named: see the note on temporaries inside co_await at the top
+  AfterWrite nothingAfter;  // named: see the coroutine note in core/async/worker.h
   co_await _commit(std::move(swap), std::move(nothingAfter), true);
 }
 
@@ -575,7 +582,9 @@ void LocalPackRepository::_showUnwritten() {
       try {
         pending.change(_packs, _lastSeen);
       } catch (...) {
-        // That change fails on the fresh list too; its own write reports it.
+        // That change fails on the fresh list too; its own write reports it, so this is only
+        // worth a debug line.
+        logCaught(lcStorage, "replaying a change not yet written", QtDebugMsg);
       }
     }
   }
@@ -589,7 +598,7 @@ QCoro::Task<void> LocalPackRepository::upsert(DancePack pack) {
     if (!indexOfPack(list, stamped.id) && indexOfPack(lastSeen, stamped.id)) throw StateError(packMissing(stamped.id));
     putPack(list, stamped);
   };
-  AfterWrite nothingAfter;  // named: see the note on temporaries inside co_await at the top
+  AfterWrite nothingAfter;  // named: see the coroutine note in core/async/worker.h
   co_await _commit(std::move(put), std::move(nothingAfter), true);
   emit changed();
 }
@@ -615,7 +624,8 @@ QCoro::Task<std::optional<DancePack>> LocalPackRepository::rename(QString packId
   co_return *renamed;
 }
 
-QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QString title) {
+QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QString title, ProgressSink progress,
+                                                        std::shared_ptr<CancelToken> cancel) {
   _assertWritable();
   co_await checkVideoSource(sourcePath, _options.videoProbe);
   const QString root = co_await storageDirectory();
@@ -624,9 +634,19 @@ QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QStr
   auto placed = std::make_shared<PlacedMedia>();
   placed->partial = partialPath(videos);
   auto made = std::make_shared<DancePack>();
+  auto copiedTotal = std::make_shared<qint64>(0);
   std::exception_ptr failure;
   try {
-    placed->writing = co_await copyToPartial(sourcePath, placed->partial, root);
+    // The size the copy reported, for the last report once the pack is stored (read after the
+    // copy's worker has finished).
+    ProgressSink counted;
+    if (progress) {
+      counted = [progress, copiedTotal](qint64 done, qint64 total) {
+        *copiedTotal = total;
+        progress(done, total);
+      };
+    }
+    placed->writing = co_await copyToPartial(sourcePath, placed->partial, root, counted, cancel);
     const QString trimmed = title.trimmed();
     const QString fallbackTitle = path::basenameWithoutExtension(sourcePath);
     const QString extension = videoExtension(sourcePath);
@@ -672,12 +692,13 @@ QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QStr
       list.prepend(pack);
       *made = pack;
     };
-    AfterWrite nothingAfter;  // named: see the note on temporaries inside co_await at the top
+    AfterWrite nothingAfter;  // named: see the coroutine note in core/async/worker.h
     co_await _commit(std::move(add), std::move(nothingAfter), false, std::move(placement));
   } catch (...) {
     failure = std::current_exception();
   }
   if (!failure) {
+    if (progress) progress(*copiedTotal, *copiedTotal);
     emit changed();
     co_return *made;
   }
@@ -876,7 +897,7 @@ QCoro::Task<DancePack> LocalPackRepository::relocateMainVideo(QString packId, QS
       current = current.copyWith(change);
       *updated = current;
     };
-    AfterWrite nothingAfter;  // named: see the note on temporaries inside co_await at the top
+    AfterWrite nothingAfter;  // named: see the coroutine note in core/async/worker.h
     co_await _commit(std::move(relink), std::move(nothingAfter), false, std::move(placement));
   } catch (...) {
     failure = std::current_exception();
@@ -894,7 +915,10 @@ QCoro::Task<DancePack> LocalPackRepository::relocateMainVideo(QString packId, QS
 QCoro::Task<std::optional<DancePack>> LocalPackRepository::ensureCover(QString packId) {
   const std::optional<DancePack> pack = byId(packId);
   if (!pack) co_return std::nullopt;
-  if (pack->coverPath && !pack->coverPath->isEmpty() && co_await fileExists(*pack->coverPath)) co_return pack;
+  if (pack->coverPath && !pack->coverPath->isEmpty()) {
+    const bool hasCover = co_await fileExists(*pack->coverPath);
+    if (hasCover) co_return pack;
+  }
   if (!_options.thumbnails) co_return pack;
   const QString root = co_await storageDirectory();
   const std::optional<QString> cover = co_await _options.thumbnails->generate(packId, root, pack->videoPath);

@@ -22,11 +22,12 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "features/media_library/data/library_messages.h"
+#include "core/async/progress.h"
+#include "core/async/serial_queue.h"
 #include "core/ports/video_probe.h"
+#include "features/media_library/data/library_messages.h"
 #include "features/media_library/data/repositories/index_prefetch.h"
 #include "features/media_library/domain/entities/dance_pack.h"
-#include "core/async/serial_queue.h"
 #include "infrastructure/storage/atomic_json_store.h"
 
 namespace vantelo {
@@ -75,7 +76,11 @@ class LocalPackRepository : public QObject {
   bool indexUnreadable() const { return _indexUnreadable; }
 
   QCoro::Task<void> upsert(DancePack pack);
-  QCoro::Task<DancePack> importVideo(QString sourcePath, QString title);
+  // `progress` (called on a worker; core/async/progress.h) counts the bytes copied and reaches
+  // the video's size once the pack is stored; `cancel` stops the copy, and the import then
+  // fails with fs::CopyCancelled leaving the library as it was.
+  QCoro::Task<DancePack> importVideo(QString sourcePath, QString title, ProgressSink progress = {},
+                                     std::shared_ptr<CancelToken> cancel = {});
   QCoro::Task<DancePack> attachAngle(QString label, QString packId, QString sourcePath);
   QCoro::Task<DancePack> attachCompareVideo(QString packId, QString sourcePath, ValidateVideo validate);
   QCoro::Task<DancePack> clearCompareVideo(QString packId);

@@ -6,6 +6,7 @@
 #include "core/async/worker.h"
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
+#include "features/media_library/data/library_messages.h"
 
 namespace vantelo {
 
@@ -14,15 +15,13 @@ enum class SourceKind { missing, notVideoFile, file };
 }  // namespace
 
 QCoro::Task<void> checkVideoSource(QString path, VideoProbe probe) {
-  // A named callable: GCC 12 destroys the captures of a lambda temporary inside a co_await
-  // expression twice.
   auto inspect = [path]() {
     if (path.isEmpty() || !QFileInfo::exists(path)) return SourceKind::missing;
     // Links followed; -1 for anything but a regular file.
     return fs::fileSize(path) > 0 ? SourceKind::file : SourceKind::notVideoFile;
   };
   const SourceKind kind = co_await runOnWorker(std::move(inspect));
-  if (kind == SourceKind::missing) throw StateError(QStringLiteral("源视频不存在：") + path);
+  if (kind == SourceKind::missing) throw StateError(QString::fromUtf8(kSourceVideoMissing) + path);
   const QString unreadable = QString::fromUtf8(kUnreadableVideoMessage);
   if (kind == SourceKind::notVideoFile) {
     qWarning().noquote() << QStringLiteral("Refused a picked video that is not a regular file with content:") << path;

@@ -4,10 +4,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/fs/file_copy.h"
 #include "core/fs/paths.h"
 #include "core/logging.h"
 #include "features/media_library/data/repositories/local_pack_repository.h"
@@ -108,6 +110,20 @@ ImportVideoScreen::ImportVideoScreen(AppScope scope, QWidget* parent) : QWidget(
   confirmLayout->addWidget(_confirmSpinner, 0, Qt::AlignCenter);
   connect(_confirm, &QPushButton::clicked, this, [this] { save(); });
   column->addWidget(_confirm);
+  _progress = new QProgressBar(columnBox);
+  _progress->setObjectName(QStringLiteral("copyProgress"));
+  _progress->setRange(0, 1000);
+  _progress->setTextVisible(false);
+  _progress->setAccessibleName(QStringLiteral("复制进度"));
+  column->addWidget(_progress);
+  _progressLine = new QLabel(columnBox);
+  _progressLine->setObjectName(QStringLiteral("copyProgressText"));
+  setTextRole(_progressLine, "small");
+  column->addWidget(_progressLine);
+  _cancel = makeOutlinedButton(QStringLiteral("取消添加"), columnBox);
+  _cancel->setObjectName(QStringLiteral("cancelImportButton"));
+  connect(_cancel, &QPushButton::clicked, this, [this] { cancelImport(); });
+  column->addWidget(_cancel, 0, Qt::AlignLeft);
   column->addStretch();
 
   layout->addWidget(scroll, 1);
@@ -155,18 +171,51 @@ QCoro::Task<void> ImportVideoScreen::save() {
   const QString path = *_chosenPath;
   const QString name = _name->text();
   std::optional<QString> packId;
+  _copied = 0;
+  _size = -1;
+  _cancelToken = std::make_shared<CancelToken>();
+  // Reports arrive on this screen's thread, the newest only, and not after it closed.
+  std::shared_ptr<ProgressRelay> relay = ProgressRelay::create(this, [this](qint64 done, qint64 total) {
+    if (!_busy) return;
+    _copied = done;
+    _size = total;
+    rebuild();
+  });
+  const std::shared_ptr<CancelToken> cancel = _cancelToken;
   try {
-    const DancePack pack = co_await _scope.packs->importVideo(path, name);
+    const DancePack pack = co_await _scope.packs->importVideo(path, name, relay->sink(), cancel);
     packId = pack.id;
+  } catch (const fs::CopyCancelled&) {
+    if (self) _errorText = QStringLiteral("已取消添加，练习库没有变化。");
   } catch (...) {
     logCaught(lcShell, "importing the video");
     if (self) _errorText = QStringLiteral("添加失败，请检查视频文件后重试。");
   }
   if (!self) co_return;  // the window closed during the import; the pack is in the library
+  _cancelToken.reset();
   _busy = false;
   rebuild();
   // Going back from the practice screen returns to the library, not here.
   if (packId) replaceWithPracticeScreen(Navigator::of(this), _scope, *packId);
+}
+
+void ImportVideoScreen::cancelImport() {
+  if (!_busy || !_cancelToken) return;
+  _cancelToken->cancel();
+  rebuild();
+}
+
+int ImportVideoScreen::progressPerMille() const {
+  if (!_busy || _size < 0) return -1;
+  if (_size == 0) return 1000;
+  return static_cast<int>(_copied * 1000 / _size);
+}
+
+QString ImportVideoScreen::progressText() const {
+  const int perMille = progressPerMille();
+  if (perMille < 0) return {};
+  const auto mb = [](qint64 bytes) { return QString::number(double(bytes) / 1048576.0, 'f', 1); };
+  return QStringLiteral("已复制 %1%（%2 / %3 MB）").arg(perMille / 10).arg(mb(_copied), mb(_size));
 }
 
 void ImportVideoScreen::rebuild() {
@@ -188,6 +237,15 @@ void ImportVideoScreen::rebuild() {
   _confirm->setText(_busy ? QString() : QStringLiteral("添加并开始练习"));
   _confirm->setAccessibleName(QStringLiteral("添加并开始练习"));
   _confirmSpinner->setVisible(_busy);
+  const int perMille = progressPerMille();
+  _progress->setVisible(perMille >= 0);
+  if (perMille >= 0) _progress->setValue(perMille);
+  _progressLine->setText(progressText());
+  _progressLine->setVisible(perMille >= 0);
+  const bool cancelling = _cancelToken && _cancelToken->cancelled();
+  _cancel->setVisible(_busy);
+  _cancel->setEnabled(_busy && !cancelling);
+  _cancel->setText(cancelling ? QStringLiteral("正在取消…") : QStringLiteral("取消添加"));
   emit changed();
 }
 

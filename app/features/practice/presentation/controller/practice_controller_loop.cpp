@@ -12,6 +12,7 @@
 #include "core/async/run_detached.h"
 #include "core/logging.h"
 #include "features/practice/presentation/screens/practice_format.h"
+#include "features/practice/presentation/screens/practice_messages.h"
 #include "features/practice/presentation/widgets/loop_range_sheet.h"
 
 namespace vantelo {
@@ -28,9 +29,7 @@ void PracticeController::_onPrimaryTick() {
   if (_ready && !_openError) {
     if (const std::optional<QString> failure = _primary->lastError()) {
       qCWarning(lcPractice).noquote() << "The practice video's player failed:" << *failure;
-      _openError = QString::fromUtf8(
-          "播放器无法打开这个文件。请确认视频已完整下载；也可以重新选择同一段舞蹈的"
-          "兼容版本（MP4，H.264 视频和 AAC 音频）。");
+      _openError = QString::fromUtf8(kPlayerCannotOpenFile);
       rebuild();
       return;
     }

@@ -11,6 +11,7 @@
 #include "core/ports/media_player_controller.h"
 #include "core/ports/video_source_rejected.h"
 #include "features/practice/presentation/controller/practice_controller.h"
+#include "features/practice/presentation/screens/practice_messages.h"
 #include "ui/widgets/va_dialog.h"
 
 namespace vantelo {
@@ -79,11 +80,8 @@ QCoro::Task<void> PracticeController::_openPractice(bool chooseFile) {
     } catch (...) {
       logCaught(lcPractice, "opening the video");
       if (!self) co_return;  // closed while opening the video
-      _openError = fileExists(_referencePath)
-                       ? QString::fromUtf8(
-                             "播放器无法打开这个文件。请确认视频已完整下载；也可以重新选择同一段舞蹈的"
-                             "兼容版本（MP4，H.264 视频和 AAC 音频）。")
-                       : QString::fromUtf8("示范视频找不到了，请重新选择同一段视频。");
+      _openError = fileExists(_referencePath) ? QString::fromUtf8(kPlayerCannotOpenFile)
+                                              : QString::fromUtf8("示范视频找不到了，请重新选择同一段视频。");
       rebuild();
       co_return;
     }
