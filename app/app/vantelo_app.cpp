@@ -126,7 +126,7 @@ void VanteloApp::rebuild() {
     _homeStack->removeWidget(old);
     old->deleteLater();
   }
-  emit stateChanged();
+  Q_EMIT stateChanged();
 }
 
 }  // namespace vantelo

@@ -42,7 +42,7 @@ class VanteloApp : public QWidget {
   // Starts a load attempt (what the retry button does).
   void startLoad();
 
- signals:
+ Q_SIGNALS:
   void stateChanged();
 
  private:

@@ -59,7 +59,7 @@ struct Bench {
       slot.name = QStringLiteral("bench");
       slot.aMs = loop->startMs;
       slot.bMs = loop->endMs;
-      pack.slotList = {slot};
+      pack.slots = {slot};
       pack.lastLoopMode = QStringLiteral("ab");
     }
     packs.insert(pack.id, pack);
@@ -184,7 +184,7 @@ int benchTick(const QString& file, int seconds) {
   for (int i = 0; i < 20000; ++i) {
     QElapsedTimer timer;
     timer.start();
-    emit primary->changed();
+    Q_EMIT primary->changed();
     costs.push_back(double(timer.nsecsElapsed()) / 1000.0);
     if (i % 200 == 0) QCoreApplication::processEvents();
   }

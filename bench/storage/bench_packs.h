@@ -22,7 +22,7 @@ inline DancePack benchPack(int i) {
     slot.aMs = s * 8000;
     slot.bMs = s * 8000 + 7500;
     if (s % 2 == 0) slot.speed = 0.75;
-    p.slotList.append(slot);
+    p.slots.append(slot);
   }
   p.lastSpeed = 0.8;
   p.lastPositionMs = 12345;

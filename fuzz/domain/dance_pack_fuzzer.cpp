@@ -15,7 +15,7 @@ void check(const Json& object) {
     if (!(again == pack)) fuzz::fail("pack round trip changed the record", text);
     (void)pack.activeVideoPath();
     (void)pack.beats.eightCountDuration();
-    if (!pack.slotList.isEmpty()) (void)pack.cycleProgress(pack.slotList[0].id, pack.lastSpeed);
+    if (!pack.slots.isEmpty()) (void)pack.cycleProgress(pack.slots[0].id, pack.lastSpeed);
     (void)memberStatistics(pack.annotations);
     (void)annotationsCsv(pack.annotations);
   } catch (const VanteloError&) {

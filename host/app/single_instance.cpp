@@ -94,7 +94,7 @@ void SingleInstance::_onConnection() {
   while (QLocalSocket* socket = _server.nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket]() {
-      if (socket->readAll().contains(kActivate.trimmed())) emit activationRequested();
+      if (socket->readAll().contains(kActivate.trimmed())) Q_EMIT activationRequested();
     });
   }
 }

@@ -26,7 +26,7 @@ class SingleInstance : public QObject {
   // the window is shown.
   bool handOverToRunning();
 
- signals:
+ Q_SIGNALS:
   // Another start asked this instance to show itself.
   void activationRequested();
 

@@ -9,13 +9,13 @@ DialogAnswer::DialogAnswer(QDialog* dialog) : _dialog(dialog) {
     if (_done) return;
     _done = true;
     _result = result;
-    emit answered(result);
+    Q_EMIT answered(result);
   });
   connect(dialog, &QObject::destroyed, this, [this] {
     if (_done) return;
     _done = true;
     _result = QDialog::Rejected;
-    emit answered(QDialog::Rejected);
+    Q_EMIT answered(QDialog::Rejected);
   });
 }
 

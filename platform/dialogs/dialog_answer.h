@@ -22,7 +22,7 @@ class DialogAnswer : public QObject {
   // result: QDialog::Accepted, QDialog::Rejected, or Rejected when it was destroyed.
   QCoro::Task<int> exec();
 
- signals:
+ Q_SIGNALS:
   void answered(int result);
 
  private:

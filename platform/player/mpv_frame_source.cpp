@@ -65,7 +65,7 @@ void MpvFrameSource::_onUpdate() {
 
 void MpvFrameSource::frameDone() {
   ++_frameCount;
-  emit frameRendered();
+  Q_EMIT frameRendered();
 }
 
 }  // namespace vantelo

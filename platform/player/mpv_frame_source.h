@@ -46,7 +46,7 @@ class MpvFrameSource : public QObject {
   // Renders the current frame again (after a size change).
   void redraw();
 
- signals:
+ Q_SIGNALS:
   void frameRendered();
 
  protected:
@@ -55,7 +55,7 @@ class MpvFrameSource : public QObject {
   void installUpdateCallback(mpv_render_context* context);
   void frameDone();
 
- private slots:
+ private Q_SLOTS:
   void _onUpdate();
 
  private:

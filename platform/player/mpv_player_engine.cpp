@@ -95,7 +95,7 @@ MpvPlayerEngine::~MpvPlayerEngine() { shutDown(); }
 
 void MpvPlayerEngine::shutDown() {
   if (!_mpv) return;
-  emit shutDownRequested();
+  Q_EMIT shutDownRequested();
   // After this returns the callback is not running and will not run again.
   mpv_set_wakeup_callback(_mpv, nullptr, nullptr);
   mpv_handle* mpv = _mpv;
@@ -326,7 +326,7 @@ void MpvPlayerEngine::_drainEvents() {
         break;
     }
   }
-  if (changed) emit stateChanged();
+  if (changed) Q_EMIT stateChanged();
 }
 
 }  // namespace vantelo

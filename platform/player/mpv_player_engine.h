@@ -99,13 +99,13 @@ class MpvPlayerEngine : public QObject {
   // core must have freed its render context before (see shutDownRequested).
   void shutDown();
 
- signals:
+ Q_SIGNALS:
   // One or more observed properties changed.
   void stateChanged();
   // The core is about to be destroyed: free render contexts now.
   void shutDownRequested();
 
- private slots:
+ private Q_SLOTS:
   void _drainEvents();
 
  private:

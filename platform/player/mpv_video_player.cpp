@@ -97,13 +97,13 @@ void MpvVideoPlayer::_refreshValue() {
   _value.size = displayedSize(stored, _rotation);
   if (_engine->errorDescription() && _value.isInitialized) _value.errorDescription = _engine->errorDescription();
   if (_frames && !stored.isEmpty()) _frames->setFrameSize(stored);
-  emit valueChanged();
+  Q_EMIT valueChanged();
 }
 
 void MpvVideoPlayer::_reject(const QString& description) {
   _value.isInitialized = false;
   _value.errorDescription = description;
-  emit valueChanged();
+  Q_EMIT valueChanged();
 }
 
 QCoro::Task<MpvPlayerEngine::Outcome> MpvVideoPlayer::_await(MpvPlayerEngine::WaiterPtr waiter, QString code) {
@@ -181,7 +181,7 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
   _value.isInitialized = true;
   _frames->setRotation(_rotation);
   _frames->setFrameSize(stored);
-  emit valueChanged();
+  Q_EMIT valueChanged();
 }
 
 QCoro::Task<std::optional<microseconds>> MpvVideoPlayer::livePosition() {

@@ -29,7 +29,7 @@ DancePack importedPack() {
   p.videoPath = QStringLiteral("/lib/pack_videos/a.mp4");
   p.createdAt = DateTime::fromMicros(1700000000000000);
   p.updatedAt = DateTime::fromMicros(1700000000250000);
-  p.slotList = {PracticeSlot{QStringLiteral("slot_1"), QStringLiteral("全曲"), std::nullopt, std::nullopt,
+  p.slots = {PracticeSlot{QStringLiteral("slot_1"), QStringLiteral("全曲"), std::nullopt, std::nullopt,
                              std::nullopt}};
   p.muted = false;
   p.tags = {QStringLiteral("本地")};
@@ -49,7 +49,7 @@ TEST(DancePack, ObjectWithOnlyIdReadsDefaults) {
   EXPECT_LE(p.createdAt.microsSinceEpoch(), after);
   EXPECT_FALSE(p.createdAt.isUtc());
   EXPECT_FALSE(p.updatedAt);
-  EXPECT_TRUE(p.slotList.isEmpty());
+  EXPECT_TRUE(p.slots.isEmpty());
   EXPECT_EQ(p.preparationSeconds, 0);
   EXPECT_EQ(p.lastSpeed, 1.0);
   EXPECT_EQ(p.lastPositionMs, 0);
@@ -195,11 +195,11 @@ TEST(DancePack, LenientListsSkipNonObjectsAndFallBackWhenNotLists) {
       R"({"id":"p","slots":[1,"x",{"id":"s","aMs":5,"speed":1},null],"angles":{"a":1},)"
       R"("progressMarks":[{"slotId":"s","level":7},{"level":-1},3],"tags":["a",1,null,"b"],)"
       R"("beats":[1],"trainingPlan":"x","lastSpeed":2,"compareOffsetSec":1})");
-  ASSERT_EQ(p.slotList.size(), 1);
-  EXPECT_EQ(p.slotList[0].id, "s");
-  EXPECT_EQ(p.slotList[0].name, "未命名段");
-  EXPECT_EQ(p.slotList[0].aMs, 5);
-  EXPECT_EQ(p.slotList[0].speed, 1.0);
+  ASSERT_EQ(p.slots.size(), 1);
+  EXPECT_EQ(p.slots[0].id, "s");
+  EXPECT_EQ(p.slots[0].name, "未命名段");
+  EXPECT_EQ(p.slots[0].aMs, 5);
+  EXPECT_EQ(p.slots[0].speed, 1.0);
   EXPECT_TRUE(p.angles.isEmpty());
   ASSERT_EQ(p.progressMarks.size(), 2);
   EXPECT_EQ(p.progressMarks[0].level, 2);
@@ -224,14 +224,14 @@ TEST(DancePack, MemberDefaultIdsUseTheCurrentMilliseconds) {
   const qint64 before = nowMillis();
   const DancePack p = read(R"({"id":"p","slots":[{}],"angles":[{}]})");
   const qint64 after = nowMillis();
-  ASSERT_EQ(p.slotList.size(), 1);
+  ASSERT_EQ(p.slots.size(), 1);
   ASSERT_EQ(p.angles.size(), 1);
-  for (const QString& id : {p.slotList[0].id, p.angles[0].id}) {
+  for (const QString& id : {p.slots[0].id, p.angles[0].id}) {
     const QString digits = id.mid(id.indexOf('_') + 1);
     EXPECT_GE(digits.toLongLong(), before) << id.toStdString();
     EXPECT_LE(digits.toLongLong(), after) << id.toStdString();
   }
-  EXPECT_TRUE(p.slotList[0].id.startsWith("slot_"));
+  EXPECT_TRUE(p.slots[0].id.startsWith("slot_"));
   EXPECT_TRUE(p.angles[0].id.startsWith("angle_"));
   EXPECT_EQ(p.angles[0].label, "机位");
   EXPECT_EQ(p.angles[0].videoPath, "");
@@ -276,7 +276,7 @@ TEST(DancePack, CopyWithKeepsWhatIsNotGivenAndNeverTouchesFixedFields) {
   EXPECT_EQ(n.motionDatasetPath, p.motionDatasetPath);
   EXPECT_EQ(n.motionSourceHash, p.motionSourceHash);
   EXPECT_EQ(n.coverPath, p.coverPath);
-  EXPECT_EQ(n.slotList, p.slotList);
+  EXPECT_EQ(n.slots, p.slots);
   EXPECT_EQ(n.copyWith({.lastPositionMs = p.lastPositionMs, .lastSpeed = p.lastSpeed, .title = p.title}), p);
 }
 

@@ -11,10 +11,10 @@ PracticeSlot slot(const char* id, const char* name, std::optional<qint64> a = st
   return PracticeSlot{id, QString::fromUtf8(name), a, b, speed};
 }
 
-DancePack packWith(QList<PracticeSlot> slotList, std::optional<QString> lastSlotId = std::nullopt) {
+DancePack packWith(QList<PracticeSlot> slots, std::optional<QString> lastSlotId = std::nullopt) {
   DancePack p;
   p.id = "pack_1";
-  p.slotList = std::move(slotList);
+  p.slots = std::move(slots);
   p.lastSlotId = std::move(lastSlotId);
   return p;
 }
@@ -91,19 +91,19 @@ TEST(SlotEditor, ExistingSlotKeepsIdAndCanLoseItsSpeed) {
 TEST(SlotPackChanges, NewReplacedAndRenamed) {
   const DancePack p = packWith({slot("a", "A", 0, 10), slot("b", "B")}, QString("a"));
   const DancePack added = packWithNewSlot(p, slot("c", "C"));
-  ASSERT_EQ(added.slotList.size(), 3);
-  EXPECT_EQ(added.slotList[2].id, "c");
+  ASSERT_EQ(added.slots.size(), 3);
+  EXPECT_EQ(added.slots[2].id, "c");
   EXPECT_EQ(added.lastSlotId, "c");
-  EXPECT_EQ(p.slotList.size(), 2);
+  EXPECT_EQ(p.slots.size(), 2);
 
   const DancePack replaced = packWithReplacedSlot(p, slot("b", "B2", 1, 2));
-  EXPECT_EQ(replaced.slotList[1], slot("b", "B2", 1, 2));
-  EXPECT_EQ(replaced.slotList[0], p.slotList[0]);
+  EXPECT_EQ(replaced.slots[1], slot("b", "B2", 1, 2));
+  EXPECT_EQ(replaced.slots[0], p.slots[0]);
   EXPECT_EQ(replaced.lastSlotId, "b");
 
   const auto renamed = packWithRenamedSlot(p, "b", "  新名 ");
   ASSERT_TRUE(renamed);
-  EXPECT_EQ(renamed->slotList[1].name, "新名");
+  EXPECT_EQ(renamed->slots[1].name, "新名");
   EXPECT_EQ(renamed->lastSlotId, "a");
   EXPECT_FALSE(packWithRenamedSlot(p, "b", "   "));
   EXPECT_FALSE(packWithRenamedSlot(p, "zz", "x"));
@@ -117,7 +117,7 @@ TEST(SlotPackChanges, DeletingKeepsTheLastSlotAndPicksTheNextActive) {
   ASSERT_TRUE(activeGone);
   EXPECT_EQ(activeGone->nextActiveId, "a");
   EXPECT_EQ(activeGone->pack.lastSlotId, "a");
-  EXPECT_EQ(activeGone->pack.slotList.size(), 2);
+  EXPECT_EQ(activeGone->pack.slots.size(), 2);
 
   const auto otherGone = deleteSlotFromPack(p, "c", QString("b"));
   EXPECT_EQ(otherGone->nextActiveId, "b");
@@ -131,10 +131,10 @@ TEST(SlotPackChanges, DeletingKeepsTheLastSlotAndPicksTheNextActive) {
 TEST(SlotPackChanges, ActiveSlotFollowsTheMarks) {
   const DancePack p = packWith({slot("a", "A", 100, 900, 0.5), slot("b", "B")});
   const DancePack moved = packWithActiveSlotBounds(p, "a", 200, std::nullopt, 0.75, false);
-  EXPECT_EQ(moved.slotList[0], slot("a", "A", 200, 900, 0.75));
+  EXPECT_EQ(moved.slots[0], slot("a", "A", 200, 900, 0.75));
   EXPECT_EQ(moved.lastSlotId, "a");
   const DancePack cleared = packWithActiveSlotBounds(p, "a", 200, 300, 0.75, true);
-  EXPECT_EQ(cleared.slotList[0], slot("a", "A", std::nullopt, std::nullopt, 0.5));
+  EXPECT_EQ(cleared.slots[0], slot("a", "A", std::nullopt, std::nullopt, 0.5));
   EXPECT_EQ(packWithActiveSlotBounds(p, "zz", 1, 2, 1.0, false), p);
 }
 

@@ -210,7 +210,7 @@ TEST_F(LocalFilesBridgeTest, SourceVanishingWhileTheDialogIsOpenFailsWithoutHarm
   _dialogs->saveAnswers.push_back(target);
   QCoro::Task<QVariant> pending = start(QStringLiteral("exportFile"), QVariantMap{{"path", source}});
   QFile::remove(source);
-  emit _dialogs->gate.released();
+  Q_EMIT _dialogs->gate.released();
   try {
     test::await(std::move(pending));
     ADD_FAILURE() << "the export succeeded";
@@ -240,7 +240,7 @@ TEST_F(LocalFilesBridgeTest, SecondExportWhileTheDialogIsOpenIsBusy) {
   EXPECT_EQ(error.code(), QStringLiteral("busy"));
   EXPECT_EQ(error.message(), QStringLiteral("请关闭其他文件窗口后重试"));
   EXPECT_EQ(_dialogs->saveRequests.size(), 1u) << "no second dialog";
-  emit _dialogs->gate.released();  // the user cancels the first one
+  Q_EMIT _dialogs->gate.released();  // the user cancels the first one
   EXPECT_EQ(test::await(std::move(first)), QVariant(false));
   EXPECT_FALSE(_bridge->busy());
 }

@@ -67,7 +67,7 @@ TEST_P(TrainingEnds, WhenTheWorkspaceStops) {
   slot.name = QStringLiteral("副歌");
   slot.aMs = 1000;
   slot.bMs = 3000;
-  pack.slotList = {slot};
+  pack.slots = {slot};
   open();
   PracticeTraining* training = c->trainingPart();
   training->setPlanSheet([](QWidget*, QList<PracticeSlot>, std::optional<TrainingPlan>) {

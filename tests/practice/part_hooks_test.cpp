@@ -87,10 +87,10 @@ TEST_F(PartHooks, ARecordingPartKeepsTheTransportAndTheMarksStill) {
 }
 
 TEST_F(PartHooks, APartHoldingTheLoopKeepsThePlayerPastB) {
-  pack.slotList = {PracticeSlot{}};
-  pack.slotList[0].id = QStringLiteral("slot_1");
-  pack.slotList[0].aMs = 2'000;
-  pack.slotList[0].bMs = 4'000;
+  pack.slots = {PracticeSlot{}};
+  pack.slots[0].id = QStringLiteral("slot_1");
+  pack.slots[0].aMs = 2'000;
+  pack.slots[0].bMs = 4'000;
   openWithProbe();
   test::await(c->togglePlay());
   probe->holding = true;

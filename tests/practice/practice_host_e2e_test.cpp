@@ -114,7 +114,7 @@ class HostPracticeResumed : public HostPractice {
                             .lastSlotId = QStringLiteral("slot_1"),
                             .lastSpeed = 0.7,
                             .mirrorDefault = true,
-                            .slotList = QList<PracticeSlot>{slot}});
+                            .slots = QList<PracticeSlot>{slot}});
     };
     HostPractice::SetUp();
   }

@@ -62,7 +62,7 @@ TEST_F(PracticeScreenTest, OpensAtTheStoredPlaceClampedAndPaused) {
   pack.lastPositionMs = 99'000;  // beyond the 20 s video
   pack.lastSpeed = 0.7;
   pack.mirrorDefault = true;
-  pack.slotList = {slotOf("slot_1", 1000, 3000), slotOf("slot_2", 4000, 8000)};
+  pack.slots = {slotOf("slot_1", 1000, 3000), slotOf("slot_2", 4000, 8000)};
   pack.lastSlotId = QStringLiteral("slot_deleted");
   pack.lastLoopMode = QStringLiteral("ab");
   open(true);
@@ -80,7 +80,7 @@ TEST_F(PracticeScreenTest, OpensAtTheStoredPlaceClampedAndPaused) {
 TEST_F(PracticeScreenTest, ImportScreenOpeningStartsAtZeroButKeepsTheLoop) {
   pack.lastPositionMs = 5'000;
   pack.lastSpeed = 0.5;
-  pack.slotList = {slotOf("slot_1", 1000, 3000)};
+  pack.slots = {slotOf("slot_1", 1000, 3000)};
   pack.lastLoopMode = QStringLiteral("none");
   open(false);
   EXPECT_EQ(primary->positionValue.count(), 0);
@@ -226,7 +226,7 @@ TEST_F(PracticeScreenTest, FrameStepsUseTheVideosFrameRate) {
 // --- Loops ---
 
 TEST_F(PracticeScreenTest, LoopReturnsFromBToA) {
-  pack.slotList = {slotOf("slot_1", 10'000, 12'000)};
+  pack.slots = {slotOf("slot_1", 10'000, 12'000)};
   open();
   primary->positionValue = milliseconds(5'000);
   test::await(c->togglePlay());
@@ -244,7 +244,7 @@ TEST_F(PracticeScreenTest, LoopReturnsFromBToA) {
 }
 
 TEST_F(PracticeScreenTest, BAtTheMediaEndStillReturnsAfterThePlayerStopped) {
-  pack.slotList = {slotOf("slot_1", 15'000, durationMs)};
+  pack.slots = {slotOf("slot_1", 15'000, durationMs)};
   open();
   test::await(c->togglePlay());
   primary->playTo(19'900);
@@ -258,7 +258,7 @@ TEST_F(PracticeScreenTest, BAtTheMediaEndStillReturnsAfterThePlayerStopped) {
 }
 
 TEST_F(PracticeScreenTest, NoWrapWhilePaused) {
-  pack.slotList = {slotOf("slot_1", 2'000, 4'000)};
+  pack.slots = {slotOf("slot_1", 2'000, 4'000)};
   open();
   primary->playTo(3'000);
   primary->playTo(9'000);  // dragged past B while paused
@@ -278,7 +278,7 @@ TEST_F(PracticeScreenTest, NoWrapWhilePaused) {
 class RunningReturnTest : public PracticeScreenTest {
  protected:
   void playIntoAReturn() {
-    pack.slotList = {slotOf("slot_1", 2'000, 4'000)};
+    pack.slots = {slotOf("slot_1", 2'000, 4'000)};
     open();
     test::await(c->togglePlay());
     primary->delayMs = 200;
@@ -337,13 +337,13 @@ TEST_F(PracticeScreenTest, MarksAndTheirNotices) {
 }
 
 TEST_F(PracticeScreenTest, MarksReachTheActiveSlot) {
-  pack.slotList = {slotOf("slot_1", 1'000, 3'000)};
+  pack.slots = {slotOf("slot_1", 1'000, 3'000)};
   open();
   primary->positionValue = milliseconds(2'000);
   test::await(c->markA());
-  EXPECT_EQ(store.packs.value(pack.id).slotList.first().aMs, 2'000);
+  EXPECT_EQ(store.packs.value(pack.id).slots.first().aMs, 2'000);
   test::await(c->clearAb());
-  EXPECT_FALSE(store.packs.value(pack.id).slotList.first().aMs);
+  EXPECT_FALSE(store.packs.value(pack.id).slots.first().aMs);
   EXPECT_EQ(c->session().slotId, QStringLiteral("slot_1")) << "the active slot stays";
 }
 
@@ -466,7 +466,7 @@ TEST_F(PracticeScreenTest, SpeedChangeIsAppliedAndStored) {
 }
 
 TEST_F(PracticeScreenTest, ProgressIsWrittenAboutOnceASecondAndMergesOverTheStoredPack) {
-  pack.slotList = {slotOf("slot_1", 1'000, 3'000)};
+  pack.slots = {slotOf("slot_1", 1'000, 3'000)};
   open();
   const int before = store.upserts;
   test::await(c->togglePlay());
@@ -686,7 +686,7 @@ TEST_F(PracticeScreenTest, ZoomFocusIsSavedPerSource) {
 
 TEST_F(PracticeScreenTest, LayoutInNormalCollapsedAndFullscreenForm) {
   withScreen = true;
-  pack.slotList = {slotOf("slot_1", 4'000, 9'000)};
+  pack.slots = {slotOf("slot_1", 4'000, 9'000)};
   pack.preparationSeconds = 3;
   open();
   primary->positionValue = milliseconds(6'500);

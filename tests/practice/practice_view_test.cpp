@@ -40,7 +40,7 @@ PracticeState readyState() {
   s.durationMs = 20'000;
   s.positionMs = 5'000;
   s.training.buttonLabel = QStringLiteral("串段练习");
-  s.slotStrip.slotList = {slotOf("slot_1", "副歌", 1000, 3000), slotOf("slot_2", "桥段", 5000, 7000)};
+  s.slotStrip.slots = {slotOf("slot_1", "副歌", 1000, 3000), slotOf("slot_2", "桥段", 5000, 7000)};
   s.slotStrip.activeSlotId = QStringLiteral("slot_1");
   return s;
 }
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         IntentCase{"TimelineDrag",
                    {},
-                   [](PracticeLayoutView& v) { emit v.timeline()->timeline()->dragEnded(0.25); },
+                   [](PracticeLayoutView& v) { Q_EMIT v.timeline()->timeline()->dragEnded(0.25); },
                    "scrubEnded(qint64)",
                    {qint64(5000)}},
         IntentCase{"LoopScrubberDrag",
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                      s.session.endMs = 8000;
                      s.activeLoopRange = LoopRange{4000, 8000};
                    },
-                   [](PracticeLayoutView& v) { emit v.timeline()->loopScrubber()->dragMoved(0.5); },
+                   [](PracticeLayoutView& v) { Q_EMIT v.timeline()->loopScrubber()->dragMoved(0.5); },
                    "scrubMoved(qint64)",
                    {qint64(6000)}}),
     [](const auto& info) { return std::string(info.param.name); });

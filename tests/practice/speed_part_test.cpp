@@ -99,11 +99,11 @@ TEST_F(PracticeScreenTest, AFailedSpeedChangeEndsBusyAndSaysSo) {
 }
 
 TEST_F(PracticeScreenTest, ASpeedChangeFromTheControlEndsATrainingRunButTheRunnersOwnDoesNot) {
-  pack.slotList = {PracticeSlot{}};
-  pack.slotList[0].id = QStringLiteral("slot_1");
-  pack.slotList[0].name = QStringLiteral("副歌");
-  pack.slotList[0].aMs = 1000;
-  pack.slotList[0].bMs = 3000;
+  pack.slots = {PracticeSlot{}};
+  pack.slots[0].id = QStringLiteral("slot_1");
+  pack.slots[0].name = QStringLiteral("副歌");
+  pack.slots[0].aMs = 1000;
+  pack.slots[0].bMs = 3000;
   open();
   PracticeTraining* training = c->trainingPart();
   training->setPlanSheet([](QWidget*, QList<PracticeSlot>, std::optional<TrainingPlan>) {

@@ -24,7 +24,7 @@ PracticeSlot slot(QString id, std::optional<qint64> a, std::optional<qint64> b) 
 DancePack packWith(QList<PracticeSlot> slotItems, std::optional<QString> lastSlot, QString loopMode) {
   DancePack pack;
   pack.id = QStringLiteral("pack_1");
-  pack.slotList = std::move(slotItems);
+  pack.slots = std::move(slotItems);
   pack.lastSlotId = std::move(lastSlot);
   pack.lastLoopMode = std::move(loopMode);
   pack.lastPositionMs = 42'000;

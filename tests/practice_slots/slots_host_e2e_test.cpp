@@ -82,7 +82,7 @@ class SlotsHostE2e : public ::testing::Test {
     const auto markEarlier = [&](const DancePack& imported) {
       return imported.copyWith({.lastLoopMode = QStringLiteral("ab"),
                                 .lastSlotId = first.id,
-                                .slotList = QList<PracticeSlot>{first, second}});
+                                .slots = QList<PracticeSlot>{first, second}});
     };
     const test::HostLibrary library = test::libraryWithOneVideo(home.path(), QStringLiteral("串练舞段"), markEarlier);
     libraryRoot = library.root;
@@ -136,7 +136,7 @@ class SlotsHostE2e : public ::testing::Test {
     return last;
   }
   static const PracticeSlot* slotNamed(const DancePack& pack, const QString& name) {
-    for (const PracticeSlot& s : pack.slotList)
+    for (const PracticeSlot& s : pack.slots)
       if (s.name == name) return &s;
     return nullptr;
   }

@@ -24,14 +24,14 @@ class SlotLogic : public SlotsFixture {
 
 struct NameCase {
   const char* label;
-  QList<PracticeSlot> slotList;
+  QList<PracticeSlot> slots;
   QString expected;
 };
 
 class DefaultSlotName : public SlotLogic, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(DefaultSlotName, SaveChipOpensTheEditorWithTheDefaultName) {
-  pack.slotList = GetParam().slotList;
+  pack.slots = GetParam().slots;
   start();
   vm.markStart(1000);
   await(slotsPart->saveCurrentAbAsSlot());
@@ -58,10 +58,10 @@ TEST_F(SlotLogic, SaveChipWithoutAOpensNothing) {
 }
 
 TEST_F(SlotLogic, EditorSnapsAStoredSpeedToItsPreset) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 4000, 0.7999), makeSlot("slot_2", "桥段", 5000, 6000, 0.66)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 4000, 0.7999), makeSlot("slot_2", "桥段", 5000, 6000, 0.66)};
   start();
-  await(slotsPart->editSlot(pack.slotList[0], false));
-  await(slotsPart->editSlot(pack.slotList[1], false));
+  await(slotsPart->editSlot(pack.slots[0], false));
+  await(slotsPart->editSlot(pack.slots[1], false));
   ASSERT_EQ(editRequests.size(), 2u);
   EXPECT_EQ(editRequests[0].speed, 0.8);
   EXPECT_FALSE(editRequests[0].isNew);
@@ -84,8 +84,8 @@ TEST_F(SlotLogic, NewSlotWithoutAChosenSpeedTakesThePrimarySpeed) {
   EXPECT_EQ(editRequests.front().speed, 0.65);
   ASSERT_EQ(writes.size(), 1u);
   const DancePack& written = writes.last();
-  ASSERT_EQ(written.slotList.size(), 1);
-  const PracticeSlot& slot = written.slotList[0];
+  ASSERT_EQ(written.slots.size(), 1);
+  const PracticeSlot& slot = written.slots[0];
   EXPECT_EQ(slot.id, QStringLiteral("slot_1700000000000"));
   EXPECT_EQ(slot.name, QStringLiteral("副歌"));
   EXPECT_EQ(slot.aMs, 2000);
@@ -99,7 +99,7 @@ TEST_F(SlotLogic, NewSlotWithoutAChosenSpeedTakesThePrimarySpeed) {
 }
 
 TEST_F(SlotLogic, TheChosenSpeedOfTheActiveSlotIsAppliedSoTheNextWriteKeepsIt) {
-  pack.slotList = {makeSlot("slot_1", "整段", 0, 9000, 1.0), makeSlot("slot_2", "桥段", 5000, 9000, 0.9)};
+  pack.slots = {makeSlot("slot_1", "整段", 0, 9000, 1.0), makeSlot("slot_2", "桥段", 5000, 9000, 0.9)};
   pack.lastSlotId = QStringLiteral("slot_1");
   start();
   vm.markStart(1000);
@@ -112,18 +112,18 @@ TEST_F(SlotLogic, TheChosenSpeedOfTheActiveSlotIsAppliedSoTheNextWriteKeepsIt) {
   // The speed change came after the slot was stored, and the next bounds write keeps 0.75.
   ASSERT_EQ(writes.size(), 1);
   await(slotsPart->updateActiveSlotBounds(false));
-  EXPECT_EQ(writes.last().slotList[2].name, QStringLiteral("副歌"));
-  EXPECT_EQ(writes.last().slotList[2].speed, 0.75);
+  EXPECT_EQ(writes.last().slots[2].name, QStringLiteral("副歌"));
+  EXPECT_EQ(writes.last().slots[2].speed, 0.75);
   EXPECT_EQ(notices.last(), QStringLiteral("已存「副歌」"));
 
   // Editing the active slot to 0.5 applies it; editing another slot leaves the players alone.
   editAnswers.push_back(save(QStringLiteral("副歌"), 0.5));
-  await(slotsPart->editSlot(pack_->slotList[2], false));
+  await(slotsPart->editSlot(pack_->slots[2], false));
   EXPECT_DOUBLE_EQ(primary.speedValue, 0.5);
   editAnswers.push_back(save(QStringLiteral("桥段"), 0.25));
-  await(slotsPart->editSlot(pack_->slotList[1], false));
+  await(slotsPart->editSlot(pack_->slots[1], false));
   EXPECT_DOUBLE_EQ(primary.speedValue, 0.5);
-  EXPECT_EQ(writes.last().slotList[1].speed, 0.25);
+  EXPECT_EQ(writes.last().slots[1].speed, 0.25);
   EXPECT_EQ(speedCalls.size(), 2);
 }
 
@@ -135,23 +135,23 @@ TEST_F(SlotLogic, BlankNameBecomesUnnamedAndIdsStayUniqueWithinOneMillisecond) {
   await(slotsPart->saveCurrentAbAsSlot());
   await(slotsPart->saveCurrentAbAsSlot());
   const DancePack& written = writes.last();
-  ASSERT_EQ(written.slotList.size(), 2);
-  EXPECT_EQ(written.slotList[0].name, QStringLiteral("未命名段"));
-  EXPECT_EQ(written.slotList[0].speed, 0.5);
-  EXPECT_NE(written.slotList[0].id, written.slotList[1].id);
+  ASSERT_EQ(written.slots.size(), 2);
+  EXPECT_EQ(written.slots[0].name, QStringLiteral("未命名段"));
+  EXPECT_EQ(written.slots[0].speed, 0.5);
+  EXPECT_NE(written.slots[0].id, written.slots[1].id);
   // Only A: the slot has no B and no loop runs.
-  EXPECT_FALSE(written.slotList[1].bMs.has_value());
+  EXPECT_FALSE(written.slots[1].bMs.has_value());
   EXPECT_EQ(session().loopMode, PracticeLoopMode::none);
 }
 
 TEST_F(SlotLogic, EditingWithNoSpeedChosenRemovesTheSpeedAndKeepsTheMarks) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 4000, 0.75), makeSlot("slot_2", "桥段", 5000, 9000, 0.5)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 4000, 0.75), makeSlot("slot_2", "桥段", 5000, 9000, 0.5)};
   pack.lastSlotId = QStringLiteral("slot_1");
   start();
   vm.markStart(1500);  // session marks differ from the slot's; not captured without overwrite
   editAnswers.push_back(save(QStringLiteral("副歌改"), std::nullopt));
-  await(slotsPart->editSlot(pack.slotList[0], false));
-  const PracticeSlot& slot = writes.last().slotList[0];
+  await(slotsPart->editSlot(pack.slots[0], false));
+  const PracticeSlot& slot = writes.last().slots[0];
   EXPECT_EQ(slot.id, QStringLiteral("slot_1"));
   EXPECT_EQ(slot.name, QStringLiteral("副歌改"));
   EXPECT_FALSE(slot.speed.has_value());
@@ -164,29 +164,29 @@ TEST_F(SlotLogic, EditingWithNoSpeedChosenRemovesTheSpeedAndKeepsTheMarks) {
 }
 
 TEST_F(SlotLogic, OverwriteTakesTheSessionMarks) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 4000, 0.75), makeSlot("slot_2", "桥段", 5000, 9000)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 4000, 0.75), makeSlot("slot_2", "桥段", 5000, 9000)};
   pack.lastSlotId = QStringLiteral("slot_1");
   start();
   vm.markStart(6000);
   vm.markEnd(7000);
   editAnswers.push_back(save(QStringLiteral("桥段"), 0.9, true));
-  await(slotsPart->editSlot(pack.slotList[1], false));
+  await(slotsPart->editSlot(pack.slots[1], false));
   const DancePack& written = writes.last();
-  EXPECT_EQ(written.slotList[1].aMs, 6000);
-  EXPECT_EQ(written.slotList[1].bMs, 7000);
-  EXPECT_EQ(written.slotList[1].speed, 0.9);
+  EXPECT_EQ(written.slots[1].aMs, 6000);
+  EXPECT_EQ(written.slots[1].bMs, 7000);
+  EXPECT_EQ(written.slots[1].speed, 0.9);
   EXPECT_EQ(written.lastSlotId, QStringLiteral("slot_2"));
 }
 
 TEST_F(SlotLogic, CancelAndDismissChangeNothing) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 4000)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 4000)};
   start();
   SlotDialogAnswer cancel;
   cancel.action = SlotDialogAction::cancel;
   editAnswers.push_back(cancel);
   editAnswers.push_back(SlotDialogAnswer{});
-  await(slotsPart->editSlot(pack.slotList[0], false));
-  await(slotsPart->editSlot(pack.slotList[0], false));
+  await(slotsPart->editSlot(pack.slots[0], false));
+  await(slotsPart->editSlot(pack.slots[0], false));
   EXPECT_TRUE(writes.isEmpty());
   EXPECT_TRUE(notices.isEmpty());
 }
@@ -198,29 +198,29 @@ TEST_F(SlotLogic, AFailedWriteKeepsTheChangeButReportsNoSuccess) {
   editAnswers.push_back(save(QStringLiteral("副歌"), 0.5));
   await(slotsPart->saveCurrentAbAsSlot());
   ASSERT_TRUE(pack_);
-  EXPECT_EQ(pack_->slotList.size(), 1);
+  EXPECT_EQ(pack_->slots.size(), 1);
   EXPECT_TRUE(notices.isEmpty());
 }
 
 TEST_F(SlotLogic, QuickRenameTrimsAndIgnoresEmptyNames) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000)};
   pack.lastSlotId = QStringLiteral("slot_1");
   start();
   renameAnswer = QStringLiteral("   ");
-  await(slotsPart->quickRenameSlot(pack.slotList[1]));
+  await(slotsPart->quickRenameSlot(pack.slots[1]));
   EXPECT_TRUE(writes.isEmpty());
   renameAnswer = QStringLiteral(" 高潮 ");
-  await(slotsPart->quickRenameSlot(pack.slotList[1]));
+  await(slotsPart->quickRenameSlot(pack.slots[1]));
   ASSERT_EQ(writes.size(), 1);
-  EXPECT_EQ(writes.last().slotList[1].name, QStringLiteral("高潮"));
+  EXPECT_EQ(writes.last().slots[1].name, QStringLiteral("高潮"));
   EXPECT_EQ(writes.last().lastSlotId, QStringLiteral("slot_1"));
   EXPECT_EQ(notices.last(), QStringLiteral("已重命名为「高潮」"));
 }
 
 TEST_F(SlotLogic, TheLastSlotCannotBeDeleted) {
-  pack.slotList = {makeSlot("slot_1", "整段", 0, 4000)};
+  pack.slots = {makeSlot("slot_1", "整段", 0, 4000)};
   start();
-  await(slotsPart->deleteSlot(pack.slotList[0]));
+  await(slotsPart->deleteSlot(pack.slots[0]));
   EXPECT_TRUE(confirmAsked.isEmpty());
   EXPECT_TRUE(writes.isEmpty());
   EXPECT_EQ(notices, QStringList{QStringLiteral("至少保留一段")});
@@ -229,14 +229,14 @@ TEST_F(SlotLogic, TheLastSlotCannotBeDeleted) {
 }
 
 TEST_F(SlotLogic, DeletingTheActiveSlotActivatesTheFirstRemaining) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000),
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000),
                    makeSlot("slot_3", "结尾", 10000, 12000)};
   pack.lastSlotId = QStringLiteral("slot_1");
   start();
-  await(slotsPart->deleteSlot(pack.slotList[0]));
+  await(slotsPart->deleteSlot(pack.slots[0]));
   EXPECT_EQ(confirmAsked, QStringList{QStringLiteral("副歌")});
   const DancePack& written = writes.last();
-  EXPECT_EQ(written.slotList.size(), 2);
+  EXPECT_EQ(written.slots.size(), 2);
   EXPECT_EQ(written.lastSlotId, QStringLiteral("slot_2"));
   EXPECT_EQ(session().slotId, QStringLiteral("slot_2"));
   EXPECT_EQ(session().startMs, 5000);
@@ -246,12 +246,12 @@ TEST_F(SlotLogic, DeletingTheActiveSlotActivatesTheFirstRemaining) {
 }
 
 TEST_F(SlotLogic, DeletingAnotherSlotReloadsTheActiveSlotsStoredMarks) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000)};
   pack.lastSlotId = QStringLiteral("slot_1");
   start();
   vm.clearLoop();  // the session's marks moved away from the stored ones
-  await(slotsPart->deleteSlot(pack.slotList[1]));
-  EXPECT_EQ(writes.last().slotList.size(), 1);
+  await(slotsPart->deleteSlot(pack.slots[1]));
+  EXPECT_EQ(writes.last().slots.size(), 1);
   EXPECT_EQ(session().slotId, QStringLiteral("slot_1"));
   EXPECT_EQ(session().startMs, 1000);
   EXPECT_EQ(session().endMs, 4000);
@@ -259,36 +259,36 @@ TEST_F(SlotLogic, DeletingAnotherSlotReloadsTheActiveSlotsStoredMarks) {
 }
 
 TEST_F(SlotLogic, DeclinedConfirmationDeletesNothing) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000)};
   start();
   confirmAnswer = false;
-  await(slotsPart->deleteSlot(pack.slotList[1]));
+  await(slotsPart->deleteSlot(pack.slots[1]));
   EXPECT_TRUE(writes.isEmpty());
-  EXPECT_EQ(pack_->slotList.size(), 2);
+  EXPECT_EQ(pack_->slots.size(), 2);
 }
 
 TEST_F(SlotLogic, LongPressPanelRunsTheChosenEntry) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000)};
   start();
   panelChoice = SlotPanelChoice::edit;
-  await(slotsPart->onSlotLongPress(pack.slotList[1]));
+  await(slotsPart->onSlotLongPress(pack.slots[1]));
   ASSERT_EQ(editRequests.size(), 1u);
   EXPECT_EQ(editRequests.front().name, QStringLiteral("桥段"));
   panelChoice = SlotPanelChoice::remove;
-  await(slotsPart->onSlotLongPress(pack.slotList[1]));
+  await(slotsPart->onSlotLongPress(pack.slots[1]));
   EXPECT_EQ(confirmAsked, QStringList{QStringLiteral("桥段")});
   panelChoice = SlotPanelChoice::rename;
   renameAnswer = QStringLiteral("新名");
-  await(slotsPart->onSlotLongPress(pack_->slotList[0]));
-  EXPECT_EQ(pack_->slotList[0].name, QStringLiteral("新名"));
+  await(slotsPart->onSlotLongPress(pack_->slots[0]));
+  EXPECT_EQ(pack_->slots[0].name, QStringLiteral("新名"));
 }
 
 TEST_F(SlotLogic, JumpAppliesMarksSpeedSeekAndWritesForced) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000, 0.75)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000, 0.75)};
   pack.lastSlotId = QStringLiteral("slot_1");
   start();
   vm.enableEightCount(2000, 3000);
-  await(slotsPart->jumpSlot(pack.slotList[1]));
+  await(slotsPart->jumpSlot(pack.slots[1]));
   EXPECT_EQ(session().slotId, QStringLiteral("slot_2"));
   EXPECT_EQ(session().startMs, 5000);
   EXPECT_EQ(session().endMs, 9000);
@@ -301,15 +301,15 @@ TEST_F(SlotLogic, JumpAppliesMarksSpeedSeekAndWritesForced) {
 }
 
 TEST_F(SlotLogic, JumpWritesTheCurrentMarksIntoTheSlotActiveBefore) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 4000, 0.5), makeSlot("slot_2", "桥段", 5000, 9000)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 4000, 0.5), makeSlot("slot_2", "桥段", 5000, 9000)};
   pack.lastSlotId = QStringLiteral("slot_1");
   start();
   primary.speedValue = 0.6;
   vm.markStart(1200);
   vm.markEnd(3800);
-  await(slotsPart->jumpSlot(pack.slotList[1]));
+  await(slotsPart->jumpSlot(pack.slots[1]));
   ASSERT_FALSE(writes.isEmpty());
-  const PracticeSlot before = writes.first().slotList[0];
+  const PracticeSlot before = writes.first().slots[0];
   EXPECT_EQ(before.aMs, 1200);
   EXPECT_EQ(before.bMs, 3800);
   EXPECT_EQ(before.speed, 0.6);
@@ -317,12 +317,12 @@ TEST_F(SlotLogic, JumpWritesTheCurrentMarksIntoTheSlotActiveBefore) {
 }
 
 TEST_F(SlotLogic, JumpToASlotWithoutALeavesThePlayheadAndTheLoopOff) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "空段", std::nullopt, std::nullopt)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "空段", std::nullopt, std::nullopt)};
   pack.lastSlotId = QStringLiteral("slot_1");
   start();
   primary.positionValue = milliseconds(2500);
   primary.log().clear();
-  await(slotsPart->jumpSlot(pack.slotList[1]));
+  await(slotsPart->jumpSlot(pack.slots[1]));
   EXPECT_EQ(primary.positionValue, milliseconds(2500));
   EXPECT_FALSE(primary.log().of(QStringLiteral("primary")).join(',').contains(QStringLiteral("seek")));
   EXPECT_EQ(session().loopMode, PracticeLoopMode::none);
@@ -333,14 +333,14 @@ TEST_F(SlotLogic, JumpToASlotWithoutALeavesThePlayheadAndTheLoopOff) {
 }
 
 TEST_F(SlotLogic, TappingTheActiveChipAgainJumpsToItsCurrentA) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000)};
   pack.lastSlotId = QStringLiteral("slot_1");
   start();
   vm.markStart(1500);
   vm.markEnd(3500);
   primary.positionValue = milliseconds(3400);
   // The chip's copy still holds the old A: the jump uses the marks just written.
-  await(slotsPart->jumpSlot(pack.slotList[0]));
+  await(slotsPart->jumpSlot(pack.slots[0]));
   EXPECT_EQ(primary.positionValue, milliseconds(1500));
   EXPECT_EQ(session().startMs, 1500);
   EXPECT_EQ(session().endMs, 3500);
@@ -348,30 +348,30 @@ TEST_F(SlotLogic, TappingTheActiveChipAgainJumpsToItsCurrentA) {
 }
 
 TEST_F(SlotLogic, JumpIsRefusedWhileRecording) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000)};
   pack.lastSlotId = QStringLiteral("slot_1");
   start();
   recording = true;
-  await(slotsPart->jumpSlot(pack.slotList[1]));
+  await(slotsPart->jumpSlot(pack.slots[1]));
   EXPECT_EQ(session().slotId, QStringLiteral("slot_1"));
   EXPECT_TRUE(writes.isEmpty());
 }
 
 TEST_F(SlotLogic, ActiveSlotFollowsMarksAndClears) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 4000, 0.5), makeSlot("slot_2", "桥段", 5000, 9000)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 4000, 0.5), makeSlot("slot_2", "桥段", 5000, 9000)};
   pack.lastSlotId = QStringLiteral("slot_1");
   start();
   primary.speedValue = 0.8;
   // A beyond the old B: the session has no B, the slot keeps its old B.
   vm.markStart(6000);
   await(slotsPart->updateActiveSlotBounds(false));
-  EXPECT_EQ(writes.last().slotList[0].aMs, 6000);
-  EXPECT_EQ(writes.last().slotList[0].bMs, 4000);
-  EXPECT_EQ(writes.last().slotList[0].speed, 0.8);
+  EXPECT_EQ(writes.last().slots[0].aMs, 6000);
+  EXPECT_EQ(writes.last().slots[0].bMs, 4000);
+  EXPECT_EQ(writes.last().slots[0].speed, 0.8);
   await(slotsPart->updateActiveSlotBounds(true));
-  EXPECT_FALSE(writes.last().slotList[0].aMs.has_value());
-  EXPECT_FALSE(writes.last().slotList[0].bMs.has_value());
-  EXPECT_EQ(writes.last().slotList[0].speed, 0.8);
+  EXPECT_FALSE(writes.last().slots[0].aMs.has_value());
+  EXPECT_FALSE(writes.last().slots[0].bMs.has_value());
+  EXPECT_EQ(writes.last().slots[0].speed, 0.8);
   // Without an active slot nothing is written.
   vm.setSlot(std::nullopt);
   const auto count = writes.size();

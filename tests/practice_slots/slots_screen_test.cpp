@@ -31,7 +31,7 @@ class SlotsInScreen : public PracticeScreenTest {
   void SetUp() override {
     PracticeScreenTest::SetUp();
     withScreen = true;
-    pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000, 0.6), makeSlot("slot_2", "桥段", 5000, 7000, 0.8)};
+    pack.slots = {makeSlot("slot_1", "副歌", 1000, 3000, 0.6), makeSlot("slot_2", "桥段", 5000, 7000, 0.8)};
     pack.lastSlotId = QStringLiteral("slot_1");
   }
   SlotsStrip* strip() const { return screen->findChild<SlotsStrip*>(); }
@@ -58,8 +58,8 @@ TEST_F(SlotsInScreen, TheStripSitsInTheControlAreaAndAChipJumps) {
   waitFor([&] { return strip() && strip()->chips().size() == 2 && strip()->chips()[1]->isChecked(); });
   const DancePack stored = *store.byId(pack.id);
   EXPECT_EQ(stored.lastSlotId, QStringLiteral("slot_2"));
-  EXPECT_EQ(stored.slotList[0].aMs, 1000);
-  EXPECT_EQ(stored.slotList[0].bMs, 3000);
+  EXPECT_EQ(stored.slots[0].aMs, 1000);
+  EXPECT_EQ(stored.slots[0].bMs, 3000);
 }
 
 TEST_F(SlotsInScreen, TrainingRunsThroughTheScreenTickAndEndsByItself) {
@@ -128,7 +128,7 @@ TEST_F(SlotsInScreen, MarkingAAndPlayWhileAdvancingEndTheRun) {
 }
 
 TEST_F(SlotsInScreen, NoEligibleSlotGivesTheNotice) {
-  pack.slotList = {makeSlot("slot_1", "太长", 1000, durationMs + 5000)};
+  pack.slots = {makeSlot("slot_1", "太长", 1000, durationMs + 5000)};
   open();
   trainingButton()->click();
   waitFor([&] { return c->notice() == QStringLiteral("先保存带起止点的练习段，再开始串练"); });
@@ -181,12 +181,12 @@ TEST_P(SlotsKeepTheControlsPlace, TheScrollPositionIsUnchangedAfterTheRebuild) {
     ASSERT_NE(strip(), nullptr);
     strip()->saveChip()->click();
     answerDialog(QStringLiteral("尾段"), QStringLiteral("保存练习段"));
-    waitFor([&] { return store.byId(pack.id)->slotList.size() == 3; });
+    waitFor([&] { return store.byId(pack.id)->slots.size() == 3; });
   } else {
     PracticeSlot slot = *c->slotsPart()->slotById(QStringLiteral("slot_2"));
     runDetached(c->slotsPart()->quickRenameSlot(slot), lcPractice, "test");
     answerDialog(QStringLiteral("新桥段"), QStringLiteral("确定"));
-    waitFor([&] { return store.byId(pack.id)->slotList[1].name == QStringLiteral("新桥段"); });
+    waitFor([&] { return store.byId(pack.id)->slots[1].name == QStringLiteral("新桥段"); });
   }
   settle(50);
   QScrollArea* after = controls();

@@ -58,7 +58,7 @@ TEST(SlotsStripTest, ShowsChipsWithSpeedsSelectsTheActiveOneAndReports) {
   actions.longPress = [&](const PracticeSlot& s) { events << "long:" + s.id; };
   actions.closeHint = [&] { events << "hint"; };
   SlotsStripModel model;
-  model.slotList = {makeSlot("slot_1", "副歌", 1000, 4000, 0.75), makeSlot("slot_2", "桥段", 5000, 9000)};
+  model.slots = {makeSlot("slot_1", "副歌", 1000, 4000, 0.75), makeSlot("slot_2", "桥段", 5000, 9000)};
   model.activeId = QStringLiteral("slot_2");
   SlotsStrip strip(model, actions);
   strip.resize(700, 160);
@@ -116,7 +116,7 @@ TEST(SlotsStripTest, TheActiveSlotMenuRunsItsEntriesAndDrawsDeleteInRed) {
   actions.edit = [&](const PracticeSlot& s) { events << "edit:" + s.id; };
   actions.remove = [&](const PracticeSlot& s) { events << "remove:" + s.id; };
   SlotsStripModel model;
-  model.slotList = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000)};
+  model.slots = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000)};
   model.activeId = QStringLiteral("slot_2");
   SlotsStrip strip(model, actions);
   const QList<QAction*> entries = strip.menuButton()->menu()->actions();
@@ -131,10 +131,10 @@ TEST(SlotsStripTest, TheActiveSlotMenuRunsItsEntriesAndDrawsDeleteInRed) {
 
 TEST(SlotsStripTest, RefreshFollowsNewSpeedsButNotADifferentList) {
   SlotsStripModel model;
-  model.slotList = {makeSlot("slot_1", "副歌", 1000, 4000, 0.5), makeSlot("slot_2", "桥段", 5000, 9000)};
+  model.slots = {makeSlot("slot_1", "副歌", 1000, 4000, 0.5), makeSlot("slot_2", "桥段", 5000, 9000)};
   model.activeId = QStringLiteral("slot_1");
   SlotsStrip strip(model, {});
-  QList<PracticeSlot> now = model.slotList;
+  QList<PracticeSlot> now = model.slots;
   now[0].speed = 0.55;
   now[1].speed = 1.0;
   EXPECT_TRUE(strip.refresh(now, QStringLiteral("slot_2")));
@@ -154,7 +154,7 @@ TEST(SlotsStripTest, AHeldChipIsALongPressAndNotATap) {
   actions.jump = [&](const PracticeSlot& s) { events << "jump:" + s.id; };
   actions.longPress = [&](const PracticeSlot& s) { events << "long:" + s.id; };
   SlotsStripModel model;
-  model.slotList = {makeSlot("slot_1", "副歌", 1000, 4000)};
+  model.slots = {makeSlot("slot_1", "副歌", 1000, 4000)};
   model.showHint = false;
   SlotsStrip strip(model, actions);
   strip.show();

@@ -41,7 +41,7 @@ struct SpeedCase {
 class TrainingSpeeds : public TrainingLogic, public ::testing::WithParamInterface<SpeedCase> {};
 
 TEST_P(TrainingSpeeds, EachRepeatIsFasterUpToNormal) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000, GetParam().slotSpeed)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 3000, GetParam().slotSpeed)};
   start();
   startRun(TrainingPlan({QStringLiteral("slot_1")}, 3, 0, 0.05));
   finishRepeat();
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, TrainingSpeeds,
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(TrainingLogic, OnlySlotsWithinTheVideoAreOfferedAndNoneGivesTheNotice) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000), makeSlot("slot_2", "过长", 5000, durationMs + 1),
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 3000), makeSlot("slot_2", "过长", 5000, durationMs + 1),
                    makeSlot("slot_3", "无B", 5000, std::nullopt), makeSlot("slot_4", "到结尾", 18000, durationMs)};
   start();
   await(training->configureTraining());
@@ -69,7 +69,7 @@ TEST_F(TrainingLogic, OnlySlotsWithinTheVideoAreOfferedAndNoneGivesTheNotice) {
   EXPECT_EQ(sheetEligible[1].id, QStringLiteral("slot_4"));
   EXPECT_FALSE(training->running());  // the sheet was cancelled
 
-  pack.slotList = {makeSlot("slot_2", "过长", 5000, durationMs + 1)};
+  pack.slots = {makeSlot("slot_2", "过长", 5000, durationMs + 1)};
   start();
   sheetEligible.clear();
   await(training->configureTraining());
@@ -78,7 +78,7 @@ TEST_F(TrainingLogic, OnlySlotsWithinTheVideoAreOfferedAndNoneGivesTheNotice) {
 }
 
 TEST_F(TrainingLogic, StartStoresThePlanSeeksToTheFirstStepAndLabelsTheButton) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000, 0.7), makeSlot("slot_2", "桥段", 5000, 8000)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 3000, 0.7), makeSlot("slot_2", "桥段", 5000, 8000)};
   start();
   primary.speedValue = 0.9;
   startRun(TrainingPlan({QStringLiteral("slot_2"), QStringLiteral("slot_1")}, 2, 0, 0.0));
@@ -100,7 +100,7 @@ TEST_F(TrainingLogic, StartStoresThePlanSeeksToTheFirstStepAndLabelsTheButton) {
 }
 
 TEST_F(TrainingLogic, RestsBetweenRepeatsShowTheRestingLabel) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000, 0.6)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 3000, 0.6)};
   start();
   startRun(TrainingPlan({QStringLiteral("slot_1")}, 2, 1, 0.0));
   labels.clear();
@@ -119,7 +119,7 @@ TEST_F(TrainingLogic, RestsBetweenRepeatsShowTheRestingLabel) {
 }
 
 TEST_F(TrainingLogic, EndingDuringARestLeavesNoStrayPlayback) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000, 0.6)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 3000, 0.6)};
   start();
   startRun(TrainingPlan({QStringLiteral("slot_1")}, 2, 1, 0.0));
   playTo(3000);
@@ -133,7 +133,7 @@ TEST_F(TrainingLogic, EndingDuringARestLeavesNoStrayPlayback) {
 }
 
 TEST_F(TrainingLogic, EndingRestoresLoopAndMarksButKeepsTheLastSpeed) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000, 0.6), makeSlot("slot_2", "桥段", 5000, 8000, 0.7)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 3000, 0.6), makeSlot("slot_2", "桥段", 5000, 8000, 0.7)};
   pack.lastSlotId = QStringLiteral("slot_2");
   pack.lastLoopMode = QStringLiteral("none");
   start();
@@ -157,7 +157,7 @@ TEST_F(TrainingLogic, EndingRestoresLoopAndMarksButKeepsTheLastSpeed) {
 }
 
 TEST_F(TrainingLogic, CancelPutsAnAbLoopBack) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000, 0.6)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 3000, 0.6)};
   pack.lastSlotId = QStringLiteral("slot_1");
   start();
   ASSERT_EQ(vm.session().loopMode, PracticeLoopMode::ab);
@@ -171,7 +171,7 @@ TEST_F(TrainingLogic, CancelPutsAnAbLoopBack) {
 }
 
 TEST_F(TrainingLogic, AStoredPlanNamingADeletedSlotIsOfferedWithTheRemainingSlots) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 3000)};
   pack.trainingPlan = TrainingPlan({QStringLiteral("slot_gone"), QStringLiteral("slot_1")}, 4, 5, 0.05);
   start();
   await(training->configureTraining());
@@ -181,7 +181,7 @@ TEST_F(TrainingLogic, AStoredPlanNamingADeletedSlotIsOfferedWithTheRemainingSlot
 }
 
 TEST_F(TrainingLogic, AdvancesWhenTheRepeatEndsAtTheMediaEnd) {
-  pack.slotList = {makeSlot("slot_1", "结尾", 15000, durationMs)};
+  pack.slots = {makeSlot("slot_1", "结尾", 15000, durationMs)};
   start();
   startRun(TrainingPlan({QStringLiteral("slot_1")}, 2, 0, 0.0));
   playTo(19900);  // armed while playing
@@ -195,7 +195,7 @@ TEST_F(TrainingLogic, AdvancesWhenTheRepeatEndsAtTheMediaEnd) {
 }
 
 TEST_F(TrainingLogic, APausedRepeatDoesNotAdvanceUntilItPlaysAgain) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 3000)};
   start();
   startRun(TrainingPlan({QStringLiteral("slot_1")}, 2, 0, 0.0));
   // The user pauses (the transport disarms the run) and scrubs past B.
@@ -210,7 +210,7 @@ TEST_F(TrainingLogic, APausedRepeatDoesNotAdvanceUntilItPlaysAgain) {
 }
 
 TEST_F(TrainingLogic, AFailingSeekEndsTheRunWithTheNotice) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 3000)};
   start();
   startRun(TrainingPlan({QStringLiteral("slot_1")}, 2, 0, 0.0));
   primary.failing.insert(QStringLiteral("seek"));
@@ -221,7 +221,7 @@ TEST_F(TrainingLogic, AFailingSeekEndsTheRunWithTheNotice) {
 }
 
 TEST_F(TrainingLogic, ARunThatCannotSeekToItsFirstStepEndsWithTheNotice) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000, 0.7)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 3000, 0.7)};
   start();
   primary.failing.insert(QStringLiteral("seek"));
   sheetAnswer = TrainingPlan({QStringLiteral("slot_1")}, 2, 0, 0.0);
@@ -236,7 +236,7 @@ TEST_F(TrainingLogic, ARunThatCannotSeekToItsFirstStepEndsWithTheNotice) {
 }
 
 TEST_F(TrainingLogic, AFailingPlayAfterTheRestEndsTheRunWithTheNotice) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 3000)};
   start();
   startRun(TrainingPlan({QStringLiteral("slot_1")}, 2, 0, 0.0));
   primary.failing.insert(QStringLiteral("play"));
@@ -247,7 +247,7 @@ TEST_F(TrainingLogic, AFailingPlayAfterTheRestEndsTheRunWithTheNotice) {
 }
 
 TEST_F(TrainingLogic, APlanThatCannotBeStoredStillStartsTheRun) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000, 0.7)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 3000, 0.7)};
   start();
   failWrites = true;
   startRun(TrainingPlan({QStringLiteral("slot_1")}, 2, 3, 0.05));
@@ -258,7 +258,7 @@ TEST_F(TrainingLogic, APlanThatCannotBeStoredStillStartsTheRun) {
 }
 
 TEST_F(TrainingLogic, NothingStartsWhileRecording) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 3000)};
   start();
   recording = true;
   sheetAnswer = TrainingPlan({QStringLiteral("slot_1")}, 2, 0, 0.0);
@@ -268,7 +268,7 @@ TEST_F(TrainingLogic, NothingStartsWhileRecording) {
 }
 
 TEST_F(TrainingLogic, ASpeedChangeFromTheControlEndsTheRun) {
-  pack.slotList = {makeSlot("slot_1", "副歌", 1000, 3000)};
+  pack.slots = {makeSlot("slot_1", "副歌", 1000, 3000)};
   start();
   startRun(TrainingPlan({QStringLiteral("slot_1")}, 2, 0, 0.0));
   const int token = training->token();

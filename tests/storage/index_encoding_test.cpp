@@ -26,7 +26,7 @@ DancePack richPack(int i) {
     slot.aMs = s * 8000;
     if (s != 1) slot.bMs = s * 8000 + 7500;
     if (s % 2 == 0) slot.speed = 0.75 + s * 1e-6;
-    p.slotList.append(slot);
+    p.slots.append(slot);
   }
   p.trainingPlan = TrainingPlan({QStringLiteral("slot_0"), QStringLiteral("slot_2")}, 3, 5, 0.05);
   p.videoFocus = VideoFocusMap().inserted("primary", VideoFocus(0.25, 0.75, 2.0)).inserted("angle_2", VideoFocus());

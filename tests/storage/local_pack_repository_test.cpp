@@ -31,10 +31,10 @@ TEST_P(ImportVideo, CopiesTheVideoAndBuildsTheNewPackFirstInTheList) {
   EXPECT_EQ(readFile(pack.videoPath), QByteArray("the dance"));
   EXPECT_EQ(readFile(src), QByteArray("the dance"));  // the source stays
   EXPECT_EQ(pack.title, QString::fromUtf8(c.expectedTitle));
-  ASSERT_EQ(pack.slotList.size(), 1);
-  EXPECT_EQ(pack.slotList[0].name, QStringLiteral("整段"));
-  EXPECT_TRUE(pack.slotList[0].id.startsWith("slot_"));
-  EXPECT_FALSE(pack.slotList[0].aMs || pack.slotList[0].bMs || pack.slotList[0].speed);
+  ASSERT_EQ(pack.slots.size(), 1);
+  EXPECT_EQ(pack.slots[0].name, QStringLiteral("整段"));
+  EXPECT_TRUE(pack.slots[0].id.startsWith("slot_"));
+  EXPECT_FALSE(pack.slots[0].aMs || pack.slots[0].bMs || pack.slots[0].speed);
   EXPECT_EQ(pack.tags, QStringList{QStringLiteral("本地")});
   EXPECT_FALSE(pack.muted);
   EXPECT_EQ(pack.lastLoopMode, QStringLiteral("auto"));
@@ -181,7 +181,7 @@ TEST_F(PackRepositoryTest, RelocateCopiesANewMainVideoAndKeepsTheRest) {
   EXPECT_EQ(readFile(moved.videoPath), QByteArray("found"));
   EXPECT_TRUE(QFileInfo::exists(oldVideo));
   EXPECT_EQ(moved.lastPositionMs, 5000);
-  EXPECT_EQ(moved.slotList, pack.slotList);
+  EXPECT_EQ(moved.slots, pack.slots);
   EXPECT_EQ(readFile(*moved.coverPath), "jpeg of " + moved.videoPath.toUtf8());
   // A cover that cannot be made keeps the old one.
   thumbnails.fail = true;

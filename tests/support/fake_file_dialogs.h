@@ -13,7 +13,7 @@ namespace vantelo::test {
 
 class DialogGate : public QObject {
   Q_OBJECT
- signals:
+ Q_SIGNALS:
   void released();
 };
 

@@ -81,7 +81,7 @@ class FakeMediaPlayer : public MediaPlayerController {
   FakeCallLog& log() { return *_log; }
   std::shared_ptr<FakeCallLog> sharedLog() const { return _log; }
   // Emits changed() as a tick would.
-  void tick() { emit changed(); }
+  void tick() { Q_EMIT changed(); }
 
   std::chrono::microseconds position() const override { return positionValue; }
   std::chrono::microseconds duration() const override { return durationValue; }
@@ -100,17 +100,17 @@ class FakeMediaPlayer : public MediaPlayerController {
       positionValue = std::chrono::microseconds{0};
       error.reset();
     }
-    emit changed();
+    Q_EMIT changed();
   }
   QCoro::Task<void> play() override {
     co_await step(QStringLiteral("play"));
     if (simulate) playing = true;
-    emit changed();
+    Q_EMIT changed();
   }
   QCoro::Task<void> pause() override {
     co_await step(QStringLiteral("pause"));
     if (simulate) playing = false;
-    emit changed();
+    Q_EMIT changed();
   }
   QCoro::Task<void> seek(std::chrono::microseconds to) override {
     co_await step(QStringLiteral("seek"), QString::number(to.count()));
@@ -119,7 +119,7 @@ class FakeMediaPlayer : public MediaPlayerController {
   QCoro::Task<void> setSpeed(double rate) override {
     co_await step(QStringLiteral("setSpeed"), QString::number(rate));
     if (simulate) speedValue = rate;
-    emit changed();
+    Q_EMIT changed();
   }
   QCoro::Task<void> setMuted(bool value) override {
     co_await step(QStringLiteral("setMuted"), value ? QStringLiteral("true") : QStringLiteral("false"));
@@ -209,7 +209,7 @@ class FakeVideoPlayerComponent : public VideoPlayerComponent {
   // Changes the value and notifies, as a playback tick does.
   void emitValue(const VideoPlayerValue& v) {
     current = v;
-    emit valueChanged();
+    Q_EMIT valueChanged();
   }
 
   qint64 playerId() const override { return _id; }
@@ -223,7 +223,7 @@ class FakeVideoPlayerComponent : public VideoPlayerComponent {
     } else {
       current = afterInitialize;
     }
-    emit valueChanged();
+    Q_EMIT valueChanged();
   }
   QCoro::Task<std::optional<std::chrono::microseconds>> livePosition() override {
     co_await step(QStringLiteral("livePosition"));
@@ -232,12 +232,12 @@ class FakeVideoPlayerComponent : public VideoPlayerComponent {
   QCoro::Task<void> play() override {
     co_await step(QStringLiteral("play"));
     current.isPlaying = true;
-    emit valueChanged();
+    Q_EMIT valueChanged();
   }
   QCoro::Task<void> pause() override {
     co_await step(QStringLiteral("pause"));
     current.isPlaying = false;
-    emit valueChanged();
+    Q_EMIT valueChanged();
   }
   QCoro::Task<void> seekTo(std::chrono::microseconds to) override {
     co_await step(QStringLiteral("seekTo"), QString::number(to.count()));

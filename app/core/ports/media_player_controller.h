@@ -101,7 +101,7 @@ class MediaPlayerController : public QObject {
   // Zoom, pan, opacity and tint of the picture (mirroring is set by originalView too).
   virtual void setStageTransform(const VideoStageTransform& transform) = 0;
 
- signals:
+ Q_SIGNALS:
   void changed();
 };
 

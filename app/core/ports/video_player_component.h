@@ -82,7 +82,7 @@ class VideoPlayerComponent : public QObject {
   virtual QWidget* view() = 0;
   virtual void setStageTransform(const VideoStageTransform& transform) = 0;
 
- signals:
+ Q_SIGNALS:
   void valueChanged();
 };
 

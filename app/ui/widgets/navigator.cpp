@@ -104,7 +104,7 @@ void Navigator::showTop() {
     if (top.page && !top.page->isAncestorOf(focusWidget())) top.page->setFocus(Qt::OtherFocusReason);
   }
   _snackBar->raise();
-  emit topPageChanged(top.page);
+  Q_EMIT topPageChanged(top.page);
 }
 
 void Navigator::showSnackBar(const QString& text, int durationMs) { _snackBar->showMessage(text, durationMs); }

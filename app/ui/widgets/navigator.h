@@ -54,7 +54,7 @@ class Navigator : public QWidget {
   void showSnackBar(const QString& text, int durationMs = 4000);
   SnackBar* snackBar() const { return _snackBar; }
 
- signals:
+ Q_SIGNALS:
   void topPageChanged(QWidget* page);
 
  protected:

@@ -89,9 +89,9 @@ PracticeSpeedControl::PracticeSpeedControl(QWidget* parent) : QWidget(parent) {
   row->addWidget(divider);
   row->addWidget(_normal);
 
-  connect(_minus, &QToolButton::clicked, this, [this] { emit stepped(-1); });
-  connect(_plus, &QToolButton::clicked, this, [this] { emit stepped(+1); });
-  connect(_normal, &QPushButton::clicked, this, [this] { emit normalChosen(); });
+  connect(_minus, &QToolButton::clicked, this, [this] { Q_EMIT stepped(-1); });
+  connect(_plus, &QToolButton::clicked, this, [this] { Q_EMIT stepped(+1); });
+  connect(_normal, &QPushButton::clicked, this, [this] { Q_EMIT normalChosen(); });
   connect(_value, &QPushButton::clicked, this, [this] { _edit(); });
   refresh();
 }
@@ -133,7 +133,7 @@ QCoro::Task<void> PracticeSpeedControl::_edit() {
   QCoro::Task<QVariant> shown = showVaDialog(this, dialog);
   const QVariant answer = co_await std::move(shown);
   if (!self || !answer.toBool()) co_return;  // cancelled, or the control is gone
-  emit percentChosen(*chosen);
+  Q_EMIT percentChosen(*chosen);
 }
 
 }  // namespace vantelo

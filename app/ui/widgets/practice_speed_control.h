@@ -34,7 +34,7 @@ class PracticeSpeedControl : public QWidget {
   QPushButton* valueButton() const { return _value; }
   QPushButton* normalButton() const { return _normal; }
 
- signals:
+ Q_SIGNALS:
   // −1 for the minus button, +1 for the plus button.
   void stepped(int direction);
   void normalChosen();

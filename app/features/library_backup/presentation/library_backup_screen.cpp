@@ -435,7 +435,7 @@ void LibraryBackupScreen::rebuild() {
     if (!p.conflicts.isEmpty()) add(QStringLiteral("发现同名但内容不同的文件，不能直接合并；当前库未修改。"), "error");
     _restoreButton->setEnabled(!_busy && p.conflicts.isEmpty() && !nothingNew);
   }
-  emit changed();
+  Q_EMIT changed();
 }
 
 }  // namespace vantelo

@@ -60,7 +60,7 @@ class LibraryBackupScreen : public QWidget, public PopGuard {
   // The preview lines shown, top to bottom (empty without a preview).
   QStringList previewLines() const;
 
- signals:
+ Q_SIGNALS:
   // Emitted whenever a flow step changed what the page shows.
   void changed();
 

@@ -65,7 +65,7 @@ std::optional<double> VideoPlayerAdapter::frameRate() const {
 
 void VideoPlayerAdapter::_notify() {
   if (_view) originalView(_transform.mirrored);
-  if (!_released) emit changed();
+  if (!_released) Q_EMIT changed();
 }
 
 void VideoPlayerAdapter::_failOpen(const QString& message) {

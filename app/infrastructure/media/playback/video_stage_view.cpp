@@ -91,7 +91,7 @@ void VideoStageView::_layoutVideo() {
   if (_video && _state == State::video) _video->setGeometry(videoRect());
   if (crop != _crop) {
     _crop = crop;
-    emit cropChanged();
+    Q_EMIT cropChanged();
   }
 }
 

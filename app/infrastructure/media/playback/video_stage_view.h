@@ -39,7 +39,7 @@ class VideoStageView : public QWidget {
   // The part of the picture (as shown) the video view shows at that place.
   QRectF crop() const;
 
- signals:
+ Q_SIGNALS:
   // The crop changed (a resize, a zoom or pan, a new aspect ratio): the player is to draw it.
   void cropChanged();
 

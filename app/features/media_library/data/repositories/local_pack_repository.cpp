@@ -360,7 +360,7 @@ QCoro::Task<void> LocalPackRepository::load() {
   }
   co_await _repairMissingVideos(root);
   _loaded = true;
-  emit changed();
+  Q_EMIT changed();
 }
 
 QCoro::Task<bool> LocalPackRepository::_migrateFromLegacyRoots(QString root) {
@@ -570,7 +570,7 @@ QCoro::Task<void> LocalPackRepository::_commit(Change change, AfterWrite afterWr
     }
   }
   _showUnwritten();
-  if (failure && fresh && fresh->refreshed) emit changed();  // another process's packs show
+  if (failure && fresh && fresh->refreshed) Q_EMIT changed();  // another process's packs show
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -600,7 +600,7 @@ QCoro::Task<void> LocalPackRepository::upsert(DancePack pack) {
   };
   AfterWrite nothingAfter;  // named: see the coroutine note in core/async/worker.h
   co_await _commit(std::move(put), std::move(nothingAfter), true);
-  emit changed();
+  Q_EMIT changed();
 }
 
 QCoro::Task<std::optional<DancePack>> LocalPackRepository::rename(QString packId, QString title) {
@@ -620,7 +620,7 @@ QCoro::Task<std::optional<DancePack>> LocalPackRepository::rename(QString packId
     list[*at] = list[*at].copyWith(change);
   };
   co_await _commit(std::move(retitle));
-  emit changed();
+  Q_EMIT changed();
   co_return *renamed;
 }
 
@@ -678,7 +678,7 @@ QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QStr
       PracticeSlot whole;
       whole.id = QStringLiteral("slot_") + QString::number(floorDiv(now.microsSinceEpoch(), 1000));
       whole.name = QStringLiteral("整段");
-      pack.slotList = {whole};
+      pack.slots = {whole};
       pack.preparationSeconds = 0;
       pack.lastSpeed = 1.0;
       pack.lastPositionMs = 0;
@@ -699,7 +699,7 @@ QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QStr
   }
   if (!failure) {
     if (progress) progress(*copiedTotal, *copiedTotal);
-    emit changed();
+    Q_EMIT changed();
     co_return *made;
   }
   if (!made->id.isEmpty()) {
@@ -763,7 +763,7 @@ QCoro::Task<DancePack> LocalPackRepository::attachAngle(QString label, QString p
     co_await deleteQuietly(copies, root);
     std::rethrow_exception(failure);
   }
-  emit changed();
+  Q_EMIT changed();
   co_return *updated;
 }
 
@@ -834,7 +834,7 @@ QCoro::Task<DancePack> LocalPackRepository::attachCompareVideo(QString packId, Q
     co_await deleteQuietly(copies, root);
     std::rethrow_exception(failure);
   }
-  emit changed();
+  Q_EMIT changed();
   co_return *updated;
 }
 
@@ -856,7 +856,7 @@ QCoro::Task<DancePack> LocalPackRepository::clearCompareVideo(QString packId) {
     if (*imported) removeUnused(root, written, QStringList{**imported});
   };
   co_await _commit(std::move(clear), std::move(dropImported));
-  emit changed();
+  Q_EMIT changed();
   co_return *cleared;
 }
 
@@ -908,7 +908,7 @@ QCoro::Task<DancePack> LocalPackRepository::relocateMainVideo(QString packId, QS
     co_await deleteQuietly(copies, root);
     std::rethrow_exception(failure);
   }
-  emit changed();
+  Q_EMIT changed();
   co_return *updated;
 }
 
@@ -933,7 +933,7 @@ QCoro::Task<std::optional<DancePack>> LocalPackRepository::ensureCover(QString p
     *updated = list[*at];
   };
   co_await _commit(std::move(setCover));
-  emit changed();
+  Q_EMIT changed();
   co_return *updated;
 }
 
@@ -979,7 +979,7 @@ QCoro::Task<void> LocalPackRepository::deletePack(QString packId) {
       co_await deleteQuietly(covers, root);
     }
   }
-  emit changed();
+  Q_EMIT changed();
 }
 
 }  // namespace vantelo

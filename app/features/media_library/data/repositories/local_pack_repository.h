@@ -96,7 +96,7 @@ class LocalPackRepository : public QObject {
   // Compact index text of a list of packs.
   static QByteArray encodeIndex(const QList<DancePack>& packs);
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

@@ -48,7 +48,7 @@ DancePack DancePack::copyWith(const DancePackChange& c) const {
   if (c.title) n.title = *c.title;
   if (c.videoPath) n.videoPath = *c.videoPath;
   if (c.updatedAt) n.updatedAt = c.updatedAt;
-  if (c.slotList) n.slotList = *c.slotList;
+  if (c.slots) n.slots = *c.slots;
   if (c.lastSpeed) n.lastSpeed = *c.lastSpeed;
   if (c.preparationSeconds) n.preparationSeconds = *c.preparationSeconds;
   if (c.lastPositionMs) n.lastPositionMs = *c.lastPositionMs;
@@ -130,7 +130,7 @@ Json DancePack::toJson() const {
   j["videoPath"] = jsonString(videoPath);
   j["createdAt"] = jsonString(createdAt.toIso8601());
   if (updatedAt) j["updatedAt"] = jsonString(updatedAt->toIso8601());
-  j["slots"] = listJson(slotList);
+  j["slots"] = listJson(slots);
   if (trainingPlan) j["trainingPlan"] = trainingPlan->toJson();
   if (!videoFocus.isEmpty()) j["videoFocus"] = videoFocus.toJson();
   j["preparationSeconds"] = preparationSeconds;
@@ -210,7 +210,7 @@ DancePack DancePack::fromJson(const Json& object) {
   p.videoPath = json::optString(object, "videoPath").value_or(QString());
   p.createdAt = readDate(object, "createdAt").value_or(DateTime::now());
   p.updatedAt = readDate(object, "updatedAt");
-  p.slotList = readLenientList<PracticeSlot>(object, "slots");
+  p.slots = readLenientList<PracticeSlot>(object, "slots");
   p.preparationSeconds = readPreparationSeconds(object);
   p.lastSpeed = json::optNumber(object, "lastSpeed").value_or(1.0);
   p.lastPositionMs = json::optInt(object, "lastPositionMs").value_or(0);

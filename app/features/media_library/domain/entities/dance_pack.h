@@ -51,7 +51,7 @@ struct DancePackChange {
   std::optional<bool> muted;
   std::optional<int> preparationSeconds;
   std::optional<QList<ProgressCell>> progressMarks;
-  std::optional<QList<PracticeSlot>> slotList;  // the pack's `slots`
+  std::optional<QList<PracticeSlot>> slots;
   std::optional<QString> title;
   std::optional<TrainingPlan> trainingPlan;
   std::optional<DateTime> updatedAt;
@@ -102,9 +102,9 @@ struct DancePack {
   QString videoPath;                // main video inside pack_videos; may be empty
   DateTime createdAt;               // never changes
   std::optional<DateTime> updatedAt;
-  // The pack's `slots` (JSON key "slots"), in display order. Named slotList because `slots`
+  // The pack's `slots` (JSON key "slots"), in display order. Named slots because `slots`
   // is a keyword macro of Qt.
-  QList<PracticeSlot> slotList;
+  QList<PracticeSlot> slots;
   double lastSpeed = 1.0;
   int preparationSeconds = 0;       // 0, 3 or 5
   qint64 lastPositionMs = 0;

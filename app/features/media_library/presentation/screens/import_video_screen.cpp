@@ -246,7 +246,7 @@ void ImportVideoScreen::rebuild() {
   _cancel->setVisible(_busy);
   _cancel->setEnabled(_busy && !cancelling);
   _cancel->setText(cancelling ? QStringLiteral("正在取消…") : QStringLiteral("取消添加"));
-  emit changed();
+  Q_EMIT changed();
 }
 
 }  // namespace vantelo

@@ -53,7 +53,7 @@ class ImportVideoScreen : public QWidget, public PopGuard {
   // Asks the running import to stop (nothing when none runs).
   void cancelImport();
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

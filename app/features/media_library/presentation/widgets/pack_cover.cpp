@@ -41,7 +41,7 @@ void PackCover::setCover(const QString& coverPath, const QString& placeholderTex
   const bool exists = !coverPath.isEmpty() && info.isFile();
   const QDateTime modified = exists ? info.lastModified() : QDateTime();
   if (coverPath == _path && modified == _modified) {
-    if (textChanged && !showsPicture()) emit pictureChanged();
+    if (textChanged && !showsPicture()) Q_EMIT pictureChanged();
     return;
   }
   _path = coverPath;
@@ -49,7 +49,7 @@ void PackCover::setCover(const QString& coverPath, const QString& placeholderTex
   ++_generation;
   _picture = {};
   _pending = exists;
-  emit pictureChanged();
+  Q_EMIT pictureChanged();
   _start();
 }
 
@@ -110,7 +110,7 @@ QCoro::Task<void> PackCover::_decode(QString path, int generation, QSize area, q
     // A picture that cannot be read again for a new size keeps the one shown.
     if (!picture.image.isNull() || !showsPicture()) {
       _picture = std::move(picture);
-      emit pictureChanged();
+      Q_EMIT pictureChanged();
     }
   }
   // Another cover or another size was asked for meanwhile.

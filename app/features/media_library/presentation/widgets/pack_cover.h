@@ -37,7 +37,7 @@ class PackCover : public QObject {
   // Draws the rounded box the picture sits on.
   static void paintBox(QPainter& painter, const QRectF& box);
 
- signals:
+ Q_SIGNALS:
   // The picture or the placeholder text changed: the card draws itself again.
   void pictureChanged();
 

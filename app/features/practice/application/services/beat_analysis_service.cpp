@@ -31,7 +31,7 @@ class PendingExtract : public QObject {
     QObject::connect(&_timer, &QTimer::timeout, this, [this] {
       if (done) return;
       timedOut = true;
-      emit settled();
+      Q_EMIT settled();
     });
   }
   void startTimer(std::chrono::milliseconds timeout) { _timer.start(timeout); }
@@ -43,7 +43,7 @@ class PendingExtract : public QObject {
       if (!late.isEmpty()) QFile::remove(late);
       return;
     }
-    emit settled();
+    Q_EMIT settled();
   }
 
   bool done = false;
@@ -51,7 +51,7 @@ class PendingExtract : public QObject {
   QVariant value;
   std::exception_ptr error;
 
- signals:
+ Q_SIGNALS:
   void settled();
 
  private:

@@ -21,11 +21,11 @@ std::optional<double> matchingSlotSpeedPreset(double speed);
 // "slot_" + the given milliseconds since the epoch.
 QString newSlotId(qint64 nowMs);
 // "副歌" when the only slot is named "整段"; otherwise "难点" + (slots not named "整段") + 1.
-QString defaultNewSlotName(const QList<PracticeSlot>& slotList);
+QString defaultNewSlotName(const QList<PracticeSlot>& slots);
 // The trimmed text, or "未命名段" when blank.
 QString slotNameOrDefault(const QString& text);
 // The first slot with that id; nothing for no id or no match.
-std::optional<PracticeSlot> slotById(const QList<PracticeSlot>& slotList, const std::optional<QString>& id);
+std::optional<PracticeSlot> slotById(const QList<PracticeSlot>& slots, const std::optional<QString>& id);
 // An A–B loop runs for a slot exactly when both ends exist and A < B.
 bool slotLoopEnabled(std::optional<qint64> aMs, std::optional<qint64> bMs);
 
@@ -36,7 +36,7 @@ struct SlotEditorSetup {
   std::optional<double> speed;  // snapped to a matching preset
   bool captureAb = true;        // new slots always take the session's A–B
 };
-SlotEditorSetup slotEditorSetup(const QList<PracticeSlot>& slotList, const std::optional<PracticeSlot>& existing,
+SlotEditorSetup slotEditorSetup(const QList<PracticeSlot>& slots, const std::optional<PracticeSlot>& existing,
                                 bool forceCaptureAb, double currentSpeed);
 
 // What the editor's save answer produces. A and B are the session's marks with captureAb, else
@@ -79,7 +79,7 @@ DancePack packWithActiveSlotBounds(const DancePack& pack, const QString& activeI
                                    std::optional<qint64> endMs, double currentSpeed, bool clear);
 // The slots every progress write stores: unchanged without an active slot; otherwise the active
 // slot takes the session's A and B (absent marks clear its own) and the current speed.
-QList<PracticeSlot> slotsWithCurrentAb(const QList<PracticeSlot>& slotList, const std::optional<QString>& activeId,
+QList<PracticeSlot> slotsWithCurrentAb(const QList<PracticeSlot>& slots, const std::optional<QString>& activeId,
                                        std::optional<qint64> startMs, std::optional<qint64> endMs,
                                        double currentSpeed);
 

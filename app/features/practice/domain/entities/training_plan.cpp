@@ -53,9 +53,9 @@ bool TrainingQueue::advance() {
   return false;
 }
 
-QList<PracticeSlot> eligibleTrainingSlots(const QList<PracticeSlot>& slotList, qint64 durationMs) {
+QList<PracticeSlot> eligibleTrainingSlots(const QList<PracticeSlot>& slots, qint64 durationMs) {
   QList<PracticeSlot> out;
-  for (const PracticeSlot& s : slotList) {
+  for (const PracticeSlot& s : slots) {
     if (s.aMs && s.bMs && *s.aMs >= 0 && *s.aMs < *s.bMs && *s.bMs <= durationMs) out.append(s);
   }
   return out;

@@ -71,7 +71,7 @@ class TrainingQueue {
 };
 
 // The slots a run can use, in the pack's order: both ends set with 0 <= aMs < bMs <= durationMs.
-QList<PracticeSlot> eligibleTrainingSlots(const QList<PracticeSlot>& slotList, qint64 durationMs);
+QList<PracticeSlot> eligibleTrainingSlots(const QList<PracticeSlot>& slots, qint64 durationMs);
 
 // One step per slot id of the plan, in plan order, from the eligible slot with that id (speed:
 // the slot's own, else currentSpeed). Ids without an eligible slot are left out, so the queue's

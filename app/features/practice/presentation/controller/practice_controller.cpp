@@ -146,13 +146,13 @@ void PracticeController::bumpUiTick() {
   if (!mounted()) return;
   ++_uiTick;
   publish();
-  emit ticked();
+  Q_EMIT ticked();
 }
 
 void PracticeController::rebuild() {
   if (!mounted()) return;
   publish();
-  emit changed();
+  Q_EMIT changed();
 }
 
 void PracticeController::handleBackRequest() {
@@ -269,7 +269,7 @@ QCoro::Task<void> PracticeController::leavePractice() {
     co_return;
   }
   if (!self) co_return;  // gone while writing
-  emit leftPractice();
+  Q_EMIT leftPractice();
 }
 
 void PracticeController::didChangeAppLifecycleState(Qt::ApplicationState state) {

@@ -189,7 +189,7 @@ class PracticeController : public QObject, public PracticeWorkspace {
   PracticeClock& clock() const override { return _clock; }
   QWidget* dialogParent() const override { return _dialogParent.data(); }
 
- signals:
+ Q_SIGNALS:
   // Structural change (body, mode, pack, layout switches): the controls are built again.
   void changed();
   // The transport, timeline, notice, preparation overlay and control areas repaint.

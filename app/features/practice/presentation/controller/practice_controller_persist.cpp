@@ -14,8 +14,8 @@ namespace {
 // The active slot's marks follow the session (an absent mark clears the slot's) and its speed
 // the primary's; without an active slot the list stays as it is.
 QList<PracticeSlot> slotsWithCurrentAb(const DancePack& pack, const PracticeSession& session, double speed) {
-  if (!session.slotId) return pack.slotList;
-  QList<PracticeSlot> slotsCopy = pack.slotList;
+  if (!session.slotId) return pack.slots;
+  QList<PracticeSlot> slotsCopy = pack.slots;
   for (auto& slot : slotsCopy) {
     if (slot.id != *session.slotId) continue;
     slot = slot.copyWith({.aMs = session.startMs,
@@ -59,7 +59,7 @@ DancePack PracticeController::progressPack(const DancePack& base) const {
   change.compareOffsetSec = _compareOffsetSec;
   change.compareListen = _compareListen;
   if (s.slotId) change.lastSlotId = s.slotId;
-  change.slotList = slotsWithCurrentAb(base, s, speed);
+  change.slots = slotsWithCurrentAb(base, s, speed);
   if (_pack && _pack->lastFollowRecordingPath) change.lastFollowRecordingPath = _pack->lastFollowRecordingPath;
   for (const auto& part : parts()) part->addProgress(change);
   return base.copyWith(change);

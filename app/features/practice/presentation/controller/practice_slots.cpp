@@ -55,7 +55,7 @@ double PracticeSlots::currentSpeed() const {
 std::optional<PracticeSlot> PracticeSlots::slotById(const std::optional<QString>& id) const {
   const auto& pack = workspace().pack();
   if (!pack) return std::nullopt;
-  return vantelo::slotById(pack->slotList, id);
+  return vantelo::slotById(pack->slots, id);
 }
 
 void PracticeSlots::closeSlotsHint() {
@@ -65,7 +65,7 @@ void PracticeSlots::closeSlotsHint() {
 
 void PracticeSlots::describe(PracticeState& state) const {
   const auto& pack = workspace().pack();
-  state.slotStrip.slotList = pack ? pack->slotList : QList<PracticeSlot>{};
+  state.slotStrip.slots = pack ? pack->slots : QList<PracticeSlot>{};
   state.slotStrip.activeSlotId = workspace().session().slotId;
   state.slotStrip.showSlotsHint = _showSlotsHint;
   state.slotStrip.stripScroll = _stripScroll;
@@ -83,7 +83,7 @@ QString PracticeSlots::uniqueNewId(const DancePack& pack) const {
   // lastSlotId and in training plans.
   qint64 ms = _nowMs();
   QString id = newSlotId(ms);
-  while (vantelo::slotById(pack.slotList, id)) id = newSlotId(++ms);
+  while (vantelo::slotById(pack.slots, id)) id = newSlotId(++ms);
   return id;
 }
 
@@ -100,7 +100,7 @@ QCoro::Task<void> PracticeSlots::editSlot(std::optional<PracticeSlot> existing, 
   QPointer<PracticeSlots> self(this);
   const auto pack = workspace().pack();
   if (!pack) co_return;
-  const SlotEditorSetup setup = slotEditorSetup(pack->slotList, existing, forceCaptureAb, currentSpeed());
+  const SlotEditorSetup setup = slotEditorSetup(pack->slots, existing, forceCaptureAb, currentSpeed());
   const PracticeSession& session = workspace().session();
   SlotDialogRequest request;
   request.isNew = setup.isNew;
@@ -198,7 +198,7 @@ QCoro::Task<void> PracticeSlots::deleteSlot(PracticeSlot slot) {
   workspace().cancelTraining();
   const auto pack = workspace().pack();
   if (!pack) co_return;
-  if (pack->slotList.size() <= 1) {
+  if (pack->slots.size() <= 1) {
     workspace().flash(QStringLiteral("至少保留一段"));
     co_return;
   }
@@ -215,7 +215,7 @@ QCoro::Task<void> PracticeSlots::deleteSlot(PracticeSlot slot) {
   }
   workspace().replacePack(deletion->pack);
   workspace().viewModel().setSlot(deletion->nextActiveId);
-  if (const auto active = vantelo::slotById(deletion->pack.slotList, deletion->nextActiveId)) loadSlotMarks(*active);
+  if (const auto active = vantelo::slotById(deletion->pack.slots, deletion->nextActiveId)) loadSlotMarks(*active);
   workspace().requestRebuild();
   QCoro::Task<bool> write = writeQuietly(deletion->pack);
   const bool written = co_await std::move(write);
@@ -293,7 +293,7 @@ QCoro::Task<void> PracticeSlots::jumpSlot(PracticeSlot slot) {
 QCoro::Task<void> PracticeSlots::updateActiveSlotBounds(bool clear) {
   const auto pack = workspace().pack();
   const PracticeSession& session = workspace().session();
-  if (!pack || !session.slotId || !vantelo::slotById(pack->slotList, session.slotId)) co_return;
+  if (!pack || !session.slotId || !vantelo::slotById(pack->slots, session.slotId)) co_return;
   const DancePack next = packWithActiveSlotBounds(*pack, *session.slotId, session.startMs, session.endMs,
                                                   currentSpeed(), clear);
   workspace().replacePack(next);

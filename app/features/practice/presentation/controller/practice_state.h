@@ -27,7 +27,7 @@ struct PracticeSpeedState {
 
 // The slots strip.
 struct PracticeSlotsState {
-  QList<PracticeSlot> slotList;
+  QList<PracticeSlot> slots;
   std::optional<QString> activeSlotId;
   bool showSlotsHint = true;
   int stripScroll = 0;

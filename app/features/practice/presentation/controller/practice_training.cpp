@@ -58,7 +58,7 @@ QCoro::Task<void> PracticeTraining::configureTraining() {
   MediaPlayerController* player = primary();
   if (!pack || !workspace().canWritePack() || !player) co_return;
   const qint64 dur = std::chrono::duration_cast<std::chrono::milliseconds>(player->duration()).count();
-  const QList<PracticeSlot> eligible = eligibleTrainingSlots(pack->slotList, dur);
+  const QList<PracticeSlot> eligible = eligibleTrainingSlots(pack->slots, dur);
   if (eligible.isEmpty()) {
     workspace().flash(QStringLiteral("先保存带起止点的练习段，再开始串练"));
     co_return;

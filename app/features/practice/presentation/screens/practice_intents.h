@@ -20,7 +20,7 @@ class PracticeIntents : public QObject {
  public:
   using QObject::QObject;
 
- signals:
+ Q_SIGNALS:
   // Bodies and leaving
   void retryPressed();
   void chooseVideoPressed();

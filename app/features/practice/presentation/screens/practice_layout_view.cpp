@@ -241,7 +241,7 @@ QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
   // The slots strip and the training button.
   if (QWidget* strip = buildSlotsStrip(state, content)) column->addWidget(strip);
   _training = new VaActionButton({.label = state.training.buttonLabel, .icon = VaIcon::playlist,
-                                  .action = [intents = _intents] { emit intents->trainingPressed(); }},
+                                  .action = [intents = _intents] { Q_EMIT intents->trainingPressed(); }},
                                  content);
   _training->setObjectName(QStringLiteral("practice_training"));
   column->addWidget(_training, 0, Qt::AlignLeft);
@@ -260,12 +260,12 @@ QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
   steps->setContentsMargins(0, 0, 0, 0);
   auto* previous = new VaActionButton({.label = QStringLiteral("上一帧"),
                                        .icon = VaIcon::back,
-                                       .action = [intents = _intents] { emit intents->frameStepped(-1); }},
+                                       .action = [intents = _intents] { Q_EMIT intents->frameStepped(-1); }},
                                       advanced);
   previous->setObjectName(QStringLiteral("practice_prev_frame"));
   auto* next = new VaActionButton({.label = QStringLiteral("下一帧"),
                                    .icon = VaIcon::chevronRight,
-                                   .action = [intents = _intents] { emit intents->frameStepped(+1); }},
+                                   .action = [intents = _intents] { Q_EMIT intents->frameStepped(+1); }},
                                   advanced);
   next->setObjectName(QStringLiteral("practice_next_frame"));
   steps->addWidget(previous);
@@ -286,7 +286,7 @@ QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
 VaActionButton* PracticeLayoutView::buildPlayButton(QWidget* parent) {
   auto* button = new VaActionButton(
       {.label = QStringLiteral("播放"), .icon = VaIcon::play, .action = [intents = _intents] {
-         emit intents->playPressed();
+         Q_EMIT intents->playPressed();
        }, .primary = true},
       parent);
   button->setObjectName(QStringLiteral("practice_play"));
@@ -335,7 +335,7 @@ QWidget* PracticeLayoutView::buildPracticeBar(const PracticeState& state) {
   flow->setAlignLeft(true);
   _play = buildPlayButton(controlsRow);
   _mirror = new VaActionButton({.label = QStringLiteral("镜面关"), .icon = VaIcon::copy,
-                                .action = [intents = _intents] { emit intents->mirrorToggled(); }},
+                                .action = [intents = _intents] { Q_EMIT intents->mirrorToggled(); }},
                                controlsRow);
   _mirror->setObjectName(QStringLiteral("practice_mirror"));
   _speed = new PracticeSpeedControl(controlsRow);
@@ -343,7 +343,7 @@ QWidget* PracticeLayoutView::buildPracticeBar(const PracticeState& state) {
   connect(_speed, &PracticeSpeedControl::percentChosen, _intents, &PracticeIntents::speedPercentChosen);
   connect(_speed, &PracticeSpeedControl::normalChosen, _intents, &PracticeIntents::normalSpeedChosen);
   _sound = new VaActionButton({.label = QStringLiteral("声音关"), .icon = VaIcon::close,
-                               .action = [intents = _intents] { emit intents->soundToggled(); }},
+                               .action = [intents = _intents] { Q_EMIT intents->soundToggled(); }},
                               controlsRow);
   _sound->setObjectName(QStringLiteral("practice_sound"));
   flow->addWidget(_play);
@@ -375,7 +375,7 @@ QWidget* PracticeLayoutView::buildPracticeBar(const PracticeState& state) {
   // The switch shows the session; a click asks for the change instead of toggling by itself.
   connect(_loopSwitch, &QCheckBox::clicked, this, [this](bool on) {
     _loopSwitch->setChecked(!on);
-    emit _intents->loopSwitchClicked(on);
+    Q_EMIT _intents->loopSwitchClicked(on);
   });
   _loopMenu = new QToolButton(loopRow);
   _loopMenu->setObjectName(QStringLiteral("practice_loop_menu"));
@@ -417,7 +417,7 @@ QWidget* PracticeLayoutView::buildPracticeBar(const PracticeState& state) {
                                                              QStringLiteral(" 秒"));
     action->setCheckable(true);
     action->setChecked(seconds == current);
-    connect(action, &QAction::triggered, _intents, [intents = _intents, seconds] { emit intents->preparationChosen(seconds); });
+    connect(action, &QAction::triggered, _intents, [intents = _intents, seconds] { Q_EMIT intents->preparationChosen(seconds); });
   }
   _preparation->setMenu(prepMenu);
   column->addWidget(_preparation, 0, Qt::AlignLeft);
@@ -443,7 +443,7 @@ QWidget* PracticeLayoutView::buildFullscreenChrome() {
   auto* row = new QHBoxLayout;
   _play = buildPlayButton(chrome);
   auto* exit = new VaActionButton({.label = QStringLiteral("退出全屏"), .icon = VaIcon::close,
-                                   .action = [intents = _intents] { emit intents->fullscreenToggled(); }},
+                                   .action = [intents = _intents] { Q_EMIT intents->fullscreenToggled(); }},
                                   chrome);
   exit->setObjectName(QStringLiteral("practice_exit_fullscreen"));
   exit->setIcon(glyphIcon(Glyph::exitFullscreen, QColor(0xe8, 0xea, 0xee)));
@@ -460,17 +460,17 @@ QWidget* PracticeLayoutView::buildFullscreenChrome() {
 QWidget* PracticeLayoutView::buildSlotsStrip(const PracticeState& state, QWidget* parent) {
   if (!state.hasPack) return nullptr;
   const PracticeSlotsState& strip = state.slotStrip;
-  SlotsStripModel model{strip.slotList, strip.activeSlotId, strip.showSlotsHint, strip.stripScroll};
+  SlotsStripModel model{strip.slots, strip.activeSlotId, strip.showSlotsHint, strip.stripScroll};
   PracticeIntents* intents = _intents;
   SlotsStripActions actions;
-  actions.save = [intents] { emit intents->slotSavePressed(); };
-  actions.jump = [intents](const PracticeSlot& s) { emit intents->slotJumpPressed(s); };
-  actions.longPress = [intents](const PracticeSlot& s) { emit intents->slotLongPressed(s); };
-  actions.rename = [intents](const PracticeSlot& s) { emit intents->slotRenamePressed(s); };
-  actions.edit = [intents](const PracticeSlot& s) { emit intents->slotEditPressed(s); };
-  actions.remove = [intents](const PracticeSlot& s) { emit intents->slotRemovePressed(s); };
-  actions.closeHint = [intents] { emit intents->slotsHintClosed(); };
-  actions.scrolled = [intents](int value) { emit intents->slotsScrolled(value); };
+  actions.save = [intents] { Q_EMIT intents->slotSavePressed(); };
+  actions.jump = [intents](const PracticeSlot& s) { Q_EMIT intents->slotJumpPressed(s); };
+  actions.longPress = [intents](const PracticeSlot& s) { Q_EMIT intents->slotLongPressed(s); };
+  actions.rename = [intents](const PracticeSlot& s) { Q_EMIT intents->slotRenamePressed(s); };
+  actions.edit = [intents](const PracticeSlot& s) { Q_EMIT intents->slotEditPressed(s); };
+  actions.remove = [intents](const PracticeSlot& s) { Q_EMIT intents->slotRemovePressed(s); };
+  actions.closeHint = [intents] { Q_EMIT intents->slotsHintClosed(); };
+  actions.scrolled = [intents](int value) { Q_EMIT intents->slotsScrolled(value); };
   _strip = new SlotsStrip(std::move(model), std::move(actions), parent);
   return _strip;
 }
@@ -484,7 +484,7 @@ void PracticeLayoutView::refresh(const PracticeState& state) {
   }
   // Keeps the chip labels in step with the pack between rebuilds: progress writes store the
   // active slot's current speed.
-  if (_strip) _strip->refresh(state.slotStrip.slotList, state.slotStrip.activeSlotId);
+  if (_strip) _strip->refresh(state.slotStrip.slots, state.slotStrip.activeSlotId);
   if (_timeline) _timeline->refresh(state);
   refreshPlayButton(_play, state);
   const PracticeSession& s = state.session;

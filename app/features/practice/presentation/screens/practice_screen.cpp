@@ -191,7 +191,7 @@ bool PracticeScreen::mayPop() const {
 }
 
 void PracticeScreen::closeAfterLeaving() {
-  emit leftPractice();
+  Q_EMIT leftPractice();
   if (Navigator* navigator = Navigator::of(this)) navigator->remove(this);
 }
 

@@ -42,7 +42,7 @@ class PracticeScreen : public QWidget, public PopGuard {
   // The in-app key path: a practice key pressed outside a text field and outside a dialog.
   bool onHardwareKey(const QKeyEvent& event);
 
- signals:
+ Q_SIGNALS:
   // The practice was left and the screen asked its navigator to close it.
   void leftPractice();
 

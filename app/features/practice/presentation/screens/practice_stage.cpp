@@ -21,8 +21,8 @@ PracticeStage::PracticeStage(PracticeIntents* intents, MediaPlayerController* pl
   _zoom = new ZoomableVideo(picture, this);
   _zoom->setObjectName(QStringLiteral("practice_reference_view"));
   _zoom->setScaleLimits(1.0, 4.0);
-  _zoom->setDoubleTapAction([intents] { emit intents->fullscreenToggled(); });
-  _zoom->setFocusCallback([intents](std::optional<VideoFocus> focus) { emit intents->focusChanged(focus); });
+  _zoom->setDoubleTapAction([intents] { Q_EMIT intents->fullscreenToggled(); });
+  _zoom->setFocusCallback([intents](std::optional<VideoFocus> focus) { Q_EMIT intents->focusChanged(focus); });
   _zoom->setViewHook([this](double scale, QPointF focus) { applyView(scale, focus); });
 
   _countdown = new QLabel(this);
@@ -70,7 +70,7 @@ void PracticeStage::setFullscreen(bool fullscreen) {
   if (fullscreen) {
     _zoom->setTapAction({});
   } else {
-    _zoom->setTapAction([intents] { emit intents->chromeToggled(); });
+    _zoom->setTapAction([intents] { Q_EMIT intents->chromeToggled(); });
   }
   place();
 }

@@ -10,14 +10,14 @@ namespace vantelo {
 PracticeSession sessionFromPack(const DancePack& pack, bool resume) {
   const PracticeSlot* slot = nullptr;
   if (pack.lastSlotId) {
-    for (const auto& s : pack.slotList) {
+    for (const auto& s : pack.slots) {
       if (s.id == *pack.lastSlotId) {
         slot = &s;
         break;
       }
     }
   }
-  if (!slot && !pack.slotList.empty()) slot = &pack.slotList.front();
+  if (!slot && !pack.slots.empty()) slot = &pack.slots.front();
 
   PracticeSession session;
   bool looped = slot && slot->aMs && slot->bMs && *slot->aMs >= 0 && *slot->aMs < *slot->bMs &&
@@ -40,7 +40,7 @@ PracticeSession sessionFromPack(const DancePack& pack, bool resume) {
 
 void PracticeViewModel::replace(const PracticeSession& next) {
   _session = next;
-  emit changed();
+  Q_EMIT changed();
 }
 
 void PracticeViewModel::restore(const PracticeSession& session) { replace(session); }

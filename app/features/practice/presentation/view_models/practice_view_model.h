@@ -42,7 +42,7 @@ class PracticeViewModel : public QObject {
   std::optional<qint64> loopSeekTarget(qint64 positionMs, bool mayWrap) const;
   void updatePlayback(qint64 positionMs, double speed);
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

@@ -45,22 +45,22 @@ void ScrubSlider::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !isEnabled()) return;
   _dragging = true;
   setValue(int(std::lround(fractionAt(event->position().x()) * kSteps)));
-  emit dragStarted();
-  emit dragMoved(fraction());
+  Q_EMIT dragStarted();
+  Q_EMIT dragMoved(fraction());
   event->accept();
 }
 
 void ScrubSlider::mouseMoveEvent(QMouseEvent* event) {
   if (!_dragging) return;
   setValue(int(std::lround(fractionAt(event->position().x()) * kSteps)));
-  emit dragMoved(fraction());
+  Q_EMIT dragMoved(fraction());
 }
 
 void ScrubSlider::mouseReleaseEvent(QMouseEvent* event) {
   if (!_dragging || event->button() != Qt::LeftButton) return;
   setValue(int(std::lround(fractionAt(event->position().x()) * kSteps)));
   _dragging = false;
-  emit dragEnded(fraction());
+  Q_EMIT dragEnded(fraction());
 }
 
 void ScrubSlider::paintEvent(QPaintEvent* event) {
@@ -114,10 +114,10 @@ PracticeTimeline::PracticeTimeline(PracticeIntents* intents, bool compact, QWidg
     const bool whole = slider == _timeline;
     connect(slider, &ScrubSlider::dragStarted, intents, &PracticeIntents::scrubStarted);
     connect(slider, &ScrubSlider::dragMoved, intents, [this, intents, whole](double f) {
-      emit intents->scrubMoved(whole ? timelineMs(f) : loopMs(f));
+      Q_EMIT intents->scrubMoved(whole ? timelineMs(f) : loopMs(f));
     });
     connect(slider, &ScrubSlider::dragEnded, intents, [this, intents, whole](double f) {
-      emit intents->scrubEnded(whole ? timelineMs(f) : loopMs(f));
+      Q_EMIT intents->scrubEnded(whole ? timelineMs(f) : loopMs(f));
     });
   }
   _loopRow->hide();

@@ -29,7 +29,7 @@ class ScrubSlider : public QSlider {
   void setMarkers(QList<double> fractions);
   bool dragging() const { return _dragging; }
 
- signals:
+ Q_SIGNALS:
   void dragStarted();
   void dragMoved(double fraction);
   void dragEnded(double fraction);

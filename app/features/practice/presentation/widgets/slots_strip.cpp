@@ -37,7 +37,7 @@ SlotChip::SlotChip(const QString& text, QWidget* parent) : QPushButton(text, par
   connect(&_hold, &QTimer::timeout, this, [this] {
     _longFired = true;
     setDown(false);
-    emit longPressed();
+    Q_EMIT longPressed();
   });
 }
 
@@ -64,7 +64,7 @@ void SlotChip::mouseReleaseEvent(QMouseEvent* event) {
 void SlotChip::contextMenuEvent(QContextMenuEvent* event) {
   _hold.stop();
   event->accept();
-  emit longPressed();
+  Q_EMIT longPressed();
 }
 
 void applyChipLook(QPushButton* chip, int height) {
@@ -105,7 +105,7 @@ SlotsStrip::SlotsStrip(SlotsStripModel model, SlotsStripActions actions, QWidget
 
   std::optional<PracticeSlot> active;
   if (model.activeId) {
-    for (const PracticeSlot& s : model.slotList) {
+    for (const PracticeSlot& s : model.slots) {
       if (s.id == *model.activeId) {
         active = s;
         break;
@@ -205,7 +205,7 @@ SlotsStrip::SlotsStrip(SlotsStripModel model, SlotsStripActions actions, QWidget
   applyChipLook(_save, kChipHeight);
   connect(_save, &QPushButton::clicked, this, [a = actions.save] { if (a) a(); });
   chips->addWidget(_save);
-  for (const PracticeSlot& slot : model.slotList) {
+  for (const PracticeSlot& slot : model.slots) {
     auto* chip = new SlotChip(slotChipLabel(slot), box);
     chip->setObjectName(QStringLiteral("slot_chip_") + slot.id);
     chip->setChecked(model.activeId && *model.activeId == slot.id);
@@ -226,15 +226,15 @@ SlotsStrip::SlotsStrip(SlotsStripModel model, SlotsStripActions actions, QWidget
   column->addWidget(_row);
 }
 
-bool SlotsStrip::refresh(const QList<PracticeSlot>& slotList, const std::optional<QString>& activeId) {
-  if (slotList.size() != _ids.size()) return false;
-  for (qsizetype i = 0; i < slotList.size(); ++i) {
-    if (slotList[i].id != _ids[i]) return false;
+bool SlotsStrip::refresh(const QList<PracticeSlot>& slots, const std::optional<QString>& activeId) {
+  if (slots.size() != _ids.size()) return false;
+  for (qsizetype i = 0; i < slots.size(); ++i) {
+    if (slots[i].id != _ids[i]) return false;
   }
-  for (qsizetype i = 0; i < slotList.size(); ++i) {
-    const QString label = slotChipLabel(slotList[i]);
+  for (qsizetype i = 0; i < slots.size(); ++i) {
+    const QString label = slotChipLabel(slots[i]);
     if (_chips[i]->text() != label) _chips[i]->setText(label);
-    const bool active = activeId && *activeId == slotList[i].id;
+    const bool active = activeId && *activeId == slots[i].id;
     if (_chips[i]->isChecked() != active) _chips[i]->setChecked(active);
   }
   return true;

@@ -26,7 +26,7 @@ class SlotChip : public QPushButton {
  public:
   explicit SlotChip(const QString& text, QWidget* parent = nullptr);
 
- signals:
+ Q_SIGNALS:
   void longPressed();
 
  protected:
@@ -41,7 +41,7 @@ class SlotChip : public QPushButton {
 };
 
 struct SlotsStripModel {
-  QList<PracticeSlot> slotList;
+  QList<PracticeSlot> slots;
   std::optional<QString> activeId;
   bool showHint = true;
   int scrollOffset = 0;
@@ -83,7 +83,7 @@ class SlotsStrip : public QWidget {
   // Brings the chip labels and the selection up to date when the pack's slots are still the
   // ones shown (same ids in the same order), as after a progress write stored a new speed.
   // False when the list changed: the owner builds a new strip then.
-  bool refresh(const QList<PracticeSlot>& slotList, const std::optional<QString>& activeId);
+  bool refresh(const QList<PracticeSlot>& slots, const std::optional<QString>& activeId);
 
  private:
   QStringList _ids;
