@@ -1,11 +1,13 @@
 #include "core/fs/durable_file.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -13,6 +15,32 @@
 #include "core/fs/file_lock.h"
 
 namespace vantelo::fs {
+
+void writeAll(int fd, const char* data, qint64 size, const QString& path) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwErrno(QStringLiteral("Cannot write file"), path);
+    }
+    data += n;
+    size -= n;
+  }
+}
+
+qint64 readUpTo(int fd, char* buffer, qint64 want, qint64 maxRead, const QString& path) {
+  qint64 got = 0;
+  while (got < want) {
+    const ssize_t n = ::read(fd, buffer + got, static_cast<size_t>(std::min(want - got, maxRead)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwErrno(QStringLiteral("Cannot read file"), path);
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
 
 namespace {
 
@@ -37,17 +65,7 @@ class Fd {
 };
 
 void writeAllSynced(int fd, const QString& path, const QByteArray& data) {
-  const char* p = data.constData();
-  qint64 left = data.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throwErrno(QStringLiteral("Cannot write file"), path);
-    }
-    p += n;
-    left -= n;
-  }
+  writeAll(fd, data.constData(), data.size(), path);
   if (::fsync(fd) != 0) throwErrno(QStringLiteral("Cannot flush file"), path);
 }
 

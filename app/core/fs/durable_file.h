@@ -9,6 +9,13 @@
 
 namespace vantelo::fs {
 
+// Writes all of `size` bytes to `fd`, retrying short writes; fails with a FileSystemError that
+// names `path`.
+void writeAll(int fd, const char* data, qint64 size, const QString& path);
+// Reads up to `want` bytes into `buffer`, each read(2) asking for at most `maxRead`; fewer only
+// at the end of the input. Fails with a FileSystemError that names `path`.
+qint64 readUpTo(int fd, char* buffer, qint64 want, qint64 maxRead, const QString& path);
+
 // Writes `data` to `path` (created or truncated) and flushes it to disk.
 void writeFileSynced(const QString& path, const QByteArray& data);
 // Flushes an existing file's content to disk.

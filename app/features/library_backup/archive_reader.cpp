@@ -40,19 +40,7 @@ class InputFile {
   int fd() const { return _fd; }
 
   // Reads up to `size` bytes; fewer only at the end of the file.
-  qint64 read(char* out, qint64 size) {
-    qint64 got = 0;
-    while (got < size) {
-      const ssize_t n = ::read(_fd, out + got, static_cast<size_t>(size - got));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throwErrno(QStringLiteral("Cannot read file"), _path);
-      }
-      if (n == 0) break;
-      got += n;
-    }
-    return got;
-  }
+  qint64 read(char* out, qint64 size) { return fs::readUpTo(_fd, out, size, size, _path); }
   qint64 size() const {
     struct stat st{};
     if (::fstat(_fd, &st) != 0) throwErrno(QStringLiteral("Cannot read file status"), _path);

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "core/errors.h"
+#include "core/fs/durable_file.h"
 #include "features/library_backup/backup_constants.h"
 #include "core/fs/file_lock.h"
 #include "features/library_backup/backup_failure.h"
@@ -26,8 +27,8 @@ ArchiveWriter::~ArchiveWriter() = default;
 
 void ArchiveWriter::writeHeader(const QByteArray& manifest) {
   const QByteArray header = archiveHeader(manifest.size());
-  writeAll(_fd, header.constData(), header.size(), _path);
-  writeAll(_fd, manifest.constData(), manifest.size(), _path);
+  fs::writeAll(_fd, header.constData(), header.size(), _path);
+  fs::writeAll(_fd, manifest.constData(), manifest.size(), _path);
   _manifestSize = manifest.size();
 }
 

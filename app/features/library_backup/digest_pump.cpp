@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/fs/durable_file.h"
 #include "features/library_backup/sha256_digest.h"
 
 namespace vantelo::backup {
@@ -21,35 +22,9 @@ constexpr qint64 kBufferSize = 1 << 20;
 // Buffers in flight: the reader may run this far ahead of the slower of hashing and writing.
 constexpr int kSlots = 4;
 
-// Fills up to `want` bytes with reads of at most `maxRead`; returns fewer only at the end of input.
-qint64 fill(int in, char* buffer, qint64 want, qint64 maxRead, const QString& path) {
-  qint64 got = 0;
-  while (got < want) {
-    const qint64 ask = std::min(want - got, maxRead);
-    const ssize_t n = ::read(in, buffer + got, static_cast<size_t>(ask));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throwErrno(QStringLiteral("Cannot read file"), path);
-    }
-    if (n == 0) break;
-    got += n;
-  }
-  return got;
-}
 
 }  // namespace
 
-void writeAll(int fd, const char* data, qint64 size, const QString& path) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throwErrno(QStringLiteral("Cannot write file"), path);
-    }
-    data += n;
-    size -= n;
-  }
-}
 
 // A ring of buffers filled by the calling thread and drained, in order, by two threads of their
 // own: one hashes every buffer, one writes it out. A buffer is filled again only when both are
@@ -113,7 +88,7 @@ struct DigestPump::Helper {
           if (stage == Hash) {
             d->update(data, static_cast<std::size_t>(size));
           } else {
-            writeAll(fd, data, size, path);
+            fs::writeAll(fd, data, size, path);
           }
         } catch (...) {
           failure = std::current_exception();
@@ -172,7 +147,7 @@ PumpResult DigestPump::pump(int in, qint64 limit, int out, const QString& inPath
       slot = static_cast<int>(h.filled % kSlots);
     }
     const qint64 want = std::min(kBufferSize, limit - result.bytes);
-    const qint64 n = want > 0 ? fill(in, h.buffers[slot].data(), want, maxRead, inPath) : 0;
+    const qint64 n = want > 0 ? fs::readUpTo(in, h.buffers[slot].data(), want, maxRead, inPath) : 0;
     if (n == 0) break;
     result.bytes += n;
     if (_advanced) _advanced(n);

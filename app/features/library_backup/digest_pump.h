@@ -41,7 +41,5 @@ class DigestPump {
   std::unique_ptr<Helper> _helper;
 };
 
-// Writes all of `size` bytes, retrying short writes; fails with a FileSystemError.
-void writeAll(int fd, const char* data, qint64 size, const QString& path);
 
 }  // namespace vantelo::backup
