@@ -14,6 +14,7 @@
 #include "core/fs/file_lock.h"
 #include "core/fs/library_lock.h"
 #include "features/library_backup/backup_step_hook.h"
+#include "features/library_backup/interrupted_work.h"
 #include "features/library_backup/library_backup_service.h"
 #include "features/library_backup/library_restore.h"
 #include "features/library_backup/restore_paths.h"
@@ -126,6 +127,41 @@ TEST_F(RestoreBesideWriters, AnImportStartedWhileTheLibraryIsMovedAwayLeavesItsP
   EXPECT_TRUE(imported.videoPath.startsWith(root() + "/pack_videos/"));
   EXPECT_TRUE(QFileInfo(imported.videoPath).isFile());
   EXPECT_TRUE(indexHas(root(), imported.id));
+}
+
+TEST_F(RestoreBesideWriters, TheCleanUpOfAnotherStartNeverTakesTheNewStagingFolderForAbandonedWork) {
+  buildSampleLibrary();
+  const QString archive = otherArchive();
+  // The staging folder exists but is not locked yet; another process starting now settles the
+  // library's interrupted work.
+  bool tried = false;
+  bool stageKept = false;
+  QString settleError;
+  const std::chrono::milliseconds timeoutBefore = LibraryLock::defaultTimeout();
+  LibraryLock::setDefaultTimeout(std::chrono::milliseconds(60));
+  std::function<void(const char*)> action = [&](const char* step) {
+    if (QString::fromLatin1(step) != QLatin1String("stage_made")) return;
+    tried = true;
+    try {
+      settleInterruptedWorkAt(root());
+    } catch (const std::exception& error) {
+      settleError = errorText(error);
+    }
+    const QStringList stages = QDir(QFileInfo(root()).absolutePath())
+                                   .entryList({".vantelo-restore-*.stage"}, QDir::Dirs | QDir::Hidden);
+    stageKept = stages.size() == 1;
+  };
+  g_onStep = &action;
+  setBackupStepHook(&stepHook);
+  EXPECT_NO_THROW(restoreArchive(root(), archive, {}));
+  setBackupStepHook(nullptr);
+  LibraryLock::setDefaultTimeout(timeoutBefore);
+  ASSERT_TRUE(tried);
+  EXPECT_TRUE(stageKept);
+  // It waited for the restore's hold instead.
+  EXPECT_EQ(settleError, errorText(LibraryBusyError()));
+  EXPECT_TRUE(indexHas(root(), "pack_9"));
+  EXPECT_TRUE(indexHas(root(), "pack_1"));
 }
 
 }  // namespace

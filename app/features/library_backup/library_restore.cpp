@@ -50,10 +50,16 @@ void stageRestore(const QString& root, const QString& file, const MergePlan& pla
                   const QString& stage, bool hadRoot, fs::LockedFile& stageLock,
                   const std::function<void(qint64)>& advanced) {
   fs::createDirectories(path::dirname(root));
-  makeFolder(stage);
-  // Held for the whole restore: the clean-up of interrupted work removes a staging folder only
-  // when nobody holds it.
-  stageLock = fs::lockIfIdle(stage, true);
+  {
+    // Held for the whole restore: the clean-up of interrupted work removes a staging folder only
+    // when nobody holds it. That clean-up runs under the library lock, so the folder is made and
+    // locked under it too: a clean-up in another process between the two would take the new,
+    // still unlocked folder for an abandoned one.
+    const LibraryLock lock = lockLibrary(root);
+    makeFolder(stage);
+    reachBackupStep("stage_made");
+    stageLock = fs::lockIfIdle(stage, true);
+  }
   if (!stageLock.held()) throw FileSystemError(QStringLiteral("Cannot lock folder"), stage);
   if (hadRoot) cloneFolderContents(root, stage);
   readPayload(file, archive, stage, plan.reusable, advanced);
