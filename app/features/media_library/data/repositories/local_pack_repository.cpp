@@ -78,8 +78,10 @@ QCoro::Task<std::shared_ptr<fs::LockedFile>> copyToPartial(QString source, QStri
     };
     held = co_await runOnWorker(std::move(create));
   }
+  // Through the open file, never by name: while a restore swaps the library folders the name
+  // leads nowhere for a moment, and afterwards to the same file in the restored library.
   auto copy = [source, partial, held]() {
-    fs::copyFile(source, partial, true);
+    fs::copyFileInto(source, *held, partial, true);
     return held;
   };
   co_return co_await runOnWorker(std::move(copy));
