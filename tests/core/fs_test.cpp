@@ -1,6 +1,7 @@
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
 #include "core/fs/file_copy.h"
+#include "core/fs/file_lock.h"
 #include "core/fs/paths.h"
 #include "support/test_support.h"
 
@@ -9,7 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -39,6 +42,33 @@ TEST(Fs, CopyKeepsContentAndFailsOnMissingSource) {
   EXPECT_FALSE(QFile::exists(dir.filePath("x")));
   EXPECT_FALSE(QFile::exists(dir.filePath("x.partial")));
 }
+
+// A copy into a file its writer holds goes to that file even when the folder holding it was
+// renamed meanwhile, as a restore renames a library folder while an import copies into it:
+// nothing is created under the old name, and what the file held before is replaced.
+class CopyIntoHeldFile : public ::testing::TestWithParam<qsizetype> {};
+
+TEST_P(CopyIntoHeldFile, FollowsTheFileWhenItsFolderMoves) {
+  QTemporaryDir dir;
+  QByteArray content(GetParam(), '\0');
+  for (qsizetype i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 7) % 251);
+  const QString src = test::writeFile(dir.filePath("src.bin"), content);
+  QDir().mkpath(dir.filePath("library/videos"));
+  const QString partial = dir.filePath("library/videos/.copy.partial");
+  const fs::LockedFile held = fs::openLockedForWriting(partial, O_EXCL);
+  ASSERT_EQ(::write(held.fd(), "stale bytes of an earlier attempt", 33), 33);
+  ASSERT_TRUE(QDir().rename(dir.filePath("library"), dir.filePath("moved")));
+
+  fs::copyFileInto(src, held, partial);
+  EXPECT_TRUE(test::readFile(dir.filePath("moved/videos/.copy.partial")) == content);
+  EXPECT_FALSE(QFile::exists(dir.filePath("library")));
+  EXPECT_THROW(fs::copyFileInto(dir.filePath("missing"), held, partial), FileSystemError);
+  EXPECT_THROW(fs::copyFileInto(src, fs::LockedFile(), partial), FileSystemError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CopyIntoHeldFile,
+                         ::testing::Values(qsizetype{0}, qsizetype{4097}, qsizetype{9 * 1024 * 1024 + 5}),
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param); });
 
 // Large durable copies go as two streams (the halves on two threads): every block must land at
 // its own offset, whichever copy (durable or not) and however the file splits.

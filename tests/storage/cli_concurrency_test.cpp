@@ -179,6 +179,7 @@ TEST_F(CliSharing, ChangesOfManyProcessesAtOnceAllLandOrReallyFail) {
   }
 
   int succeeded = 0;
+  QStringList importErrors;
   for (int i = 0; i < kImports; ++i) {
     const CliRun r = finish(*imports[i]);
     const QString title = QString("import %1").arg(i);
@@ -193,6 +194,7 @@ TEST_F(CliSharing, ChangesOfManyProcessesAtOnceAllLandOrReallyFail) {
     } else {
       EXPECT_EQ(r.status, 2) << r.err.toStdString();
       EXPECT_FALSE(r.err.isEmpty());
+      importErrors << r.err;
       EXPECT_FALSE(inIndex) << title.toStdString() << " reported failure but is in the index";
     }
   }
@@ -201,7 +203,7 @@ TEST_F(CliSharing, ChangesOfManyProcessesAtOnceAllLandOrReallyFail) {
   const CliRun deleted = finish(*remove);
   // Nothing here gives a reason to fail but the restore, which stops when the library changes
   // under it; every other command must have had its turn.
-  EXPECT_EQ(succeeded, kImports);
+  EXPECT_EQ(succeeded, kImports) << importErrors.join(u'\n').toStdString();
   ASSERT_EQ(renamed.status, 0) << renamed.err.toStdString();
   ASSERT_EQ(deleted.status, 0) << deleted.err.toStdString();
   ASSERT_TRUE(find(onDisk, toRename.id));

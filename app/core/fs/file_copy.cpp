@@ -186,29 +186,43 @@ namespace {
 
 // The copy itself: the target is created or truncated under its exclusive lock, which the
 // returned file still holds (content flushed when `sync`).
-LockedFile copyLocked(const QString& source, const QString& target, bool sync,
-                      const std::function<void(qint64)>& progress) {
+// Copies `source` into the open file `out` (named `target` in messages), truncated first.
+void copyInto(const QString& source, int out, const QString& target, bool sync,
+              const std::function<void(qint64)>& progress) {
   FdGuard in{::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC)};
   if (in.fd < 0) throwErrno(QStringLiteral("Cannot open file"), source);
   struct stat st{};
   if (::fstat(in.fd, &st) != 0) throwErrno(QStringLiteral("Cannot read file"), source);
   if (!S_ISREG(st.st_mode)) throw FileSystemError(QStringLiteral("Not a regular file"), source, EINVAL);
-
-  // Locked while it is written: a clean-up of interrupted work removes only unlocked copies.
-  LockedFile out = openLockedForWriting(target);
+  if (::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) < 0) throwErrno(QStringLiteral("Cannot copy file"), target);
 
   // A reflink shares the blocks: instant on file systems that support it.
-  if (::ioctl(out.fd(), FICLONE, in.fd) == 0) {
+  if (::ioctl(out, FICLONE, in.fd) == 0) {
     if (progress) progress(st.st_size);
-  } else if (sync && st.st_size >= 2 * kWritebackStep && twoStreamCopy(in.fd, out.fd(), st.st_size, source, target, progress)) {
+  } else if (sync && st.st_size >= 2 * kWritebackStep && twoStreamCopy(in.fd, out, st.st_size, source, target, progress)) {
     // Copied as two streams.
-  } else if (!kernelCopy(in.fd, out.fd(), st.st_size, source, target, progress, sync)) {
-    if (::lseek(in.fd, 0, SEEK_SET) < 0 || ::ftruncate(out.fd(), 0) != 0 || ::lseek(out.fd(), 0, SEEK_SET) < 0) {
+  } else if (!kernelCopy(in.fd, out, st.st_size, source, target, progress, sync)) {
+    if (::lseek(in.fd, 0, SEEK_SET) < 0 || ::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) < 0) {
       throwErrno(QStringLiteral("Cannot copy file"), target);
     }
-    plainCopy(in.fd, out.fd(), source, target, progress);
+    plainCopy(in.fd, out, source, target, progress);
   }
-  if (sync && ::fsync(out.fd()) != 0) throwErrno(QStringLiteral("Cannot flush file"), target);
+  if (sync && ::fsync(out) != 0) throwErrno(QStringLiteral("Cannot flush file"), target);
+}
+
+LockedFile copyLocked(const QString& source, const QString& target, bool sync,
+                      const std::function<void(qint64)>& progress) {
+  // Checked before the target is created: a missing source leaves no empty target behind.
+  {
+    FdGuard in{::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0) throwErrno(QStringLiteral("Cannot open file"), source);
+    struct stat st{};
+    if (::fstat(in.fd, &st) != 0) throwErrno(QStringLiteral("Cannot read file"), source);
+    if (!S_ISREG(st.st_mode)) throw FileSystemError(QStringLiteral("Not a regular file"), source, EINVAL);
+  }
+  // Locked while it is written: a clean-up of interrupted work removes only unlocked copies.
+  LockedFile out = openLockedForWriting(target);
+  copyInto(source, out.fd(), target, sync, progress);
   return out;
 }
 
@@ -218,6 +232,12 @@ void copyFile(const QString& source, const QString& target, bool sync,
               const std::function<void(qint64)>& progress) {
   LockedFile out = copyLocked(source, target, sync, progress);
   out.close(target);
+}
+
+void copyFileInto(const QString& source, const LockedFile& target, const QString& targetName, bool sync,
+                  const std::function<void(qint64)>& progress) {
+  if (!target.held()) throw FileSystemError(QStringLiteral("Cannot copy file"), targetName, EBADF);
+  copyInto(source, target.fd(), targetName, sync, progress);
 }
 
 LockedFile copyFileAtomically(const QString& source, const QString& target, const QString& sidePath) {

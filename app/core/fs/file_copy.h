@@ -22,6 +22,13 @@ class CopyCancelled : public std::exception {
 void copyFile(const QString& source, const QString& target, bool sync = true,
               const std::function<void(qint64)>& progress = {});
 
+// The same into `target`, a file its caller has open for writing and holds (openLockedForWriting),
+// named `targetName` in errors: the content goes to that very file even when its name moves
+// while it is written (a restore carries a partial copy into the restored library). Truncated
+// first.
+void copyFileInto(const QString& source, const LockedFile& target, const QString& targetName, bool sync = true,
+                  const std::function<void(qint64)>& progress = {});
+
 // Copies to `target` + ".partial" (or `sidePath` when given), flushes, renames onto `target`
 // and flushes the folder: the target holds the complete copy or nothing new. The side file is
 // locked (file_lock.h) from its creation on, and the returned lock is still held on the file

@@ -1,7 +1,10 @@
 #include "features/library_backup/library_restore.h"
 
+#include <QDebug>
 #include <QFile>
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/errors.h"
 #include "core/fs/library_lock.h"
@@ -50,10 +53,16 @@ void stageRestore(const QString& root, const QString& file, const MergePlan& pla
                   const QString& stage, bool hadRoot, fs::LockedFile& stageLock,
                   const std::function<void(qint64)>& advanced) {
   fs::createDirectories(path::dirname(root));
-  makeFolder(stage);
-  // Held for the whole restore: the clean-up of interrupted work removes a staging folder only
-  // when nobody holds it.
-  stageLock = fs::lockIfIdle(stage, true);
+  {
+    // Held for the whole restore: the clean-up of interrupted work removes a staging folder only
+    // when nobody holds it. That clean-up runs under the library lock, so the folder is made and
+    // locked under it too: a clean-up in another process between the two would take the new,
+    // still unlocked folder for an abandoned one.
+    const LibraryLock lock = lockLibrary(root);
+    makeFolder(stage);
+    reachBackupStep("stage_made");
+    stageLock = fs::lockIfIdle(stage, true);
+  }
   if (!stageLock.held()) throw FileSystemError(QStringLiteral("Cannot lock folder"), stage);
   if (hadRoot) cloneFolderContents(root, stage);
   readPayload(file, archive, stage, plan.reusable, advanced);
@@ -86,6 +95,47 @@ void checkUnchanged(const QString& root, const QString& stage, const BackupArchi
   reachBackupStep("reusable_checked");
   checkNoRecoveryPending(root);
   if (indexSignatures(root) != before) fail("library_changed", QStringLiteral("当前记录在提交前改变，已停止恢复"));
+}
+
+// Copies that other processes are still writing into the library (held partial files in its
+// folders) get a second name in the staging folder, so that their writers find them at the
+// same path once the staging folder is the library: the writer goes on with the same file and
+// renames it into place later, under the lock. Runs under the library lock, which writers take
+// to create their partial files, so no new one appears meanwhile. Answers the carried names in
+// the current library, to be removed once the new library is in place.
+QStringList carryLiveCopies(const QString& root, const QString& stage) {
+  QStringList carried;
+  for (const QString& folder : listEntryNames(root)) {
+    const QString from = path::join(root, folder);
+    if (entryKind(from) != EntryKind::Directory) continue;
+    for (const QString& name : listEntryNames(from)) {
+      if (!name.endsWith(QStringLiteral(".partial"))) continue;
+      const QString file = path::join(from, name);
+      if (entryKind(file) != EntryKind::RegularFile || fs::lockIfIdle(file).held()) continue;
+      const QString into = path::join(stage, folder);
+      requireInsideRoot(stage, into);
+      if (!entryExists(into)) makeFolder(into);
+      const QString target = path::join(into, name);
+      // The clone's copy of a file still being written is incomplete; the live file replaces it.
+      if (entryExists(target)) fs::removeFile(target);
+      if (::link(QFile::encodeName(file).constData(), QFile::encodeName(target).constData()) != 0) {
+        throwErrno(QStringLiteral("Cannot link file"), target);
+      }
+      carried << path::join(folder, name);
+    }
+  }
+  return carried;
+}
+
+// The earlier names of carried copies, in the library as it was before the restore.
+void dropCarriedNames(const QString& previous, const QStringList& carried) {
+  for (const QString& name : carried) {
+    try {
+      fs::removeFile(path::join(previous, name));
+    } catch (const std::exception& error) {
+      qWarning("a copy carried into the restored library keeps its old name too: %s", qPrintable(errorText(error)));
+    }
+  }
 }
 
 // A per-chunk counter that reports to `progress` without ever reaching the total.
@@ -149,6 +199,8 @@ void restoreArchive(const QString& root, const QString& file, const ProgressSink
     stageRestore(root, file, plan, archive, stage, hadRoot, stageLock, advanced);
     lock = lockLibrary(root);
     checkUnchanged(root, stage, archive, plan, before);
+    const QStringList carried = hadRoot ? carryLiveCopies(root, stage) : QStringList();
+    reachBackupStep("live_copies_carried");
 
     // The commit: two folder renames, each recorded in the journal first.
     RestoreJournal journal{paths.rootName(), token, hadRoot, RestorePhase::Prepared};
@@ -168,6 +220,7 @@ void restoreArchive(const QString& root, const QString& file, const ProgressSink
     reachBackupStep("committed");
     removeFileDurably(paths.journal());
     reachBackupStep("journal_deleted");
+    dropCarriedNames(previous, carried);
     if (progress) progress(total, total);
   } catch (...) {
     // Without a journal the library has not been touched: only the staging work goes. With

@@ -57,25 +57,42 @@ QString partialPath(const QString& dir) {
 // answer holds the partial file's lock from its creation on; the caller keeps it until the file
 // is in place and the index names it (or until it is removed), so that the clean-up of
 // interrupted work, in this process or another, never takes a live copy for a left-over one.
-// `progress` is told the bytes copied of the source's size, never the whole of it (the
-// file still has to be put in place); a `cancel` set meanwhile stops the copy with
-// fs::CopyCancelled, leaving the partial file for the caller to remove.
+//
+// The partial file (and the media folder, and the library folder when missing) is created under
+// the library lock: a restore moves the library folder away and puts the new one in its place
+// under that lock, and a folder made in between would take the new library's place. Once the
+// partial file exists, a restore carries it over into the new library (it is still held), so the
+// copy itself runs without the lock.
+//
+// `progress` is told the bytes copied of the source's size, never the whole of it (the file still
+// has to be put in place); a `cancel` set meanwhile stops the copy with fs::CopyCancelled,
+// leaving the partial file for the caller to remove.
 QCoro::Task<std::shared_ptr<fs::LockedFile>> copyToPartial(QString source, QString partial, QString root,
+                                                           std::chrono::milliseconds lockTimeout,
                                                            ProgressSink progress = {},
                                                            std::shared_ptr<CancelToken> cancel = {}) {
-  auto copy = [source, partial, root, progress, cancel]() {
-    requireInsideRoot(root, partial);
-    if (!fs::isFile(source)) throw StateError(sourceMissing(source));
-    if (cancel && cancel->cancelled()) throw fs::CopyCancelled();
-    fs::createDirectories(path::dirname(partial));
-    auto held = std::make_shared<fs::LockedFile>(fs::openLockedForWriting(partial, O_EXCL));
+  if (cancel && cancel->cancelled()) throw fs::CopyCancelled();
+  std::shared_ptr<fs::LockedFile> held;
+  {
+    LibraryLock lock = co_await LibraryLock::acquire(root, lockTimeout);
+    auto create = [source, partial, root]() {
+      requireInsideRoot(root, partial);
+      if (!fs::isFile(source)) throw StateError(sourceMissing(source));
+      fs::createDirectories(path::dirname(partial));
+      return std::make_shared<fs::LockedFile>(fs::openLockedForWriting(partial, O_EXCL));
+    };
+    held = co_await runOnWorker(std::move(create));
+  }
+  // Through the open file, never by name: while a restore swaps the library folders the name
+  // leads nowhere for a moment, and afterwards to the same file in the restored library.
+  auto copy = [source, partial, held, progress, cancel]() {
     const qint64 total = std::max<qint64>(fs::fileSize(source), 0);
     if (progress) progress(0, total);
     const std::function<void(qint64)> copied = [&](qint64 done) {
       if (cancel && cancel->cancelled()) throw fs::CopyCancelled();
       if (progress) progress(progressBeforeTheEnd(done, total), total);
     };
-    fs::copyFile(source, partial, true, copied);
+    fs::copyFileInto(source, *held, partial, true, copied);
     return held;
   };
   co_return co_await runOnWorker(std::move(copy));
@@ -276,6 +293,10 @@ QString LocalPackRepository::_rootPath() {
   return *_root;
 }
 
+std::chrono::milliseconds LocalPackRepository::_lockTimeout() const {
+  return _options.lockTimeout.value_or(LibraryLock::defaultTimeout());
+}
+
 QCoro::Task<QString> LocalPackRepository::storageDirectory(bool create) {
   const QString root = _rootPath();
   if (create) co_await createFolder(root);
@@ -449,7 +470,7 @@ QCoro::Task<void> LocalPackRepository::_commit(Change change, AfterWrite afterWr
   }
   const QString root = _rootPath();
   const QString file = _indexPath(root);
-  const std::chrono::milliseconds timeout = _options.lockTimeout.value_or(LibraryLock::defaultTimeout());
+  const std::chrono::milliseconds timeout = _lockTimeout();
   struct Base {
     bool unreadable = false;
     bool refreshed = false;  // read again: another process had written the file
@@ -628,9 +649,9 @@ QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QStr
                                                         std::shared_ptr<CancelToken> cancel) {
   _assertWritable();
   co_await checkVideoSource(sourcePath, _options.videoProbe);
-  const QString root = co_await storageDirectory();
+  // The folders are made with the partial copy, under the library lock (see copyToPartial).
+  const QString root = co_await storageDirectory(false);
   const QString videos = path::join(root, kVideos);
-  co_await createFolder(videos);
   auto placed = std::make_shared<PlacedMedia>();
   placed->partial = partialPath(videos);
   auto made = std::make_shared<DancePack>();
@@ -646,7 +667,7 @@ QCoro::Task<DancePack> LocalPackRepository::importVideo(QString sourcePath, QStr
         progress(done, total);
       };
     }
-    placed->writing = co_await copyToPartial(sourcePath, placed->partial, root, counted, cancel);
+    placed->writing = co_await copyToPartial(sourcePath, placed->partial, root, _lockTimeout(), counted, cancel);
     const QString trimmed = title.trimmed();
     const QString fallbackTitle = path::basenameWithoutExtension(sourcePath);
     const QString extension = videoExtension(sourcePath);
@@ -725,16 +746,16 @@ QCoro::Task<DancePack> LocalPackRepository::attachAngle(QString label, QString p
   _assertWritable();
   if (!byId(packId)) throw StateError(packMissing(packId));
   co_await checkVideoSource(sourcePath, _options.videoProbe);
-  const QString root = co_await storageDirectory();
+  // The folders are made with the partial copy, under the library lock (see copyToPartial).
+  const QString root = co_await storageDirectory(false);
   const QString videos = path::join(root, kVideos);
-  co_await createFolder(videos);
   const QString partial = partialPath(videos);
   auto updated = std::make_shared<DancePack>();
   auto placed = std::make_shared<QString>();
   std::shared_ptr<fs::LockedFile> writing;  // held until the copy is indexed or gone
   std::exception_ptr failure;
   try {
-    writing = co_await copyToPartial(sourcePath, partial, root);
+    writing = co_await copyToPartial(sourcePath, partial, root, _lockTimeout());
     const QString extension = videoExtension(sourcePath);
     // The pack as it is now: progress writes go on while a long copy runs, and a stale copy of
     // the pack would undo them.
@@ -772,15 +793,15 @@ QCoro::Task<DancePack> LocalPackRepository::attachCompareVideo(QString packId, Q
   _assertWritable();
   const std::optional<DancePack> before = byId(packId);
   if (!before) throw StateError(packMissing(packId));
-  const QString root = co_await storageDirectory();
+  // The folders are made with the partial copy, under the library lock (see copyToPartial).
+  const QString root = co_await storageDirectory(false);
   const QString videos = path::join(root, kVideos);
-  co_await createFolder(videos);
   auto placed = std::make_shared<PlacedMedia>();
   placed->partial = partialPath(videos);
   auto updated = std::make_shared<DancePack>();
   std::exception_ptr failure;
   try {
-    placed->writing = co_await copyToPartial(sourcePath, placed->partial, root);
+    placed->writing = co_await copyToPartial(sourcePath, placed->partial, root, _lockTimeout());
     // The caller's check runs on the finished copy before the lock is taken: it may take a while
     // and may itself change the library (which needs the lock).
     if (validate) co_await validate(placed->partial);
@@ -865,16 +886,16 @@ QCoro::Task<DancePack> LocalPackRepository::relocateMainVideo(QString packId, QS
   const std::optional<DancePack> pack = byId(packId);
   if (!pack) throw StateError(packMissing(packId));
   co_await checkVideoSource(sourcePath, _options.videoProbe);
-  const QString root = co_await storageDirectory();
+  // The folders are made with the partial copy, under the library lock (see copyToPartial).
+  const QString root = co_await storageDirectory(false);
   const QString videos = path::join(root, kVideos);
-  co_await createFolder(videos);
   auto placed = std::make_shared<PlacedMedia>();
   placed->partial = partialPath(videos);
   placed->id = packId;
   auto updated = std::make_shared<DancePack>();
   std::exception_ptr failure;
   try {
-    placed->writing = co_await copyToPartial(sourcePath, placed->partial, root);
+    placed->writing = co_await copyToPartial(sourcePath, placed->partial, root, _lockTimeout());
     const QString extension = videoExtension(sourcePath);
     Placement placement;
     placement.place = [placed, root, videos, extension, packId](const QList<DancePack>& list) {

@@ -129,6 +129,8 @@ class LocalPackRepository : public QObject {
   QString _indexPath(const QString& root) const;
   // The storage root (computed once and cached); nothing is created.
   QString _rootPath();
+  // How long a write waits for another process's hold on the library.
+  std::chrono::milliseconds _lockTimeout() const;
   bool _referencedByOther(const QString& path, const QString& packId) const;
 
   Options _options;
