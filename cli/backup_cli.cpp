@@ -58,17 +58,20 @@ int run(QStringList args) {
   using vantelo::cli::printOut;
   if (command == QStringLiteral("recover")) {
     // The start-up work itself: its answer is whether a restore journal was processed.
-    printOut(vantelo::cli::awaitTask(service.settleInterruptedWork()) ? QStringLiteral("true") : QStringLiteral("false"));
+    printOut(vantelo::cli::awaitTask(service.settleInterruptedWork()) ? QStringLiteral("true")
+                                                                      : QStringLiteral("false"));
     return 0;
   }
   vantelo::cli::openLibrary(root);
   if (command == QStringLiteral("export")) {
-    printOut(vantelo::cli::awaitTask(service.exportTo(args.first(), vantelo::cli::terminalProgress(QStringLiteral("导出备份")))).file);
+    printOut(vantelo::cli::awaitTask(
+                 service.exportTo(args.first(), vantelo::cli::terminalProgress(QStringLiteral("导出备份"))))
+                 .file);
   } else if (command == QStringLiteral("estimate")) {
     printOut(QString::number(vantelo::cli::awaitTask(service.estimateExportBytes())));
   } else if (command == QStringLiteral("inspect")) {
-    const vantelo::BackupPreview preview =
-        vantelo::cli::awaitTask(service.inspect(args.first(), vantelo::cli::terminalProgress(QStringLiteral("核对备份"))));
+    const vantelo::BackupPreview preview = vantelo::cli::awaitTask(
+        service.inspect(args.first(), vantelo::cli::terminalProgress(QStringLiteral("核对备份"))));
     printOut(vantelo::qstr(vantelo::dumpJson(previewJson(preview))));
   } else {
     vantelo::cli::awaitTask(service.restore(args.first(), vantelo::cli::terminalProgress(QStringLiteral("恢复备份"))));

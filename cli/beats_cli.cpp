@@ -66,7 +66,8 @@ int runCliBeats(const QStringList& argsIn) {
   if (args.size() != 2 || args[0] != QLatin1String("analyze")) return vantelo::cli::usageError(usage);
   const QString path = args[1];
   if (!QFileInfo(path).isFile()) {
-    return vantelo::cli::reportFailure(vantelo::cli::CliError(QStringLiteral("not_found"), vantelo::kBeatVideoNotFound));
+    return vantelo::cli::reportFailure(
+        vantelo::cli::CliError(QStringLiteral("not_found"), vantelo::kBeatVideoNotFound));
   }
   if (looksLikeWav(path)) {
     QFile f(path);

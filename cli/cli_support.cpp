@@ -60,7 +60,8 @@ namespace {
 QString fileSystemMessage(const FileSystemError& error) {
   QString out = error.message();
   if (!error.path().isEmpty()) out += QStringLiteral("：") + error.path();
-  if (error.osError() != 0) out += QStringLiteral("（") + QString::fromLocal8Bit(std::strerror(error.osError())) + u'）';
+  if (error.osError() != 0)
+    out += QStringLiteral("（") + QString::fromLocal8Bit(std::strerror(error.osError())) + u'）';
   return out;
 }
 
@@ -74,7 +75,8 @@ QString failureLine(const std::exception& error) {
   if (auto* e = dynamic_cast<const LibraryBackupException*>(&error)) return line(e->code(), e->message());
   if (auto* e = dynamic_cast<const StorageRootError*>(&error)) return line(e->code(), e->message());
   if (auto* e = dynamic_cast<const PlatformException*>(&error)) return line(e->code(), e->message());
-  if (auto* e = dynamic_cast<const FileSystemError*>(&error)) return line(QStringLiteral("io_error"), fileSystemMessage(*e));
+  if (auto* e = dynamic_cast<const FileSystemError*>(&error))
+    return line(QStringLiteral("io_error"), fileSystemMessage(*e));
   if (auto* e = dynamic_cast<const FormatError*>(&error)) return line(QStringLiteral("unreadable_index"), e->message());
   if (auto* e = dynamic_cast<const TypeError*>(&error)) return line(QStringLiteral("unreadable_index"), e->message());
   if (auto* e = dynamic_cast<const ArgumentError*>(&error)) return line(QStringLiteral("bad_args"), e->message());

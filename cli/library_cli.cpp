@@ -87,7 +87,8 @@ int run(QStringList args) {
       throw cli::CliError(QStringLiteral("not_found"), QString::fromUtf8(kSourceVideoMissing) + source);
     }
     cli::awaitTask(packs.load());
-    const DancePack pack = cli::awaitTask(packs.importVideo(source, title, cli::terminalProgress(QStringLiteral("复制视频"))));
+    const DancePack pack = cli::awaitTask(
+        packs.importVideo(source, title, cli::terminalProgress(QStringLiteral("复制视频"))));
     cli::printOut(jsonLine(pack.toJson()));
     return 0;
   }

@@ -33,8 +33,9 @@ QString overallUsage() {
     if (!names.isEmpty()) names += QStringLiteral("|");
     names += QString::fromUtf8(group.name);
   }
-  return QStringLiteral("usage: vantelo-cli {%1} ... [--root DIR]\n"
-                        "       vantelo-cli GROUP --help   the commands of one group")
+  return QStringLiteral(
+             "usage: vantelo-cli {%1} ... [--root DIR]\n"
+             "       vantelo-cli GROUP --help   the commands of one group")
       .arg(names);
 }
 

@@ -63,7 +63,8 @@ int runMediaProbe(const QStringList& args) {
 
 int runCliPlayer(const QStringList& argsIn) {
   QStringList args = argsIn;
-  if (vantelo::cli::helpRequested(args)) return vantelo::cli::printUsage(QStringLiteral("usage: vantelo-cli player probe VIDEO"));
+  if (vantelo::cli::helpRequested(args))
+    return vantelo::cli::printUsage(QStringLiteral("usage: vantelo-cli player probe VIDEO"));
   if (args.isEmpty() || args.takeFirst() != QLatin1String("probe"))
     return vantelo::cli::usageError(QStringLiteral("usage: vantelo-cli player probe VIDEO"));
   return runMediaProbe(args);

@@ -26,3 +26,13 @@ add_custom_target(format-check
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
   COMMENT "Checking the formatting of the sources"
   VERBATIM)
+# The same check under CTest, so a change that is not formatted fails the test command. The
+# list of files is taken when the tests run, so files added since the last configure count too.
+# Called once testing is enabled.
+set(VANTELO_FORMAT_TEST ON)
+function(vantelo_format_test)
+  add_test(NAME format.check
+    COMMAND ${CMAKE_COMMAND} -DCLANG_FORMAT=${VANTELO_CLANG_FORMAT} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_format.cmake)
+  set_tests_properties(format.check PROPERTIES LABELS unit)
+endfunction()

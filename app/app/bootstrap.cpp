@@ -61,8 +61,8 @@ VanteloApp* VanteloApplication::createRoot(QWidget* parent) {
         packs->prefetchIndex();
         return recoverInterruptedRestore(packs);
       },
-      [packs] { return packs->load(); },
-                        [scope](QWidget* parent) { return new MediaLibraryScreen(scope, parent); }, parent);
+      [packs] { return packs->load(); }, [scope](QWidget* parent) { return new MediaLibraryScreen(scope, parent); },
+      parent);
 }
 
 }  // namespace vantelo

@@ -30,9 +30,8 @@ QString FileSystemError::text() const {
 }
 
 QString PlatformException::text() const {
-  return QStringLiteral("PlatformException(") + _code + QStringLiteral(", ") + message() +
-         QStringLiteral(", ") + (_details.isValid() ? _details.toString() : QStringLiteral("null")) +
-         QStringLiteral(", null)");
+  return QStringLiteral("PlatformException(") + _code + QStringLiteral(", ") + message() + QStringLiteral(", ") +
+         (_details.isValid() ? _details.toString() : QStringLiteral("null")) + QStringLiteral(", null)");
 }
 
 QString errorText(const std::exception& error) {

@@ -95,8 +95,7 @@ class MissingPluginException : public VanteloError {
 // such as "busy" or "invalid_backup".
 class LibraryBackupException : public VanteloError {
  public:
-  LibraryBackupException(QString code, QString message)
-      : VanteloError(std::move(message)), _code(std::move(code)) {}
+  LibraryBackupException(QString code, QString message) : VanteloError(std::move(message)), _code(std::move(code)) {}
   const QString& code() const { return _code; }
 
  private:

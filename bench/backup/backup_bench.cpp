@@ -136,10 +136,10 @@ int all(const QString& dir, qint64 mb, int files, int runs) {
 
   std::vector<double> exportT, catT, catSyncT, restoreT, cpT, cpSyncT, estimateT;
   // OpenSSL's digest uses the processor's SHA instructions, like ours; Debian's sha256sum does not.
-  const QString refExport =
-      "openssl dgst -sha256 " + quoted(lib.files) + " >/dev/null && cat " + quoted(lib.files) + " > '" + catFile + "'";
-  const QString refRestore =
-      "cp -a '" + lib.root + "' '" + cpCopy + "' && openssl dgst -sha256 '" + archive + "' >/dev/null";
+  const QString refExport = "openssl dgst -sha256 " + quoted(lib.files) + " >/dev/null && cat " + quoted(lib.files) +
+                            " > '" + catFile + "'";
+  const QString refRestore = "cp -a '" + lib.root + "' '" + cpCopy + "' && openssl dgst -sha256 '" + archive +
+                             "' >/dev/null";
   qint64 estimate = 0;
   for (int i = 0; i <= runs; ++i) {  // run 0 warms the page cache and is not counted
     QFile::remove(archive);

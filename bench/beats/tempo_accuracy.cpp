@@ -230,57 +230,60 @@ int main(int argc, char** argv) {
   };
   std::vector<NamedTool> tools;
   tools.push_back({"vantelo", [](const Song& s) -> std::optional<Answer> {
-    QFile f(s.path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    try {
-      const QByteArray wav = f.readAll();
-      vantelo::Json r;
-      if (gOffset > 0) {
-        vantelo::PcmMono pcm = vantelo::LocalBpmAnalyzer::_parseWavPcm16Mono(wav);
-        const auto cut = std::min(pcm.samples.size(), static_cast<std::size_t>(gOffset * pcm.sampleRate));
-        pcm.samples.erase(pcm.samples.begin(), pcm.samples.begin() + static_cast<std::ptrdiff_t>(cut));
-        r = vantelo::LocalBpmAnalyzer::analyzePcm16Mono(pcm.samples, pcm.sampleRate, 90.0);
-      } else {
-        r = vantelo::LocalBpmAnalyzer::analyzeWavBytes(wav, 90.0);
-      }
-      return Answer{r["bpm"].get<double>(), r["one_time"].get<double>()};
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
-  }});
+                     QFile f(s.path);
+                     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+                     try {
+                       const QByteArray wav = f.readAll();
+                       vantelo::Json r;
+                       if (gOffset > 0) {
+                         vantelo::PcmMono pcm = vantelo::LocalBpmAnalyzer::_parseWavPcm16Mono(wav);
+                         const auto cut = std::min(pcm.samples.size(),
+                                                   static_cast<std::size_t>(gOffset * pcm.sampleRate));
+                         pcm.samples.erase(pcm.samples.begin(), pcm.samples.begin() + static_cast<std::ptrdiff_t>(cut));
+                         r = vantelo::LocalBpmAnalyzer::analyzePcm16Mono(pcm.samples, pcm.sampleRate, 90.0);
+                       } else {
+                         r = vantelo::LocalBpmAnalyzer::analyzeWavBytes(wav, 90.0);
+                       }
+                       return Answer{r["bpm"].get<double>(), r["one_time"].get<double>()};
+                     } catch (const std::exception&) {
+                       return std::nullopt;
+                     }
+                   }});
   tools.push_back({"integer lags", [](const Song& s) -> std::optional<Answer> {
-    QFile f(s.path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    try {
-      vantelo::PcmMono pcm = vantelo::LocalBpmAnalyzer::_parseWavPcm16Mono(f.readAll());
-      const auto cut = std::min(pcm.samples.size(), static_cast<std::size_t>(gOffset * pcm.sampleRate));
-      pcm.samples.erase(pcm.samples.begin(), pcm.samples.begin() + static_cast<std::ptrdiff_t>(cut));
-      return integerLagBaseline(pcm.samples, pcm.sampleRate, 90.0);
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
-  }});
+                     QFile f(s.path);
+                     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+                     try {
+                       vantelo::PcmMono pcm = vantelo::LocalBpmAnalyzer::_parseWavPcm16Mono(f.readAll());
+                       const auto cut = std::min(pcm.samples.size(),
+                                                 static_cast<std::size_t>(gOffset * pcm.sampleRate));
+                       pcm.samples.erase(pcm.samples.begin(), pcm.samples.begin() + static_cast<std::ptrdiff_t>(cut));
+                       return integerLagBaseline(pcm.samples, pcm.sampleRate, 90.0);
+                     } catch (const std::exception&) {
+                       return std::nullopt;
+                     }
+                   }});
   if (references) {
     tools.push_back({"aubio tempo", [](const Song& s) -> std::optional<Answer> {
-      // `aubio tempo` prints its tempo ("120.00 bpm"); `aubio beat` the beat times of the same
-      // tracker, whose first beat after 0.35 s anchors its grid. Both run at 44.1 kHz, the rate
-      // their default frame sizes are made for (at the files' 22 050 Hz they read half tempi).
-      // Only the tempo run counts towards its time: the beat run repeats the same tracking.
-      QElapsedTimer timer;
-      timer.start();
-      const std::vector<double> tempo = numbers(run("aubio", {"tempo", "-r", "44100", "-i", s.path}));
-      const double seconds = timer.nsecsElapsed() / 1e9;
-      if (tempo.empty()) return std::nullopt;
-      const std::vector<double> beats = numbers(run("aubio", {"beat", "-r", "44100", "-i", s.path}));
-      return Answer{tempo.back(), anchorOf(beats), seconds};
-    }});
-    tools.push_back({"bpm (bpm-tools)", [](const Song& s) -> std::optional<Answer> {
-      const QString out = run("sh", {"-c", "sox \"$0\" -t raw -r 44100 -e float -c 1 - | bpm", s.path});
-      bool ok = false;
-      const double bpm = out.trimmed().toDouble(&ok);
-      if (!ok) return std::nullopt;
-      return Answer{bpm, std::nullopt};
-    }});
+                       // `aubio tempo` prints its tempo ("120.00 bpm"); `aubio beat` the beat times of the same
+                       // tracker, whose first beat after 0.35 s anchors its grid. Both run at 44.1 kHz, the rate
+                       // their default frame sizes are made for (at the files' 22 050 Hz they read half tempi).
+                       // Only the tempo run counts towards its time: the beat run repeats the same tracking.
+                       QElapsedTimer timer;
+                       timer.start();
+                       const std::vector<double> tempo = numbers(run("aubio", {"tempo", "-r", "44100", "-i", s.path}));
+                       const double seconds = timer.nsecsElapsed() / 1e9;
+                       if (tempo.empty()) return std::nullopt;
+                       const std::vector<double> beats = numbers(run("aubio", {"beat", "-r", "44100", "-i", s.path}));
+                       return Answer{tempo.back(), anchorOf(beats), seconds};
+                     }});
+    tools.push_back(
+        {"bpm (bpm-tools)", [](const Song& s) -> std::optional<Answer> {
+           const QString out = run("sh", {"-c", "sox \"$0\" -t raw -r 44100 -e float -c 1 - | bpm", s.path});
+           bool ok = false;
+           const double bpm = out.trimmed().toDouble(&ok);
+           if (!ok) return std::nullopt;
+           return Answer{bpm, std::nullopt};
+         }});
     // The npm references: each script prints its tempo, then its beat times.
     auto nodeTool = [&](const QString& script) {
       return [script, nodeModules](const Song& s) -> std::optional<Answer> {
@@ -319,8 +322,8 @@ int main(int argc, char** argv) {
         continue;
       }
       const bool a1 = within(a->bpm, s.tempo);
-      const bool a2 = a1 || within(a->bpm, s.tempo * 2) || within(a->bpm, s.tempo / 2) ||
-                      within(a->bpm, s.tempo * 3) || within(a->bpm, s.tempo / 3);
+      const bool a2 = a1 || within(a->bpm, s.tempo * 2) || within(a->bpm, s.tempo / 2) || within(a->bpm, s.tempo * 3) ||
+                      within(a->bpm, s.tempo / 3);
       t.acc1 += a1;
       t.acc2 += a2;
       QString grid = "   -";

@@ -111,8 +111,8 @@ double mpvFirstFrame(const QString& file) {
   QElapsedTimer timer;
   timer.start();
   QProcess mpv;
-  mpv.start(QStringLiteral("mpv"), {QStringLiteral("--no-config"), QStringLiteral("--vo=null"), QStringLiteral("--ao=null"),
-                                    QStringLiteral("--frames=1"), file});
+  mpv.start(QStringLiteral("mpv"), {QStringLiteral("--no-config"), QStringLiteral("--vo=null"),
+                                    QStringLiteral("--ao=null"), QStringLiteral("--frames=1"), file});
   mpv.waitForFinished(30000);
   return double(timer.nsecsElapsed()) / 1e6;
 }
@@ -192,9 +192,10 @@ std::vector<double> mpvIpcOpens(const QString& file, int runs) {
   QTemporaryDir dir;
   const QString socket = dir.filePath(QStringLiteral("mpv.sock"));
   QProcess mpv;
-  mpv.start(QStringLiteral("mpv"), {QStringLiteral("--no-config"), QStringLiteral("--vo=null"), QStringLiteral("--ao=null"),
-                                    QStringLiteral("--idle=yes"), QStringLiteral("--pause"),
-                                    QStringLiteral("--keep-open=yes"), QStringLiteral("--input-ipc-server=") + socket});
+  mpv.start(QStringLiteral("mpv"),
+            {QStringLiteral("--no-config"), QStringLiteral("--vo=null"), QStringLiteral("--ao=null"),
+             QStringLiteral("--idle=yes"), QStringLiteral("--pause"), QStringLiteral("--keep-open=yes"),
+             QStringLiteral("--input-ipc-server=") + socket});
   MpvIpc ipc;
   std::vector<double> times;
   if (ipc.connectTo(socket.toStdString())) {
@@ -238,9 +239,10 @@ int benchSeek(const QString& file, int seeks) {
   QTemporaryDir dir;
   const QString socket = dir.filePath(QStringLiteral("mpv.sock"));
   QProcess mpv;
-  mpv.start(QStringLiteral("mpv"), {QStringLiteral("--no-config"), QStringLiteral("--vo=null"), QStringLiteral("--ao=null"),
-                                    QStringLiteral("--pause"), QStringLiteral("--keep-open=yes"),
-                                    QStringLiteral("--hr-seek=yes"), QStringLiteral("--input-ipc-server=") + socket, file});
+  mpv.start(QStringLiteral("mpv"),
+            {QStringLiteral("--no-config"), QStringLiteral("--vo=null"), QStringLiteral("--ao=null"),
+             QStringLiteral("--pause"), QStringLiteral("--keep-open=yes"), QStringLiteral("--hr-seek=yes"),
+             QStringLiteral("--input-ipc-server=") + socket, file});
   MpvIpc ipc;
   std::vector<double> theirs;
   if (ipc.connectTo(socket.toStdString())) {
@@ -350,7 +352,8 @@ int benchSync(const QString& file, int starts) {
 double cpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // A field of /proc/self/status in MiB (VmRSS: resident now, VmHWM: its peak).
@@ -440,12 +443,14 @@ int benchThree(const QString& file, int seconds) {
     }
   }
   const double theirElapsed = double(theirWall.nsecsElapsed()) / 1e9;
-  std::printf("three 1080p players, %d s (%s%s): CPU %5.0f %% of one core, resident %5.0f MiB (players %4.0f MiB, "
-              "peak %4.0f MiB), %.1f frames/s rendered each\n",
-              seconds, software ? "software rendering" : "OpenGL rendering", shown ? ", shown 640×360" : ", unseen",
-              100.0 * cpu / elapsed, rssPeak, rssPeak - rssBefore, statusMiB("VmHWM"), double(frames) / elapsed / 3.0);
-  std::printf("three mpv --vo=null --volume=0, %d s:         CPU %5.0f %% of one core, resident %5.0f MiB (sum of the three)\n",
-              seconds + 1, 100.0 * theirCpu / theirElapsed, theirRss);
+  std::printf(
+      "three 1080p players, %d s (%s%s): CPU %5.0f %% of one core, resident %5.0f MiB (players %4.0f MiB, "
+      "peak %4.0f MiB), %.1f frames/s rendered each\n",
+      seconds, software ? "software rendering" : "OpenGL rendering", shown ? ", shown 640×360" : ", unseen",
+      100.0 * cpu / elapsed, rssPeak, rssPeak - rssBefore, statusMiB("VmHWM"), double(frames) / elapsed / 3.0);
+  std::printf(
+      "three mpv --vo=null --volume=0, %d s:         CPU %5.0f %% of one core, resident %5.0f MiB (sum of the three)\n",
+      seconds + 1, 100.0 * theirCpu / theirElapsed, theirRss);
   return 0;
 }
 
@@ -475,7 +480,8 @@ std::vector<double> readWav(const QString& path, int* sampleRate) {
       *sampleRate = int(rate);
     } else if (id == "data") {
       // mpv may leave the size open (streamed output): read to the end then.
-      const qsizetype end = size == 0 || size == 0xffffffffu ? data.size() : std::min<qsizetype>(data.size(), body + size);
+      const qsizetype end = size == 0 || size == 0xffffffffu ? data.size()
+                                                             : std::min<qsizetype>(data.size(), body + size);
       const int frame = bits / 8 * channels;
       for (qsizetype i = body; i + frame <= end; i += frame) {
         if (bits == 32) {
@@ -524,9 +530,10 @@ bool playToWav(const QString& file, double rate, const QString& wav) {
   QProcess recorder;
   if (device) {
     options.engine.extra = {{"ao", "pulse"}};
-    recorder.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("@DEFAULT_MONITOR@"),
-                                             QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"),
-                                             QStringLiteral("--format=s16le"), QStringLiteral("--file-format=wav"), wav});
+    recorder.start(
+        QStringLiteral("parec"),
+        {QStringLiteral("-d"), QStringLiteral("@DEFAULT_MONITOR@"), QStringLiteral("--rate=48000"),
+         QStringLiteral("--channels=1"), QStringLiteral("--format=s16le"), QStringLiteral("--file-format=wav"), wav});
     recorder.waitForStarted(5000);
     QTest::qWait(300);
   } else {
@@ -541,9 +548,8 @@ bool playToWav(const QString& file, double rate, const QString& wav) {
   run(adapter.setSpeed(rate));
   run(adapter.play());
   const double seconds = double(adapter.duration().count()) / 1e6 / rate;
-  const bool ended =
-      QTest::qWaitFor([&] { return !adapter.isPlaying() && adapter.position() == adapter.duration(); },
-                      int(seconds * 1000) + 20000);
+  const bool ended = QTest::qWaitFor([&] { return !adapter.isPlaying() && adapter.position() == adapter.duration(); },
+                                     int(seconds * 1000) + 20000);
   run(adapter.release());  // closes the WAV file
   if (device) {
     QTest::qWait(500);
@@ -566,9 +572,9 @@ int benchPitch(const QString& file) {
     const QString theirs = dir.filePath(QStringLiteral("mpv_%1.wav").arg(rate));
     const bool ended = playToWav(file, rate, ours);
     QProcess mpv;
-    mpv.start(QStringLiteral("mpv"), {QStringLiteral("--no-config"), QStringLiteral("--vo=null"), QStringLiteral("--ao=pcm"),
-                                      QStringLiteral("--ao-pcm-file=") + theirs, QStringLiteral("--speed=%1").arg(rate),
-                                      file});
+    mpv.start(QStringLiteral("mpv"),
+              {QStringLiteral("--no-config"), QStringLiteral("--vo=null"), QStringLiteral("--ao=pcm"),
+               QStringLiteral("--ao-pcm-file=") + theirs, QStringLiteral("--speed=%1").arg(rate), file});
     mpv.waitForFinished(120000);
     int ourRate = 0, theirRate = 0;
     double ourSeconds = 0, theirSeconds = 0;

@@ -44,11 +44,12 @@ struct Bench {
   PracticeScreen* screen = nullptr;
   QElapsedTimer tickBegan;
 
-  explicit Bench(const QString& file, std::optional<LoopRange> loop) : factory([] {
-    MpvVideoPlayerOptions options;
-    options.engine.extra = {{"ao", "null"}};
-    return options;
-  }()) {
+  explicit Bench(const QString& file, std::optional<LoopRange> loop)
+      : factory([] {
+          MpvVideoPlayerOptions options;
+          options.engine.extra = {{"ao", "null"}};
+          return options;
+        }()) {
     registerPlaybackTimingComponent(channels);
     DancePack pack;
     pack.id = QStringLiteral("pack_bench");
@@ -85,7 +86,10 @@ struct Bench {
     navigator.show();
   }
 
-  bool ready() { return QTest::qWaitFor([&] { return screen->controller()->ready() || screen->controller()->openError(); }, 10000) && screen->controller()->ready(); }
+  bool ready() {
+    return QTest::qWaitFor([&] { return screen->controller()->ready() || screen->controller()->openError(); }, 10000) &&
+           screen->controller()->ready();
+  }
 };
 
 int benchLoop(const QString& file, int returns) {
@@ -209,8 +213,7 @@ int benchTick(const QString& file, int seconds) {
   std::printf("%-40s p50 %6.2f µs  p99 %6.2f µs  (n=%zu, tick called in a loop, no repaint due)\n",
               "primary tick cost without a bump", percentile(costs, 0.5), percentile(costs, 0.99), costs.size());
   std::printf("%-40s %6.1f /s\n", "primary ticks while playing", tickRate);
-  std::printf("%-40s %6.1f /s  (throttle: at most 4/s plus status changes)\n",
-              "transport repaints (_uiTick)", uiRate);
+  std::printf("%-40s %6.1f /s  (throttle: at most 4/s plus status changes)\n", "transport repaints (_uiTick)", uiRate);
   std::printf("%-40s %6.1f /s  (stage overlays and controls refresh with _uiTick)\n", "practice bar + stage refreshes",
               refreshRate);
   std::printf("%-40s %6.1f /s  (play button %.1f /s)\n", "paint events: practice bar", barRate, playRate);

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vantelo::fuzz::requireSafeRowIds(archive.packs, archive.takes);
   const QByteArray again = encodeManifest(archive.files, archive.packs, archive.takes);
   const BackupArchive reread = parseManifest(again);
-  bool same = reread.files.size() == archive.files.size() && reread.packs == archive.packs && reread.takes == archive.takes;
+  bool same = reread.files.size() == archive.files.size() && reread.packs == archive.packs &&
+              reread.takes == archive.takes;
   for (size_t i = 0; same && i < archive.files.size(); ++i) {
     same = reread.files[i].path == archive.files[i].path && reread.files[i].size == archive.files[i].size &&
            reread.files[i].sha256 == archive.files[i].sha256;

@@ -20,7 +20,8 @@ constexpr std::chrono::milliseconds kMediaPreloadDelay{1500};
 }  // namespace
 
 std::unique_ptr<LazyMediaComponents> registerMediaComponents(ChannelRegistry& channels) {
-  auto media = std::make_unique<LazyMediaComponents>(std::make_shared<MediaModuleLoader>(MediaModuleLoader::besideProgram()));
+  auto media = std::make_unique<LazyMediaComponents>(
+      std::make_shared<MediaModuleLoader>(MediaModuleLoader::besideProgram()));
   registerPlaybackTimingComponent(channels);
   media->preloadAfter(kMediaPreloadDelay);
   return media;

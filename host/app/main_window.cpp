@@ -19,8 +19,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), _channels(std::ma
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect frame = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
   const QSize size = defaultSize(frame.size());
-  setGeometry(QRect(frame.topLeft() + QPoint((frame.width() - size.width()) / 2, (frame.height() - size.height()) / 2),
-                    size));
+  setGeometry(
+      QRect(frame.topLeft() + QPoint((frame.width() - size.width()) / 2, (frame.height() - size.height()) / 2), size));
   const QRect remembered = geometry();
 
   // First the application's root content (it shows its spinner and loads from the event loop).

@@ -50,16 +50,15 @@ class ClaimGuard {
 
 }  // namespace
 
-SingleInstance::SingleInstance(QString libraryRoot, QObject* parent)
-    : QObject(parent), _name(serverName(libraryRoot)) {
+SingleInstance::SingleInstance(QString libraryRoot, QObject* parent) : QObject(parent), _name(serverName(libraryRoot)) {
   connect(&_server, &QLocalServer::newConnection, this, &SingleInstance::_onConnection);
 }
 
 QString SingleInstance::serverName(const QString& libraryRoot) {
   const QByteArray key = QByteArray::number(static_cast<qulonglong>(::getuid())) + '\n' +
                          QDir::cleanPath(QDir(libraryRoot).absolutePath()).toUtf8();
-  const QString digest =
-      QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
+  const QString digest = QString::fromLatin1(
+      QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
   return QDir(runtimeFolder()).filePath(QStringLiteral("vantelo-") + digest + QStringLiteral(".socket"));
 }
 

@@ -95,7 +95,8 @@ void BeatCueEngine::schedule(const QString& owner, qint64 revision, const std::v
   const double now = deviceTime();
   for (const BeatCueClick& e : kept) {
     if (_scheduledIndexes.contains(e.index)) continue;
-    auto slot = std::find_if(_slots.begin(), _slots.end(), [&](const Slot& s) { return s.free && s.accent == e.accent; });
+    auto slot = std::find_if(_slots.begin(), _slots.end(),
+                             [&](const Slot& s) { return s.free && s.accent == e.accent; });
     if (slot == _slots.end()) {
       ++_skipped;
       continue;

@@ -68,8 +68,7 @@ void PortAudioOutput::open(std::shared_ptr<const BeatCueMixer> mixer) {
   params.suggestedLatency = info ? info->defaultLowOutputLatency : 0.02;
   _mixer = std::move(mixer);
   PaStream* stream = nullptr;
-  PaError err = Pa_OpenStream(&stream, nullptr, &params, kSampleRate, 256, paNoFlag,
-                              &streamCallback, this);
+  PaError err = Pa_OpenStream(&stream, nullptr, &params, kSampleRate, 256, paNoFlag, &streamCallback, this);
   if (err != paNoError) {
     _mixer.reset();
     throw BeatCueError(BeatCueError::Kind::outputUnavailable, Pa_GetErrorText(err));

@@ -32,7 +32,6 @@ class PortAudioOutput : public BeatCueOutput {
   void renderBlock(float* out, unsigned long frames, double dacLead);
 
  private:
-
   void* _stream = nullptr;
   std::shared_ptr<const BeatCueMixer> _mixer;
   double _latency = 0;

@@ -249,14 +249,22 @@ QByteArray decode(const QString& videoPath, double maxSec, int outRate, int* las
 
 QString BeatAudioExtractor::messageFor(int code) {
   switch (code) {
-    case kNoFile: return kBeatVideoNotFound;
-    case kNoAudioTrack: return QStringLiteral("视频没有音轨");
-    case kTrackUnreadable: return QStringLiteral("无法读取音轨");
-    case kReadNotStarted: return QStringLiteral("开始读音频失败");
-    case kReadFailed: return QStringLiteral("读音频失败");
-    case kTooShort: return QStringLiteral("抽出的音频太短");
-    case kBadArguments: return QStringLiteral("分析时长须在120秒以内，采样率须为22050");
-    default: return {};
+    case kNoFile:
+      return kBeatVideoNotFound;
+    case kNoAudioTrack:
+      return QStringLiteral("视频没有音轨");
+    case kTrackUnreadable:
+      return QStringLiteral("无法读取音轨");
+    case kReadNotStarted:
+      return QStringLiteral("开始读音频失败");
+    case kReadFailed:
+      return QStringLiteral("读音频失败");
+    case kTooShort:
+      return QStringLiteral("抽出的音频太短");
+    case kBadArguments:
+      return QStringLiteral("分析时长须在120秒以内，采样率须为22050");
+    default:
+      return {};
   }
 }
 

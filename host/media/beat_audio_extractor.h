@@ -18,8 +18,7 @@ class BeatAudioExtractor {
   // The path of the written WAV file; the caller owns (and deletes) it. Throws MediaError:
   // domain "BeatAudioExtractor" with the numbered conditions below, or the failure passed on
   // from FFmpeg or the file system. No file is left behind on failure.
-  static QString extractWav(const QString& videoPath, double maxSec = kMaxSeconds,
-                            double sampleRate = kSampleRate);
+  static QString extractWav(const QString& videoPath, double maxSec = kMaxSeconds, double sampleRate = kSampleRate);
 
   // Messages of the numbered conditions.
   static QString messageFor(int code);

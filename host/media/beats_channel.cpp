@@ -14,8 +14,7 @@ QCoro::Task<QVariant> handleBeatsCall(QString method, QVariant arguments) {
   const std::optional<QString> videoPath = map ? textArgument(*map, QStringLiteral("videoPath")) : std::nullopt;
   if (!videoPath) throw PlatformException(QStringLiteral("bad_args"), QStringLiteral("videoPath required"));
   const double maxSec = numberArgument(*map, QStringLiteral("maxSec")).value_or(BeatAudioExtractor::kMaxSeconds);
-  const double sampleRate =
-      numberArgument(*map, QStringLiteral("sampleRate")).value_or(BeatAudioExtractor::kSampleRate);
+  const double sampleRate = numberArgument(*map, QStringLiteral("sampleRate")).value_or(BeatAudioExtractor::kSampleRate);
 
   QString path;
   std::optional<QString> failure;

@@ -63,12 +63,13 @@ const QString kScratchCopy = QStringLiteral("vantelo-export.partial");
 // Only folders with the scratch name and nothing in them but the copy go.
 void removeAbandonedScratch(const QString& folder) {
   static const QRegularExpression scratchName(QStringLiteral("^\\.vantelo-export-[A-Za-z0-9]{6}$"));
-  const QStringList names =
-      QDir(folder).entryList({QStringLiteral(".vantelo-export-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+  const QStringList names = QDir(folder).entryList({QStringLiteral(".vantelo-export-*")},
+                                                   QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
   for (const QString& name : names) {
     if (!scratchName.match(name).hasMatch()) continue;
     const QString scratch = QDir(folder).filePath(name);
-    const QStringList inside = QDir(scratch).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList inside = QDir(scratch).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                       QDir::NoDotAndDotDot);
     if (inside != QStringList{kScratchCopy} || !fs::removeIfIdle(QDir(scratch).filePath(kScratchCopy))) continue;
     if (::rmdir(QFile::encodeName(scratch).constData()) != 0) {
       qWarning("cannot remove the scratch folder of an interrupted export: %s", qPrintable(scratch));
@@ -116,8 +117,7 @@ LocalFilesOptions LocalFilesOptions::defaults() {
   return options;
 }
 
-LocalFilesBridge::LocalFilesBridge(QWidget* window, std::shared_ptr<FileDialogPort> dialogs,
-                                   LocalFilesOptions options)
+LocalFilesBridge::LocalFilesBridge(QWidget* window, std::shared_ptr<FileDialogPort> dialogs, LocalFilesOptions options)
     : _window(window), _dialogs(std::move(dialogs)), _options(std::move(options)) {}
 
 QCoro::Task<QVariant> LocalFilesBridge::handle(std::shared_ptr<LocalFilesBridge> self, QString method,
@@ -163,7 +163,8 @@ QCoro::Task<QVariant> LocalFilesBridge::exportFile(std::shared_ptr<LocalFilesBri
   const std::optional<QVariantMap> map = argumentMap(arguments);
   const std::optional<QString> path = map ? textArgument(*map, QStringLiteral("path")) : std::nullopt;
   if (!path) throw argumentsError();
-  const std::optional<QString> source = checkedSource(*path, self->_options.homePath ? self->_options.homePath() : QString());
+  const std::optional<QString> source = checkedSource(*path,
+                                                      self->_options.homePath ? self->_options.homePath() : QString());
   if (!source) throw sourceError();
 
   self->_busy = true;

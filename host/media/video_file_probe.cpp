@@ -135,13 +135,20 @@ void decodeOneFrame(AVFormatContext* format, int index, BoundedFile& file) {
 
 QString VideoFileProbe::messageFor(int code) {
   switch (code) {
-    case kMissing: return QStringLiteral("文件不存在");
-    case kNotRegular: return QStringLiteral("不是普通文件");
-    case kEmpty: return QStringLiteral("文件为空");
-    case kNoVideo: return QStringLiteral("文件里没有视频画面");
-    case kNoLength: return kVideoDurationInvalid;
-    case kTooCostly: return QStringLiteral("读取视频超出限度");
-    default: return {};
+    case kMissing:
+      return QStringLiteral("文件不存在");
+    case kNotRegular:
+      return QStringLiteral("不是普通文件");
+    case kEmpty:
+      return QStringLiteral("文件为空");
+    case kNoVideo:
+      return QStringLiteral("文件里没有视频画面");
+    case kNoLength:
+      return kVideoDurationInvalid;
+    case kTooCostly:
+      return QStringLiteral("读取视频超出限度");
+    default:
+      return {};
   }
 }
 
@@ -198,7 +205,8 @@ void VideoFileProbe::check(const QString& path, const VideoProbeLimits& limits) 
   // A single picture or a stream of unknown length cannot be practised (no time line).
   double seconds = format->duration != AV_NOPTS_VALUE ? double(format->duration) / AV_TIME_BASE : NAN;
   const AVStream* stream = format->streams[index];
-  if (!(seconds > 0) && stream->duration != AV_NOPTS_VALUE) seconds = double(stream->duration) * av_q2d(stream->time_base);
+  if (!(seconds > 0) && stream->duration != AV_NOPTS_VALUE)
+    seconds = double(stream->duration) * av_q2d(stream->time_base);
   if (!std::isfinite(seconds) || seconds <= 0) fail(kNoLength);
   decodeOneFrame(format.get(), index, file);
   // The format context goes before the I/O context it reads through.

@@ -89,8 +89,8 @@ FramePtr decodeFrameAt(MediaInput& input, int index, int64_t target) {
           // A frame nothing refers to that is shown before the target can be left undecoded: it
           // is neither the cover nor a reference of it. The target's own packet and everything
           // from it on are decoded in full.
-          decoder->skip_frame =
-              packet->pts != AV_NOPTS_VALUE && packet->pts < target ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+          decoder->skip_frame = packet->pts != AV_NOPTS_VALUE && packet->pts < target ? AVDISCARD_NONREF
+                                                                                      : AVDISCARD_DEFAULT;
           rc = avcodec_send_packet(decoder.get(), packet.get());
           if (rc < 0 && rc != AVERROR(EAGAIN)) lastError = rc;  // a damaged packet: go on
         }
@@ -135,25 +135,23 @@ QImage scaledImage(const AVFrame* frame, const Orientation& orientation) {
   const int width = std::clamp(static_cast<int>(std::lround(shownWidth * scale)), 1, bound);
   const int height = std::clamp(static_cast<int>(std::lround(shownHeight * scale)), 1, bound);
 
-  ScalerPtr scaler(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
-                                  height, AV_PIX_FMT_RGB24, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr,
-                                  nullptr));
+  ScalerPtr scaler(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width, height,
+                                  AV_PIX_FMT_RGB24, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
   if (!scaler) throwFfmpegError(AVERROR(EINVAL));
   // The colour matrix and range the frame declares (phones tag BT.709); an untagged frame gets
   // the converter's default, as the command-line tools do.
   const int colorspace = frame->colorspace == AVCOL_SPC_UNSPECIFIED || frame->colorspace == AVCOL_SPC_RGB
                              ? SWS_CS_DEFAULT
                              : static_cast<int>(frame->colorspace);
-  const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ||
-                        frame->format == AV_PIX_FMT_YUVJ420P || frame->format == AV_PIX_FMT_YUVJ422P ||
-                        frame->format == AV_PIX_FMT_YUVJ444P;
+  const int fullRange = frame->color_range == AVCOL_RANGE_JPEG || frame->format == AV_PIX_FMT_YUVJ420P ||
+                        frame->format == AV_PIX_FMT_YUVJ422P || frame->format == AV_PIX_FMT_YUVJ444P;
   int* inverse = nullptr;
   int* table = nullptr;
   int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
   if (sws_getColorspaceDetails(scaler.get(), &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
                                &saturation) >= 0) {
-    sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(colorspace), fullRange, table, 1, brightness,
-                             contrast, saturation);
+    sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(colorspace), fullRange, table, 1, brightness, contrast,
+                             saturation);
   }
   QImage image(width, height, QImage::Format_RGB888);
   if (image.isNull()) throw std::bad_alloc();
@@ -182,10 +180,14 @@ QByteArray encodeJpeg(const QImage& image) {
 
 QString VideoThumbnailBridge::messageFor(int code) {
   switch (code) {
-    case kNoFile: return QStringLiteral("视频文件不存在");
-    case kBadDuration: return kVideoDurationInvalid;
-    case kCannotEncode: return QStringLiteral("无法编码封面");
-    default: return {};
+    case kNoFile:
+      return QStringLiteral("视频文件不存在");
+    case kBadDuration:
+      return kVideoDurationInvalid;
+    case kCannotEncode:
+      return QStringLiteral("无法编码封面");
+    default:
+      return {};
   }
 }
 
@@ -209,8 +211,8 @@ void VideoThumbnailBridge::generate(const QString& videoPath, const QString& out
   const QString absolute = QFileInfo(outputPath).absoluteFilePath();
   // A side name of its own per call: two covers written at once for the same pack never share
   // a half-written file.
-  const QString side = absolute + QStringLiteral(".") +
-                       QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".partial");
+  const QString side = absolute + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::Id128).left(12) +
+                       QStringLiteral(".partial");
   try {
     fs::createDirectories(QFileInfo(absolute).absolutePath());
     fs::replaceFileAtomically(absolute, jpeg, side);

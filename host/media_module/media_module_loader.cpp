@@ -50,8 +50,8 @@ QString MediaModuleLoader::besideProgram() {
   const QDir programDir(QCoreApplication::applicationDirPath());
   const QString beside = programDir.filePath(QStringLiteral(VANTELO_MEDIA_MODULE_FILE));
   if (QFile::exists(beside)) return beside;
-  const QString installed = QDir::cleanPath(programDir.filePath(
-      QStringLiteral(VANTELO_MODULE_DIR_FROM_BIN "/" VANTELO_MEDIA_MODULE_FILE)));
+  const QString installed = QDir::cleanPath(
+      programDir.filePath(QStringLiteral(VANTELO_MODULE_DIR_FROM_BIN "/" VANTELO_MEDIA_MODULE_FILE)));
   return QFile::exists(installed) ? installed : beside;
 }
 

@@ -60,10 +60,10 @@ QString folderOf(const QString& lastFolder) {
 }  // namespace
 
 QStringList videoFileExtensions() {
-  return {QStringLiteral("mp4"), QStringLiteral("m4v"), QStringLiteral("mov"), QStringLiteral("mkv"),
-          QStringLiteral("webm"), QStringLiteral("avi"), QStringLiteral("wmv"), QStringLiteral("flv"),
-          QStringLiteral("mpg"), QStringLiteral("mpeg"), QStringLiteral("ts"), QStringLiteral("mts"),
-          QStringLiteral("m2ts"), QStringLiteral("3gp"), QStringLiteral("ogv")};
+  return {QStringLiteral("mp4"),  QStringLiteral("m4v"),  QStringLiteral("mov"), QStringLiteral("mkv"),
+          QStringLiteral("webm"), QStringLiteral("avi"),  QStringLiteral("wmv"), QStringLiteral("flv"),
+          QStringLiteral("mpg"),  QStringLiteral("mpeg"), QStringLiteral("ts"),  QStringLiteral("mts"),
+          QStringLiteral("m2ts"), QStringLiteral("3gp"),  QStringLiteral("ogv")};
 }
 
 QStringList openNameFilters(const OpenFileRequest& request) {

@@ -53,7 +53,9 @@ void MpvFrameSource::installUpdateCallback(mpv_render_context* context) {
   // this callback, before the source is deleted).
   mpv_render_context_set_update_callback(
       context,
-      [](void* self) { QMetaObject::invokeMethod(static_cast<MpvFrameSource*>(self), "_onUpdate", Qt::QueuedConnection); },
+      [](void* self) {
+        QMetaObject::invokeMethod(static_cast<MpvFrameSource*>(self), "_onUpdate", Qt::QueuedConnection);
+      },
       this);
 }
 

@@ -208,7 +208,8 @@ void MpvPlayerEngine::_resume(const WaiterPtr& waiter) {
   std::coroutine_handle<> handle = std::exchange(waiter->handle, {});
   // Resumed from the event loop, never from inside the event drain or shutDown(), so the
   // resumed flow may freely issue requests or delete this engine.
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
 }
 
 void MpvPlayerEngine::expireAfter(const WaiterPtr& waiter, int ms) {
@@ -286,8 +287,7 @@ void MpvPlayerEngine::_drainEvents() {
         Outcome outcome{event->error, {}};
         if (event->error >= 0 && property->data) {
           if (property->format == MPV_FORMAT_DOUBLE) outcome.data = *static_cast<double*>(property->data);
-          if (property->format == MPV_FORMAT_INT64)
-            outcome.data = qint64(*static_cast<int64_t*>(property->data));
+          if (property->format == MPV_FORMAT_INT64) outcome.data = qint64(*static_cast<int64_t*>(property->data));
         }
         _complete(event->reply_userdata, std::move(outcome));
         break;

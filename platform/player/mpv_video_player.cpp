@@ -169,7 +169,8 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
     co_return;
   }
   if (length.error >= 0 && length.data.isValid()) _value.duration = fromSeconds(length.data.toDouble());
-  _rotation = rotation.error >= 0 && rotation.data.isValid() ? quarterTurnDegrees(double(rotation.data.toLongLong())) : 0;
+  _rotation = rotation.error >= 0 && rotation.data.isValid() ? quarterTurnDegrees(double(rotation.data.toLongLong()))
+                                                             : 0;
   const QSize stored(int(width.data.toLongLong()), int(height.data.toLongLong()));
   _value.size = displayedSize(stored, _rotation);
   // The stream's nominal rate (frame steps move by one frame of it); none when the file has none.
@@ -227,7 +228,8 @@ QCoro::Task<void> MpvVideoPlayer::seekTo(microseconds position) {
 
 QCoro::Task<void> MpvVideoPlayer::setPlaybackSpeed(double rate) {
   if (_disposed) throw StateError(QStringLiteral("player disposed"));
-  if (!(rate > 0.0) || !std::isfinite(rate)) throw ArgumentError(QStringLiteral("invalid playback rate"), QStringLiteral("rate"));
+  if (!(rate > 0.0) || !std::isfinite(rate))
+    throw ArgumentError(QStringLiteral("invalid playback rate"), QStringLiteral("rate"));
   co_await _await(_engine->setDouble(mpv::kSpeed, rate), QString::fromLatin1("speed_failed"));
 }
 

@@ -28,8 +28,7 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   Q_OBJECT
 
  public:
-  MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options,
-                 QObject* parent = nullptr);
+  MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options, QObject* parent = nullptr);
   ~MpvVideoPlayer() override;
 
   qint64 playerId() const override { return _id; }

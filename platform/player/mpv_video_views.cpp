@@ -72,8 +72,7 @@ void MpvSoftwareVideoView::paintEvent(QPaintEvent*) {
   if (_transform.tint.isValid() && _transform.tint.alpha() > 0) painter.fillRect(rect(), _transform.tint);
 }
 
-MpvGlVideoView::MpvGlVideoView(MpvGlFrameSource* source, QWidget* parent)
-    : QOpenGLWidget(parent), _source(source) {
+MpvGlVideoView::MpvGlVideoView(MpvGlFrameSource* source, QWidget* parent) : QOpenGLWidget(parent), _source(source) {
   setObjectName(QStringLiteral("vantelo_video_surface"));
   connect(source, &MpvFrameSource::frameRendered, this, qOverload<>(&QWidget::update));
 }
@@ -142,8 +141,8 @@ void MpvGlVideoView::paintGL() {
   // the part shown is flipped to match (else a zoom shows the upper half for the lower one).
   QRect pixels = sourcePixels(_transform, rotation, textureSize);
   pixels.moveTop(textureSize.height() - pixels.top() - pixels.height());
-  const QMatrix3x3 source =
-      QOpenGLTextureBlitter::sourceTransform(pixels, textureSize, QOpenGLTextureBlitter::OriginTopLeft);
+  const QMatrix3x3 source = QOpenGLTextureBlitter::sourceTransform(pixels, textureSize,
+                                                                   QOpenGLTextureBlitter::OriginTopLeft);
   QMatrix4x4 target;  // identity: the whole viewport
   if (_transform.mirrored) target.scale(-1, 1);
   // The texture holds the frame as stored: turn it upright (clockwise on screen, whose y axis

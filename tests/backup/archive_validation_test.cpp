@@ -66,39 +66,87 @@ TEST_P(ArchiveRefusal, InspectAndRestoreRefuseWithoutChangingAnything) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArchiveRefusal,
     ::testing::Values(
-        ArchiveCase{"WrongMagic", [] { QByteArray a = build(goodManifest()); a[3] = 'X'; return a; },
+        ArchiveCase{"WrongMagic",
+                    [] {
+                      QByteArray a = build(goodManifest());
+                      a[3] = 'X';
+                      return a;
+                    },
                     "invalid_backup", "不是Vantelo备份文件"},
         ArchiveCase{"Empty", [] { return QByteArray(); }, "invalid_backup", "不是Vantelo备份文件"},
-        ArchiveCase{"ShortHeader", [] { return QByteArray("VANTELOBK01\n\0\0", 14); }, "invalid_backup", "备份头部不完整"},
+        ArchiveCase{"ShortHeader", [] { return QByteArray("VANTELOBK01\n\0\0", 14); }, "invalid_backup",
+                    "备份头部不完整"},
         ArchiveCase{"ZeroManifest", [] { return archiveBytes(QByteArray()); }, "metadata_too_large",
                     "备份索引超过16MiB限制或为空"},
         ArchiveCase{"OversizedManifest", [] { return QByteArray("VANTELOBK01\n\x01\x00\x00\x01{}", 18); },
                     "metadata_too_large", "备份索引超过16MiB限制或为空"},
         ArchiveCase{"TruncatedManifest", [] { return build(goodManifest()).left(40); }, "invalid_backup",
                     "备份索引被截断"},
-        ArchiveCase{"InvalidJson", [] { return archiveBytes("{\"schemaVersion\":1,"); }, "invalid_backup", "备份索引损坏"},
+        ArchiveCase{"InvalidJson", [] { return archiveBytes("{\"schemaVersion\":1,"); }, "invalid_backup",
+                    "备份索引损坏"},
         ArchiveCase{"InvalidUtf8", [] { return archiveBytes("{\"schemaVersion\":1,\"x\":\"\xff\xfe\"}"); },
                     "invalid_backup", "备份索引损坏"},
         ArchiveCase{"DeepNesting", [] { return archiveBytes(QByteArray(100000, '[') + QByteArray(100000, ']')); },
                     "invalid_backup", "备份索引损坏"},
         ArchiveCase{"NotAnObject", [] { return archiveBytes("[1,2]"); }, "invalid_backup", "不支持的备份格式或版本"},
-        ArchiveCase{"WrongSchema", [] { Json m = goodManifest(); m["schemaVersion"] = 2; return build(m); },
+        ArchiveCase{"WrongSchema",
+                    [] {
+                      Json m = goodManifest();
+                      m["schemaVersion"] = 2;
+                      return build(m);
+                    },
                     "invalid_backup", "不支持的备份格式或版本"},
-        ArchiveCase{"TakesMissing", [] { Json m = goodManifest(); m.erase("takes"); return build(m); },
+        ArchiveCase{"TakesMissing",
+                    [] {
+                      Json m = goodManifest();
+                      m.erase("takes");
+                      return build(m);
+                    },
                     "invalid_backup", "不支持的备份格式或版本"},
-        ArchiveCase{"FileEntryNotObject", [] { Json m = goodManifest(); m["files"][0] = "x"; return build(m); },
+        ArchiveCase{"FileEntryNotObject",
+                    [] {
+                      Json m = goodManifest();
+                      m["files"][0] = "x";
+                      return build(m);
+                    },
                     "invalid_backup", "备份文件清单损坏"},
-        ArchiveCase{"FileBytesAsText", [] { Json m = goodManifest(); m["files"][0]["bytes"] = "4000"; return build(m); },
+        ArchiveCase{"FileBytesAsText",
+                    [] {
+                      Json m = goodManifest();
+                      m["files"][0]["bytes"] = "4000";
+                      return build(m);
+                    },
                     "invalid_backup", "备份文件清单损坏"},
-        ArchiveCase{"FileBytesFraction", [] { Json m = goodManifest(); m["files"][0]["bytes"] = 4000.5; return build(m); },
+        ArchiveCase{"FileBytesFraction",
+                    [] {
+                      Json m = goodManifest();
+                      m["files"][0]["bytes"] = 4000.5;
+                      return build(m);
+                    },
                     "invalid_backup", "备份文件清单损坏"},
-        ArchiveCase{"FilePathMissing", [] { Json m = goodManifest(); m["files"][0].erase("path"); return build(m); },
+        ArchiveCase{"FilePathMissing",
+                    [] {
+                      Json m = goodManifest();
+                      m["files"][0].erase("path");
+                      return build(m);
+                    },
                     "invalid_backup", "备份文件清单损坏"},
-        ArchiveCase{"FileDigestNotText", [] { Json m = goodManifest(); m["files"][0]["sha256"] = 5; return build(m); },
+        ArchiveCase{"FileDigestNotText",
+                    [] {
+                      Json m = goodManifest();
+                      m["files"][0]["sha256"] = 5;
+                      return build(m);
+                    },
                     "invalid_backup", "备份文件清单损坏"},
-        ArchiveCase{"PacksNotArray", [] { Json m = goodManifest(); m["packs"] = Json::object(); return build(m); },
+        ArchiveCase{"PacksNotArray",
+                    [] {
+                      Json m = goodManifest();
+                      m["packs"] = Json::object();
+                      return build(m);
+                    },
                     "invalid_backup", "不支持的备份格式或版本"},
-        ArchiveCase{"AbsolutePath", [] { return withFilePath("/etc/passwd"); }, "invalid_backup", "备份包含无效或越界路径"},
+        ArchiveCase{"AbsolutePath", [] { return withFilePath("/etc/passwd"); }, "invalid_backup",
+                    "备份包含无效或越界路径"},
         ArchiveCase{"DotDotPath", [] { return withFilePath("pack_covers/../../x.jpg"); }, "invalid_backup",
                     "备份包含无效或越界路径"},
         ArchiveCase{"BackslashPath", [] { return withFilePath("pack_covers\\x.jpg"); }, "invalid_backup",
@@ -111,14 +159,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "备份包含无效或越界路径"},
         ArchiveCase{"OutsideMediaFolders", [] { return withFilePath("recording_recovery/x.json"); }, "invalid_backup",
                     "备份包含无效或越界路径"},
-        ArchiveCase{"FolderOnly", [] { return withFilePath("pack_covers"); }, "invalid_backup", "备份包含无效或越界路径"},
+        ArchiveCase{"FolderOnly", [] { return withFilePath("pack_covers"); }, "invalid_backup",
+                    "备份包含无效或越界路径"},
         ArchiveCase{"DoubledSlash", [] { return withFilePath("pack_covers//x.jpg"); }, "invalid_backup",
                     "备份包含无效或越界路径"},
         ArchiveCase{"DuplicatePath", [] { return withFilePath("pack_videos/new.mp4"); }, "invalid_backup",
                     "备份中存在重复路径"},
         ArchiveCase{"CaseCollidingPath", [] { return withFilePath("pack_videos/NEW.mp4"); }, "invalid_backup",
                     "备份中存在重复路径"},
-        ArchiveCase{"NegativeBytes", [] { Json m = goodManifest(); m["files"][0]["bytes"] = -1; return build(m); },
+        ArchiveCase{"NegativeBytes",
+                    [] {
+                      Json m = goodManifest();
+                      m["files"][0]["bytes"] = -1;
+                      return build(m);
+                    },
                     "invalid_backup", "备份文件长度或校验值无效"},
         ArchiveCase{"HugeBytes",
                     [] {
@@ -135,14 +189,33 @@ INSTANTIATE_TEST_SUITE_P(
                       return build(m);
                     },
                     "invalid_backup", "备份文件长度或校验值无效"},
-        ArchiveCase{"ShortDigest", [] { Json m = goodManifest(); m["files"][0]["sha256"] = "abc"; return build(m); },
+        ArchiveCase{"ShortDigest",
+                    [] {
+                      Json m = goodManifest();
+                      m["files"][0]["sha256"] = "abc";
+                      return build(m);
+                    },
                     "invalid_backup", "备份文件长度或校验值无效"},
-        ArchiveCase{"RowsNotObjects", [] { Json m = goodManifest(); m["takes"] = Json::array({1}); return build(m); },
+        ArchiveCase{"RowsNotObjects",
+                    [] {
+                      Json m = goodManifest();
+                      m["takes"] = Json::array({1});
+                      return build(m);
+                    },
                     "invalid_backup", "索引必须为记录数组"},
-        ArchiveCase{"RowWithoutId", [] { Json m = goodManifest(); m["packs"][0].erase("id"); return build(m); },
+        ArchiveCase{"RowWithoutId",
+                    [] {
+                      Json m = goodManifest();
+                      m["packs"][0].erase("id");
+                      return build(m);
+                    },
                     "invalid_backup", "索引存在重复或无效ID"},
         ArchiveCase{"DuplicateIds",
-                    [] { Json m = goodManifest(); m["packs"].push_back(m["packs"][0]); return build(m); },
+                    [] {
+                      Json m = goodManifest();
+                      m["packs"].push_back(m["packs"][0]);
+                      return build(m);
+                    },
                     "invalid_backup", "索引存在重复或无效ID"},
         ArchiveCase{"UndecodableTake",
                     [] {
@@ -153,15 +226,24 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "invalid_backup", "备份索引内容无效"},
         ArchiveCase{"RowPathNotLogical",
-                    [] { Json m = goodManifest(); m["packs"][0]["videoPath"] = "/home/x/vantelo/pack_videos/new.mp4"; return build(m); },
+                    [] {
+                      Json m = goodManifest();
+                      m["packs"][0]["videoPath"] = "/home/x/vantelo/pack_videos/new.mp4";
+                      return build(m);
+                    },
                     "invalid_backup", "备份包含无效或越界路径"},
         ArchiveCase{"RowNamesFileNotInArchive",
-                    [] { Json m = goodManifest(); m["packs"][0]["compareVideoPath"] = "pack_videos/other.mp4"; return build(m); },
+                    [] {
+                      Json m = goodManifest();
+                      m["packs"][0]["compareVideoPath"] = "pack_videos/other.mp4";
+                      return build(m);
+                    },
                     "invalid_backup", "索引引用未包含在备份中的素材"},
         ArchiveCase{"AngleNamesFileNotInArchive",
                     [] {
                       Json m = goodManifest();
-                      m["packs"][0]["angles"] = Json::array({Json::object({{"id", "angle_1"}, {"videoPath", "pack_videos/a.mp4"}})});
+                      m["packs"][0]["angles"] = Json::array(
+                          {Json::object({{"id", "angle_1"}, {"videoPath", "pack_videos/a.mp4"}})});
                       return build(m);
                     },
                     "invalid_backup", "索引引用未包含在备份中的素材"},

@@ -30,7 +30,9 @@ QString writeBytes(const QString& path, const QByteArray& bytes) {
   return path;
 }
 
-void writeJsonFile(const QString& path, const Json& value) { writeBytes(path, QByteArray::fromStdString(dumpJson(value))); }
+void writeJsonFile(const QString& path, const Json& value) {
+  writeBytes(path, QByteArray::fromStdString(dumpJson(value)));
+}
 
 Json readJsonFile(const QString& path) {
   QFile f(path);

@@ -55,15 +55,20 @@ TEST_F(BackupCli, EstimateExportInspectRestoreRecover) {
   ASSERT_EQ(inspected.exitCode, 0) << inspected.err.toStdString();
   const qint64 backupBytes = 300000 + 120000 + 90000 + 70001 + 5000 + 150000;
   const Json preview = Json::parse(inspected.out.toStdString());
-  EXPECT_EQ(preview.dump(), Json::parse(QStringLiteral(R"({"packsInBackup":2,"takesInBackup":1,"newPacks":2,"newTakes":1,"filesToCopy":7,"reusableFiles":0,"conflicts":[],"backupBytes":%1,"requiredBytes":%2})")
-                                            .arg(backupBytes)
-                                            .arg(preview["requiredBytes"].get<qint64>())
-                                            .toStdString())
-                                .dump());
+  EXPECT_EQ(
+      preview.dump(),
+      Json::parse(
+          QStringLiteral(
+              R"({"packsInBackup":2,"takesInBackup":1,"newPacks":2,"newTakes":1,"filesToCopy":7,"reusableFiles":0,"conflicts":[],"backupBytes":%1,"requiredBytes":%2})")
+              .arg(backupBytes)
+              .arg(preview["requiredBytes"].get<qint64>())
+              .toStdString())
+          .dump());
   EXPECT_GT(preview["requiredBytes"].get<qint64>(), backupBytes);
 
   EXPECT_EQ(cli({"restore", exported.out, "--root", target}).exitCode, 0);
-  EXPECT_EQ(vantelo::test::readFile(target + "/pack_videos/pack_1.mp4"), vantelo::test::readFile(media("pack_videos/pack_1.mp4")));
+  EXPECT_EQ(vantelo::test::readFile(target + "/pack_videos/pack_1.mp4"),
+            vantelo::test::readFile(media("pack_videos/pack_1.mp4")));
   const CliRun recovered = cli({"recover", "--root", target});
   EXPECT_EQ(recovered.exitCode, 0);
   EXPECT_EQ(recovered.out, "false");
@@ -98,7 +103,8 @@ TEST_F(BackupCli, ProgressLinesAppearOnATerminalOnly) {
     // The line is rewritten in place and ended once.
     EXPECT_EQ(shown.count(QString::fromUtf8(step.line)), 1) << shown.toStdString();
   }
-  EXPECT_EQ(vantelo::test::readFile(target + "/pack_videos/pack_1.mp4"), vantelo::test::readFile(media("pack_videos/pack_1.mp4")));
+  EXPECT_EQ(vantelo::test::readFile(target + "/pack_videos/pack_1.mp4"),
+            vantelo::test::readFile(media("pack_videos/pack_1.mp4")));
 }
 
 TEST_F(BackupCli, BackupErrorsGoToStderrAsCodeAndMessageWithStatus2) {
@@ -187,10 +193,7 @@ TEST_P(CliAfterKilledRestore, TheCommandFirstSettlesTheRestoreAndSeesTheUsersLib
   ASSERT_TRUE(QFile::copy(vantelo::test::mediaFixtures().landscape, newDance));
   QStringList args;
   for (const QString& arg : c.args) {
-    args << QString(arg)
-                .replace("%A", _archive)
-                .replace("%S", newDance)
-                .replace("%O", out("again.vantelobackup"));
+    args << QString(arg).replace("%A", _archive).replace("%S", newDance).replace("%O", out("again.vantelobackup"));
   }
   const CliRun run = tool(args);
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -207,7 +210,8 @@ TEST_P(CliAfterKilledRestore, TheCommandFirstSettlesTheRestoreAndSeesTheUsersLib
   const CliRun list = tool({"library", "list"});
   EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
   EXPECT_EQ(list.out.contains("\"pack_8\""), c.userPackRemains) << list.out.toStdString();
-  EXPECT_EQ(vantelo::test::readFile(_target + "/pack_videos/mine.mp4"), c.userPackRemains ? contentBytes(50000, 8) : QByteArray());
+  EXPECT_EQ(vantelo::test::readFile(_target + "/pack_videos/mine.mp4"),
+            c.userPackRemains ? contentBytes(50000, 8) : QByteArray());
 }
 
 INSTANTIATE_TEST_SUITE_P(

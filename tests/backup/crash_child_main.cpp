@@ -32,9 +32,7 @@ QCoro::Task<void> restore(vantelo::LibraryBackupService* service, QString archiv
   co_await service->restore(archive);
 }
 
-QCoro::Task<void> recover(vantelo::LibraryBackupService* service) {
-  co_await service->recoverInterruptedRestore();
-}
+QCoro::Task<void> recover(vantelo::LibraryBackupService* service) { co_await service->recoverInterruptedRestore(); }
 
 QCoro::Task<void> exportTo(vantelo::LibraryBackupService* service, QString target) {
   co_await service->exportTo(target);

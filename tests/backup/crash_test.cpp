@@ -120,7 +120,8 @@ class CrashTest : public BackupFixture {
     EXPECT_FALSE(QFileInfo::exists(RestorePaths(_target).journal()));
     const QStringList work = QDir(QFileInfo(_target).absolutePath())
                                  .entryList({".vantelo-restore-*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
-    for (const QString& name : work) EXPECT_TRUE(name.endsWith(".previous")) << "left beside the library: " << name.toStdString();
+    for (const QString& name : work)
+      EXPECT_TRUE(name.endsWith(".previous")) << "left beside the library: " << name.toStdString();
     const auto now = treeState(_target);
     if (now == _committed) {
       // The library as it was is kept next to it, byte for byte.
@@ -168,20 +169,16 @@ TEST_P(CrashAtStep, RecoveryLeavesBeforeOrCommittedLibrary) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, CrashAtStep,
-    ::testing::Values(StopCase{"staged", true, Outcome::Before},
-                      StopCase{"reusable_checked", true, Outcome::Before},
+    ::testing::Values(StopCase{"staged", true, Outcome::Before}, StopCase{"reusable_checked", true, Outcome::Before},
                       StopCase{"journal_pending_prepared", true, Outcome::Before},
-                      StopCase{"prepared", true, Outcome::Before},
-                      StopCase{"root_moved", true, Outcome::Before},
+                      StopCase{"prepared", true, Outcome::Before}, StopCase{"root_moved", true, Outcome::Before},
                       StopCase{"journal_pending_original_moved", true, Outcome::Before},
-                      StopCase{"original_moved", true, Outcome::Before},
-                      StopCase{"stage_moved", true, Outcome::Before},
+                      StopCase{"original_moved", true, Outcome::Before}, StopCase{"stage_moved", true, Outcome::Before},
                       StopCase{"journal_pending_committed", true, Outcome::Before},
                       StopCase{"committed", true, Outcome::Committed},
                       StopCase{"journal_deleted", true, Outcome::Committed},
                       StopCase{"journal_pending_prepared", false, Outcome::Before},
-                      StopCase{"prepared", false, Outcome::Before},
-                      StopCase{"original_moved", false, Outcome::Before},
+                      StopCase{"prepared", false, Outcome::Before}, StopCase{"original_moved", false, Outcome::Before},
                       StopCase{"stage_moved", false, Outcome::Before},
                       StopCase{"committed", false, Outcome::Committed}),
     [](const ::testing::TestParamInfo<StopCase>& info) {
@@ -300,8 +297,8 @@ TEST_P(ExportKilledAtRandom, LeavesNoPartialArchiveAndTheLibraryAsItWas) {
   // Kills landed inside the export and after it: the moments spread over the whole run.
   EXPECT_GT(partialLeft, 0);
   EXPECT_GT(complete, 0);
-  std::printf("export kills (%s): %d left a partial archive, %d after the archive was complete\n", c.name,
-              partialLeft, complete);
+  std::printf("export kills (%s): %d left a partial archive, %d after the archive was complete\n", c.name, partialLeft,
+              complete);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kills, ExportKilledAtRandom,

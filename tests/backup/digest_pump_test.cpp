@@ -81,8 +81,8 @@ constexpr qint64 kMiB = 1 << 20;
 INSTANTIATE_TEST_SUITE_P(Sizes, DigestPumpShapes,
                          ::testing::Values(Shape{0, -1, kMiB}, Shape{1, -1, kMiB}, Shape{kMiB - 1, -1, kMiB},
                                            Shape{kMiB, -1, kMiB}, Shape{kMiB + 1, -1, 64 * 1024},
-                                           Shape{9 * kMiB + 12345, -1, 64 * 1024},
-                                           Shape{3 * kMiB, 2 * kMiB + 7, kMiB}, Shape{5 * kMiB, 0, kMiB}));
+                                           Shape{9 * kMiB + 12345, -1, 64 * 1024}, Shape{3 * kMiB, 2 * kMiB + 7, kMiB},
+                                           Shape{5 * kMiB, 0, kMiB}));
 
 TEST(DigestPump, AFailingWriteIsReportedAndThePumpStaysUsable) {
   QTemporaryDir dir;

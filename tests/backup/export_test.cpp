@@ -52,7 +52,8 @@ TEST_F(ExportTest, SideFilesOfCopiesInProgressAreLeftOut) {
   EXPECT_EQ(vantelo::test::await(service.estimateExportBytes()), clean);
   const QString file = exportTo(out("lib.vantelobackup"));
   EXPECT_EQ(QFileInfo(file).size(), clean);
-  for (const auto& entry : readArchive(file).files) EXPECT_FALSE(entry.path.endsWith(".partial")) << entry.path.toStdString();
+  for (const auto& entry : readArchive(file).files)
+    EXPECT_FALSE(entry.path.endsWith(".partial")) << entry.path.toStdString();
   EXPECT_TRUE(QFileInfo::exists(importing));  // the export only reads
 }
 
@@ -84,7 +85,8 @@ TEST_F(ExportTest, ManifestHoldsSortedFilesLogicalRowsAndRelativeClock) {
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray head = f.read(160);
-  EXPECT_TRUE(head.mid(16).startsWith(R"({"schemaVersion":1,"clockOrigin":"relative-capture","files":[{"path":)")) << head.toStdString();
+  EXPECT_TRUE(head.mid(16).startsWith(R"({"schemaVersion":1,"clockOrigin":"relative-capture","files":[{"path":)"))
+      << head.toStdString();
   EXPECT_NO_THROW(readPayload(file, archive));
 }
 
@@ -166,12 +168,13 @@ void setPacks(const QString& root, const Json& rows) { writeJsonFile(root + "/pa
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportRefusal,
     ::testing::Values(
-        RefusalCase{"SymlinkInMediaFolder",
-                    [](BackupFixture&, const QString& root) {
-                      QDir().mkpath(root + "/pack_covers/deep");
-                      ASSERT_EQ(::symlink("/etc/hostname", QFile::encodeName(root + "/pack_covers/deep/x.jpg").constData()), 0);
-                    },
-                    "invalid_backup", "媒体目录包含符号链接，未打包库外文件"},
+        RefusalCase{
+            "SymlinkInMediaFolder",
+            [](BackupFixture&, const QString& root) {
+              QDir().mkpath(root + "/pack_covers/deep");
+              ASSERT_EQ(::symlink("/etc/hostname", QFile::encodeName(root + "/pack_covers/deep/x.jpg").constData()), 0);
+            },
+            "invalid_backup", "媒体目录包含符号链接，未打包库外文件"},
         RefusalCase{"MediaFolderIsLink",
                     [](BackupFixture&, const QString& root) {
                       QDir(root + "/pack_covers").removeRecursively();
@@ -187,13 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BadFileName",
                     [](BackupFixture&, const QString& root) { writeBytes(root + "/pack_videos/a:b.mp4", "x"); },
                     "invalid_backup", "备份包含无效或越界路径"},
-        RefusalCase{"PendingTakeSave",
-                    [](BackupFixture&, const QString& root) { writeBytes(root + "/recording_recovery/take_9.json", "{}"); },
-                    "recovery_pending", "仍有待恢复的录像，请先完成录像保存"},
+        RefusalCase{
+            "PendingTakeSave",
+            [](BackupFixture&, const QString& root) { writeBytes(root + "/recording_recovery/take_9.json", "{}"); },
+            "recovery_pending", "仍有待恢复的录像，请先完成录像保存"},
         RefusalCase{"RestoreJournalExists",
-                    [](BackupFixture&, const QString& root) {
-                      writeBytes(RestorePaths(root).journal(), "{}");
-                    },
+                    [](BackupFixture&, const QString& root) { writeBytes(RestorePaths(root).journal(), "{}"); },
                     "recovery_pending", "仍有待恢复的目录操作，请重新打开App完成恢复"},
         RefusalCase{"ExternalMedia",
                     [](BackupFixture& f, const QString& root) {
@@ -299,7 +301,8 @@ TEST_F(ExportTest, ChangesDuringExportAreDetected) {
     const char* message;
   };
   const std::vector<Case> cases{
-      {"export_snapshot_taken", [](const QString& r) { writeBytes(r + "/pack_videos/pack_2.MOV", contentBytes(70001, 99)); },
+      {"export_snapshot_taken",
+       [](const QString& r) { writeBytes(r + "/pack_videos/pack_2.MOV", contentBytes(70001, 99)); },
        "素材在备份期间发生变化，请停止录制后重试"},
       {"export_snapshot_taken", [](const QString& r) { writeBytes(r + "/follow_recordings/empty.mp4", "grown"); },
        "素材在备份期间发生变化，请停止录制后重试"},
@@ -358,8 +361,10 @@ TEST_F(ExportTest, SecondOperationOnSameRootIsBusy) {
   LibraryBackupService first(root());
   LibraryBackupService second(root() + "/../vantelo/");
   auto running = first.exportTo(out("b.vantelobackup"));  // holds the root until it ends
-  EXPECT_TRUE(failsWith([&] { vantelo::test::await(second.estimateExportBytes()); }, "busy", "练习库正在处理中，请稍后重试"));
-  EXPECT_TRUE(failsWith([&] { vantelo::test::await(second.recoverInterruptedRestore()); }, "busy", "练习库正在处理中，请稍后重试"));
+  EXPECT_TRUE(
+      failsWith([&] { vantelo::test::await(second.estimateExportBytes()); }, "busy", "练习库正在处理中，请稍后重试"));
+  EXPECT_TRUE(failsWith([&] { vantelo::test::await(second.recoverInterruptedRestore()); }, "busy",
+                        "练习库正在处理中，请稍后重试"));
   vantelo::test::await(std::move(running));
   EXPECT_GT(vantelo::test::await(second.estimateExportBytes()), 0);
 }

@@ -89,18 +89,37 @@ INSTANTIATE_TEST_SUITE_P(
         PhaseCase{"PreparedFirstUse", "prepared", false, {false, false, true}, "", "", "", nullptr},
         PhaseCase{"PreparedFirstUseRootAppeared", "prepared", false, {true, false, true}, "", "", "", kInconsistent},
         // Crash before the new library took its place.
-        PhaseCase{"MovedBeforeStageRename", "original_moved", true, {false, true, true}, "previous", "", "stage", nullptr},
+        PhaseCase{"MovedBeforeStageRename",
+                  "original_moved",
+                  true,
+                  {false, true, true},
+                  "previous",
+                  "",
+                  "stage",
+                  nullptr},
         // Crash after the new library took its place but before "committed": rolled back, the
         // new library is kept under the staging name.
         PhaseCase{"MovedAfterStageRename", "original_moved", true, {true, true, false}, "previous", "", "root", nullptr},
         PhaseCase{"MovedAmbiguous", "original_moved", true, {true, true, true}, "", "", "", kAmbiguous},
-        PhaseCase{"MovedBothMissing", "original_moved", true, {false, false, true}, "", "", "",
+        PhaseCase{"MovedBothMissing",
+                  "original_moved",
+                  true,
+                  {false, false, true},
+                  "",
+                  "",
+                  "",
                   "原库和恢复前副本均缺失，未自动清理任何文件"},
         PhaseCase{"MovedFirstUseAfterRename", "original_moved", false, {true, false, false}, "", "", "root", nullptr},
         PhaseCase{"MovedFirstUseAmbiguous", "original_moved", false, {true, false, true}, "", "", "", kAmbiguous},
         PhaseCase{"MovedFirstUseBeforeRename", "original_moved", false, {false, false, true}, "", "", "stage", nullptr},
         PhaseCase{"CommittedKeepsEverything", "committed", true, {true, true, false}, "root", "previous", "", nullptr},
-        PhaseCase{"CommittedRootMissing", "committed", true, {false, true, false}, "", "", "",
+        PhaseCase{"CommittedRootMissing",
+                  "committed",
+                  true,
+                  {false, true, false},
+                  "",
+                  "",
+                  "",
                   "恢复后的目录缺失，恢复前副本保持原样"}),
     [](const ::testing::TestParamInfo<PhaseCase>& info) { return std::string(info.param.name); });
 
@@ -129,26 +148,33 @@ constexpr const char* kInvalid = "恢复日志无效，文件保持原样，请�
 INSTANTIATE_TEST_SUITE_P(
     Journals, RecoveryJournal,
     ::testing::Values(
-        JournalCase{"OtherRootName",
-                    R"({"schemaVersion":1,"rootName":"other","token":"0123456789abcdef0123456789abcdef","hadRoot":true,"phase":"prepared"})",
+        JournalCase{
+            "OtherRootName",
+            R"({"schemaVersion":1,"rootName":"other","token":"0123456789abcdef0123456789abcdef","hadRoot":true,"phase":"prepared"})",
+            "invalid_journal", kInvalid},
+        JournalCase{"ShortToken",
+                    R"({"schemaVersion":1,"rootName":"vantelo","token":"0123","hadRoot":true,"phase":"prepared"})",
                     "invalid_journal", kInvalid},
-        JournalCase{"ShortToken", R"({"schemaVersion":1,"rootName":"vantelo","token":"0123","hadRoot":true,"phase":"prepared"})",
-                    "invalid_journal", kInvalid},
-        JournalCase{"UppercaseToken",
-                    R"({"schemaVersion":1,"rootName":"vantelo","token":"0123456789ABCDEF0123456789abcdef","hadRoot":true,"phase":"prepared"})",
-                    "invalid_journal", kInvalid},
-        JournalCase{"TokenWithPath",
-                    R"({"schemaVersion":1,"rootName":"vantelo","token":"../../../../../../../../../../tmp","hadRoot":true,"phase":"prepared"})",
-                    "invalid_journal", kInvalid},
-        JournalCase{"UnknownPhase",
-                    R"({"schemaVersion":1,"rootName":"vantelo","token":"0123456789abcdef0123456789abcdef","hadRoot":true,"phase":"done"})",
-                    "invalid_journal", kInvalid},
-        JournalCase{"HadRootNotBool",
-                    R"({"schemaVersion":1,"rootName":"vantelo","token":"0123456789abcdef0123456789abcdef","hadRoot":1,"phase":"prepared"})",
-                    "invalid_journal", kInvalid},
-        JournalCase{"OtherVersion",
-                    R"({"schemaVersion":2,"rootName":"vantelo","token":"0123456789abcdef0123456789abcdef","hadRoot":true,"phase":"prepared"})",
-                    "invalid_journal", kInvalid},
+        JournalCase{
+            "UppercaseToken",
+            R"({"schemaVersion":1,"rootName":"vantelo","token":"0123456789ABCDEF0123456789abcdef","hadRoot":true,"phase":"prepared"})",
+            "invalid_journal", kInvalid},
+        JournalCase{
+            "TokenWithPath",
+            R"({"schemaVersion":1,"rootName":"vantelo","token":"../../../../../../../../../../tmp","hadRoot":true,"phase":"prepared"})",
+            "invalid_journal", kInvalid},
+        JournalCase{
+            "UnknownPhase",
+            R"({"schemaVersion":1,"rootName":"vantelo","token":"0123456789abcdef0123456789abcdef","hadRoot":true,"phase":"done"})",
+            "invalid_journal", kInvalid},
+        JournalCase{
+            "HadRootNotBool",
+            R"({"schemaVersion":1,"rootName":"vantelo","token":"0123456789abcdef0123456789abcdef","hadRoot":1,"phase":"prepared"})",
+            "invalid_journal", kInvalid},
+        JournalCase{
+            "OtherVersion",
+            R"({"schemaVersion":2,"rootName":"vantelo","token":"0123456789abcdef0123456789abcdef","hadRoot":true,"phase":"prepared"})",
+            "invalid_journal", kInvalid},
         JournalCase{"NotAnObject", "[]", "invalid_journal", kInvalid},
         JournalCase{"BrokenJson", "{\"schemaVersion\":", "invalid_backup", "索引JSON损坏，原文件保持不变"}),
     [](const ::testing::TestParamInfo<JournalCase>& info) { return std::string(info.param.name); });
@@ -182,14 +208,17 @@ TEST_F(BackupFixture, RecoveryRefusesAnOversizedJournalAndKeepsIt) {
 }
 
 TEST(RestoreJournalFormat, WritesKeysInOrder) {
-  EXPECT_EQ(encodeJournal(RestoreJournal{"vantelo", kToken, false, RestorePhase::OriginalMoved}),
-            QByteArray(R"({"schemaVersion":1,"rootName":"vantelo","token":"0123456789abcdef0123456789abcdef","hadRoot":false,"phase":"original_moved"})"));
+  EXPECT_EQ(
+      encodeJournal(RestoreJournal{"vantelo", kToken, false, RestorePhase::OriginalMoved}),
+      QByteArray(
+          R"({"schemaVersion":1,"rootName":"vantelo","token":"0123456789abcdef0123456789abcdef","hadRoot":false,"phase":"original_moved"})"));
   // The prefix is derived from the library folder's name.
   EXPECT_EQ(RestorePaths("/data/vantelo").journal(), "/data/.vantelo-restore-35a21186c55f.journal.json");
   const RestorePaths paths("/data/我的库");
   EXPECT_EQ(paths.journal(), "/data/.vantelo-restore-c1e23ef88b4a.journal.json");
   EXPECT_EQ(paths.journalPending(), paths.journal() + ".pending");
-  EXPECT_EQ(QFileInfo(paths.journal()).fileName().size(), QString(".vantelo-restore-").size() + 12 + QString(".journal.json").size());
+  EXPECT_EQ(QFileInfo(paths.journal()).fileName().size(),
+            QString(".vantelo-restore-").size() + 12 + QString(".journal.json").size());
   EXPECT_EQ(paths.stage(kToken), paths.journal().chopped(13) + "-" + kToken + ".stage");
 }
 
@@ -200,8 +229,8 @@ namespace {
 // What killed restores leave beside the library, and what the start's clean-up does with it.
 struct RestoreWorkCase {
   const char* name;
-  bool journal;        // a journal is still there (its recovery has not run or failed)
-  bool stageHeld;      // a restore in another process is assembling the staging folder
+  bool journal;    // a journal is still there (its recovery has not run or failed)
+  bool stageHeld;  // a restore in another process is assembling the staging folder
   bool stageRemoved;
   bool pendingRemoved;
 };

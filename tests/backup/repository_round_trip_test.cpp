@@ -63,8 +63,10 @@ TEST_F(BackupFixture, RestoredLibraryReadsBackThroughTheRepositories) {
     EXPECT_EQ(vantelo::test::readFile(restored[i].videoPath), vantelo::test::readFile(packs[i].videoPath));
   }
   EXPECT_EQ(vantelo::test::readFile(*restored[0].coverPath), vantelo::test::readFile(*packs[0].coverPath));
-  EXPECT_EQ(vantelo::test::readFile(restored[0].angles[0].videoPath), vantelo::test::readFile(packs[0].angles[0].videoPath));
-  EXPECT_EQ(vantelo::test::readFile(*restored[0].compareVideoPath), vantelo::test::readFile(*packs[0].compareVideoPath));
+  EXPECT_EQ(vantelo::test::readFile(restored[0].angles[0].videoPath),
+            vantelo::test::readFile(packs[0].angles[0].videoPath));
+  EXPECT_EQ(vantelo::test::readFile(*restored[0].compareVideoPath),
+            vantelo::test::readFile(*packs[0].compareVideoPath));
 
   const QList<PracticeTake> restoredTakes = loadTakes(fresh, "pack_1");
   ASSERT_EQ(restoredTakes.size(), 1);
@@ -74,7 +76,8 @@ TEST_F(BackupFixture, RestoredLibraryReadsBackThroughTheRepositories) {
   EXPECT_EQ(vantelo::test::readFile(take.videoPath()), vantelo::test::readFile(takes[0].videoPath()));
   ASSERT_TRUE(take.alignment().has_value());
   EXPECT_EQ(take.alignment()->captureHostUs(), 1);
-  EXPECT_EQ(take.alignment()->sampleHostUs(), takes[0].alignment()->sampleHostUs() - takes[0].alignment()->captureHostUs() + 1);
+  EXPECT_EQ(take.alignment()->sampleHostUs(),
+            takes[0].alignment()->sampleHostUs() - takes[0].alignment()->captureHostUs() + 1);
   EXPECT_EQ(take.referenceStartMs(), takes[0].referenceStartMs());
   EXPECT_EQ(take.referenceEndMs(), takes[0].referenceEndMs());
   for (qint64 ms : {2000, 3333, 9000}) EXPECT_EQ(take.mappedPositionUs(ms), takes[0].mappedPositionUs(ms));

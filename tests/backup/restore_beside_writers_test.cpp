@@ -48,11 +48,12 @@ class RestoreBesideWriters : public BackupFixture {
     return vantelo::test::await(service.exportTo(out("other.vantelobackup"))).file;
   }
   static ino_t inodeOf(const QString& file) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : 0;
   }
   static bool indexHas(const QString& root, const QString& id) {
-    const QList<DancePack> packs = LocalPackRepository::decodeIndex(vantelo::test::readFile(root + "/packs_index.json"));
+    const QList<DancePack> packs = LocalPackRepository::decodeIndex(
+        vantelo::test::readFile(root + "/packs_index.json"));
     return std::any_of(packs.begin(), packs.end(), [&](const DancePack& p) { return p.id == id; });
   }
 };
@@ -73,7 +74,7 @@ TEST_F(RestoreBesideWriters, ACopyStillBeingWrittenKeepsItsPathInTheRestoredLibr
 
   // The writer goes on through its open file, and its path names that same file in the
   // library as it now is, so that it can rename it into place there.
-  struct stat held{};
+  struct stat held {};
   ASSERT_EQ(::fstat(writing.fd(), &held), 0);
   EXPECT_EQ(inodeOf(partial), held.st_ino);
   ASSERT_EQ(::write(writing.fd(), rest.constData(), rest.size()), rest.size());
@@ -147,8 +148,8 @@ TEST_F(RestoreBesideWriters, TheCleanUpOfAnotherStartNeverTakesTheNewStagingFold
     } catch (const std::exception& error) {
       settleError = errorText(error);
     }
-    const QStringList stages = QDir(QFileInfo(root()).absolutePath())
-                                   .entryList({".vantelo-restore-*.stage"}, QDir::Dirs | QDir::Hidden);
+    const QStringList stages =
+        QDir(QFileInfo(root()).absolutePath()).entryList({".vantelo-restore-*.stage"}, QDir::Dirs | QDir::Hidden);
     stageKept = stages.size() == 1;
   };
   g_onStep = &action;

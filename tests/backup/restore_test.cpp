@@ -40,7 +40,8 @@ Json rebased(Json value, const QString& from, const QString& to) {
 std::map<QString, QString> mediaState(const QString& root) {
   std::map<QString, QString> out;
   for (const char* folder : {"pack_videos", "pack_covers", "follow_recordings"}) {
-    for (const auto& [path, state] : treeState(root + '/' + folder)) out[QString::fromLatin1(folder) + '/' + path] = state;
+    for (const auto& [path, state] : treeState(root + '/' + folder))
+      out[QString::fromLatin1(folder) + '/' + path] = state;
   }
   return out;
 }
@@ -187,8 +188,8 @@ struct ChangeCase {
 };
 
 QString stagedFolder(const QString& target) {
-  const QStringList stages = QDir(QFileInfo(target).absolutePath())
-                                 .entryList({".vantelo-restore-*.stage"}, QDir::Dirs | QDir::Hidden);
+  const QStringList stages =
+      QDir(QFileInfo(target).absolutePath()).entryList({".vantelo-restore-*.stage"}, QDir::Dirs | QDir::Hidden);
   return stages.isEmpty() ? QString() : QFileInfo(target).absolutePath() + '/' + stages.first();
 }
 
@@ -214,32 +215,33 @@ TEST_P(RestoreChange, ChangeDuringRestoreStopsBeforeCommitAndRemovesStaging) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RestoreChange,
-    ::testing::Values(
-        ChangeCase{"IndexRewrittenWhilePlanning", "restore_planned",
-                   [](const QString& t) {
-                     Json rows = readJsonFile(t + "/packs_index.json");
-                     rows[0]["title"] = "刚改的名字";
-                     writeJsonFile(t + "/packs_index.json", rows);
-                   },
-                   "library_changed", "练习库在恢复期间发生变化，原库未修改"},
-        ChangeCase{"IndexRewritten", "staged",
-                   [](const QString& t) {
-                     writeJsonFile(t + "/packs_index.json", Json::array({packRow("pack_1", t + "/pack_videos/pack_1.mp4"),
-                                                                         packRow("pack_5", t + "/pack_videos/pack_1.mp4")}));
-                   },
-                   "library_changed", "练习库在恢复期间发生变化，原库未修改"},
-        ChangeCase{"TakeSaveStarted", "staged",
-                   [](const QString& t) { writeBytes(t + "/recording_recovery/take_5.json", "{}"); },
-                   "recovery_pending", "仍有待恢复的录像，请先完成录像保存"},
-        ChangeCase{"ReusedFileRewritten", "staged",
-                   [](const QString& t) { writeBytes(t + "/pack_videos/pack_1.mp4", "rewritten"); },
-                   "library_changed", "当前库在恢复准备期间有更新，已停止提交"},
-        ChangeCase{"StagedCopyChanged", "staged",
-                   [](const QString& t) { writeBytes(stagedFolder(t) + "/pack_videos/pack_1.mp4", "tampered"); },
-                   "library_changed", "现有素材在复制期间有变化，已保留原库"},
-        ChangeCase{"IndexRewrittenBeforeCommit", "reusable_checked",
-                   [](const QString& t) { writeJsonFile(t + "/packs_index.json", Json::array()); },
-                   "library_changed", "当前记录在提交前改变，已停止恢复"}),
+    ::testing::Values(ChangeCase{"IndexRewrittenWhilePlanning", "restore_planned",
+                                 [](const QString& t) {
+                                   Json rows = readJsonFile(t + "/packs_index.json");
+                                   rows[0]["title"] = "刚改的名字";
+                                   writeJsonFile(t + "/packs_index.json", rows);
+                                 },
+                                 "library_changed", "练习库在恢复期间发生变化，原库未修改"},
+                      ChangeCase{"IndexRewritten", "staged",
+                                 [](const QString& t) {
+                                   writeJsonFile(t + "/packs_index.json",
+                                                 Json::array({packRow("pack_1", t + "/pack_videos/pack_1.mp4"),
+                                                              packRow("pack_5", t + "/pack_videos/pack_1.mp4")}));
+                                 },
+                                 "library_changed", "练习库在恢复期间发生变化，原库未修改"},
+                      ChangeCase{"TakeSaveStarted", "staged",
+                                 [](const QString& t) { writeBytes(t + "/recording_recovery/take_5.json", "{}"); },
+                                 "recovery_pending", "仍有待恢复的录像，请先完成录像保存"},
+                      ChangeCase{"ReusedFileRewritten", "staged",
+                                 [](const QString& t) { writeBytes(t + "/pack_videos/pack_1.mp4", "rewritten"); },
+                                 "library_changed", "当前库在恢复准备期间有更新，已停止提交"},
+                      ChangeCase{
+                          "StagedCopyChanged", "staged",
+                          [](const QString& t) { writeBytes(stagedFolder(t) + "/pack_videos/pack_1.mp4", "tampered"); },
+                          "library_changed", "现有素材在复制期间有变化，已保留原库"},
+                      ChangeCase{"IndexRewrittenBeforeCommit", "reusable_checked",
+                                 [](const QString& t) { writeJsonFile(t + "/packs_index.json", Json::array()); },
+                                 "library_changed", "当前记录在提交前改变，已停止恢复"}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RestoreTest, PendingJournalFileInTheWayRollsBackCleanly) {
@@ -287,8 +289,9 @@ TEST_F(RestoreTest, MergedIndexesOverTheLimitAreRefused) {
   theirs["title"] = std::string(9 * 1024 * 1024, 'b');
   const QString archive = writeBytes(
       out("big.vantelobackup"),
-      archiveBytes(QByteArray::fromStdString(dumpJson(manifestFor({{"pack_videos/b.mp4", "b"}}, Json::array({theirs})))),
-                   {"b"}));
+      archiveBytes(
+          QByteArray::fromStdString(dumpJson(manifestFor({{"pack_videos/b.mp4", "b"}}, Json::array({theirs})))),
+          {"b"}));
   EXPECT_TRUE(failsWith([&] { inspect(target, archive); }, "metadata_too_large", "合并后的索引超过16MiB限制"));
 }
 

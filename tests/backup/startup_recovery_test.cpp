@@ -45,14 +45,14 @@ class StartupRecovery : public BackupFixture {
   void userLibraryMovedAside(const QString& token) {
     const QString previous = RestorePaths(root()).previous(token);
     writeBytes(previous + "/pack_videos/mine.mp4", "mine");
-    writeJsonFile(previous + "/packs_index.json", Json::array({packRow("pack_mine", root() + "/pack_videos/mine.mp4")}));
+    writeJsonFile(previous + "/packs_index.json",
+                  Json::array({packRow("pack_mine", root() + "/pack_videos/mine.mp4")}));
   }
   // The new library in the library folder (the staging folder had already been moved in).
   void newLibraryInPlace() {
     writeBytes(media("pack_videos/theirs.mp4"), "theirs");
-    writeJsonFile(root() + "/packs_index.json",
-                  Json::array({packRow("pack_mine", media("pack_videos/mine.mp4")),
-                               packRow("pack_theirs", media("pack_videos/theirs.mp4"))}));
+    writeJsonFile(root() + "/packs_index.json", Json::array({packRow("pack_mine", media("pack_videos/mine.mp4")),
+                                                             packRow("pack_theirs", media("pack_videos/theirs.mp4"))}));
   }
 
   // Starts the application on the library and waits for its first load to end.

@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"AngleWithoutVideoPath", [](Json& p, Json&) { p[0]["angles"][0].erase("videoPath"); }, "机位索引无效"},
         RowCase{"AngleNotAnObject", [](Json& p, Json&) { p[0]["angles"] = Json::array({"x"}); }, "机位索引无效"},
         RowCase{"CoverPathNotText", [](Json& p, Json&) { p[0]["coverPath"] = 5; }, "索引素材路径无效"},
-        RowCase{"TakeWithoutReferencePath", [](Json&, Json& t) { t[0].erase("referencePath"); }, "索引缺少必需素材路径"}),
+        RowCase{"TakeWithoutReferencePath", [](Json&, Json& t) { t[0].erase("referencePath"); },
+                "索引缺少必需素材路径"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BackupFixture, TheUnchangedArchiveOfTheRowTableIsAccepted) {
@@ -109,8 +110,8 @@ TEST_P(SameRuleAsExport, ExportAndInspectionRefuseTheSameRow) {
   GetParam().change(packs[1]);
   writePacks(packs);
   LibraryBackupService service(root());
-  EXPECT_TRUE(failsWith([&] { vantelo::test::await(service.exportTo(out("lib.vantelobackup"))); }, "invalid_backup",
-                        message));
+  EXPECT_TRUE(
+      failsWith([&] { vantelo::test::await(service.exportTo(out("lib.vantelobackup"))); }, "invalid_backup", message));
 
   // The library is sound again: only the archive's row can be refused now.
   writePacks(good);
@@ -118,19 +119,22 @@ TEST_P(SameRuleAsExport, ExportAndInspectionRefuseTheSameRow) {
   Json archivePacks = Json::array({packRow("pack_9", "pack_videos/new.mp4")});
   GetParam().change(archivePacks[0]);
   const Json m = manifestFor({{"pack_videos/new.mp4", kVideo}}, archivePacks);
-  const QString archive = writeBytes(out("crafted.vantelobackup"), archiveBytes(QByteArray::fromStdString(dumpJson(m)), {kVideo}));
+  const QString archive = writeBytes(out("crafted.vantelobackup"),
+                                     archiveBytes(QByteArray::fromStdString(dumpJson(m)), {kVideo}));
   EXPECT_TRUE(failsWith([&] { vantelo::test::await(service.inspect(archive)); }, "invalid_backup", message));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SameRuleAsExport,
-    ::testing::Values(
-        SharedRuleCase{"NoVideoPath", [](Json& p) { p.erase("videoPath"); }, "索引缺少必需素材路径"},
-        SharedRuleCase{"EmptyVideoPath", [](Json& p) { p["videoPath"] = ""; }, "索引缺少必需素材路径"},
-        SharedRuleCase{"AngleWithoutVideoPath",
-                       [](Json& p) { p["angles"] = Json::array({Json{{"id", "angle_7"}, {"label", "x"}}}); },
-                       "机位索引无效"},
-        SharedRuleCase{"CompareVideoPathNotText", [](Json& p) { p["compareVideoPath"] = 1; }, "索引素材路径无效"}),
+    ::testing::Values(SharedRuleCase{"NoVideoPath", [](Json& p) { p.erase("videoPath"); }, "索引缺少必需素材路径"},
+                      SharedRuleCase{"EmptyVideoPath", [](Json& p) { p["videoPath"] = ""; }, "索引缺少必需素材路径"},
+                      SharedRuleCase{"AngleWithoutVideoPath",
+                                     [](Json& p) {
+                                       p["angles"] = Json::array({Json{{"id", "angle_7"}, {"label", "x"}}});
+                                     },
+                                     "机位索引无效"},
+                      SharedRuleCase{"CompareVideoPathNotText", [](Json& p) { p["compareVideoPath"] = 1; },
+                                     "索引素材路径无效"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -118,26 +118,25 @@ TEST_P(PlannerDiscontinuity, StartsANewRevision) {
   EXPECT_EQ(indexes(*b), c.events);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlannerDiscontinuity,
-    ::testing::Values(
-        // Jump back into the loop: immediately clicks again from the loop start's beat.
-        Discontinuity{"loop_return", at(1000, 120, 1.0, 1000, 3000), 100, false, {2}},
-        // Seek backwards outside the loop range: withdraw, no clicks until it advances.
-        Discontinuity{"seek_back_outside_loop", at(500, 120, 1.0, 1000, 3000), 100, true, {}},
-        // Forward jump well beyond what the elapsed time explains.
-        Discontinuity{"seek_forward", at(2600, 120, 1.0, 1000, 3000), 100, true, {}},
-        Discontinuity{"tempo_change", at(2100, 100, 1.0, 1000, 3000), 100, true, {}},
-        Discontinuity{"speed_change", at(2100, 120, 0.75, 1000, 3000), 100, true, {}},
-        Discontinuity{"loop_change", at(2100, 120, 1.0, 1000, 4000), 100, true, {}},
-        Discontinuity{"tempo_too_low", at(2100, 19.9, 1.0, 1000, 3000), 100, true, {}},
-        Discontinuity{"tempo_too_high", at(2100, 301, 1.0, 1000, 3000), 100, true, {}},
-        Discontinuity{"speed_too_low", at(2100, 120, 0.09, 1000, 3000), 100, true, {}},
-        Discontinuity{"speed_too_high", at(2100, 120, 3.01, 1000, 3000), 100, true, {}},
-        Discontinuity{"negative_position", at(-1, 120, 1.0, 1000, 3000), 100, true, {}},
-        // Frozen for longer than the elapsed time allows: the position stopped following.
-        Discontinuity{"frozen_after_gap", at(2050, 120, 1.0, 1000, 3000), 251, true, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PlannerDiscontinuity,
+                         ::testing::Values(
+                             // Jump back into the loop: immediately clicks again from the loop start's beat.
+                             Discontinuity{"loop_return", at(1000, 120, 1.0, 1000, 3000), 100, false, {2}},
+                             // Seek backwards outside the loop range: withdraw, no clicks until it advances.
+                             Discontinuity{"seek_back_outside_loop", at(500, 120, 1.0, 1000, 3000), 100, true, {}},
+                             // Forward jump well beyond what the elapsed time explains.
+                             Discontinuity{"seek_forward", at(2600, 120, 1.0, 1000, 3000), 100, true, {}},
+                             Discontinuity{"tempo_change", at(2100, 100, 1.0, 1000, 3000), 100, true, {}},
+                             Discontinuity{"speed_change", at(2100, 120, 0.75, 1000, 3000), 100, true, {}},
+                             Discontinuity{"loop_change", at(2100, 120, 1.0, 1000, 4000), 100, true, {}},
+                             Discontinuity{"tempo_too_low", at(2100, 19.9, 1.0, 1000, 3000), 100, true, {}},
+                             Discontinuity{"tempo_too_high", at(2100, 301, 1.0, 1000, 3000), 100, true, {}},
+                             Discontinuity{"speed_too_low", at(2100, 120, 0.09, 1000, 3000), 100, true, {}},
+                             Discontinuity{"speed_too_high", at(2100, 120, 3.01, 1000, 3000), 100, true, {}},
+                             Discontinuity{"negative_position", at(-1, 120, 1.0, 1000, 3000), 100, true, {}},
+                             // Frozen for longer than the elapsed time allows: the position stopped following.
+                             Discontinuity{"frozen_after_gap", at(2050, 120, 1.0, 1000, 3000), 251, true, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BeatCuePlanner, HoldingThePositionStillStopsTheClicksAfter200Ms) {
   BeatCuePlanner p = playing(1000, 0);

@@ -56,8 +56,8 @@ TEST(BeatsCli, AnalysesTheSoundOfAVideo) {
   // 20 s of picture with a 1 kHz tick every half second (120 BPM).
   QProcess ffmpeg;
   ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                          "aevalsrc='if(lt(mod(t,0.5),0.02),0.6*sin(2*PI*1000*t),0)':s=44100:d=20", "-f", "lavfi",
-                          "-i", "testsrc=duration=20:size=160x120:rate=10", "-shortest", "-c:v", "libx264", "-g", "10",
+                          "aevalsrc='if(lt(mod(t,0.5),0.02),0.6*sin(2*PI*1000*t),0)':s=44100:d=20", "-f", "lavfi", "-i",
+                          "testsrc=duration=20:size=160x120:rate=10", "-shortest", "-c:v", "libx264", "-g", "10",
                           "-c:a", "aac", video});
   ASSERT_TRUE(ffmpeg.waitForFinished(120000));
   ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
@@ -77,7 +77,8 @@ TEST(BeatsCli, ReportsFailuresAndUsage) {
   CliRun run = cli({"analyze", dir.filePath("missing.mp4")});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "not_found: 找不到视频文件");
-  const QString silent = test::writeFile(dir.filePath("silent.wav"), test::monoWav(std::vector<std::int16_t>(44100, 0)));
+  const QString silent = test::writeFile(dir.filePath("silent.wav"),
+                                         test::monoWav(std::vector<std::int16_t>(44100, 0)));
   run = cli({"analyze", silent});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "analysis_failed: 没有检测到清晰节拍，请使用点拍或手填BPM");

@@ -32,7 +32,7 @@ std::string stateMessage(const std::function<void()>& f) {
 struct WavCase {
   const char* name;
   QByteArray bytes;
-  std::string error;                 // empty: parses
+  std::string error;                  // empty: parses
   std::vector<std::int16_t> samples;  // expected when it parses
   int rate = 22050;
 };
@@ -55,7 +55,8 @@ std::vector<WavCase> wavCases() {
   return {
       {"plain", monoWav(ramp), "", ramp},
       {"list_between_fmt_and_data",
-       riff(fmtChunk(1, 22050, 16) + chunk("LIST", QByteArray("INFOISFT\x04\0\0\0abcd", 16)) + pcmData(ramp)), "", ramp},
+       riff(fmtChunk(1, 22050, 16) + chunk("LIST", QByteArray("INFOISFT\x04\0\0\0abcd", 16)) + pcmData(ramp)), "",
+       ramp},
       {"odd_chunk_is_padded", odd, "", ramp},
       {"trailing_bytes", big, "", ramp},
       {"data_before_fmt", riff(pcmData(ramp) + fmtChunk(1, 22050, 16)), "需要 16-bit PCM WAV", {}},
@@ -130,9 +131,9 @@ TEST_P(BpmFolding, FoldsIntoSeventyToOneEighty) {
   EXPECT_DOUBLE_EQ(LocalBpmAnalyzer::foldBpm(GetParam().in), GetParam().out);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, BpmFolding,
-                         ::testing::Values(FoldCase{50, 100}, FoldCase{190, 95}, FoldCase{35, 70}, FoldCase{69.9, 139.8},
-                                           FoldCase{70, 70}, FoldCase{180, 180}, FoldCase{181, 90.5},
-                                           FoldCase{400, 100}, FoldCase{0, 60}, FoldCase{-5, 60}));
+                         ::testing::Values(FoldCase{50, 100}, FoldCase{190, 95}, FoldCase{35, 70},
+                                           FoldCase{69.9, 139.8}, FoldCase{70, 70}, FoldCase{180, 180},
+                                           FoldCase{181, 90.5}, FoldCase{400, 100}, FoldCase{0, 60}, FoldCase{-5, 60}));
 
 TEST(LocalBpmAnalyzer, RoundsHalvesAwayFromZero) {
   EXPECT_DOUBLE_EQ(LocalBpmAnalyzer::_r3(1.0005), 1.001);
@@ -353,7 +354,9 @@ TEST(LocalBpmAnalyzer, WorkerEntryTakesBytesOrIntegerListsAndDefaultsToTwoMinute
   EXPECT_DOUBLE_EQ(fromList["duration"].get<double>(), 6.0);
   EXPECT_EQ(stateMessage([] { LocalBpmAnalyzer::analyzeInWorker({}); }), "WAV bytes missing");
   EXPECT_EQ(stateMessage([] { LocalBpmAnalyzer::analyzeInWorker({{"bytes", QString("RIFF")}}); }), "WAV bytes missing");
-  EXPECT_EQ(stateMessage([] { LocalBpmAnalyzer::analyzeInWorker({{"bytes", QVariantList{1, "x"}}}); }),
+  EXPECT_EQ(stateMessage([] {
+              LocalBpmAnalyzer::analyzeInWorker({{"bytes", QVariantList{1, "x"}}});
+            }),
             "WAV bytes missing");
 }
 

@@ -79,8 +79,12 @@ inline std::vector<std::int16_t> drumPattern(const DrumOptions& o) {
   const double period = 60.0 / o.bpm;
   auto add = [&](double at, int kind, double gain) {
     const auto start = static_cast<long>(std::lround(at * o.rate));
-    const int length =
-        static_cast<int>((kind == 0 ? 0.12 : kind == 1 ? 0.09 : kind == 2 ? 0.03 : kind == 3 ? 0.2 : 0.25) * o.rate);
+    const int length = static_cast<int>((kind == 0   ? 0.12
+                                         : kind == 1 ? 0.09
+                                         : kind == 2 ? 0.03
+                                         : kind == 3 ? 0.2
+                                                     : 0.25) *
+                                        o.rate);
     double phase = 0, prevNoise = 0;
     for (int i = 0; i < length; ++i) {
       const long k = start + i;

@@ -39,7 +39,8 @@ TEST_P(CliHelp, PrintsTheUsageAndDoesNothingElse) {
 const QString kHelp = QStringLiteral("--help");
 INSTANTIATE_TEST_SUITE_P(
     Commands, CliHelp,
-    ::testing::Values(HelpCase{"tool", {kHelp}, "usage: vantelo-cli {"}, HelpCase{"tool_short", {"-h"}, "usage: vantelo-cli {"},
+    ::testing::Values(HelpCase{"tool", {kHelp}, "usage: vantelo-cli {"},
+                      HelpCase{"tool_short", {"-h"}, "usage: vantelo-cli {"},
                       HelpCase{"library", {"library", kHelp}, "usage: vantelo-cli library "},
                       HelpCase{"library_list", {"library", "list", kHelp}, "usage: vantelo-cli library "},
                       HelpCase{"library_import", {"library", "import", kHelp}, "usage: vantelo-cli library "},

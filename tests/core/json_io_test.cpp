@@ -47,15 +47,16 @@ TEST_P(JsonDoubleText, ShortestPlainDecimalThatReadsBack) {
   EXPECT_EQ(dumpJson(Json::array({c.value})), std::string("[") + c.text + "]");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, JsonDoubleText,
-    ::testing::Values(DoubleCase{1e-5, "0.00001"}, DoubleCase{1e15, "1000000000000000.0"},
-                      DoubleCase{1.5e-7, "0.00000015"}, DoubleCase{123456789012345678.0, "123456789012345680.0"},
-                      DoubleCase{-1e-5, "-0.00001"}, DoubleCase{-1e15, "-1000000000000000.0"},
-                      DoubleCase{-2.5e-9, "-0.0000000025"}, DoubleCase{1e-4, "0.0001"},
-                      DoubleCase{0.1, "0.1"}, DoubleCase{1.0 / 3.0, "0.3333333333333333"},
-                      DoubleCase{1e21, "1000000000000000000000.0"}, DoubleCase{0.0, "0.0"}, DoubleCase{-0.0, "-0.0"}, DoubleCase{42.0, "42.0"},
-                      DoubleCase{1e14 + 0.5, "100000000000000.5"}));
+INSTANTIATE_TEST_SUITE_P(Values, JsonDoubleText,
+                         ::testing::Values(DoubleCase{1e-5, "0.00001"}, DoubleCase{1e15, "1000000000000000.0"},
+                                           DoubleCase{1.5e-7, "0.00000015"},
+                                           DoubleCase{123456789012345678.0, "123456789012345680.0"},
+                                           DoubleCase{-1e-5, "-0.00001"}, DoubleCase{-1e15, "-1000000000000000.0"},
+                                           DoubleCase{-2.5e-9, "-0.0000000025"}, DoubleCase{1e-4, "0.0001"},
+                                           DoubleCase{0.1, "0.1"}, DoubleCase{1.0 / 3.0, "0.3333333333333333"},
+                                           DoubleCase{1e21, "1000000000000000000000.0"}, DoubleCase{0.0, "0.0"},
+                                           DoubleCase{-0.0, "-0.0"}, DoubleCase{42.0, "42.0"},
+                                           DoubleCase{1e14 + 0.5, "100000000000000.5"}));
 
 // Strings and keys are written byte for byte as nlohmann's own writer writes them (escapes,
 // UTF-8 passed through, invalid bytes repaired).
@@ -63,7 +64,9 @@ class JsonStringText : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(JsonStringText, SameBytesAsTheLibraryWriter) {
   const std::string& s = GetParam();
-  const auto reference = [](const Json& j) { return j.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace); };
+  const auto reference = [](const Json& j) {
+    return j.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+  };
   EXPECT_EQ(dumpJson(Json(s)), reference(Json(s)));
   Json object = Json::object();
   object[s] = s;
@@ -71,13 +74,14 @@ TEST_P(JsonStringText, SameBytesAsTheLibraryWriter) {
   EXPECT_EQ(dumpJson(object), reference(object));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, JsonStringText,
-    ::testing::Values(std::string(), std::string("plain"), std::string("舞段 🎵 é"), std::string("a\"b\\c/d"),
-                      std::string("\b\f\n\r\t"), std::string("\x01\x1f\x7f", 3), std::string("nul\0in", 6),
-                      std::string("bad \xff byte"), std::string("cut \xe8\x88"), std::string("\xed\xa0\x80 surrogate"),
-                      std::string("\xc0\xaf overlong"), std::string("\xf4\x90\x80\x80 too high"),
-                      std::string("\xf0\x9f\x8e\xb5 ok and \x80 stray")));
+INSTANTIATE_TEST_SUITE_P(Texts, JsonStringText,
+                         ::testing::Values(std::string(), std::string("plain"), std::string("舞段 🎵 é"),
+                                           std::string("a\"b\\c/d"), std::string("\b\f\n\r\t"),
+                                           std::string("\x01\x1f\x7f", 3), std::string("nul\0in", 6),
+                                           std::string("bad \xff byte"), std::string("cut \xe8\x88"),
+                                           std::string("\xed\xa0\x80 surrogate"), std::string("\xc0\xaf overlong"),
+                                           std::string("\xf4\x90\x80\x80 too high"),
+                                           std::string("\xf0\x9f\x8e\xb5 ok and \x80 stray")));
 
 TEST(JsonIo, IntegerFieldRejectsFractionAndAcceptsInteger) {
   const Json j = parseJson(R"({"i":3,"f":3.0,"s":"3","n":null})");

@@ -50,7 +50,8 @@ TEST_P(DateTimeParse, AcceptsIsoForms) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DateTimeParse,
     ::testing::Values(ParseCase{"1970-01-01T00:00:00Z", true, 0}, ParseCase{"1970-01-01T00:00:01.5Z", true, 1'500'000},
-                      ParseCase{"1970-01-01T01:00:00+01:00", true, 0}, ParseCase{"1970-01-01T00:00:00.1234567Z", true, 123'456},
+                      ParseCase{"1970-01-01T01:00:00+01:00", true, 0},
+                      ParseCase{"1970-01-01T00:00:00.1234567Z", true, 123'456},
                       ParseCase{"19700101T000002Z", true, 2'000'000}, ParseCase{"2024-03-09", true, -1},
                       ParseCase{"2024-03-09 18:05", true, -1}, ParseCase{"2024-02-30T00:00:00", false, -1},
                       ParseCase{"2024-13-01T00:00:00", false, -1}, ParseCase{"not a date", false, -1},

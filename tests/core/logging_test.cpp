@@ -92,7 +92,8 @@ TEST(RunDetached, LogsTheErrorATaskEndsWithOnceItResumes) {
   for (int i = 0; i < 20 && g_lines.isEmpty(); ++i) QCoreApplication::processEvents();
   ASSERT_EQ(g_lines.size(), 1);
   EXPECT_EQ(g_lines[0].category, QStringLiteral("vantelo.shell"));
-  EXPECT_TRUE(g_lines[0].text.startsWith(QStringLiteral("renaming the pack failed: "))) << g_lines[0].text.toStdString();
+  EXPECT_TRUE(g_lines[0].text.startsWith(QStringLiteral("renaming the pack failed: ")))
+      << g_lines[0].text.toStdString();
   EXPECT_TRUE(g_lines[0].text.contains(QStringLiteral("write failed"))) << g_lines[0].text.toStdString();
 }
 

@@ -29,8 +29,7 @@ DancePack importedPack() {
   p.videoPath = QStringLiteral("/lib/pack_videos/a.mp4");
   p.createdAt = DateTime::fromMicros(1700000000000000);
   p.updatedAt = DateTime::fromMicros(1700000000250000);
-  p.slots = {PracticeSlot{QStringLiteral("slot_1"), QStringLiteral("全曲"), std::nullopt, std::nullopt,
-                             std::nullopt}};
+  p.slots = {PracticeSlot{QStringLiteral("slot_1"), QStringLiteral("全曲"), std::nullopt, std::nullopt, std::nullopt}};
   p.muted = false;
   p.tags = {QStringLiteral("本地")};
   return p;
@@ -85,8 +84,9 @@ TEST(DancePack, ExplicitNullsCountAsAbsent) {
 TEST(DancePack, ImportedPackWritesExactlyTheExpectedKeys) {
   EXPECT_EQ(dumpJson(importedPack().toJson()),
             R"({"id":"pack_1700000000000","title":"舞","videoPath":"/lib/pack_videos/a.mp4",)"
-            "\"createdAt\":\"" + DateTime::fromMicros(1700000000000000).toIso8601().toStdString() +
-                "\",\"updatedAt\":\"" + DateTime::fromMicros(1700000000250000).toIso8601().toStdString() +
+            "\"createdAt\":\"" +
+                DateTime::fromMicros(1700000000000000).toIso8601().toStdString() + "\",\"updatedAt\":\"" +
+                DateTime::fromMicros(1700000000250000).toIso8601().toStdString() +
                 R"(","slots":[{"id":"slot_1","name":"全曲"}],"preparationSeconds":0,"lastSpeed":1.0,)"
                 R"("lastPositionMs":0,"lastLoopMode":"auto","muted":false,"mirrorDefault":false,)"
                 R"("compareOffsetSec":0.0,"compareListen":"left","tags":["本地"],"beats":{},"angles":[]})");
@@ -94,8 +94,8 @@ TEST(DancePack, ImportedPackWritesExactlyTheExpectedKeys) {
 
 TEST(DancePack, FullPackWritesKeysInOrderAndRoundTrips) {
   DancePack p = importedPack();
-  p.annotations = {PracticeAnnotation(QStringLiteral("mark_1"), AnnotationKind::center, 0, 4000,
-                                      QStringLiteral("C"), QStringLiteral("primary"), {QStringLiteral("A")})};
+  p.annotations = {PracticeAnnotation(QStringLiteral("mark_1"), AnnotationKind::center, 0, 4000, QStringLiteral("C"),
+                                      QStringLiteral("primary"), {QStringLiteral("A")})};
   p.trainingPlan = TrainingPlan({QStringLiteral("slot_1")}, 3, 5, 0.05);
   p.videoFocus = VideoFocusMap().inserted("primary", VideoFocus(0.25, 0.75, 2.0)).inserted("angle_2", VideoFocus());
   p.preparationSeconds = 3;
@@ -120,12 +120,35 @@ TEST(DancePack, FullPackWritesKeysInOrderAndRoundTrips) {
   const Json j = p.toJson();
   std::vector<std::string> keys;
   for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-  const std::vector<std::string> expected = {
-      "id", "title", "annotations", "videoPath", "createdAt", "updatedAt", "slots", "trainingPlan",
-      "videoFocus", "preparationSeconds", "lastSpeed", "lastPositionMs", "lastLoopMode", "muted",
-      "mirrorDefault", "lastSlotId", "lastFollowRecordingPath", "compareVideoPath", "compareTakeId",
-      "compareOffsetSec", "compareListen", "coverPath", "tags", "beats", "angles", "activeAngleId",
-      "progressMarks", "motionDatasetPath", "motionSourceHash"};
+  const std::vector<std::string> expected = {"id",
+                                             "title",
+                                             "annotations",
+                                             "videoPath",
+                                             "createdAt",
+                                             "updatedAt",
+                                             "slots",
+                                             "trainingPlan",
+                                             "videoFocus",
+                                             "preparationSeconds",
+                                             "lastSpeed",
+                                             "lastPositionMs",
+                                             "lastLoopMode",
+                                             "muted",
+                                             "mirrorDefault",
+                                             "lastSlotId",
+                                             "lastFollowRecordingPath",
+                                             "compareVideoPath",
+                                             "compareTakeId",
+                                             "compareOffsetSec",
+                                             "compareListen",
+                                             "coverPath",
+                                             "tags",
+                                             "beats",
+                                             "angles",
+                                             "activeAngleId",
+                                             "progressMarks",
+                                             "motionDatasetPath",
+                                             "motionSourceHash"};
   EXPECT_EQ(keys, expected);
   EXPECT_EQ(dumpJson(j["videoFocus"]),
             R"({"primary":{"x":0.25,"y":0.75,"scale":2.0},"angle_2":{"x":0.5,"y":0.5,"scale":1.0}})");
@@ -179,9 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                       R"("videoFocus":{"primary":{"x":2,"y":0.5,"scale":1}})",
                       R"("trainingPlan":{"slotIds":[],"repeats":1,"restSeconds":0,"speedStep":0})",
                       R"("annotations":[{"id":"a","kind":"dance","startMs":0,"endMs":1,"label":"x"}])",
-                      R"("beats":{"bpm":"fast"})", R"("beats":{"count1Ms":1.5})",
-                      R"("slots":[{"aMs":0.5}])", R"("progressMarks":[{"level":1.0}])",
-                      R"("angles":[{"label":7}])", R"("motionSourceHash":1)"));
+                      R"("beats":{"bpm":"fast"})", R"("beats":{"count1Ms":1.5})", R"("slots":[{"aMs":0.5}])",
+                      R"("progressMarks":[{"level":1.0}])", R"("angles":[{"label":7}])", R"("motionSourceHash":1)"));
 
 TEST(DancePack, MissingOrNonTextIdFails) {
   EXPECT_THROW(read(R"({"title":"x"})"), TypeError);
@@ -191,10 +213,9 @@ TEST(DancePack, MissingOrNonTextIdFails) {
 }
 
 TEST(DancePack, LenientListsSkipNonObjectsAndFallBackWhenNotLists) {
-  const DancePack p = read(
-      R"({"id":"p","slots":[1,"x",{"id":"s","aMs":5,"speed":1},null],"angles":{"a":1},)"
-      R"("progressMarks":[{"slotId":"s","level":7},{"level":-1},3],"tags":["a",1,null,"b"],)"
-      R"("beats":[1],"trainingPlan":"x","lastSpeed":2,"compareOffsetSec":1})");
+  const DancePack p = read(R"({"id":"p","slots":[1,"x",{"id":"s","aMs":5,"speed":1},null],"angles":{"a":1},)"
+                           R"("progressMarks":[{"slotId":"s","level":7},{"level":-1},3],"tags":["a",1,null,"b"],)"
+                           R"("beats":[1],"trainingPlan":"x","lastSpeed":2,"compareOffsetSec":1})");
   ASSERT_EQ(p.slots.size(), 1);
   EXPECT_EQ(p.slots[0].id, "s");
   EXPECT_EQ(p.slots[0].name, "未命名段");
@@ -362,18 +383,18 @@ TEST_P(TrainingPlanBounds, ConstructorEnforcesConstraints) {
     EXPECT_EQ(errorMessage([&] { TrainingPlan(c.ids, c.repeats, c.rest, c.step); }), "Invalid training plan");
   }
 }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TrainingPlanBounds,
-    ::testing::Values(PlanCase{{"a"}, 10, 30, 0.25, true}, PlanCase{{"a", "b"}, 1, 0, 0.0, true},
-                      PlanCase{{"a"}, 11, 0, 0.1, false}, PlanCase{{"a"}, 0, 0, 0.1, false},
-                      PlanCase{{"a"}, 3, 31, 0.1, false}, PlanCase{{"a"}, 3, -1, 0.1, false},
-                      PlanCase{{"a"}, 3, 5, 0.26, false}, PlanCase{{"a"}, 3, 5, -0.01, false},
-                      PlanCase{{"a"}, 3, 5, std::numeric_limits<double>::quiet_NaN(), false},
-                      PlanCase{{"a"}, 3, 5, std::numeric_limits<double>::infinity(), false},
-                      PlanCase{{"a", "a"}, 3, 5, 0.1, false}, PlanCase{{}, 3, 5, 0.1, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, TrainingPlanBounds,
+                         ::testing::Values(PlanCase{{"a"}, 10, 30, 0.25, true}, PlanCase{{"a", "b"}, 1, 0, 0.0, true},
+                                           PlanCase{{"a"}, 11, 0, 0.1, false}, PlanCase{{"a"}, 0, 0, 0.1, false},
+                                           PlanCase{{"a"}, 3, 31, 0.1, false}, PlanCase{{"a"}, 3, -1, 0.1, false},
+                                           PlanCase{{"a"}, 3, 5, 0.26, false}, PlanCase{{"a"}, 3, 5, -0.01, false},
+                                           PlanCase{{"a"}, 3, 5, std::numeric_limits<double>::quiet_NaN(), false},
+                                           PlanCase{{"a"}, 3, 5, std::numeric_limits<double>::infinity(), false},
+                                           PlanCase{{"a", "a"}, 3, 5, 0.1, false}, PlanCase{{}, 3, 5, 0.1, false}));
 
 TEST(TrainingPlan, FromJsonRequiresEveryKeyWithItsType) {
-  const auto plan = TrainingPlan::fromJson(parseJson(R"({"slotIds":["a","b"],"repeats":2,"restSeconds":3,"speedStep":0})"));
+  const auto plan = TrainingPlan::fromJson(
+      parseJson(R"({"slotIds":["a","b"],"repeats":2,"restSeconds":3,"speedStep":0})"));
   EXPECT_EQ(plan, TrainingPlan({"a", "b"}, 2, 3, 0.0));
   EXPECT_EQ(dumpJson(plan.toJson()), R"({"slotIds":["a","b"],"repeats":2,"restSeconds":3,"speedStep":0.0})");
   for (const char* bad : {R"({"repeats":2,"restSeconds":3,"speedStep":0})",
@@ -384,18 +405,25 @@ TEST(TrainingPlan, FromJsonRequiresEveryKeyWithItsType) {
                           R"({"slotIds":["a"],"repeats":2,"restSeconds":3})"}) {
     EXPECT_THROW(TrainingPlan::fromJson(parseJson(bad)), TypeError) << bad;
   }
-  EXPECT_EQ(errorMessage([] {
-              TrainingPlan::fromJson(parseJson(R"({"slotIds":["a"],"repeats":4294967297,"restSeconds":3,"speedStep":0})"));
-            }),
-            "Invalid training plan");
+  EXPECT_EQ(
+      errorMessage([] {
+        TrainingPlan::fromJson(parseJson(R"({"slotIds":["a"],"repeats":4294967297,"restSeconds":3,"speedStep":0})"));
+      }),
+      "Invalid training plan");
 }
 
 TEST(VideoFocus, BoundsAndJson) {
   EXPECT_NO_THROW(VideoFocus(0.0, 1.0, 4.0));
   EXPECT_NO_THROW(VideoFocus(1.0, 0.0, 1.0));
-  for (auto [x, y, s] : std::vector<std::tuple<double, double, double>>{
-           {-0.01, 0.5, 1}, {1.01, 0.5, 1}, {0.5, -0.1, 1}, {0.5, 1.1, 1}, {0.5, 0.5, 0.99}, {0.5, 0.5, 4.01},
-           {std::nan(""), 0.5, 1}, {0.5, 0.5, std::numeric_limits<double>::infinity()}}) {
+  for (auto [x, y, s] :
+       std::vector<std::tuple<double, double, double>>{{-0.01, 0.5, 1},
+                                                       {1.01, 0.5, 1},
+                                                       {0.5, -0.1, 1},
+                                                       {0.5, 1.1, 1},
+                                                       {0.5, 0.5, 0.99},
+                                                       {0.5, 0.5, 4.01},
+                                                       {std::nan(""), 0.5, 1},
+                                                       {0.5, 0.5, std::numeric_limits<double>::infinity()}}) {
     EXPECT_EQ(errorMessage([&] { VideoFocus(x, y, s); }), "Invalid source focus") << x << " " << y << " " << s;
   }
   EXPECT_EQ(VideoFocus::fromJson(parseJson(R"({"x":0,"y":1,"scale":2})")), VideoFocus(0, 1, 2));
@@ -417,7 +445,8 @@ TEST(VideoFocusMap, KeepsInsertionOrderAndReplacesInPlace) {
 
 TEST(DancePack, DatesOutsideFourDigitYearsAndUtcSurviveTheRoundTrip) {
   for (const char* created : {"+012345-01-02T03:04:05.006", "2024-03-09T18:05:07.250Z", "0001-01-01T00:00:00.000"}) {
-    const std::string text = std::string(R"({"id":"p","createdAt":")") + created + R"(","updatedAt":")" + created + "\"}";
+    const std::string text = std::string(R"({"id":"p","createdAt":")") + created + R"(","updatedAt":")" + created +
+                             "\"}";
     const DancePack p = DancePack::fromJson(parseJson(text));
     ASSERT_TRUE(p.updatedAt) << created;
     const DancePack back = DancePack::fromJson(parseJson(dumpJson(p.toJson())));
@@ -457,7 +486,10 @@ INSTANTIATE_TEST_SUITE_P(
     Places, UnsafeRecordIds,
     ::testing::Combine(
         ::testing::Values(
-            UnsafeRecordIdCase{"Pack", [](const QString& id) { (void)DancePack::fromJson(Json{{"id", id.toStdString()}}); }},
+            UnsafeRecordIdCase{"Pack",
+                               [](const QString& id) {
+                                 (void)DancePack::fromJson(Json{{"id", id.toStdString()}});
+                               }},
             UnsafeRecordIdCase{"Angle",
                                [](const QString& id) {
                                  Json p{{"id", "pack_1"}, {"angles", Json::array({Json{{"id", id.toStdString()}}})}};
@@ -475,18 +507,19 @@ INSTANTIATE_TEST_SUITE_P(
                                }},
             UnsafeRecordIdCase{"Take",
                                [](const QString& id) {
-                                 Json t = PracticeTakeDto::encode(PracticeTake(PracticeTakeFields{
-                                     .id = "take_1", .packId = "pack_1", .videoPath = "/v.mp4", .referencePath = "/r.mp4",
-                                     .createdAt = DateTime::fromMicros(1700000000000000)}));
+                                 Json t = PracticeTakeDto::encode(PracticeTake(
+                                     PracticeTakeFields{.id = "take_1",
+                                                        .packId = "pack_1",
+                                                        .videoPath = "/v.mp4",
+                                                        .referencePath = "/r.mp4",
+                                                        .createdAt = DateTime::fromMicros(1700000000000000)}));
                                  t["id"] = jsonString(id);
                                  (void)PracticeTakeDto::decode(t);
                                }}),
         ::testing::Values(QStringLiteral("../evil"), QStringLiteral("/tmp/x"), QStringLiteral("a/b"),
                           QStringLiteral(".."), QStringLiteral("."), QString(), QStringLiteral("a\\b"),
                           QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b"))),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::to_string(info.index);
-    });
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::to_string(info.index); });
 
 // ---- Media paths ----
 

@@ -17,7 +17,9 @@ TEST(PackBeats, WritesOnlyKeysWithValues) {
   const PackBeats b{120.0, 1500, std::nullopt, {}};
   EXPECT_EQ(dumpJson(b.toJson()), R"({"bpm":120.0,"count1Ms":1500})");
   EXPECT_TRUE(b.isUsable());
-  const PackBeats full{97.5, 0, QStringLiteral("local.energy_bpm"),
+  const PackBeats full{97.5,
+                       0,
+                       QStringLiteral("local.energy_bpm"),
                        {BeatSegment{0, 0.0, 12.5, false}, BeatSegment{1, 12.5, 14.0, true}}};
   const std::string text = dumpJson(full.toJson());
   EXPECT_EQ(text, R"({"bpm":97.5,"count1Ms":0,"method":"local.energy_bpm","segments":)"
@@ -75,7 +77,8 @@ TEST(PackBeats, CopyWithClearsAndKeeps) {
   EXPECT_EQ(noCount.segments, b.segments);
   const PackBeats moved = b.copyWith({.count1Ms = 500});
   EXPECT_EQ(moved, (PackBeats{120.0, 500, QStringLiteral("tap"), b.segments}));
-  EXPECT_EQ(b.copyWith({.clearBpm = true, .clearMethod = true}), (PackBeats{std::nullopt, 1500, std::nullopt, b.segments}));
+  EXPECT_EQ(b.copyWith({.clearBpm = true, .clearMethod = true}),
+            (PackBeats{std::nullopt, 1500, std::nullopt, b.segments}));
   EXPECT_EQ(b.copyWith({.bpm = 90.0, .method = QStringLiteral("local.energy_bpm"), .segments = QList<BeatSegment>{}}),
             (PackBeats{90.0, 1500, QStringLiteral("local.energy_bpm"), {}}));
   EXPECT_EQ(b.copyWith({}), b);
@@ -93,8 +96,8 @@ TEST_P(BeatsToolOneTime, RoundsToMilliseconds) {
 }
 INSTANTIATE_TEST_SUITE_P(Values, BeatsToolOneTime,
                          ::testing::Values(OneTimeCase{"0.2345", 235}, OneTimeCase{"1.0005", 1001},
-                                           OneTimeCase{"2", 2000}, OneTimeCase{"0.0004", 0},
-                                           OneTimeCase{"-0.0015", -2}, OneTimeCase{"12.3456", 12346}));
+                                           OneTimeCase{"2", 2000}, OneTimeCase{"0.0004", 0}, OneTimeCase{"-0.0015", -2},
+                                           OneTimeCase{"12.3456", 12346}));
 
 TEST(PackBeats, BeatsToolFileKeepsOnlyItsKeys) {
   const PackBeats b = PackBeats::fromBeatsToolJson(parseJson(

@@ -54,12 +54,14 @@ struct AnnotationCase {
 };
 void PrintTo(const AnnotationCase& c, std::ostream* os) {
   *os << annotationKindName(c.kind).toStdString() << ' ' << c.start << '-' << c.end << " members "
-      << c.members.join(',').toStdString() << " label '" << c.label << "' id '" << c.id << "' source '" << c.source << "'";
+      << c.members.join(',').toStdString() << " label '" << c.label << "' id '" << c.id << "' source '" << c.source
+      << "'";
 }
 class AnnotationValidation : public ::testing::TestWithParam<AnnotationCase> {};
 TEST_P(AnnotationValidation, ChecksInOrder) {
   const AnnotationCase& c = GetParam();
-  const QString m = errorMessage([&] { PracticeAnnotation(c.id, c.kind, c.start, c.end, c.label, c.source, c.members); });
+  const QString m = errorMessage(
+      [&] { PracticeAnnotation(c.id, c.kind, c.start, c.end, c.label, c.source, c.members); });
   EXPECT_EQ(m, *c.message ? QString(c.message) : QStringLiteral("<no error>"));
 }
 using K = AnnotationKind;
@@ -82,9 +84,21 @@ INSTANTIATE_TEST_SUITE_P(
         AnnotationCase{"a", K::center, 0, 1, "n", "primary", {"A", "B"}, ""},
         AnnotationCase{"a", K::center, 0, 1, "n", "primary", {"A", "B", "C"}, "At most two centers"},
         AnnotationCase{"a", K::center, 0, 1, "n", "primary", {"A", "A", "C"}, "Invalid members"},
-        AnnotationCase{"a", K::vocalSolo, 0, 1, "n", "primary", {"A", "B"},
+        AnnotationCase{"a",
+                       K::vocalSolo,
+                       0,
+                       1,
+                       "n",
+                       "primary",
+                       {"A", "B"},
                        "Solo/rap attribution must be a single member or unknown"},
-        AnnotationCase{"a", K::vocalRap, 0, 1, "n", "primary", {"A", "B"},
+        AnnotationCase{"a",
+                       K::vocalRap,
+                       0,
+                       1,
+                       "n",
+                       "primary",
+                       {"A", "B"},
                        "Solo/rap attribution must be a single member or unknown"},
         AnnotationCase{"a", K::vocalSolo, 0, 1, "n", "primary", {"A"}, ""},
         AnnotationCase{"a", K::vocalGroup, 0, 1, "n", "primary", {"A"}, "A group needs two members or unknown"},
@@ -99,7 +113,8 @@ TEST(PracticeAnnotation, JsonFormAndDefaults) {
                   R"("sourceId":"angle_2","members":["甲","乙"]})");
   EXPECT_EQ(PracticeAnnotation::fromJson(parseJson(text)), a);
 
-  const auto b = PracticeAnnotation::fromJson(parseJson(R"({"id":"m","kind":"note","startMs":0,"endMs":0,"label":"l"})"));
+  const auto b = PracticeAnnotation::fromJson(
+      parseJson(R"({"id":"m","kind":"note","startMs":0,"endMs":0,"label":"l"})"));
   EXPECT_EQ(b.sourceId(), "primary");
   EXPECT_TRUE(b.members().isEmpty());
   const auto c = PracticeAnnotation::fromJson(

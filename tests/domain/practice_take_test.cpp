@@ -41,7 +41,7 @@ RecordingAlignmentFields alignmentFields() {
   a.fileFirstFrameUs = 33'000;
   a.referenceAtCaptureUs = 12'000'000;
   a.referenceSpeed = 0.5;
-  a.sampleHostUs = 1'002'000'000;           // 2 s later
+  a.sampleHostUs = 1'002'000'000;                // 2 s later
   a.sampleReferenceUs = 12'000'000 + 1'000'000;  // advanced 1 s at half speed
   a.displayPositionUs = 12'010'000;
   a.displayHostUs = 1'000'020'000;
@@ -162,20 +162,23 @@ INSTANTIATE_TEST_SUITE_P(
     Fields, AlignmentBounds,
     ::testing::Values(AlignmentEdit{"a.captureHostUs = 0;", [](auto& a) { a.captureHostUs = 0; }},
                       AlignmentEdit{"a.fileFirstFrameUs = -1;", [](auto& a) { a.fileFirstFrameUs = -1; }},
-                      AlignmentEdit{"a.sampleHostUs = a.captureHostUs - 1;", [](auto& a) { a.sampleHostUs = a.captureHostUs - 1; }},
+                      AlignmentEdit{"a.sampleHostUs = a.captureHostUs - 1;",
+                                    [](auto& a) { a.sampleHostUs = a.captureHostUs - 1; }},
                       AlignmentEdit{"a.referenceSpeed = 0;", [](auto& a) { a.referenceSpeed = 0; }},
-                      AlignmentEdit{"a.referenceSpeed = std::numeric_limits<double>::infinity();", [](auto& a) { a.referenceSpeed = std::numeric_limits<double>::infinity(); }},
-                      AlignmentEdit{"a.referenceSpeed = std::nan("");", [](auto& a) { a.referenceSpeed = std::nan(""); }},
+                      AlignmentEdit{"a.referenceSpeed = std::numeric_limits<double>::infinity();",
+                                    [](auto& a) { a.referenceSpeed = std::numeric_limits<double>::infinity(); }},
+                      AlignmentEdit{"a.referenceSpeed = std::nan("
+                                    ");",
+                                    [](auto& a) { a.referenceSpeed = std::nan(""); }},
                       AlignmentEdit{"a.displayHostUs = 0;", [](auto& a) { a.displayHostUs = 0; }}));
 
 TEST(RecordingAlignment, JsonFormAndVersionCheck) {
   const RecordingAlignment a(alignmentFields());
   const std::string text = dumpJson(a.toJson());
-  EXPECT_EQ(text,
-            R"({"version":1,"method":"avcapture-host-to-avplayer-timebase","captureHostUs":1000000000,)"
-            R"("fileFirstFrameUs":33000,"referenceAtCaptureUs":12000000,"referenceSpeed":0.5,)"
-            R"("sampleHostUs":1002000000,"sampleReferenceUs":13000000,"displayPositionUs":12010000,)"
-            R"("displayHostUs":1000020000})");
+  EXPECT_EQ(text, R"({"version":1,"method":"avcapture-host-to-avplayer-timebase","captureHostUs":1000000000,)"
+                  R"("fileFirstFrameUs":33000,"referenceAtCaptureUs":12000000,"referenceSpeed":0.5,)"
+                  R"("sampleHostUs":1002000000,"sampleReferenceUs":13000000,"displayPositionUs":12010000,)"
+                  R"("displayHostUs":1000020000})");
   EXPECT_EQ(RecordingAlignment::fromJson(parseJson(text)), a);
 
   Json v2 = a.toJson();
@@ -248,8 +251,12 @@ TEST(PracticeTake, CopyWithChangesOnlyItsFieldsAndRevalidates) {
   f.alignment = RecordingAlignment(alignmentFields());
   f.alignmentEstimated = false;
   const PracticeTake t(f);
-  const PracticeTake c = t.copyWith({.videoPath = "/v2.mp4", .referencePath = "/r2.mp4", .referenceEndMs = 30000,
-                                     .referenceMirrored = false, .selfieMirrored = false, .manualOffsetSec = 1.0});
+  const PracticeTake c = t.copyWith({.videoPath = "/v2.mp4",
+                                     .referencePath = "/r2.mp4",
+                                     .referenceEndMs = 30000,
+                                     .referenceMirrored = false,
+                                     .selfieMirrored = false,
+                                     .manualOffsetSec = 1.0});
   PracticeTakeFields expected = f;
   expected.videoPath = "/v2.mp4";
   expected.referencePath = "/r2.mp4";
@@ -292,8 +299,8 @@ TEST(PracticeTakeDto, DecodeDefaultsAndLenientAlignment) {
   const char* minimal =
       R"({"id":"t1","packId":"p","videoPath":"/v","referencePath":"/r","createdAt":"2024-03-09T18:05:07.250",)"
       R"("referenceStartMs":0,"referenceEndMs":10,"referenceSpeed":1%s})";
-  for (const char* extra : {"", R"(,"alignment":"x")", R"(,"alignment":[1])", R"(,"alignment":null)",
-                            R"(,"manualOffsetSec":null)"}) {
+  for (const char* extra :
+       {"", R"(,"alignment":"x")", R"(,"alignment":[1])", R"(,"alignment":null)", R"(,"manualOffsetSec":null)"}) {
     const QString text = QString::asprintf(minimal, extra);
     const PracticeTake t = PracticeTakeDto::decode(parseJson(text.toStdString()));
     EXPECT_FALSE(t.referenceMirrored());

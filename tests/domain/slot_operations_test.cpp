@@ -72,19 +72,28 @@ TEST(SlotEditor, SetupForNewAndExistingSlots) {
 }
 
 TEST(SlotEditor, NewSlotAlwaysGetsASpeedAndTheSessionMarks) {
-  const PracticeSlot s = slotFromEditor({.newId = "slot_9", .nameText = "  ", .sessionStartMs = 1000,
-                                         .sessionEndMs = std::nullopt, .currentSpeed = 0.65});
+  const PracticeSlot s = slotFromEditor(
+      {.newId = "slot_9", .nameText = "  ", .sessionStartMs = 1000, .sessionEndMs = std::nullopt, .currentSpeed = 0.65});
   EXPECT_EQ(s, slot("slot_9", "未命名段", 1000, std::nullopt, 0.65));
   EXPECT_EQ(slotFromEditor({.newId = "slot_9", .nameText = "A", .chosenSpeed = 0.5, .currentSpeed = 0.65}).speed, 0.5);
 }
 
 TEST(SlotEditor, ExistingSlotKeepsIdAndCanLoseItsSpeed) {
   const PracticeSlot old = slot("slot_1", "旧", 100, 200, 0.75);
-  EXPECT_EQ(slotFromEditor({.existing = old, .newId = "slot_9", .nameText = "新", .captureAb = false,
-                            .sessionStartMs = 5, .sessionEndMs = 6, .chosenSpeed = std::nullopt}),
+  EXPECT_EQ(slotFromEditor({.existing = old,
+                            .newId = "slot_9",
+                            .nameText = "新",
+                            .captureAb = false,
+                            .sessionStartMs = 5,
+                            .sessionEndMs = 6,
+                            .chosenSpeed = std::nullopt}),
             slot("slot_1", "新", 100, 200, std::nullopt));
-  EXPECT_EQ(slotFromEditor({.existing = old, .nameText = "新", .captureAb = true, .sessionStartMs = 5,
-                            .sessionEndMs = std::nullopt, .chosenSpeed = 0.9}),
+  EXPECT_EQ(slotFromEditor({.existing = old,
+                            .nameText = "新",
+                            .captureAb = true,
+                            .sessionStartMs = 5,
+                            .sessionEndMs = std::nullopt,
+                            .chosenSpeed = 0.9}),
             slot("slot_1", "新", 5, std::nullopt, 0.9));
 }
 

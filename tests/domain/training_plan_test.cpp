@@ -51,9 +51,14 @@ INSTANTIATE_TEST_SUITE_P(Values, FmtSpeed,
 
 TEST(TrainingStep, Validation) {
   EXPECT_NO_THROW(TrainingStep("a", 0, 1, 0.01));
-  for (auto [start, end, speed] : std::vector<std::tuple<qint64, qint64, double>>{
-           {-1, 5, 1.0}, {5, 5, 1.0}, {6, 5, 1.0}, {0, 5, 0.0}, {0, 5, -1.0}, {0, 5, std::nan("")},
-           {0, 5, std::numeric_limits<double>::infinity()}}) {
+  for (auto [start, end, speed] :
+       std::vector<std::tuple<qint64, qint64, double>>{{-1, 5, 1.0},
+                                                       {5, 5, 1.0},
+                                                       {6, 5, 1.0},
+                                                       {0, 5, 0.0},
+                                                       {0, 5, -1.0},
+                                                       {0, 5, std::nan("")},
+                                                       {0, 5, std::numeric_limits<double>::infinity()}}) {
     EXPECT_EQ(errorMessage([&] { TrainingStep("a", start, end, speed); }), "Invalid training step");
   }
 }
@@ -97,8 +102,8 @@ TEST(TrainingQueue, SingleRepeatMovesStraightToTheNextStep) {
 }
 
 TEST(TrainingSlots, EligibleNeedBothEndsInsideTheVideo) {
-  const QList<PracticeSlot> all = {slot("a", 0, 1000),      slot("b", std::nullopt, 1000), slot("c", 500, std::nullopt),
-                                   slot("d", 1000, 1000),   slot("e", 0, 60001),           slot("f", 59000, 60000),
+  const QList<PracticeSlot> all = {slot("a", 0, 1000),    slot("b", std::nullopt, 1000), slot("c", 500, std::nullopt),
+                                   slot("d", 1000, 1000), slot("e", 0, 60001),           slot("f", 59000, 60000),
                                    slot("g", -5, 100)};
   QStringList ids;
   for (const auto& s : eligibleTrainingSlots(all, 60000)) ids.append(s.id);

@@ -20,12 +20,12 @@ using namespace vantelo::e2e;
 namespace {
 
 // The theme's colours, as they must reach the screen.
-constexpr QRgb kPage = 0xD4D8DF;      // page background
-constexpr QRgb kInk = 0x202632;       // filled buttons
-constexpr QRgb kSurface = 0xE3E7ED;   // cards, panels and dialogs
-constexpr QRgb kHighest = 0xC8CED8;   // the dialog's action bar
-constexpr QRgb kAccent = 0x244D7A;    // filled buttons inside a dialog's action bar
-constexpr QRgb kCover = 0x14171C;     // behind a cover picture
+constexpr QRgb kPage = 0xD4D8DF;     // page background
+constexpr QRgb kInk = 0x202632;      // filled buttons
+constexpr QRgb kSurface = 0xE3E7ED;  // cards, panels and dialogs
+constexpr QRgb kHighest = 0xC8CED8;  // the dialog's action bar
+constexpr QRgb kAccent = 0x244D7A;   // filled buttons inside a dialog's action bar
+constexpr QRgb kCover = 0x14171C;    // behind a cover picture
 
 QString artifacts() {
   const QString dir = qEnvironmentVariable("VANTELO_E2E_ARTIFACTS", QDir::tempPath() + "/vantelo-e2e-artifacts");
@@ -89,10 +89,12 @@ class Session {
   std::optional<Shot> waitFor(const QString& name, const std::function<bool(const Shot&)>& done,
                               int timeoutMs = 30000) const {
     Shot shot;
-    if (!poll([&] {
-          shot = shoot();
-          return !shot.image.isNull() && done(shot);
-        }, timeoutMs)) {
+    if (!poll(
+            [&] {
+              shot = shoot();
+              return !shot.image.isNull() && done(shot);
+            },
+            timeoutMs)) {
       shoot(name + "_timeout");
       return std::nullopt;
     }
@@ -137,9 +139,31 @@ class Session {
 
 bool makeVideo(const QString& path) {
   QProcess ffmpeg;
-  ffmpeg.start("ffmpeg", {"-y", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=640x360:rate=25", "-f",
-                          "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "2", "-c:v", "libx264",
-                          "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path});
+  ffmpeg.start("ffmpeg", {"-y",
+                          "-loglevel",
+                          "error",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "testsrc=size=640x360:rate=25",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "sine=frequency=440:sample_rate=44100",
+                          "-t",
+                          "2",
+                          "-c:v",
+                          "libx264",
+                          "-preset",
+                          "ultrafast",
+                          "-g",
+                          "25",
+                          "-pix_fmt",
+                          "yuv420p",
+                          "-c:a",
+                          "aac",
+                          "-shortest",
+                          path});
   return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 && QFileInfo(path).size() > 0;
 }
 
@@ -189,7 +213,8 @@ TEST(EndToEnd, ImportRenameExportAndRestoreInARealWindow) {
     EXPECT_EQ(x.xdotool({"getwindowname", s.app.windowId()}).value_or(QString()), "Vantelo");
 
     // First use: the panel with its one dark button, "选择练习视频", on the page background.
-    const auto firstUse = s.waitFor("first_use", [](const Shot& shot) { return shot.boxes(kInk, 120, 30).size() == 1; });
+    const auto firstUse = s.waitFor("first_use",
+                                    [](const Shot& shot) { return shot.boxes(kInk, 120, 30).size() == 1; });
     ASSERT_TRUE(firstUse);
     EXPECT_EQ(hex(firstUse->at(6, 100)), hex(kPage));
     EXPECT_EQ(hex(firstUse->at(window.width() - 6, window.height() - 6)), hex(kPage));
@@ -198,7 +223,8 @@ TEST(EndToEnd, ImportRenameExportAndRestoreInARealWindow) {
     EXPECT_EQ(hex(firstUse->at(hero.left() + 4, hero.center().y())), hex(kInk));
     // The top bar's bottom border (a fine line, darker than the page) sits near 64 px.
     bool border = false;
-    for (int y = 56; y < 72; ++y) border = border || (firstUse->at(6, y) != kPage && qGray(firstUse->at(6, y)) < qGray(kPage));
+    for (int y = 56; y < 72; ++y)
+      border = border || (firstUse->at(6, y) != kPage && qGray(firstUse->at(6, y)) < qGray(kPage));
     EXPECT_TRUE(border) << "the top bar has no bottom line";
     s.tap(hero.center());
 
@@ -208,16 +234,20 @@ TEST(EndToEnd, ImportRenameExportAndRestoreInARealWindow) {
       return dark.size() == 1 && dark.front() != hero && !shot.boxes(kSurface, 600, 100).empty();
     });
     ASSERT_TRUE(import) << "no import screen";
-    ASSERT_TRUE(s.answerDialog(import->boxes(kInk, 60, 30).front().center(), video)) << "the open dialog did not take the path";
+    ASSERT_TRUE(s.answerDialog(import->boxes(kInk, 60, 30).front().center(), video))
+        << "the open dialog did not take the path";
     const auto chosen = s.waitFor("import_chosen", [](const Shot& shot) { return !shot.boxes(kInk, 400, 30).empty(); });
     ASSERT_TRUE(chosen) << "the file dialog did not hand the video over";
     s.tap(chosen->boxes(kInk, 400, 30).front().center());
 
     // The pack is in the library with a real cover made by the host.
-    ASSERT_TRUE(poll([&] {
-      const auto packs = packsOf(home1);
-      return packs.size() == 1 && !text(packs[0]["coverPath"]).isEmpty();
-    }, 60000)) << "no pack with a cover in the index";
+    ASSERT_TRUE(poll(
+        [&] {
+          const auto packs = packsOf(home1);
+          return packs.size() == 1 && !text(packs[0]["coverPath"]).isEmpty();
+        },
+        60000))
+        << "no pack with a cover in the index";
     const nlohmann::json pack = packsOf(home1)[0];
     EXPECT_EQ(text(pack["title"]), "salsa_demo") << "the name filled in from the file name";
     EXPECT_EQ(QImageReader(text(pack["coverPath"])).format(), QByteArray("jpeg"));
@@ -226,11 +256,14 @@ TEST(EndToEnd, ImportRenameExportAndRestoreInARealWindow) {
     // card shows the cover picture.
     QThread::msleep(1500);
     s.shoot("practice_after_import");
-    const auto library = s.waitFor("library", [&](const Shot& shot) {
-      const bool shown = !shot.boxes(kCover, 20, 60).empty() && !shot.boxes(kInk, 100, 30).empty();
-      if (!shown) x.key("Escape");
-      return shown;
-    }, 60000);
+    const auto library = s.waitFor(
+        "library",
+        [&](const Shot& shot) {
+          const bool shown = !shot.boxes(kCover, 20, 60).empty() && !shot.boxes(kInk, 100, 30).empty();
+          if (!shown) x.key("Escape");
+          return shown;
+        },
+        60000);
     ASSERT_TRUE(library) << "the library with its card did not come back";
     QRect coverBox;
     for (const QRect& b : library->boxes(kCover, 20, 60)) coverBox = coverBox.united(b);
@@ -253,7 +286,8 @@ TEST(EndToEnd, ImportRenameExportAndRestoreInARealWindow) {
     const QRect panel = menu->boxes(kSurface, 600, 150).front();
     EXPECT_LE(panel.width(), 722) << "a panel is at most 720 wide";
     s.tap(QPoint(panel.left() + 120, panel.top() + 12 + 26));  // the first row, "重命名"
-    const auto rename = s.waitFor("rename_dialog", [](const Shot& shot) { return !shot.boxes(kAccent, 40, 30).empty(); });
+    const auto rename = s.waitFor("rename_dialog",
+                                  [](const Shot& shot) { return !shot.boxes(kAccent, 40, 30).empty(); });
     ASSERT_TRUE(rename) << "no rename dialog";
     const QRect save = rename->boxes(kAccent, 40, 30).front();
     const auto bar = rename->widest(kHighest, 300, 40);
@@ -301,25 +335,31 @@ TEST(EndToEnd, ImportRenameExportAndRestoreInARealWindow) {
     const auto exportButton = openBackupPage(s, "settings_second_home", "backup_second_home");
     ASSERT_TRUE(exportButton) << "no backup page";
     // "选择备份并预览" sits 12 below the export button.
-    ASSERT_TRUE(s.answerDialog(QPoint(exportButton->left() + 60, exportButton->bottom() + 12 + 22), backup)) << "no open dialog for the backup";
+    ASSERT_TRUE(s.answerDialog(QPoint(exportButton->left() + 60, exportButton->bottom() + 12 + 22), backup))
+        << "no open dialog for the backup";
     // The preview: its restore button is the second dark button of the page, below the first.
-    const auto preview = s.waitFor("backup_preview", [](const Shot& shot) { return shot.boxes(kInk, 100, 30).size() == 2; },
-                                   60000);
+    const auto preview = s.waitFor(
+        "backup_preview", [](const Shot& shot) { return shot.boxes(kInk, 100, 30).size() == 2; }, 60000);
     ASSERT_TRUE(preview) << "no restore preview";
     const QRect restoreButton = preview->boxes(kInk, 100, 30).back();
     EXPECT_GT(restoreButton.top(), exportButton->bottom() + 60);
     s.tap(restoreButton.center());
-    const auto confirm = s.waitFor("restore_confirm", [](const Shot& shot) { return !shot.boxes(kAccent, 40, 30).empty(); });
+    const auto confirm = s.waitFor("restore_confirm",
+                                   [](const Shot& shot) { return !shot.boxes(kAccent, 40, 30).empty(); });
     ASSERT_TRUE(confirm) << "no restore confirmation";
     s.tap(confirm->boxes(kAccent, 40, 30).front().center());
-    ASSERT_TRUE(poll([&] {
-      const auto packs = packsOf(home2);
-      return packs.size() == 1 && text(packs[0]["title"]) == "Renamed Salsa";
-    }, 60000)) << "the restore did not reach the second library";
+    ASSERT_TRUE(poll(
+        [&] {
+          const auto packs = packsOf(home2);
+          return packs.size() == 1 && text(packs[0]["title"]) == "Renamed Salsa";
+        },
+        60000))
+        << "the restore did not reach the second library";
     // Done: the preview and its button are gone again.
-    ASSERT_TRUE(s.waitFor("restored", [](const Shot& shot) {
-      return shot.boxes(kInk, 100, 30).size() == 1 && shot.boxes(kAccent, 40, 30).empty();
-    }, 60000));
+    ASSERT_TRUE(s.waitFor(
+        "restored",
+        [](const Shot& shot) { return shot.boxes(kInk, 100, 30).size() == 1 && shot.boxes(kAccent, 40, 30).empty(); },
+        60000));
     // Back in the library (Escape twice), the restored card with its cover, and the header with
     // the margins of the grid although the library filled while the backup page covered it.
     const auto restoredLibrary = s.waitFor("restored_library", [&](const Shot& shot) {
@@ -337,7 +377,8 @@ TEST(EndToEnd, ImportRenameExportAndRestoreInARealWindow) {
     QRect restoredCover;
     for (const QRect& b : restoredLibrary->boxes(kCover, 20, 60)) restoredCover = restoredCover.united(b);
     s.tap(restoredCover.center(), 3);
-    const auto menu = s.waitFor("card_menu_second_home", [](const Shot& shot) { return !shot.boxes(kSurface, 600, 150).empty(); });
+    const auto menu = s.waitFor("card_menu_second_home",
+                                [](const Shot& shot) { return !shot.boxes(kSurface, 600, 150).empty(); });
     ASSERT_TRUE(menu) << "no card menu";
     const QRect panel = menu->boxes(kSurface, 600, 150).front();
     s.tap(QPoint(panel.left() + 120, panel.top() + 12 + 26));

@@ -38,16 +38,21 @@ QStringList neededBy(const QString& file) {
 QString resolvedPath(const QString& program, const QString& soname) {
   for (const QString& line : run(QStringLiteral("ldd"), {program}).split(QLatin1Char('\n'))) {
     const QString trimmed = line.trimmed();
-    if (trimmed.startsWith(soname + QStringLiteral(" => "))) return trimmed.section(QStringLiteral(" => "), 1).section(QLatin1Char(' '), 0, 0);
+    if (trimmed.startsWith(soname + QStringLiteral(" => ")))
+      return trimmed.section(QStringLiteral(" => "), 1).section(QLatin1Char(' '), 0, 0);
   }
   return {};
 }
 
 bool isSystemRuntime(const QString& base) {
-  static const QSet<QString> runtime{QStringLiteral("libc"),      QStringLiteral("libm"),
-                                     QStringLiteral("libstdc++"), QStringLiteral("libgcc_s"),
-                                     QStringLiteral("libpthread"), QStringLiteral("libdl"),
-                                     QStringLiteral("ld-linux-x86-64"), QStringLiteral("ld-linux-aarch64")};
+  static const QSet<QString> runtime{QStringLiteral("libc"),
+                                     QStringLiteral("libm"),
+                                     QStringLiteral("libstdc++"),
+                                     QStringLiteral("libgcc_s"),
+                                     QStringLiteral("libpthread"),
+                                     QStringLiteral("libdl"),
+                                     QStringLiteral("ld-linux-x86-64"),
+                                     QStringLiteral("ld-linux-aarch64")};
   return runtime.contains(base) || base.startsWith(QStringLiteral("libvantelo"));
 }
 
@@ -77,6 +82,8 @@ TEST(LicencePage, NamesEveryThirdPartyLibraryTheProgramLoadsAndNoOther) {
     EXPECT_FALSE(entry.licence.isEmpty()) << entry.library.toStdString();
     for (const QString& object : entry.sharedObjects) listed.insert(object);
   }
-  for (const QString& object : linked) EXPECT_TRUE(listed.contains(object)) << "not on the licence page: " << object.toStdString();
-  for (const QString& object : listed) EXPECT_TRUE(linked.contains(object)) << "listed but not linked: " << object.toStdString();
+  for (const QString& object : linked)
+    EXPECT_TRUE(listed.contains(object)) << "not on the licence page: " << object.toStdString();
+  for (const QString& object : listed)
+    EXPECT_TRUE(linked.contains(object)) << "listed but not linked: " << object.toStdString();
 }

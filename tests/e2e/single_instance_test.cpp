@@ -30,7 +30,8 @@ class SingleInstanceE2e : public ::testing::Test {
     QProcess process;
     QProcessEnvironment env = x.environment();
     env.insert("HOME", home);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "XDG_STATE_HOME"}) {
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "XDG_STATE_HOME"}) {
       env.remove(QString::fromLatin1(name));
     }
     env.insert("QT_QPA_PLATFORM", "xcb");

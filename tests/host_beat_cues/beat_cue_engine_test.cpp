@@ -328,24 +328,25 @@ QVariantList nineEvents() {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BridgeRefusal,
-    ::testing::Values(BadBatch{"nine_events", batch(4, nineEvents())},
-                      BadBatch{"delay_501", batch(4, {event(1, 501, false)})},
-                      BadBatch{"negative_index", batch(4, {event(-1, 10, false)})},
-                      BadBatch{"negative_revision", batch(-1, {})},
-                      BadBatch{"revision_missing", QVariantMap{{"owner", "A"}, {"events", QVariantList{}}}},
-                      BadBatch{"revision_fraction", batch(4.5, {})},
-                      BadBatch{"events_missing", QVariantMap{{"owner", "A"}, {"revision", 4}}},
-                      BadBatch{"event_not_map", batch(4, {QVariant(3)})},
-                      BadBatch{"index_text", batch(4, {event("1", 10, false)})},
-                      BadBatch{"delay_text", batch(4, {event(1, "10", false)})},
-                      BadBatch{"accent_number", batch(4, {event(1, 10, 1)})}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BridgeRefusal,
+                         ::testing::Values(BadBatch{"nine_events", batch(4, nineEvents())},
+                                           BadBatch{"delay_501", batch(4, {event(1, 501, false)})},
+                                           BadBatch{"negative_index", batch(4, {event(-1, 10, false)})},
+                                           BadBatch{"negative_revision", batch(-1, {})},
+                                           BadBatch{"revision_missing",
+                                                    QVariantMap{{"owner", "A"}, {"events", QVariantList{}}}},
+                                           BadBatch{"revision_fraction", batch(4.5, {})},
+                                           BadBatch{"events_missing", QVariantMap{{"owner", "A"}, {"revision", 4}}},
+                                           BadBatch{"event_not_map", batch(4, {QVariant(3)})},
+                                           BadBatch{"index_text", batch(4, {event("1", 10, false)})},
+                                           BadBatch{"delay_text", batch(4, {event(1, "10", false)})},
+                                           BadBatch{"accent_number", batch(4, {event(1, 10, 1)})}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BridgeTest, AnUnavailableOutputIsBeatCueOutput) {
   failOpen = true;
-  EXPECT_EQ(call("activate", QVariantMap{{"owner", "A"}}), (std::pair<QString, QString>{"beat_cue_output", "节拍声音暂不可用"}));
+  EXPECT_EQ(call("activate", QVariantMap{{"owner", "A"}}),
+            (std::pair<QString, QString>{"beat_cue_output", "节拍声音暂不可用"}));
   // Scheduling without any activation is simply ignored.
   EXPECT_EQ(call("schedule", batch(0, {event(0, 10, true)})).first, "ok");
 }

@@ -66,8 +66,8 @@ TEST_F(BeatsChannelTest, WritesNamedWavWithExactHeaderInTemporaryFolder) {
   const QString path = extract(mediaFixtures().stereo48);
   const QFileInfo info(path);
   EXPECT_EQ(info.absolutePath(), QFileInfo(_tmp.path()).absoluteFilePath());
-  EXPECT_TRUE(QRegularExpression(QStringLiteral(
-                  "^vantelo_beats_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.wav$"))
+  EXPECT_TRUE(QRegularExpression(
+                  QStringLiteral("^vantelo_beats_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.wav$"))
                   .match(info.fileName())
                   .hasMatch())
       << info.fileName().toStdString();
@@ -161,15 +161,15 @@ TEST_P(BeatsReferenceTest, SamplesMatchCommandLineToolWithinOneStep) {
   EXPECT_LE(worst, 1) << "at sample " << worstAt;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, BeatsReferenceTest,
-    ::testing::Values(ReferenceCase{"stereo48_whole", &test::MediaFixtures::stereo48, 90},
-                      ReferenceCase{"mono441_whole", &test::MediaFixtures::mono441, 120},
-                      ReferenceCase{"surround_5_1_whole", &test::MediaFixtures::surround, 120},
-                      ReferenceCase{"aac_in_mp4_whole", &test::MediaFixtures::videoWithAac, 90},
-                      ReferenceCase{"aac_in_mp4_first_1_3_s", &test::MediaFixtures::videoWithAac, 1.3},
-                      ReferenceCase{"long_tone_first_2_5_s", &test::MediaFixtures::longTone, 2.5}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sources, BeatsReferenceTest,
+                         ::testing::Values(ReferenceCase{"stereo48_whole", &test::MediaFixtures::stereo48, 90},
+                                           ReferenceCase{"mono441_whole", &test::MediaFixtures::mono441, 120},
+                                           ReferenceCase{"surround_5_1_whole", &test::MediaFixtures::surround, 120},
+                                           ReferenceCase{"aac_in_mp4_whole", &test::MediaFixtures::videoWithAac, 90},
+                                           ReferenceCase{"aac_in_mp4_first_1_3_s", &test::MediaFixtures::videoWithAac,
+                                                         1.3},
+                                           ReferenceCase{"long_tone_first_2_5_s", &test::MediaFixtures::longTone, 2.5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BeatsChannelTest, StereoFortyEightAndMonoFortyFourGiveTheSameMonoContent) {
   const test::WavData stereo = test::parseWav(test::readFile(extract(mediaFixtures().stereo48)));
@@ -237,51 +237,70 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"not_a_map", [] { return QVariant(QStringLiteral("/x.mp4")); }, "bad_args", "videoPath required"},
         FailureCase{"no_arguments", [] { return QVariant(); }, "bad_args", "videoPath required"},
-        FailureCase{"no_video_path", [] { return QVariant(QVariantMap{{"maxSec", 10}}); }, "bad_args",
-                    "videoPath required"},
-        FailureCase{"video_path_not_text", [] { return QVariant(QVariantMap{{"videoPath", 42}}); }, "bad_args",
-                    "videoPath required"},
+        FailureCase{"no_video_path",
+                    [] {
+                      return QVariant(QVariantMap{{"maxSec", 10}});
+                    },
+                    "bad_args", "videoPath required"},
+        FailureCase{"video_path_not_text",
+                    [] {
+                      return QVariant(QVariantMap{{"videoPath", 42}});
+                    },
+                    "bad_args", "videoPath required"},
         FailureCase{"missing_file", [] { return QVariant(withVideo("/nonexistent/clip.mp4")); }, "extract_failed",
                     "找不到视频文件"},
         FailureCase{"missing_file_checked_before_limits",
-                    [] { return QVariant(withVideo("/nonexistent/clip.mp4", {{"maxSec", 0}})); }, "extract_failed",
-                    "找不到视频文件"},
+                    [] {
+                      return QVariant(withVideo("/nonexistent/clip.mp4", {{"maxSec", 0}}));
+                    },
+                    "extract_failed", "找不到视频文件"},
         FailureCase{"no_audio_track", [] { return QVariant(withVideo(mediaFixtures().steps)); }, "extract_failed",
                     "视频没有音轨"},
         FailureCase{"thirty_ms_of_sound", [] { return QVariant(withVideo(mediaFixtures().thirtyMsSound)); },
                     "extract_failed", "抽出的音频太短"},
-        FailureCase{"max_sec_zero", [] { return QVariant(withVideo(mediaFixtures().mono441, {{"maxSec", 0}})); },
+        FailureCase{"max_sec_zero",
+                    [] {
+                      return QVariant(withVideo(mediaFixtures().mono441, {{"maxSec", 0}}));
+                    },
                     "extract_failed", kLimits},
         FailureCase{"max_sec_negative",
-                    [] { return QVariant(withVideo(mediaFixtures().mono441, {{"maxSec", -5.0}})); }, "extract_failed",
-                    kLimits},
+                    [] {
+                      return QVariant(withVideo(mediaFixtures().mono441, {{"maxSec", -5.0}}));
+                    },
+                    "extract_failed", kLimits},
         FailureCase{"max_sec_above_120",
-                    [] { return QVariant(withVideo(mediaFixtures().mono441, {{"maxSec", 120.5}})); },
+                    [] {
+                      return QVariant(withVideo(mediaFixtures().mono441, {{"maxSec", 120.5}}));
+                    },
                     "extract_failed", kLimits},
         FailureCase{"max_sec_not_finite",
                     [] {
-                      return QVariant(withVideo(mediaFixtures().mono441,
-                                                {{"maxSec", std::numeric_limits<double>::infinity()}}));
+                      return QVariant(
+                          withVideo(mediaFixtures().mono441, {{"maxSec", std::numeric_limits<double>::infinity()}}));
                     },
                     "extract_failed", kLimits},
         FailureCase{"sample_rate_44100",
-                    [] { return QVariant(withVideo(mediaFixtures().mono441, {{"sampleRate", 44100}})); },
+                    [] {
+                      return QVariant(withVideo(mediaFixtures().mono441, {{"sampleRate", 44100}}));
+                    },
                     "extract_failed", kLimits},
         FailureCase{"sample_rate_fraction",
-                    [] { return QVariant(withVideo(mediaFixtures().mono441, {{"sampleRate", 22050.5}})); },
+                    [] {
+                      return QVariant(withVideo(mediaFixtures().mono441, {{"sampleRate", 22050.5}}));
+                    },
                     "extract_failed", kLimits},
-        FailureCase{"not_a_media_file", [] { return QVariant(withVideo(mediaFixtures().notAVideo)); },
-                    "extract_failed", ""}),
+        FailureCase{"not_a_media_file", [] { return QVariant(withVideo(mediaFixtures().notAVideo)); }, "extract_failed",
+                    ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BeatsChannelTest, NonNumericLimitsCountAsAbsent) {
-  const QString path = call(withVideo(mediaFixtures().longTone, {{"maxSec", QStringLiteral("3")},
-                                                                 {"sampleRate", QStringLiteral("44100")}}))
+  const QString path = call(withVideo(mediaFixtures().longTone,
+                                      {{"maxSec", QStringLiteral("3")}, {"sampleRate", QStringLiteral("44100")}}))
                            .toString();
   EXPECT_EQ(test::parseWav(test::readFile(path)).samples.size(), 10 * 22050) << "the default 120 s applied";
   // An integer where a number is expected is a number.
-  const QString exact = call(withVideo(mediaFixtures().longTone, {{"maxSec", 1}, {"sampleRate", qint64(22050)}}))
-                            .toString();
+  const QString exact =
+      call(withVideo(mediaFixtures().longTone, {{"maxSec", 1}, {"sampleRate", qint64(22050)}})).toString();
   EXPECT_EQ(test::parseWav(test::readFile(exact)).samples.size(), 22050);
 }
 
@@ -307,8 +326,7 @@ TEST_F(BeatsChannelTest, PlaylistNamingLocalMediaIsStillRead) {
   // Restricting reads to local files keeps a playlist of local media working.
   const QString local = test::writeFile(
       _tmp.filePath(QStringLiteral("local.m3u8")),
-      ("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + mediaFixtures().mono441 + "\n#EXT-X-ENDLIST\n")
-          .toUtf8());
+      ("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + mediaFixtures().mono441 + "\n#EXT-X-ENDLIST\n").toUtf8());
   const QString path = extract(local);
   EXPECT_EQ(test::parseWav(test::readFile(path)).samples.size(), 2 * 22050);
 }

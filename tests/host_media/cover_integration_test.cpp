@@ -22,8 +22,8 @@ TEST(CoverIntegrationTest, GenerateWritesTheCoverOfThePackThroughTheHost) {
   ChannelRegistry registry;
   media::registerThumbnailsChannel(registry);
   VideoThumbnailService covers(&registry);
-  const std::optional<QString> cover =
-      test::await(covers.generate(QStringLiteral("pack_1767139200000"), root.path(), test::mediaFixtures().portrait));
+  const std::optional<QString> cover = test::await(
+      covers.generate(QStringLiteral("pack_1767139200000"), root.path(), test::mediaFixtures().portrait));
   const QString expected = QDir(root.path()).filePath(QStringLiteral("pack_covers/pack_1767139200000.jpg"));
   ASSERT_TRUE(cover);
   EXPECT_EQ(QDir::cleanPath(*cover), QDir::cleanPath(expected));

@@ -108,9 +108,9 @@ TEST_F(LocalFilesBridgeTest, AppInfoGivesVersionBuildPlatformAndSystem) {
   // The distribution's own pretty name, as the release file gives it.
   QFile release(QStringLiteral("/etc/os-release"));
   if (release.open(QIODevice::ReadOnly)) {
-    const QRegularExpressionMatch pretty =
-        QRegularExpression(QStringLiteral("^PRETTY_NAME=\"?([^\"\n]*)\"?$"), QRegularExpression::MultilineOption)
-            .match(QString::fromUtf8(release.readAll()));
+    const QRegularExpressionMatch pretty = QRegularExpression(QStringLiteral("^PRETTY_NAME=\"?([^\"\n]*)\"?$"),
+                                                              QRegularExpression::MultilineOption)
+                                               .match(QString::fromUtf8(release.readAll()));
     if (pretty.hasMatch()) {
       EXPECT_TRUE(info["osVersion"].toString().startsWith(pretty.captured(1)));
     }
@@ -128,8 +128,8 @@ TEST_F(LocalFilesBridgeTest, AvailableSpaceIsThatOfTheDocumentsVolume) {
 
   // A documents folder not made yet lies on the volume of its parent.
   _documents = _root.filePath(QStringLiteral("home/Documents/not/yet"));
-  EXPECT_NEAR(double(call(QStringLiteral("availableSpace")).toMap()["availableBytes"].toLongLong()),
-              double(expected), 64.0 * 1024 * 1024);
+  EXPECT_NEAR(double(call(QStringLiteral("availableSpace")).toMap()["availableBytes"].toLongLong()), double(expected),
+              64.0 * 1024 * 1024);
 }
 
 TEST_F(LocalFilesBridgeTest, AvailableSpaceUnknownGivesEmptyMap) {
@@ -302,11 +302,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadExport{"no_arguments", [](LocalFilesBridgeTest&) { return QVariant(); }, "arguments", kArguments},
         BadExport{"empty_map", [](LocalFilesBridgeTest&) { return QVariant(QVariantMap{}); }, "arguments", kArguments},
-        BadExport{"path_not_text", [](LocalFilesBridgeTest&) { return QVariant(QVariantMap{{"path", 12}}); }, "arguments", kArguments},
-        BadExport{"text_not_map", [](LocalFilesBridgeTest& t) { return QVariant(t.source()); }, "arguments", kArguments},
-        BadExport{"outside_home",
-                  [](LocalFilesBridgeTest& t) { return pathArg(test::writeFile(t.outside() + "/b.vantelobackup", "x")); }, "source",
-                  kSource},
+        BadExport{"path_not_text",
+                  [](LocalFilesBridgeTest&) {
+                    return QVariant(QVariantMap{{"path", 12}});
+                  },
+                  "arguments", kArguments},
+        BadExport{"text_not_map", [](LocalFilesBridgeTest& t) { return QVariant(t.source()); }, "arguments",
+                  kArguments},
+        BadExport{
+            "outside_home",
+            [](LocalFilesBridgeTest& t) { return pathArg(test::writeFile(t.outside() + "/b.vantelobackup", "x")); },
+            "source", kSource},
         BadExport{"dot_dot_out_of_home",
                   [](LocalFilesBridgeTest& t) {
                     test::writeFile(t.outside() + "/b.vantelobackup", "x");
@@ -322,8 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "source", kSource},
         BadExport{"folder", [](LocalFilesBridgeTest& t) { return pathArg(t.home() + "/Desktop"); }, "source", kSource},
         BadExport{"home_itself", [](LocalFilesBridgeTest& t) { return pathArg(t.home()); }, "source", kSource},
-        BadExport{"missing_file", [](LocalFilesBridgeTest& t) { return pathArg(t.home() + "/gone.vantelobackup"); }, "source",
-                  kSource},
+        BadExport{"missing_file", [](LocalFilesBridgeTest& t) { return pathArg(t.home() + "/gone.vantelobackup"); },
+                  "source", kSource},
         BadExport{"home_name_prefix",
                   [](LocalFilesBridgeTest& t) {
                     // "/…/home-other/x" starts with the text of "/…/home" but is not inside it.

@@ -22,12 +22,13 @@ namespace vantelo::test {
 void runFfmpeg(const QStringList& args) {
   QProcess process;
   process.setProgram(QStringLiteral("ffmpeg"));
-  process.setArguments(QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                                   QStringLiteral("-y")} +
-                       args);
+  process.setArguments(
+      QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} +
+      args);
   process.start();
   if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    throw std::runtime_error(("ffmpeg failed: " + args.join(' ') + "\n" + process.readAllStandardError()).toStdString());
+    throw std::runtime_error(
+        ("ffmpeg failed: " + args.join(' ') + "\n" + process.readAllStandardError()).toStdString());
   }
 }
 
@@ -41,7 +42,7 @@ void rotateFirstTrack(const QString& mp4Path, int clockwiseDegrees) {
   // type, version/flags, times, track id, reserved, duration, reserved, layer, group, volume, reserved
   const qsizetype matrix = at + 4 + 4 + (version == 1 ? 8 + 8 + 4 + 4 + 8 : 4 + 4 + 4 + 4 + 4) + 8 + 2 + 2 + 2 + 2;
   char* m = bytes.data() + matrix;
-  const quint32 width = qFromBigEndian<quint32>(m + 36);   // 16.16 fixed point
+  const quint32 width = qFromBigEndian<quint32>(m + 36);  // 16.16 fixed point
   const quint32 height = qFromBigEndian<quint32>(m + 40);
   const qint32 w = static_cast<qint32>(width), h = static_cast<qint32>(height);
   // {a b u; c d v; x y w}: shown x' = a·x + c·y + x, y' = b·x + d·y + y.
@@ -99,8 +100,8 @@ class MediaCache {
     digest.addData(salt.toUtf8());
     const QString suffix = QFileInfo(name).suffix();
     const QString path = QDir(_dir).filePath(QFileInfo(name).completeBaseName() + QLatin1Char('-') +
-                                              QString::fromLatin1(digest.result().toHex().left(10)) +
-                                              QLatin1Char('.') + suffix);
+                                             QString::fromLatin1(digest.result().toHex().left(10)) + QLatin1Char('.') +
+                                             suffix);
     if (QFileInfo::exists(path)) return path;
     const QString tmp = QStringLiteral("%1.tmp-%2.%3").arg(path).arg(QCoreApplication::applicationPid()).arg(suffix);
     QString previous;
@@ -138,12 +139,13 @@ const MediaFixtures& mediaFixtures() {
 
   const QString steps = QStringLiteral("color=c=black:s=160x120:r=10:d=%1,format=gray,geq=lum='20+N*20'");
   const QStringList x264 = {"-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "50", "-bf", "2", "-crf", "4"};
-  fixtures.steps = cache->make("steps.mp4", {QStringList{"-f", "lavfi", "-i", steps.arg(1)} + x264 + QStringList{"OUT"}});
-  fixtures.shortSteps =
-      cache->make("short.mp4", {QStringList{"-f", "lavfi", "-i", steps.arg(0.3)} + x264 + QStringList{"OUT"}});
+  fixtures.steps = cache->make("steps.mp4",
+                               {QStringList{"-f", "lavfi", "-i", steps.arg(1)} + x264 + QStringList{"OUT"}});
+  fixtures.shortSteps = cache->make("short.mp4",
+                                    {QStringList{"-f", "lavfi", "-i", steps.arg(0.3)} + x264 + QStringList{"OUT"}});
 
-  const QStringList landscape = {"-f", "lavfi", "-i", "testsrc=s=1280x720:r=30:d=1", "-pix_fmt", "yuv420p",
-                                 "-c:v", "libx264", "-g", "30", "OUT"};
+  const QStringList landscape = {
+      "-f", "lavfi", "-i", "testsrc=s=1280x720:r=30:d=1", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "30", "OUT"};
   fixtures.landscape = cache->make("landscape.mp4", {landscape});
   fixtures.portrait = cache->make("portrait.mp4", {landscape}, &rotateFirstTrackClockwise, QStringLiteral("turned"));
   fixtures.portraitOtherWay = cache->make(
@@ -152,31 +154,39 @@ const MediaFixtures& mediaFixtures() {
       "upside_down.mp4", {landscape}, [](const QString& path) { rotateFirstTrack(path, 180); }, QStringLiteral("180"));
 
   // The same tone on both channels (a plain upmix would lower each channel by 3 dB).
-  fixtures.stereo48 = cache->make("stereo48.mkv", {{"-f", "lavfi", "-i",
-                                                    "sine=frequency=440:sample_rate=48000:duration=2,pan=stereo|c0=c0|c1=c0",
-                                                    "-c:a", "pcm_s16le", "OUT"}});
-  fixtures.mono441 = cache->make("mono441.mkv", {{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2",
-                                                  "-ac", "1", "-c:a", "pcm_s16le", "OUT"}});
+  fixtures.stereo48 = cache->make(
+      "stereo48.mkv", {{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2,pan=stereo|c0=c0|c1=c0",
+                        "-c:a", "pcm_s16le", "OUT"}});
+  fixtures.mono441 = cache->make(
+      "mono441.mkv", {{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "1", "-c:a",
+                       "pcm_s16le", "OUT"}});
   fixtures.surround = cache->make(
-      "surround.mkv", {{"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=48000:duration=2", "-af",
-                        "pan=5.1|FL=c0|FR=0.5*c0|FC=0.8*c0|LFE=0.1*c0|BL=0.3*c0|BR=0.2*c0", "-c:a", "pcm_s16le",
-                        "OUT"}});
-  fixtures.widePixels = cache->make("wide_pixels.mp4", {{"-f", "lavfi", "-i", "testsrc=s=720x576:r=25:d=1", "-vf",
-                                                         "setsar=16/15", "-pix_fmt", "yuv420p", "-c:v", "libx264",
-                                                         "OUT"}});
+      "surround.mkv",
+      {{"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=48000:duration=2", "-af",
+        "pan=5.1|FL=c0|FR=0.5*c0|FC=0.8*c0|LFE=0.1*c0|BL=0.3*c0|BR=0.2*c0", "-c:a", "pcm_s16le", "OUT"}});
+  fixtures.widePixels = cache->make(
+      "wide_pixels.mp4", {{"-f", "lavfi", "-i", "testsrc=s=720x576:r=25:d=1", "-vf", "setsar=16/15", "-pix_fmt",
+                           "yuv420p", "-c:v", "libx264", "OUT"}});
   fixtures.videoWithAac = cache->make(
-      "video_aac.mp4", {{"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=3", "-f", "lavfi", "-i",
-                         "sine=frequency=330:sample_rate=48000:duration=3,aformat=channel_layouts=stereo", "-pix_fmt",
-                         "yuv420p", "-c:v", "libx264", "-g", "25", "-c:a", "aac", "-b:a", "128k", "-shortest", "OUT"}});
+      "video_aac.mp4", {{"-f",        "lavfi",
+                         "-i",        "testsrc=s=320x240:r=25:d=3",
+                         "-f",        "lavfi",
+                         "-i",        "sine=frequency=330:sample_rate=48000:duration=3,aformat=channel_layouts=stereo",
+                         "-pix_fmt",  "yuv420p",
+                         "-c:v",      "libx264",
+                         "-g",        "25",
+                         "-c:a",      "aac",
+                         "-b:a",      "128k",
+                         "-shortest", "OUT"}});
   fixtures.thirtyMsSound = cache->make(
       "thirty_ms.mkv", {{"-f", "lavfi", "-i", "testsrc=s=160x120:r=10:d=1", "-f", "lavfi", "-i",
                          "sine=frequency=440:sample_rate=44100:duration=0.03", "-pix_fmt", "yuv420p", "-c:v", "libx264",
                          "-c:a", "pcm_s16le", "OUT"}});
-  fixtures.longTone = cache->make("long_tone.mkv", {{"-f", "lavfi", "-i",
-                                                     "sine=frequency=440:sample_rate=44100:duration=10", "-c:a",
-                                                     "pcm_s16le", "OUT"}});
-  fixtures.stillPicture =
-      cache->make("still.png", {{"-f", "lavfi", "-i", "testsrc=s=160x120:r=10:d=1", "-frames:v", "1", "OUT"}});
+  fixtures.longTone = cache->make(
+      "long_tone.mkv",
+      {{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=10", "-c:a", "pcm_s16le", "OUT"}});
+  fixtures.stillPicture = cache->make("still.png",
+                                      {{"-f", "lavfi", "-i", "testsrc=s=160x120:r=10:d=1", "-frames:v", "1", "OUT"}});
   fixtures.notAVideo = QDir(fixtures.dir).filePath(QStringLiteral("notes.mp4"));
   if (!QFileInfo::exists(fixtures.notAVideo)) {
     QFile text(fixtures.notAVideo);
@@ -191,7 +201,8 @@ const std::vector<NotAVideoCase>& notAVideoCases() {
        [](const QString& dir) {
          return writeFile(QDir(dir).filePath(QStringLiteral("notes.mp4")), "just some words, not a movie\n");
        }},
-      {"empty", false, [](const QString& dir) { return writeFile(QDir(dir).filePath(QStringLiteral("empty.mp4")), {}); }},
+      {"empty", false,
+       [](const QString& dir) { return writeFile(QDir(dir).filePath(QStringLiteral("empty.mp4")), {}); }},
       {"truncated", false,
        [](const QString& dir) {
          const QByteArray whole = readFile(mediaFixtures().landscape);
@@ -219,7 +230,8 @@ const std::vector<NotAVideoCase>& notAVideoCases() {
       {"sparse_4gib", false,
        [](const QString& dir) {
          QFile file(QDir(dir).filePath(QStringLiteral("zeros.mp4")));
-         if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(4) << 30)) throw std::runtime_error("no sparse file");
+         if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(4) << 30))
+           throw std::runtime_error("no sparse file");
          return file.fileName();
        }},
       {"folder", false,
@@ -241,7 +253,8 @@ const std::vector<NotAVideoCase>& notAVideoCases() {
 }
 
 WavData parseWav(const QByteArray& bytes) {
-  if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") throw std::runtime_error("not a WAV");
+  if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
+    throw std::runtime_error("not a WAV");
   WavData out;
   qsizetype at = 12;
   bool haveData = false;
@@ -256,7 +269,8 @@ WavData parseWav(const QByteArray& bytes) {
       out.bitsPerSample = qFromLittleEndian<quint16>(bytes.constData() + body + 14);
     } else if (id == "data") {
       out.samples.resize(size / 2);
-      for (quint32 i = 0; i < size / 2; ++i) out.samples[i] = qFromLittleEndian<qint16>(bytes.constData() + body + 2 * i);
+      for (quint32 i = 0; i < size / 2; ++i)
+        out.samples[i] = qFromLittleEndian<qint16>(bytes.constData() + body + 2 * i);
       haveData = true;
     }
     at = body + size + (size & 1);
@@ -288,8 +302,10 @@ double meanDifference(const QImage& a, const QImage& b) {
   if (a.size() != b.size()) throw std::runtime_error("sizes differ");
   // Compared at an eighth of the size: two scalers differ at sharp edges, not in the picture.
   const QSize small = (a.size() / 8).expandedTo(QSize(1, 1));
-  const QImage x = a.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
-  const QImage y = b.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
+  const QImage x =
+      a.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
+  const QImage y =
+      b.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
   double sum = 0;
   for (int row = 0; row < x.height(); ++row) {
     const uchar* p = x.constScanLine(row);

@@ -89,8 +89,9 @@ TEST_F(QtFileDialogsTest, WindowClosedUnderAnOpenDialogAnswersCancelled) {
 }
 
 TEST_F(QtFileDialogsTest, SaveFileWritesTheBytesWhereTheUserChose) {
-  auto pending = _dialogs->saveFile(SaveFileRequest{QStringLiteral("vantelo-annotations.csv"), QStringLiteral("text/csv"), {}},
-                                    QByteArray("start,end\n1,2\n"));
+  auto pending = _dialogs->saveFile(
+      SaveFileRequest{QStringLiteral("vantelo-annotations.csv"), QStringLiteral("text/csv"), {}},
+      QByteArray("start,end\n1,2\n"));
   QFileDialog* dialog = shownDialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);

@@ -193,16 +193,27 @@ const char* const kBadArgs = "缺少视频或输出路径";
 INSTANTIATE_TEST_SUITE_P(
     Replies, ThumbnailsFailureTest,
     ::testing::Values(
-        FailureCase{"not_a_map", [](const QString&) { return QVariant(QStringList{"a", "b"}); }, "bad_args", kBadArgs},
+        FailureCase{"not_a_map",
+                    [](const QString&) {
+                      return QVariant(QStringList{"a", "b"});
+                    },
+                    "bad_args", kBadArgs},
         FailureCase{"no_arguments", [](const QString&) { return QVariant(); }, "bad_args", kBadArgs},
         FailureCase{"empty_map", [](const QString&) { return QVariant(QVariantMap{}); }, "bad_args", kBadArgs},
         FailureCase{"video_path_not_text",
-                    [](const QString& out) { return QVariant(QVariantMap{{"videoPath", 3}, {"outputPath", out}}); },
+                    [](const QString& out) {
+                      return QVariant(QVariantMap{{"videoPath", 3}, {"outputPath", out}});
+                    },
                     "bad_args", kBadArgs},
         FailureCase{"no_output_path",
-                    [](const QString&) { return QVariant(QVariantMap{{"videoPath", mediaFixtures().steps}}); },
+                    [](const QString&) {
+                      return QVariant(QVariantMap{{"videoPath", mediaFixtures().steps}});
+                    },
                     "bad_args", kBadArgs},
-        FailureCase{"no_video_path", [](const QString& out) { return QVariant(QVariantMap{{"outputPath", out}}); },
+        FailureCase{"no_video_path",
+                    [](const QString& out) {
+                      return QVariant(QVariantMap{{"outputPath", out}});
+                    },
                     "bad_args", kBadArgs},
         FailureCase{"output_path_not_text",
                     [](const QString&) {

@@ -111,7 +111,8 @@ TEST(VideoSourceProbeAccepts, ARealVideoThroughALinkAndARotatedOne) {
   EXPECT_EQ(test::readFile(imported.videoPath), test::readFile(test::mediaFixtures().landscape));
   const DancePack moved = test::await(repo.relocateMainVideo(imported.id, test::mediaFixtures().portrait));
   EXPECT_EQ(test::readFile(moved.videoPath), test::readFile(test::mediaFixtures().portrait));
-  const DancePack angled = test::await(repo.attachAngle(QStringLiteral("侧面"), imported.id, test::mediaFixtures().upsideDown));
+  const DancePack angled = test::await(
+      repo.attachAngle(QStringLiteral("侧面"), imported.id, test::mediaFixtures().upsideDown));
   ASSERT_EQ(angled.angles.size(), 1);
   EXPECT_TRUE(QFileInfo(angled.angles.front().videoPath).isFile());
 }

@@ -103,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"Missing", {}, QStringLiteral("/nonexistent/libvantelo_media.so"), QStringLiteral("No such file")},
         RefusedFile{"NotAnElfFile", QByteArray("not a shared object\n").repeated(40), {}, QStringLiteral("module.so")},
         // A real shared object that is not the module: the application library itself.
-        RefusedFile{"SharedObjectWithoutTheEntry", {}, QStringLiteral(VANTELO_TEST_APP_LIBRARY),
+        RefusedFile{"SharedObjectWithoutTheEntry",
+                    {},
+                    QStringLiteral(VANTELO_TEST_APP_LIBRARY),
                     QString::fromLatin1(kMediaModuleEntry)}),
     [](const ::testing::TestParamInfo<RefusedFile>& info) { return std::string(info.param.name); });
 
@@ -112,8 +114,8 @@ TEST(LazyMediaChannels, ForwardArgumentErrorsAndUnknownMethodsFromTheModule) {
   const CallFailure beats = failureOf(lazyBeatsHandler(loader), QStringLiteral("extractWav"), QVariantMap{});
   EXPECT_EQ(beats.code, QStringLiteral("bad_args"));
   EXPECT_EQ(beats.message, QStringLiteral("videoPath required"));
-  const CallFailure thumbnails =
-      failureOf(lazyThumbnailsHandler(loader), QStringLiteral("generateThumbnail"), QVariantMap{});
+  const CallFailure thumbnails = failureOf(lazyThumbnailsHandler(loader), QStringLiteral("generateThumbnail"),
+                                           QVariantMap{});
   EXPECT_EQ(thumbnails.code, QStringLiteral("bad_args"));
   EXPECT_EQ(thumbnails.message, QStringLiteral("缺少视频或输出路径"));
   EXPECT_TRUE(failureOf(lazyBeatsHandler(loader), QStringLiteral("nope"), QVariantMap{}).missingMethod);
@@ -128,18 +130,18 @@ TEST(LazyMediaChannels, DoTheModulesWorkOnARealVideo) {
   const QString cover = dir.filePath(QStringLiteral("covers/cover.jpg"));
   const std::shared_ptr<MediaModuleLoader> loader = realModule();
   const QVariant written = test::await(lazyThumbnailsHandler(loader)(
-      QStringLiteral("generateThumbnail"), QVariantMap{{QStringLiteral("videoPath"), media.landscape},
-                                                       {QStringLiteral("outputPath"), cover}}));
+      QStringLiteral("generateThumbnail"),
+      QVariantMap{{QStringLiteral("videoPath"), media.landscape}, {QStringLiteral("outputPath"), cover}}));
   EXPECT_EQ(written.toString(), cover);
   const QImage picture(cover);
   ASSERT_FALSE(picture.isNull());
   EXPECT_LE(std::max(picture.width(), picture.height()), 512);
 
   qputenv("TMPDIR", dir.path().toUtf8());
-  const QString wav = test::await(lazyBeatsHandler(loader)(
-                                      QStringLiteral("extractWav"),
-                                      QVariantMap{{QStringLiteral("videoPath"), media.videoWithAac},
-                                                  {QStringLiteral("maxSec"), 2.0}}))
+  const QString wav = test::await(
+                          lazyBeatsHandler(loader)(QStringLiteral("extractWav"),
+                                                   QVariantMap{{QStringLiteral("videoPath"), media.videoWithAac},
+                                                               {QStringLiteral("maxSec"), 2.0}}))
                           .toString();
   qunsetenv("TMPDIR");
   EXPECT_TRUE(QFileInfo(wav).fileName().startsWith(QStringLiteral("vantelo_beats_"))) << wav.toStdString();
@@ -183,7 +185,8 @@ TEST(LazyVideoPlayerFactory, PreparingOpensTheModuleOnAWorker) {
 }
 
 TEST(LazyVideoPlayerFactory, SaysNoPlayerIsAvailableWhenTheModuleCannotBeOpened) {
-  LazyVideoPlayerFactory factory(std::make_shared<MediaModuleLoader>(QStringLiteral("/nonexistent/libvantelo_media.so")));
+  LazyVideoPlayerFactory factory(
+      std::make_shared<MediaModuleLoader>(QStringLiteral("/nonexistent/libvantelo_media.so")));
   try {
     test::await(factory.prepare());
     ADD_FAILURE() << "prepared without the module";

@@ -20,9 +20,10 @@ class LocalFileBridgeTest : public ::testing::Test {
     });
   }
   void fail(QString code, QString message) {
-    _registry.setHandler(QStringLiteral("vantelo/local_files"), [this, code, message](QString method, QVariant arguments) {
-      return throw_(this, code, message, std::move(method), std::move(arguments));
-    });
+    _registry.setHandler(QStringLiteral("vantelo/local_files"),
+                         [this, code, message](QString method, QVariant arguments) {
+                           return throw_(this, code, message, std::move(method), std::move(arguments));
+                         });
   }
   static QCoro::Task<QVariant> reply_(LocalFileBridgeTest* self, QVariant reply, QString method, QVariant arguments) {
     self->_methods << method;

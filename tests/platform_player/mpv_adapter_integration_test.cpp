@@ -88,20 +88,23 @@ TEST_P(MpvAdapterFailureTest, OpenFails) {
   auto* view = qobject_cast<VideoStageView*>(adapter.originalView(false));
   EXPECT_EQ(view->state(), VideoStageView::State::error);
   EXPECT_EQ(view->message(), *adapter.lastError());
-  EXPECT_TRUE(adapter.lastError()->startsWith(QString::fromUtf8(GetParam().prefix))) << adapter.lastError()->toStdString();
-  EXPECT_TRUE(adapter.lastError()->endsWith(QString::fromUtf8(GetParam().ending))) << adapter.lastError()->toStdString();
+  EXPECT_TRUE(adapter.lastError()->startsWith(QString::fromUtf8(GetParam().prefix)))
+      << adapter.lastError()->toStdString();
+  EXPECT_TRUE(adapter.lastError()->endsWith(QString::fromUtf8(GetParam().ending)))
+      << adapter.lastError()->toStdString();
   EXPECT_FALSE(adapter.isInitialized());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, MpvAdapterFailureTest,
-    ::testing::Values(
-        RealFailure{"missing", [] { return testMedia().empty + ".gone"; }, "视频文件不存在：", false, ".gone"},
-        RealFailure{"empty", [] { return testMedia().empty; }, "视频文件为空：", false, "empty.mp4"},
-        RealFailure{"not_a_video", [] { return testMedia().notVideo; }, "无法打开视频：", true, "无法识别的文件格式"},
-        RealFailure{"sound_without_picture", [] { return testMedia().audioOnly; }, "无法打开视频：", true,
-                    "文件里没有视频画面"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, MpvAdapterFailureTest,
+                         ::testing::Values(RealFailure{"missing", [] { return testMedia().empty + ".gone"; },
+                                                       "视频文件不存在：", false, ".gone"},
+                                           RealFailure{"empty", [] { return testMedia().empty; }, "视频文件为空：",
+                                                       false, "empty.mp4"},
+                                           RealFailure{"not_a_video", [] { return testMedia().notVideo; },
+                                                       "无法打开视频：", true, "无法识别的文件格式"},
+                                           RealFailure{"sound_without_picture", [] { return testMedia().audioOnly; },
+                                                       "无法打开视频：", true, "文件里没有视频画面"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MpvAdapterTest, ReopenKeepsSpeedAndMute) {
   await(adapter.open(testMedia().splitColours));

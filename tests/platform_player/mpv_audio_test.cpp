@@ -54,7 +54,8 @@ class MpvAudioTest : public ::testing::TestWithParam<AudioCase> {
   void SetUp() override {
     QProcess info;
     info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-    if (!info.waitForFinished(5000) || info.exitCode() != 0) GTEST_SKIP() << "no sound server (run scripts/test_services.sh)";
+    if (!info.waitForFinished(5000) || info.exitCode() != 0)
+      GTEST_SKIP() << "no sound server (run scripts/test_services.sh)";
   }
 };
 
@@ -69,10 +70,10 @@ std::vector<double> audible(const std::vector<double>& samples) {
 TEST_P(MpvAudioTest, ToneAtRate) {
   const AudioCase& c = GetParam();
   QProcess recorder;
-  recorder.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("null48.monitor"),
-                                           QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"),
-                                           QStringLiteral("--format=s16le"), QStringLiteral("--raw"),
-                                           QStringLiteral("--latency-msec=20")});
+  recorder.start(QStringLiteral("parec"),
+                 {QStringLiteral("-d"), QStringLiteral("null48.monitor"), QStringLiteral("--rate=48000"),
+                  QStringLiteral("--channels=1"), QStringLiteral("--format=s16le"), QStringLiteral("--raw"),
+                  QStringLiteral("--latency-msec=20")});
   ASSERT_TRUE(recorder.waitForStarted(5000));
   QTest::qWait(300);
 
@@ -115,13 +116,12 @@ TEST_P(MpvAudioTest, ToneAtRate) {
   EXPECT_NEAR(hz, c.expectedHz, c.expectedHz * 0.005);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, MpvAudioTest,
-    ::testing::Values(AudioCase{"half_speed_keeps_pitch", 0.5, true, 1.0, 440.0},
-                      AudioCase{"three_quarter_speed_keeps_pitch", 0.75, true, 1.0, 440.0},
-                      AudioCase{"without_correction_pitch_drops", 0.5, false, 1.0, 220.0},
-                      AudioCase{"muted_is_silent", 1.0, true, 0.0, 0.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rates, MpvAudioTest,
+                         ::testing::Values(AudioCase{"half_speed_keeps_pitch", 0.5, true, 1.0, 440.0},
+                                           AudioCase{"three_quarter_speed_keeps_pitch", 0.75, true, 1.0, 440.0},
+                                           AudioCase{"without_correction_pitch_drops", 0.5, false, 1.0, 220.0},
+                                           AudioCase{"muted_is_silent", 1.0, true, 0.0, 0.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vantelo::test

@@ -96,7 +96,8 @@ TEST_F(MpvGlViewTest, DrawsUprightMirroredAndAfterReparenting) {
   window.close();
   QTest::qWait(50);
   shown = view->grabFramebuffer();
-  EXPECT_TRUE(near(at(shown, 0.25, 0.25), Qt::blue)) << "still drawn after moving: " << at(shown, 0.25, 0.25).name().toStdString();
+  EXPECT_TRUE(near(at(shown, 0.25, 0.25), Qt::blue))
+      << "still drawn after moving: " << at(shown, 0.25, 0.25).name().toStdString();
 
   await(player.play());
   const quint64 before = player.frameSource()->frameCount();
@@ -146,7 +147,8 @@ TEST_F(MpvGlViewTest, AutomaticModeAvoidsASoftwareRasterizer) {
   QOffscreenSurface surface;
   surface.create();
   ASSERT_TRUE(probe.create() && probe.makeCurrent(&surface));
-  const QString renderer = QString::fromLatin1(reinterpret_cast<const char*>(probe.functions()->glGetString(GL_RENDERER)));
+  const QString renderer = QString::fromLatin1(
+      reinterpret_cast<const char*>(probe.functions()->glGetString(GL_RENDERER)));
   probe.doneCurrent();
   if (!renderer.contains(QStringLiteral("llvmpipe"), Qt::CaseInsensitive))
     GTEST_SKIP() << "OpenGL runs on " << renderer.toStdString();

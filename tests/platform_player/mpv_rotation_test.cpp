@@ -48,13 +48,13 @@ void PrintTo(const RotationCase& c, std::ostream* out) {
 }
 
 std::string caseName(const ::testing::TestParamInfo<RotationCase>& info) {
-  return (info.param.render == MpvRenderMode::opengl ? "opengl_" : "software_") +
-         std::to_string(info.param.rotation);
+  return (info.param.render == MpvRenderMode::opengl ? "opengl_" : "software_") + std::to_string(info.param.rotation);
 }
 
 QColor average(const QImage& image, QRectF fraction) {
   const QRect region(int(fraction.x() * image.width()), int(fraction.y() * image.height()),
-                     std::max(1, int(fraction.width() * image.width())), std::max(1, int(fraction.height() * image.height())));
+                     std::max(1, int(fraction.width() * image.width())),
+                     std::max(1, int(fraction.height() * image.height())));
   double r = 0, g = 0, b = 0;
   int n = 0;
   for (int y = region.top(); y <= region.bottom(); ++y)
@@ -182,17 +182,16 @@ constexpr QSize kPortrait(180, 320);
 constexpr QRect kLandscapePlace(0, 38, 400, 225);
 constexpr QRect kPortraitPlace(116, 0, 169, 300);
 
-INSTANTIATE_TEST_SUITE_P(
-    Rotations, MpvRotation,
-    ::testing::Values(RotationCase{0, MpvRenderMode::software, kLandscape, kLandscapePlace},
-                      RotationCase{90, MpvRenderMode::software, kPortrait, kPortraitPlace},
-                      RotationCase{180, MpvRenderMode::software, kLandscape, kLandscapePlace},
-                      RotationCase{270, MpvRenderMode::software, kPortrait, kPortraitPlace},
-                      RotationCase{0, MpvRenderMode::opengl, kLandscape, kLandscapePlace},
-                      RotationCase{90, MpvRenderMode::opengl, kPortrait, kPortraitPlace},
-                      RotationCase{180, MpvRenderMode::opengl, kLandscape, kLandscapePlace},
-                      RotationCase{270, MpvRenderMode::opengl, kPortrait, kPortraitPlace}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Rotations, MpvRotation,
+                         ::testing::Values(RotationCase{0, MpvRenderMode::software, kLandscape, kLandscapePlace},
+                                           RotationCase{90, MpvRenderMode::software, kPortrait, kPortraitPlace},
+                                           RotationCase{180, MpvRenderMode::software, kLandscape, kLandscapePlace},
+                                           RotationCase{270, MpvRenderMode::software, kPortrait, kPortraitPlace},
+                                           RotationCase{0, MpvRenderMode::opengl, kLandscape, kLandscapePlace},
+                                           RotationCase{90, MpvRenderMode::opengl, kPortrait, kPortraitPlace},
+                                           RotationCase{180, MpvRenderMode::opengl, kLandscape, kLandscapePlace},
+                                           RotationCase{270, MpvRenderMode::opengl, kPortrait, kPortraitPlace}),
+                         caseName);
 
 }  // namespace
 }  // namespace vantelo::test

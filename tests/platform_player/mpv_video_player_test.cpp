@@ -143,9 +143,11 @@ TEST(MpvVideoPlayer, SoftwareRenderingShowsThePictureAndMirrorsIt) {
   auto player = openedPlayer(testMedia().splitColours);
   auto* source = static_cast<MpvSoftwareFrameSource*>(player->frameSource());
   ASSERT_TRUE(player->rendersInSoftware());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !source->image().isNull() && source->image().size() == QSize(320, 240); }, 3000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !source->image().isNull() && source->image().size() == QSize(320, 240); }, 3000));
   const QImage frame = source->image();
-  EXPECT_TRUE(isRed(average(frame, QRect(10, 10, 100, 200)))) << average(frame, QRect(10, 10, 100, 200)).name().toStdString();
+  EXPECT_TRUE(isRed(average(frame, QRect(10, 10, 100, 200))))
+      << average(frame, QRect(10, 10, 100, 200)).name().toStdString();
   EXPECT_TRUE(isBlue(average(frame, QRect(210, 10, 100, 200))));
 
   QWidget* view = player->view();
@@ -177,7 +179,8 @@ TEST(MpvVideoPlayer, SoftwareRenderingShowsThePictureAndMirrorsIt) {
 }
 
 TEST(MpvVideoPlayer, DisposeEndsEverythingAndPendingWorkFails) {
-  auto player = std::make_unique<MpvVideoPlayer>(testMedia().splitColours, VideoViewType::textureView, silentSoftware());
+  auto player = std::make_unique<MpvVideoPlayer>(testMedia().splitColours, VideoViewType::textureView,
+                                                 silentSoftware());
   auto loading = player->initialize();
   await(player->dispose());
   EXPECT_THROW(await(std::move(loading)), StateError);
@@ -217,12 +220,12 @@ TEST_P(RenderSizeTest, FramesAreRenderedNoLargerThanShown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, RenderSizeTest,
-    ::testing::Values(RenderSizeCase{QSize(1920, 1080), QSize(), QSize(640, 360)},         // no view
+    ::testing::Values(RenderSizeCase{QSize(1920, 1080), QSize(), QSize(640, 360)},  // no view
                       RenderSizeCase{QSize(1920, 1080), QSize(960, 540), QSize(960, 540)},
                       RenderSizeCase{QSize(1920, 1080), QSize(4000, 3000), QSize(1920, 1080)},  // never upscaled
-                      RenderSizeCase{QSize(1080, 1920), QSize(800, 800), QSize(450, 800)},   // portrait fits
+                      RenderSizeCase{QSize(1080, 1920), QSize(800, 800), QSize(450, 800)},      // portrait fits
                       RenderSizeCase{QSize(320, 240), QSize(), QSize(320, 240)},
-                      RenderSizeCase{QSize(), QSize(800, 600), QSize(64, 36)}));             // unknown yet
+                      RenderSizeCase{QSize(), QSize(800, 600), QSize(64, 36)}));  // unknown yet
 
 }  // namespace
 }  // namespace vantelo::test

@@ -28,11 +28,11 @@ TEST_P(StageGeometryTest, ZoomAroundFocusStaysInsideThePicture) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StageGeometryTest,
     ::testing::Values(GeometryCase{1.0, {0.5, 0.5}, {0, 0, 1, 1}},
-                      GeometryCase{1.0, {0.9, 0.1}, {0, 0, 1, 1}},           // no zoom: focus is irrelevant
+                      GeometryCase{1.0, {0.9, 0.1}, {0, 0, 1, 1}},  // no zoom: focus is irrelevant
                       GeometryCase{2.0, {0.5, 0.5}, {0.25, 0.25, 0.5, 0.5}},
-                      GeometryCase{2.0, {0.0, 1.0}, {0.0, 0.5, 0.5, 0.5}},   // clamped into the picture
+                      GeometryCase{2.0, {0.0, 1.0}, {0.0, 0.5, 0.5, 0.5}},  // clamped into the picture
                       GeometryCase{4.0, {0.75, 0.25}, {0.625, 0.125, 0.25, 0.25}},
-                      GeometryCase{0.5, {0.5, 0.5}, {0, 0, 1, 1}}));         // zoom below 1 shows the whole
+                      GeometryCase{0.5, {0.5, 0.5}, {0, 0, 1, 1}}));  // zoom below 1 shows the whole
 
 struct TurnCase {
   int rotation;
@@ -54,10 +54,10 @@ TEST_P(StoredSourceRectTest, MapsTheUprightPartToTheStoredOne) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredSourceRectTest,
     ::testing::Values(TurnCase{0, {0.1, 0.2, 0.3, 0.4}, {0.1, 0.2, 0.3, 0.4}},
-                      TurnCase{90, {0.0, 0.0, 0.5, 0.5}, {0.0, 0.5, 0.5, 0.5}},    // upright top left: stored bottom left
+                      TurnCase{90, {0.0, 0.0, 0.5, 0.5}, {0.0, 0.5, 0.5, 0.5}},  // upright top left: stored bottom left
                       TurnCase{90, {0.1, 0.2, 0.3, 0.4}, {0.2, 0.6, 0.4, 0.3}},
                       TurnCase{180, {0.1, 0.2, 0.3, 0.4}, {0.6, 0.4, 0.3, 0.4}},
-                      TurnCase{270, {0.0, 0.0, 0.5, 0.5}, {0.5, 0.0, 0.5, 0.5}},   // upright top left: stored top right
+                      TurnCase{270, {0.0, 0.0, 0.5, 0.5}, {0.5, 0.0, 0.5, 0.5}},  // upright top left: stored top right
                       TurnCase{270, {0.1, 0.2, 0.3, 0.4}, {0.4, 0.1, 0.4, 0.3}},
                       TurnCase{90, {0.0, 0.0, 1.0, 1.0}, {0.0, 0.0, 1.0, 1.0}}));
 

@@ -34,26 +34,76 @@ const TestMedia& testMedia() {
     m.notVideo = writeFile(dir.filePath("not_video.mp4"), QByteArray("this is not a video file\n").repeated(40));
     m.empty = writeFile(dir.filePath("empty.mp4"), QByteArray());
     m.playlist = writeFile(dir.filePath("playlist.mp4"), "#EXTM3U\n" + m.splitColours.toUtf8() + "\n");
-    const bool split = runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=160x240:r=30:d=3", "-f", "lavfi", "-i",
-                                  "color=c=blue:s=160x240:r=30:d=3", "-f", "lavfi", "-i",
-                                  "sine=frequency=440:sample_rate=48000:duration=3", "-filter_complex",
-                                  "[0:v][1:v]hstack=inputs=2[v]", "-map", "[v]", "-map", "2:a", "-c:v", "libx264",
-                                  "-preset", "ultrafast", "-g", "15", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+    const bool split = runFfmpeg({"-f",
+                                  "lavfi",
+                                  "-i",
+                                  "color=c=red:s=160x240:r=30:d=3",
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "color=c=blue:s=160x240:r=30:d=3",
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "sine=frequency=440:sample_rate=48000:duration=3",
+                                  "-filter_complex",
+                                  "[0:v][1:v]hstack=inputs=2[v]",
+                                  "-map",
+                                  "[v]",
+                                  "-map",
+                                  "2:a",
+                                  "-c:v",
+                                  "libx264",
+                                  "-preset",
+                                  "ultrafast",
+                                  "-g",
+                                  "15",
+                                  "-pix_fmt",
+                                  "yuv420p",
+                                  "-c:a",
+                                  "aac",
+                                  "-shortest",
                                   m.splitColours});
-    const bool tone = runFfmpeg({"-f", "lavfi", "-i", "testsrc=s=160x120:r=30:d=1.5", "-f", "lavfi", "-i",
-                                 "sine=frequency=440:sample_rate=48000:duration=1.5", "-c:v", "libx264", "-preset",
-                                 "ultrafast", "-g", "15", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
-                                 "-shortest", m.tone});
+    const bool tone = runFfmpeg(
+        {"-f",        "lavfi",   "-i",       "testsrc=s=160x120:r=30:d=1.5",
+         "-f",        "lavfi",   "-i",       "sine=frequency=440:sample_rate=48000:duration=1.5",
+         "-c:v",      "libx264", "-preset",  "ultrafast",
+         "-g",        "15",      "-pix_fmt", "yuv420p",
+         "-c:a",      "aac",     "-b:a",     "192k",
+         "-shortest", m.tone});
     m.quadrants = dir.filePath("quadrants.mp4");
-    const bool quadrants =
-        runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=160x120:r=30:d=2", "-f", "lavfi", "-i",
-                   "color=c=blue:s=160x120:r=30:d=2", "-f", "lavfi", "-i", "color=c=lime:s=160x120:r=30:d=2", "-f",
-                   "lavfi", "-i", "color=c=white:s=160x120:r=30:d=2", "-filter_complex",
-                   "[0:v][1:v]hstack[top];[2:v][3:v]hstack[bottom];[top][bottom]vstack[v]", "-map", "[v]", "-c:v",
-                   "libx264", "-preset", "ultrafast", "-g", "15", "-pix_fmt", "yuv420p", m.quadrants});
+    const bool quadrants = runFfmpeg({"-f",
+                                      "lavfi",
+                                      "-i",
+                                      "color=c=red:s=160x120:r=30:d=2",
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      "color=c=blue:s=160x120:r=30:d=2",
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      "color=c=lime:s=160x120:r=30:d=2",
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      "color=c=white:s=160x120:r=30:d=2",
+                                      "-filter_complex",
+                                      "[0:v][1:v]hstack[top];[2:v][3:v]hstack[bottom];[top][bottom]vstack[v]",
+                                      "-map",
+                                      "[v]",
+                                      "-c:v",
+                                      "libx264",
+                                      "-preset",
+                                      "ultrafast",
+                                      "-g",
+                                      "15",
+                                      "-pix_fmt",
+                                      "yuv420p",
+                                      m.quadrants});
     m.audioOnly = dir.filePath("audio_only.mp4");
-    const bool audio = runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-c:a", "aac",
-                                  m.audioOnly});
+    const bool audio = runFfmpeg(
+        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-c:a", "aac", m.audioOnly});
     if (!split || !tone || !quadrants || !audio) ADD_FAILURE() << "ffmpeg could not generate the test media";
     return m;
   }();
@@ -76,11 +126,35 @@ QString rotatedQuadrants(int rotation) {
   QTemporaryDir& dir = mediaDir();
   const QString plain = dir.filePath(QStringLiteral("stored_%1.mp4").arg(rotation));
   const QString tagged = dir.filePath(QStringLiteral("rotated_%1.mp4").arg(rotation));
-  const bool stored = runFfmpeg(
-      {"-f", "lavfi", "-i", colour("red"), "-f", "lavfi", "-i", colour("blue"), "-f", "lavfi", "-i", colour("lime"),
-       "-f", "lavfi", "-i", colour("white"), "-filter_complex",
-       "[0:v][1:v]hstack[top];[2:v][3:v]hstack[bottom];[top][bottom]vstack" + store + "[v]", "-map", "[v]", "-c:v",
-       "libx264", "-preset", "ultrafast", "-g", "15", "-pix_fmt", "yuv420p", plain});
+  const bool stored = runFfmpeg({"-f",
+                                 "lavfi",
+                                 "-i",
+                                 colour("red"),
+                                 "-f",
+                                 "lavfi",
+                                 "-i",
+                                 colour("blue"),
+                                 "-f",
+                                 "lavfi",
+                                 "-i",
+                                 colour("lime"),
+                                 "-f",
+                                 "lavfi",
+                                 "-i",
+                                 colour("white"),
+                                 "-filter_complex",
+                                 "[0:v][1:v]hstack[top];[2:v][3:v]hstack[bottom];[top][bottom]vstack" + store + "[v]",
+                                 "-map",
+                                 "[v]",
+                                 "-c:v",
+                                 "libx264",
+                                 "-preset",
+                                 "ultrafast",
+                                 "-g",
+                                 "15",
+                                 "-pix_fmt",
+                                 "yuv420p",
+                                 plain});
   // FFmpeg's "rotate" tag counts the other way round (counter-clockwise).
   const bool tagging = stored && runFfmpeg({"-i", plain, "-c", "copy", "-metadata:s:v:0",
                                             QStringLiteral("rotate=%1").arg((360 - rotation) % 360), tagged});

@@ -72,20 +72,29 @@ TEST_P(CoordinatorAtEndTest, StartAtTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, CoordinatorAtEndTest,
-    ::testing::Values(
-        AtEndCase{"solo_rewinds", PracticeMode::solo, false,
-                  {"primary.capturePausedPosition", "primary.seek:0", "primary.play"}},
-        AtEndCase{"compare_without_secondary_just_plays", PracticeMode::compare, false, {"primary.play"}},
-        AtEndCase{"follow_secondary_is_no_follower", PracticeMode::follow, true, {"primary.play"}},
-        AtEndCase{"compare_with_follower_rewinds", PracticeMode::compare, true,
-                  {"primary.pause", "secondary.pause", "primary.capturePausedPosition", "primary.seek:0",
-                   "secondary.seek:0", "primary.play", "secondary.play"}},
-        AtEndCase{"follow_with_ghost_rewinds", PracticeMode::follow, false,
-                  {"primary.pause", "ghost.pause", "primary.capturePausedPosition", "primary.seek:0", "ghost.seek:0",
-                   "primary.play", "ghost.play"},
-                  true},
-        AtEndCase{"solo_past_the_end_rewinds", PracticeMode::solo, false,
-                  {"primary.capturePausedPosition", "primary.seek:0", "primary.play"}, false, seconds(11)}),
+    ::testing::Values(AtEndCase{"solo_rewinds",
+                                PracticeMode::solo,
+                                false,
+                                {"primary.capturePausedPosition", "primary.seek:0", "primary.play"}},
+                      AtEndCase{"compare_without_secondary_just_plays", PracticeMode::compare, false, {"primary.play"}},
+                      AtEndCase{"follow_secondary_is_no_follower", PracticeMode::follow, true, {"primary.play"}},
+                      AtEndCase{"compare_with_follower_rewinds",
+                                PracticeMode::compare,
+                                true,
+                                {"primary.pause", "secondary.pause", "primary.capturePausedPosition", "primary.seek:0",
+                                 "secondary.seek:0", "primary.play", "secondary.play"}},
+                      AtEndCase{"follow_with_ghost_rewinds",
+                                PracticeMode::follow,
+                                false,
+                                {"primary.pause", "ghost.pause", "primary.capturePausedPosition", "primary.seek:0",
+                                 "ghost.seek:0", "primary.play", "ghost.play"},
+                                true},
+                      AtEndCase{"solo_past_the_end_rewinds",
+                                PracticeMode::solo,
+                                false,
+                                {"primary.capturePausedPosition", "primary.seek:0", "primary.play"},
+                                false,
+                                seconds(11)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CoordinatorTest, BothFollowersArePositionedFromOneCapturedPosition) {
@@ -93,10 +102,9 @@ TEST_F(CoordinatorTest, BothFollowersArePositionedFromOneCapturedPosition) {
   options.comparisonPosition = [](microseconds p) { return std::optional(p * 2); };
   options.ghostPosition = [](microseconds p) { return std::optional(p - milliseconds(500)); };
   play(PracticeMode::compare, &secondary, &ghost, options);
-  EXPECT_EQ(log->calls, (QStringList{"primary.pause", "secondary.pause", "ghost.pause",
-                                     "primary.capturePausedPosition", "primary.seek:4000000",
-                                     "secondary.seek:8000000", "ghost.seek:3500000", "primary.play",
-                                     "secondary.play", "ghost.play"}));
+  EXPECT_EQ(log->calls, (QStringList{"primary.pause", "secondary.pause", "ghost.pause", "primary.capturePausedPosition",
+                                     "primary.seek:4000000", "secondary.seek:8000000", "ghost.seek:3500000",
+                                     "primary.play", "secondary.play", "ghost.play"}));
   EXPECT_TRUE(primary.isPlaying() && secondary.isPlaying() && ghost.isPlaying());
 }
 
@@ -161,7 +169,9 @@ class CoordinatorCancelTest : public CoordinatorTest, public ::testing::WithPara
 
 TEST_P(CoordinatorCancelTest, PausesExactlyWhatWasStarted) {
   const CancelCase& c = GetParam();
-  FakeMediaPlayer* trigger = QString(c.player) == "primary" ? &primary : QString(c.player) == "ghost" ? &ghost : &secondary;
+  FakeMediaPlayer* trigger = QString(c.player) == "primary" ? &primary
+                             : QString(c.player) == "ghost" ? &ghost
+                                                            : &secondary;
   if (c.primaryAtEnd) primary.positionValue = primary.durationValue;
   trigger->onCall = [this, op = QString(c.op)](const QString& called) {
     if (called == op) wanted = false;
@@ -175,27 +185,60 @@ TEST_P(CoordinatorCancelTest, PausesExactlyWhatWasStarted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, CoordinatorCancelTest,
-    ::testing::Values(
-        CancelCase{"solo_after_capture", PracticeMode::solo, false, "primary", "capturePausedPosition",
-                   {"primary.capturePausedPosition"}},
-        CancelCase{"solo_after_rewinding_seek", PracticeMode::solo, false, "primary", "seek",
-                   {"primary.capturePausedPosition", "primary.seek:0", "primary.pause"}, true},
-        CancelCase{"solo_after_play", PracticeMode::solo, false, "primary", "play",
-                   {"primary.capturePausedPosition", "primary.play", "primary.pause"}},
-        CancelCase{"after_pausing_all", PracticeMode::compare, true, "ghost", "pause",
-                   {"primary.pause", "secondary.pause", "ghost.pause"}},
-        CancelCase{"after_capture", PracticeMode::compare, true, "primary", "capturePausedPosition",
-                   {"primary.pause", "secondary.pause", "ghost.pause", "primary.capturePausedPosition"}},
-        CancelCase{"after_primary_seek", PracticeMode::compare, true, "primary", "seek",
-                   {"primary.pause", "secondary.pause", "ghost.pause", "primary.capturePausedPosition",
-                    "primary.seek:4000000"}},
-        CancelCase{"after_follower_seek", PracticeMode::compare, true, "secondary", "seek",
-                   {"primary.pause", "secondary.pause", "ghost.pause", "primary.capturePausedPosition",
-                    "primary.seek:4000000", "secondary.seek:4000000", "primary.pause", "secondary.pause"}},
-        CancelCase{"after_play", PracticeMode::compare, true, "secondary", "play",
-                   {"primary.pause", "secondary.pause", "ghost.pause", "primary.capturePausedPosition",
-                    "primary.seek:4000000", "secondary.seek:4000000", "primary.play", "secondary.play",
-                    "primary.pause", "secondary.pause"}}),
+    ::testing::Values(CancelCase{"solo_after_capture",
+                                 PracticeMode::solo,
+                                 false,
+                                 "primary",
+                                 "capturePausedPosition",
+                                 {"primary.capturePausedPosition"}},
+                      CancelCase{"solo_after_rewinding_seek",
+                                 PracticeMode::solo,
+                                 false,
+                                 "primary",
+                                 "seek",
+                                 {"primary.capturePausedPosition", "primary.seek:0", "primary.pause"},
+                                 true},
+                      CancelCase{"solo_after_play",
+                                 PracticeMode::solo,
+                                 false,
+                                 "primary",
+                                 "play",
+                                 {"primary.capturePausedPosition", "primary.play", "primary.pause"}},
+                      CancelCase{"after_pausing_all",
+                                 PracticeMode::compare,
+                                 true,
+                                 "ghost",
+                                 "pause",
+                                 {"primary.pause", "secondary.pause", "ghost.pause"}},
+                      CancelCase{"after_capture",
+                                 PracticeMode::compare,
+                                 true,
+                                 "primary",
+                                 "capturePausedPosition",
+                                 {"primary.pause", "secondary.pause", "ghost.pause", "primary.capturePausedPosition"}},
+                      CancelCase{"after_primary_seek",
+                                 PracticeMode::compare,
+                                 true,
+                                 "primary",
+                                 "seek",
+                                 {"primary.pause", "secondary.pause", "ghost.pause", "primary.capturePausedPosition",
+                                  "primary.seek:4000000"}},
+                      CancelCase{
+                          "after_follower_seek",
+                          PracticeMode::compare,
+                          true,
+                          "secondary",
+                          "seek",
+                          {"primary.pause", "secondary.pause", "ghost.pause", "primary.capturePausedPosition",
+                           "primary.seek:4000000", "secondary.seek:4000000", "primary.pause", "secondary.pause"}},
+                      CancelCase{"after_play",
+                                 PracticeMode::compare,
+                                 true,
+                                 "secondary",
+                                 "play",
+                                 {"primary.pause", "secondary.pause", "ghost.pause", "primary.capturePausedPosition",
+                                  "primary.seek:4000000", "secondary.seek:4000000", "primary.play", "secondary.play",
+                                  "primary.pause", "secondary.pause"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CoordinatorTest, OperationsOfSeveralPlayersAreIssuedBeforeAnyIsAwaited) {

@@ -106,9 +106,13 @@ TEST_F(AdapterTest, OpenConfiguresPlayerInOrderAndRegistersWithTimingOnce) {
   await(adapter.open(video));
   ASSERT_NE(component(), nullptr);
   // The factory is prepared before the player is made.
-  const QStringList expected{"prepare",                    "create:" + video,          "component1.initialize",
-                             "component1.setLooping:false", "timing.configureLocalPlayback",
-                             "component1.setVolume:0",    "component1.setPlaybackSpeed:1",
+  const QStringList expected{"prepare",
+                             "create:" + video,
+                             "component1.initialize",
+                             "component1.setLooping:false",
+                             "timing.configureLocalPlayback",
+                             "component1.setVolume:0",
+                             "component1.setPlaybackSpeed:1",
                              "component1.seekTo:0"};
   EXPECT_EQ(factory.log->calls, expected);
   ASSERT_EQ(timingCalls.size(), 1);
@@ -213,11 +217,10 @@ TEST_P(AdapterLateFailureTest, SetsOpenErrorDisposesPlayerAndRaises) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, AdapterLateFailureTest,
     ::testing::Values(
-        LateFailure{"timing_error",
-                    [](AdapterTest& t, FakeVideoPlayerComponent&) {
-                      static_cast<AdapterLateFailureTest&>(t).refuseTiming();
-                    },
-                    "timing refused"},
+        LateFailure{
+            "timing_error",
+            [](AdapterTest& t, FakeVideoPlayerComponent&) { static_cast<AdapterLateFailureTest&>(t).refuseTiming(); },
+            "timing refused"},
         LateFailure{"timing_missing",
                     [](AdapterTest& t, FakeVideoPlayerComponent&) {
                       static_cast<AdapterLateFailureTest&>(t).dropTimingHandler();
@@ -254,8 +257,7 @@ TEST_P(AdapterTimingReplyTest, AcceptedReplies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, AdapterTimingReplyTest,
-                         ::testing::Values(QVariant(), QVariant(QVariantMap{}),
-                                           QVariant(QVariantMap{{"other", 3}}),
+                         ::testing::Values(QVariant(), QVariant(QVariantMap{}), QVariant(QVariantMap{{"other", 3}}),
                                            QVariant(QVariantMap{{"supportsPresentationHistory", true}}),
                                            QVariant(QVariantMap{{"supportsPresentationHistory", false}})));
 
@@ -350,7 +352,8 @@ TEST_F(AdapterTest, AFactoryThatCannotBePreparedFailsTheOpen) {
   EXPECT_THROW(await(adapter.open(video)), StateError);
   EXPECT_TRUE(factory.created.empty());
   ASSERT_TRUE(adapter.lastError());
-  EXPECT_TRUE(adapter.lastError()->contains(QStringLiteral("没有可用的视频播放组件"))) << adapter.lastError()->toStdString();
+  EXPECT_TRUE(adapter.lastError()->contains(QStringLiteral("没有可用的视频播放组件")))
+      << adapter.lastError()->toStdString();
   EXPECT_FALSE(adapter.isInitialized());
 }
 

@@ -55,7 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
         // 2×: the picture is 2133.3 × 1200 around the centre and fills the whole wide stage.
         LayoutCase{"ZoomedFillsTheBars", {1600, 600}, 2.0, {0.5, 0.5}, {0, 0, 1600, 600}, {0.125, 0.25, 0.75, 0.5}},
         // 1.2×: 1280 × 720, wider than the unzoomed box but not yet the whole stage.
-        LayoutCase{"SlightZoomGrowsIntoTheBars", {1600, 600}, 1.2, {0.5, 0.5}, {160, 0, 1280, 600},
+        LayoutCase{"SlightZoomGrowsIntoTheBars",
+                   {1600, 600},
+                   1.2,
+                   {0.5, 0.5},
+                   {160, 0, 1280, 600},
                    {0, 1.0 / 12.0, 1, 600.0 / 720.0}},
         // The picture's left edge at the centre: its left part fills the right half of the view.
         LayoutCase{"EdgeAtTheCentre", {1600, 600}, 2.0, {0.0, 0.5}, {800, 0, 800, 600}, {0, 0.25, 0.375, 0.5}},

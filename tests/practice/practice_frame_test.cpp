@@ -56,7 +56,9 @@ TEST_P(PracticeBodyFrameTest, TheAppBarWithBackAndTitleHeadsTheBody) {
   open(true, false);
   if (param.kind == BodyKind::unknownPack) store.packs.clear();
   if (param.kind == BodyKind::loading) {
-    waitFor([&] { return primary && primary->log().of(QStringLiteral("primary")).contains(QStringLiteral("open:") + videoPath); });
+    waitFor([&] {
+      return primary && primary->log().of(QStringLiteral("primary")).contains(QStringLiteral("open:") + videoPath);
+    });
   } else {
     waitFor([&] { return c->openError().has_value(); });
   }
@@ -82,10 +84,11 @@ TEST_P(PracticeBodyFrameTest, TheAppBarWithBackAndTitleHeadsTheBody) {
     if (!child->isVisible() || child == bar || bar->isAncestorOf(child) || child->isAncestorOf(bar)) continue;
     if (child->findChildren<QWidget*>().contains(bar)) continue;
     const QRect rect(child->mapTo(screen, QPoint(0, 0)), child->size());
-    EXPECT_GE(rect.top(), barRect.bottom()) << child->metaObject()->className() << " "
-                                            << child->objectName().toStdString() << " overlaps the app bar";
+    EXPECT_GE(rect.top(), barRect.bottom())
+        << child->metaObject()->className() << " " << child->objectName().toStdString() << " overlaps the app bar";
   }
-  if (param.kind == BodyKind::unopenableVideo) navigator.grab().save(artifactsDir() + QStringLiteral("/practice_error_body.png"));
+  if (param.kind == BodyKind::unopenableVideo)
+    navigator.grab().save(artifactsDir() + QStringLiteral("/practice_error_body.png"));
 
   bool left = false;
   QObject::connect(screen, &PracticeScreen::leftPractice, [&] { left = true; });
@@ -141,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PracticeErrorTextTest, kWindowSizes,
 struct StageCase {
   const char* name;
   QSize window;
-  bool fullscreen;  // else the normal layout with the control area collapsed
+  bool fullscreen;          // else the normal layout with the control area collapsed
   bool savedFocus = false;  // zoomed by the pack's saved focus when it opens, not by a gesture
 };
 
@@ -175,18 +178,23 @@ class PracticeZoomTest : public PracticeScreenTest, public ::testing::WithParamI
     for (QWidget* w : navigator.findChildren<QWidget*>()) {
       if (!w->isVisible() || !qobject_cast<QAbstractButton*>(w)) continue;
       const QRect inWindow(w->mapTo(&navigator, QPoint(0, 0)), w->size());
-      const QString name = w->objectName() + QStringLiteral(" 「") +
-                           static_cast<QAbstractButton*>(w)->text() + QStringLiteral("」");
+      const QString name = w->objectName() + QStringLiteral(" 「") + static_cast<QAbstractButton*>(w)->text() +
+                           QStringLiteral("」");
       if (!window.contains(inWindow))
         cut << name + QStringLiteral(" outside the window at %1,%2 %3×%4")
-                          .arg(inWindow.x()).arg(inWindow.y()).arg(inWindow.width()).arg(inWindow.height());
+                          .arg(inWindow.x())
+                          .arg(inWindow.y())
+                          .arg(inWindow.width())
+                          .arg(inWindow.height());
       else if (w->parentWidget() && !w->parentWidget()->rect().contains(w->geometry()))
         cut << name + QStringLiteral(" clipped by its parent");
       // A button narrower than its text and icon need cuts its label off.
       if (w->width() < w->minimumSizeHint().width() || w->height() < w->minimumSizeHint().height())
         cut << name + QStringLiteral(" is %1×%2 but needs %3×%4")
-                          .arg(w->width()).arg(w->height())
-                          .arg(w->minimumSizeHint().width()).arg(w->minimumSizeHint().height());
+                          .arg(w->width())
+                          .arg(w->height())
+                          .arg(w->minimumSizeHint().width())
+                          .arg(w->minimumSizeHint().height());
     }
     return cut;
   }

@@ -48,12 +48,14 @@ class HostPractice : public ::testing::Test {
 
   // Wheel steps over a point (button 4 zooms in).
   void wheelUp(int px, int py, int steps) {
-    pointer(px, py, {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(steps),
-                     QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("4")});
+    pointer(px, py,
+            {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(steps), QStringLiteral("--delay"),
+             QStringLiteral("60"), QStringLiteral("4")});
   }
   void doubleClick(int px, int py) {
-    pointer(px, py, {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                     QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+    pointer(px, py,
+            {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+             QStringLiteral("80"), QStringLiteral("1")});
   }
   // Replaces the text of the field under (x, y).
   void typeInto(int px, int py, const QString& text) {
@@ -221,7 +223,12 @@ TEST_F(HostPractice, SeventyPercentLoopMirrorZoomFullscreenSpaceLeaveAndReopenRe
   typeInto(kSheetStartX, kSheetStartY, QStringLiteral("1"));
   typeInto(kSheetEndX, kSheetEndY, QStringLiteral("2.5"));
   click(kSheetApplyX, kSheetApplyY);
-  ASSERT_TRUE(QTest::qWaitFor([&] { auto p = packOnDisk(); return p && p->lastLoopMode == QStringLiteral("ab"); }, 5000))
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto p = packOnDisk();
+        return p && p->lastLoopMode == QStringLiteral("ab");
+      },
+      5000))
       << "the loop range sheet applied A and B";
   QTest::qWait(300);
 
@@ -231,7 +238,12 @@ TEST_F(HostPractice, SeventyPercentLoopMirrorZoomFullscreenSpaceLeaveAndReopenRe
     QTest::qWait(250);
   }
   shot(QStringLiteral("host_flow_speed.png"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { auto p = packOnDisk(); return p && std::abs(p->lastSpeed - 0.7) < 1e-6; }, 5000))
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto p = packOnDisk();
+        return p && std::abs(p->lastSpeed - 0.7) < 1e-6;
+      },
+      5000))
       << "speed " << (packOnDisk() ? packOnDisk()->lastSpeed : -1);
 
   // Space plays (through the host's key monitor). The position is written about once a second;
@@ -262,16 +274,31 @@ TEST_F(HostPractice, SeventyPercentLoopMirrorZoomFullscreenSpaceLeaveAndReopenRe
 
   // Mirror.
   click(kMirrorX, kMirrorY);
-  ASSERT_TRUE(QTest::qWaitFor([&] { auto p = packOnDisk(); return p && p->mirrorDefault; }, 4000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto p = packOnDisk();
+        return p && p->mirrorDefault;
+      },
+      4000));
 
   // Zoom in on the stage with the wheel; the focus is stored. "重置缩放" removes it again.
   wheelUp(kStageX, kStageY, 4);
-  ASSERT_TRUE(QTest::qWaitFor([&] { auto p = packOnDisk(); return p && p->videoFocus.contains(QStringLiteral("primary")); }, 4000))
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto p = packOnDisk();
+        return p && p->videoFocus.contains(QStringLiteral("primary"));
+      },
+      4000))
       << "the zoom focus was saved";
   EXPECT_GT(packOnDisk()->videoFocus.value(QStringLiteral("primary"))->scale(), 1.5);
   shot(QStringLiteral("host_flow_zoomed.png"));
   click(kZoomResetX, kZoomResetY);
-  ASSERT_TRUE(QTest::qWaitFor([&] { auto p = packOnDisk(); return p && !p->videoFocus.contains(QStringLiteral("primary")); }, 4000))
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto p = packOnDisk();
+        return p && !p->videoFocus.contains(QStringLiteral("primary"));
+      },
+      4000))
       << "the reset removed the saved focus";
 
   // Fullscreen by double click on the stage, back with the chrome's "退出全屏".

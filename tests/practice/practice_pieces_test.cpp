@@ -44,19 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FrameStep,
     ::testing::Values(
         // Unknown rate: 33 ms, clamped to the video.
-        StepCase{1'000'000, 10'000'000, +1, std::nullopt, 1'033'000},
-        StepCase{10'000, 10'000'000, -1, std::nullopt, 0},
-        StepCase{10'000'000, 10'000'000, +1, std::nullopt, 10'000'000},
-        StepCase{5'000, 0, +1, std::nullopt, 38'000},
+        StepCase{1'000'000, 10'000'000, +1, std::nullopt, 1'033'000}, StepCase{10'000, 10'000'000, -1, std::nullopt, 0},
+        StepCase{10'000'000, 10'000'000, +1, std::nullopt, 10'000'000}, StepCase{5'000, 0, +1, std::nullopt, 38'000},
         // 25 fps: one 40 ms frame each way (a 33 ms step back from a frame's start would show the
         // same frame again).
-        StepCase{0, 10'000'000, +1, 25.0, 40'000},
-        StepCase{1'040'000, 10'000'000, +1, 25.0, 1'080'000},
-        StepCase{1'040'000, 10'000'000, -1, 25.0, 1'000'000},
-        StepCase{40'000, 10'000'000, -1, 25.0, 0},
+        StepCase{0, 10'000'000, +1, 25.0, 40'000}, StepCase{1'040'000, 10'000'000, +1, 25.0, 1'080'000},
+        StepCase{1'040'000, 10'000'000, -1, 25.0, 1'000'000}, StepCase{40'000, 10'000'000, -1, 25.0, 0},
         // 60 fps: 16.667 ms, so a step never skips a frame as 33 ms would.
-        StepCase{1'000'000, 10'000'000, +1, 60.0, 1'016'667},
-        StepCase{1'016'667, 10'000'000, -1, 60.0, 1'000'000},
+        StepCase{1'000'000, 10'000'000, +1, 60.0, 1'016'667}, StepCase{1'016'667, 10'000'000, -1, 60.0, 1'000'000},
         // NTSC rate 29.97: 33.367 ms.
         StepCase{0, 10'000'000, +1, 30000.0 / 1001.0, 33'367},
         // A rate that is not a usable number counts as unknown.
@@ -220,21 +215,24 @@ TEST_P(ZoomResetPlacement, TheResetButtonIsWholeAndInsideTheView) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ZoomResetPlacement,
-    ::testing::Values(
-        ResetPlacementCase{"Plain", {900, 500}, {}},
-        ResetPlacementCase{"LargerFontAfterwards", {900, 500},
-                           [](ZoomableVideo& v) {
-                             QFont font = v.font();
-                             font.setPixelSize(30);
-                             v.setFont(font);
-                           }},
-        ResetPlacementCase{"StyledAfterwards", {900, 500},
-                           [](ZoomableVideo& v) { v.setStyleSheet(QStringLiteral("QPushButton{padding:10px 40px;}")); }},
-        ResetPlacementCase{"ZoomedWhileHidden", {900, 500}, {}, true},
-        ResetPlacementCase{"NarrowerThanTheButton", {60, 300}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ZoomResetPlacement,
+                         ::testing::Values(ResetPlacementCase{"Plain", {900, 500}, {}},
+                                           ResetPlacementCase{"LargerFontAfterwards",
+                                                              {900, 500},
+                                                              [](ZoomableVideo& v) {
+                                                                QFont font = v.font();
+                                                                font.setPixelSize(30);
+                                                                v.setFont(font);
+                                                              }},
+                                           ResetPlacementCase{"StyledAfterwards",
+                                                              {900, 500},
+                                                              [](ZoomableVideo& v) {
+                                                                v.setStyleSheet(
+                                                                    QStringLiteral("QPushButton{padding:10px 40px;}"));
+                                                              }},
+                                           ResetPlacementCase{"ZoomedWhileHidden", {900, 500}, {}, true},
+                                           ResetPlacementCase{"NarrowerThanTheButton", {60, 300}, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZoomableVideoView, ViewHookReceivesScaleAndPictureFocus) {
   ZoomableVideo view(new QWidget);

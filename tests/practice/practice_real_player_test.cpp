@@ -49,10 +49,11 @@ QString makeVideo(const QString& dir, int fps = 30, int seconds = 12) {
   const QString video = QStringLiteral("testsrc2=s=640x360:r=%1:d=%2").arg(fps).arg(seconds);
   const QString audio = QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds);
   QProcess ffmpeg;
-  ffmpeg.start(QStringLiteral("ffmpeg"),
-               {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", video, "-f",
-                "lavfi", "-i", audio, "-c:v", "libx264", "-preset",
-                "ultrafast", "-g", QString::number(fps), "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path});
+  ffmpeg.start(
+      QStringLiteral("ffmpeg"),
+      {"-hide_banner", "-loglevel", "error", "-y",   "-f",        "lavfi",   "-i",        video, "-f",
+       "lavfi",        "-i",        audio,   "-c:v", "libx264",   "-preset", "ultrafast", "-g",  QString::number(fps),
+       "-pix_fmt",     "yuv420p",   "-c:a",  "aac",  "-shortest", path});
   if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) return {};
   return path;
 }
@@ -96,10 +97,12 @@ class RealPlayerPractice : public ::testing::Test {
     auto make = [this]() -> std::unique_ptr<MediaPlayerController> {
       return std::make_unique<VideoPlayerAdapter>(std::nullopt, factory.get(), &channels);
     };
-    auto* screen = makePracticeScreen(packId, resume, practiceServicesFor(repository.get(), nullptr, &channels), make, make);
+    auto* screen = makePracticeScreen(packId, resume, practiceServicesFor(repository.get(), nullptr, &channels), make,
+                                      make);
     navigator.push(screen);
     opened.append(screen);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->controller()->ready() || screen->controller()->openError(); }, 15000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return screen->controller()->ready() || screen->controller()->openError(); }, 15000));
     EXPECT_TRUE(screen->controller()->ready()) << screen->controller()->openError().value_or(QString()).toStdString();
     return screen;
   }
@@ -165,10 +168,12 @@ TEST_F(RealPlayerPractice, LoopAtSeventyPercentMirrorZoomFullscreenAndRestore) {
   zoom->zoomAround(QPointF(zoom->width() / 2.0, zoom->height() / 2.0), 2.0);
   zoom->endGesture();
   EXPECT_TRUE(zoom->isZoomed());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return repository->byId(packId)->videoFocus.contains(QStringLiteral("primary")); }, 3000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return repository->byId(packId)->videoFocus.contains(QStringLiteral("primary")); }, 3000));
   shot(QStringLiteral("practice_real_zoomed.png"));
   zoom->reset();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !repository->byId(packId)->videoFocus.contains(QStringLiteral("primary")); }, 3000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !repository->byId(packId)->videoFocus.contains(QStringLiteral("primary")); }, 3000));
 
   // Fullscreen and back.
   screen->controller()->toggleFullscreen();
@@ -194,7 +199,8 @@ TEST_F(RealPlayerPractice, LoopAtSeventyPercentMirrorZoomFullscreenAndRestore) {
   ASSERT_TRUE(again && again->controller()->ready());
   EXPECT_DOUBLE_EQ(again->controller()->primary()->speed(), 0.7);
   EXPECT_TRUE(again->controller()->session().mirrored);
-  EXPECT_EQ(again->controller()->activeLoopRange(), screen ? screen->controller()->activeLoopRange() : again->controller()->activeLoopRange());
+  EXPECT_EQ(again->controller()->activeLoopRange(),
+            screen ? screen->controller()->activeLoopRange() : again->controller()->activeLoopRange());
   EXPECT_NEAR(double(again->controller()->primaryPositionMs()), double(stored.lastPositionMs), 60.0);
 }
 

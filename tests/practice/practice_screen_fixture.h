@@ -93,7 +93,9 @@ class PracticeScreenTest : public ::testing::Test {
     PracticeServices s;
     s.packById = [this](const QString& id) { return store.byId(id); };
     s.upsertPack = [this](DancePack p) { return storeUpsert(&store, std::move(p)); };
-    s.relocateMainVideo = [this](QString id, QString path) { return storeRelocate(&store, std::move(id), std::move(path)); };
+    s.relocateMainVideo = [this](QString id, QString path) {
+      return storeRelocate(&store, std::move(id), std::move(path));
+    };
     s.pickPracticeVideo = [this](QWidget*) { return pickNothing(pickAnswer); };
     s.channels = &channels;
     return s;
@@ -133,9 +135,7 @@ class PracticeScreenTest : public ::testing::Test {
     }
   }
 
-  void waitFor(const std::function<bool()>& condition, int ms = 3000) {
-    ASSERT_TRUE(QTest::qWaitFor(condition, ms));
-  }
+  void waitFor(const std::function<bool()>& condition, int ms = 3000) { ASSERT_TRUE(QTest::qWaitFor(condition, ms)); }
   // Lets the event loop run queued continuations.
   static void settle(int ms = 20) { QTest::qWait(ms); }
   // Moves the workspace's clock on, then lets queued continuations run.

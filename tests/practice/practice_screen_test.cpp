@@ -72,8 +72,7 @@ TEST_F(PracticeScreenTest, OpensAtTheStoredPlaceClampedAndPaused) {
   const QStringList calls = log->of(QStringLiteral("primary"));
   const int openAt = int(calls.indexOf(QStringLiteral("open:") + videoPath));
   ASSERT_GE(openAt, 0);
-  EXPECT_EQ(calls.mid(openAt + 1, 4),
-            (QStringList{"setMuted:true", "setSpeed:0.7", "seek:20000000", "pause"}))
+  EXPECT_EQ(calls.mid(openAt + 1, 4), (QStringList{"setMuted:true", "setSpeed:0.7", "seek:20000000", "pause"}))
       << calls.join(' ').toStdString();
 }
 
@@ -639,10 +638,11 @@ TEST_F(PracticeScreenTest, HostKeysArriveOnTheKeysChannel) {
   withScreen = true;
   open();
   QVariantList enabled;
-  channels.setHandler(QStringLiteral("vantelo/keys"), [&enabled](QString method, QVariant args) -> QCoro::Task<QVariant> {
-    if (method == QLatin1String("setEnabled")) enabled << args;
-    return [](QVariant) -> QCoro::Task<QVariant> { co_return QVariant(); }(QVariant());
-  });
+  channels.setHandler(QStringLiteral("vantelo/keys"),
+                      [&enabled](QString method, QVariant args) -> QCoro::Task<QVariant> {
+                        if (method == QLatin1String("setEnabled")) enabled << args;
+                        return [](QVariant) -> QCoro::Task<QVariant> { co_return QVariant(); }(QVariant());
+                      });
   QVariantMap args;
   args.insert(QStringLiteral("key"), QStringLiteral("space"));
   test::await(channels.invokeApplication(QStringLiteral("vantelo/keys"), QStringLiteral("keyDown"), args));

@@ -198,7 +198,9 @@ inline PracticeViewModel& FakeWorkspace::viewModel() { return f.vm; }
 inline const PracticeSession& FakeWorkspace::session() const { return f.vm.session(); }
 inline QCoro::Task<void> FakeWorkspace::togglePlay() { return f.primary.play(); }
 inline QCoro::Task<void> FakeWorkspace::pausePlayers() { return f.primary.pause(); }
-inline QCoro::Task<void> FakeWorkspace::seekReference(qint64 ms) { return f.primary.seek(std::chrono::milliseconds(ms)); }
+inline QCoro::Task<void> FakeWorkspace::seekReference(qint64 ms) {
+  return f.primary.seek(std::chrono::milliseconds(ms));
+}
 inline QCoro::Task<void> FakeWorkspace::setSpeed(double speed, bool keepTraining) {
   return f.fakeSetSpeed(speed, keepTraining);
 }

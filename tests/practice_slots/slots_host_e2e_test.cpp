@@ -80,9 +80,8 @@ class SlotsHostE2e : public ::testing::Test {
     second.aMs = 6000;
     second.bMs = 8000;
     const auto markEarlier = [&](const DancePack& imported) {
-      return imported.copyWith({.lastLoopMode = QStringLiteral("ab"),
-                                .lastSlotId = first.id,
-                                .slots = QList<PracticeSlot>{first, second}});
+      return imported.copyWith(
+          {.lastLoopMode = QStringLiteral("ab"), .lastSlotId = first.id, .slots = QList<PracticeSlot>{first, second}});
     };
     const test::HostLibrary library = test::libraryWithOneVideo(home.path(), QStringLiteral("串练舞段"), markEarlier);
     libraryRoot = library.root;
@@ -99,8 +98,8 @@ class SlotsHostE2e : public ::testing::Test {
   }
 
   void click(QPoint at, int settleMs = 300) {
-    session.x.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-               QStringLiteral("1")});
+    session.x.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                       QStringLiteral("click"), QStringLiteral("1")});
     QTest::qWait(settleMs);
   }
   void key(const QString& name) {
@@ -108,14 +107,15 @@ class SlotsHostE2e : public ::testing::Test {
     QTest::qWait(200);
   }
   void pointerAside() {
-    session.x.xdotool({QStringLiteral("mousemove"), QString::number(kPointerAside.x()), QString::number(kPointerAside.y())});
+    session.x.xdotool(
+        {QStringLiteral("mousemove"), QString::number(kPointerAside.x()), QString::number(kPointerAside.y())});
     QTest::qWait(150);
   }
   // Scrolls the control area to its end (every rebuild starts it at the top again).
   void scrollControlsToEnd() {
     session.x.xdotool({QStringLiteral("mousemove"), QString::number(kControlsScrollBar.x()),
-               QString::number(kControlsScrollBar.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
-               QStringLiteral("15"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("5")});
+                       QString::number(kControlsScrollBar.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                       QStringLiteral("15"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("5")});
     QTest::qWait(400);
   }
   void shotTo(const QString& path) { session.saveScreenshot(path); }
@@ -192,7 +192,8 @@ class SlotsHostE2e : public ::testing::Test {
   // The screenshot in which the strip was not found, for a look at what was shown instead.
   void keepProbe() {
     QFile::remove(artifacts + QStringLiteral("/slots_strip_not_found.png"));
-    QFile::copy(home.filePath(QStringLiteral("strip_probe.png")), artifacts + QStringLiteral("/slots_strip_not_found.png"));
+    QFile::copy(home.filePath(QStringLiteral("strip_probe.png")),
+                artifacts + QStringLiteral("/slots_strip_not_found.png"));
   }
   // Taps a chip of the strip, counting from the save chip (0 = the save chip), after checking
   // that the strip shows `chipCount` chips.
@@ -327,7 +328,8 @@ TEST_F(SlotsHostE2e, SaveTwoSlotsJumpBetweenThemAndRunATrainingPlanThatEndsByIts
   }
   shot(QStringLiteral("slots_training_done.png"));
   QString trace;
-  for (const Sample& s : samples) trace += QStringLiteral(" [%1 ms: %2× @%3]").arg(s.atMs).arg(s.speed).arg(s.positionMs);
+  for (const Sample& s : samples)
+    trace += QStringLiteral(" [%1 ms: %2× @%3]").arg(s.atMs).arg(s.speed).arg(s.positionMs);
   SCOPED_TRACE(trace.toStdString());
 
   // Speeds in order: 0.75×, 0.8× for "难点3", then 0.5×, 0.55× for "难点4"; nothing else after the start.

@@ -42,12 +42,13 @@ TEST_P(DefaultSlotName, SaveChipOpensTheEditorWithTheDefaultName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, DefaultSlotName,
-    ::testing::Values(NameCase{"none", {}, QStringLiteral("难点1")},
-                      NameCase{"wholeOnly", {makeSlot("slot_1", "整段", 0, 5000)}, QStringLiteral("副歌")},
-                      NameCase{"wholeAndOne", {makeSlot("slot_1", "整段", 0, 5000), makeSlot("slot_2", "副歌", 1, 2)},
-                               QStringLiteral("难点2")},
-                      NameCase{"twoNamed", {makeSlot("slot_1", "A", 0, 1), makeSlot("slot_2", "B", 1, 2)},
-                               QStringLiteral("难点3")}),
+    ::testing::Values(
+        NameCase{"none", {}, QStringLiteral("难点1")},
+        NameCase{"wholeOnly", {makeSlot("slot_1", "整段", 0, 5000)}, QStringLiteral("副歌")},
+        NameCase{"wholeAndOne",
+                 {makeSlot("slot_1", "整段", 0, 5000), makeSlot("slot_2", "副歌", 1, 2)},
+                 QStringLiteral("难点2")},
+        NameCase{"twoNamed", {makeSlot("slot_1", "A", 0, 1), makeSlot("slot_2", "B", 1, 2)}, QStringLiteral("难点3")}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(SlotLogic, SaveChipWithoutAOpensNothing) {
@@ -230,7 +231,7 @@ TEST_F(SlotLogic, TheLastSlotCannotBeDeleted) {
 
 TEST_F(SlotLogic, DeletingTheActiveSlotActivatesTheFirstRemaining) {
   pack.slots = {makeSlot("slot_1", "副歌", 1000, 4000), makeSlot("slot_2", "桥段", 5000, 9000),
-                   makeSlot("slot_3", "结尾", 10000, 12000)};
+                makeSlot("slot_3", "结尾", 10000, 12000)};
   pack.lastSlotId = QStringLiteral("slot_1");
   start();
   await(slotsPart->deleteSlot(pack.slots[0]));

@@ -395,7 +395,8 @@ TEST(TrainingPlanSheetTest, AnUnusualStoredRestIsOfferedInOrder) {
 TEST_F(DialogsOverNavigator, PlanSheetReturnsThePlanOrNothing) {
   std::optional<std::optional<TrainingPlan>> result;
   const QList<PracticeSlot> eligible{makeSlot("slot_1", "副歌", 0, 3000)};
-  auto flow = [](QWidget* c, QList<PracticeSlot> e, std::optional<std::optional<TrainingPlan>>* out) -> QCoro::Task<void> {
+  auto flow = [](QWidget* c, QList<PracticeSlot> e,
+                 std::optional<std::optional<TrainingPlan>>* out) -> QCoro::Task<void> {
     auto shown = showTrainingPlanSheet(c, std::move(e), std::nullopt);
     *out = co_await std::move(shown);
   }(navigator.topPage(), eligible, &result);
@@ -409,7 +410,8 @@ TEST_F(DialogsOverNavigator, PlanSheetReturnsThePlanOrNothing) {
   EXPECT_EQ((*result)->repeats(), 2);
 
   result.reset();
-  auto again = [](QWidget* c, QList<PracticeSlot> e, std::optional<std::optional<TrainingPlan>>* out) -> QCoro::Task<void> {
+  auto again = [](QWidget* c, QList<PracticeSlot> e,
+                  std::optional<std::optional<TrainingPlan>>* out) -> QCoro::Task<void> {
     auto shown = showTrainingPlanSheet(c, std::move(e), std::nullopt);
     *out = co_await std::move(shown);
   }(navigator.topPage(), eligible, &result);

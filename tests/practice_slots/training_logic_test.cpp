@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, TrainingSpeeds,
 
 TEST_F(TrainingLogic, OnlySlotsWithinTheVideoAreOfferedAndNoneGivesTheNotice) {
   pack.slots = {makeSlot("slot_1", "副歌", 1000, 3000), makeSlot("slot_2", "过长", 5000, durationMs + 1),
-                   makeSlot("slot_3", "无B", 5000, std::nullopt), makeSlot("slot_4", "到结尾", 18000, durationMs)};
+                makeSlot("slot_3", "无B", 5000, std::nullopt), makeSlot("slot_4", "到结尾", 18000, durationMs)};
   start();
   await(training->configureTraining());
   ASSERT_EQ(sheetEligible.size(), 2);
@@ -108,7 +108,8 @@ TEST_F(TrainingLogic, RestsBetweenRepeatsShowTheRestingLabel) {
   EXPECT_TRUE(training->advancing());
   // Advancing pauses first; the label carries the rest marker while it waits.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !primary.isPlaying(); }, 1000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return labels.contains(QStringLiteral("结束串练 · 副歌 · 第 2/2 遍 · 休息中")); }, 1000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return labels.contains(QStringLiteral("结束串练 · 副歌 · 第 2/2 遍 · 休息中")); }, 1000));
   advance(999);
   EXPECT_FALSE(primary.isPlaying()) << "the rest lasts its whole second";
   EXPECT_TRUE(training->advancing());

@@ -111,8 +111,9 @@ TEST(Accessibility, LibraryCardsAndTopBarAndSettingsAreNamed) {
   f.nav->push(settings);
   settle();
   const QStringList titles = headings(settings);
-  for (const QString& heading : {QStringLiteral("设置"), QStringLiteral("备份与存储"), QStringLiteral("隐私（本地优先）"),
-                                 QStringLiteral("反馈与许可"), QStringLiteral("版本信息"), QStringLiteral("关于 Vantelo")}) {
+  for (const QString& heading :
+       {QStringLiteral("设置"), QStringLiteral("备份与存储"), QStringLiteral("隐私（本地优先）"),
+        QStringLiteral("反馈与许可"), QStringLiteral("版本信息"), QStringLiteral("关于 Vantelo")}) {
     EXPECT_TRUE(titles.contains(heading)) << heading.toStdString();
   }
 }

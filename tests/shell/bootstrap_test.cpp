@@ -53,8 +53,7 @@ TEST(Bootstrap, AMalformedIndexShowsTheErrorPageUntouchedAndRetryAfterTheFixLoad
 class BootstrapWithoutHome : public ::testing::TestWithParam<std::optional<const char*>> {};
 
 TEST_P(BootstrapWithoutHome, ShowsTheRefusalOnTheErrorPage) {
-  const std::optional<QByteArray> home =
-      GetParam() ? std::optional<QByteArray>(QByteArray(*GetParam())) : std::nullopt;
+  const std::optional<QByteArray> home = GetParam() ? std::optional<QByteArray>(QByteArray(*GetParam())) : std::nullopt;
   const ScopedEnv noHome("HOME", home);
   // Documents named by the user-dirs file are taken relative to HOME as well.
   QTemporaryDir config;

@@ -24,35 +24,37 @@ namespace {
 struct BackupFixture : ShellFixture {
   std::optional<qint64> availableBytes;  // absent: the reply has no "availableBytes"
   bool spaceQueryFails = false;
-  std::deque<bool> saveAnswers;          // next answers of the save dialog (true: saved)
-  QStringList exported;                  // paths handed to exportFile
-  QString savedCopy;                     // where a "saved" archive was copied to
-  bool holdExport = false;               // keep exportFile pending until released
+  std::deque<bool> saveAnswers;  // next answers of the save dialog (true: saved)
+  QStringList exported;          // paths handed to exportFile
+  QString savedCopy;             // where a "saved" archive was copied to
+  bool holdExport = false;       // keep exportFile pending until released
   bool released = false;
 
   BackupFixture() {
-    channels.setHandler(QStringLiteral("vantelo/local_files"), [this](QString method, QVariant args) -> QCoro::Task<QVariant> {
-      if (method == QLatin1String("availableSpace")) {
-        if (spaceQueryFails) throw PlatformException(QStringLiteral("space_failed"), QStringLiteral("no statfs"));
-        QVariantMap reply;
-        if (availableBytes) reply.insert(QStringLiteral("availableBytes"), *availableBytes);
-        co_return reply;
-      }
-      if (method == QLatin1String("exportFile")) {
-        const QString path = args.toMap().value(QStringLiteral("path")).toString();
-        exported << path;
-        while (holdExport && !released) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-        const bool saved = saveAnswers.empty() ? false : saveAnswers.front();
-        if (!saveAnswers.empty()) saveAnswers.pop_front();
-        if (saved) {
-          savedCopy = dir.path() + QStringLiteral("/saved.vantelobackup");
-          QFile::remove(savedCopy);
-          QFile::copy(path, savedCopy);
-        }
-        co_return saved;
-      }
-      throwNotImplemented(QStringLiteral("vantelo/local_files"), method);
-    });
+    channels.setHandler(QStringLiteral("vantelo/local_files"),
+                        [this](QString method, QVariant args) -> QCoro::Task<QVariant> {
+                          if (method == QLatin1String("availableSpace")) {
+                            if (spaceQueryFails)
+                              throw PlatformException(QStringLiteral("space_failed"), QStringLiteral("no statfs"));
+                            QVariantMap reply;
+                            if (availableBytes) reply.insert(QStringLiteral("availableBytes"), *availableBytes);
+                            co_return reply;
+                          }
+                          if (method == QLatin1String("exportFile")) {
+                            const QString path = args.toMap().value(QStringLiteral("path")).toString();
+                            exported << path;
+                            while (holdExport && !released) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+                            const bool saved = saveAnswers.empty() ? false : saveAnswers.front();
+                            if (!saveAnswers.empty()) saveAnswers.pop_front();
+                            if (saved) {
+                              savedCopy = dir.path() + QStringLiteral("/saved.vantelobackup");
+                              QFile::remove(savedCopy);
+                              QFile::copy(path, savedCopy);
+                            }
+                            co_return saved;
+                          }
+                          throwNotImplemented(QStringLiteral("vantelo/local_files"), method);
+                        });
   }
 
   LibraryBackupScreen* open() {
@@ -63,7 +65,9 @@ struct BackupFixture : ShellFixture {
     return screen;
   }
 
-  void importPack(const QString& name) { test::await(packs->importVideo(sourceVideo(name + ".mp4", name.toUtf8()), name)); }
+  void importPack(const QString& name) {
+    test::await(packs->importVideo(sourceVideo(name + ".mp4", name.toUtf8()), name));
+  }
 };
 
 }  // namespace

@@ -50,7 +50,8 @@ struct LibraryFixture : ShellFixture {
 
   // Adds one take with a recording of `bytes` bytes for the pack.
   void addTake(const QString& packId, int bytes) {
-    const QString video = writeFile(dir.path() + QStringLiteral("/rec_%1.mp4").arg(++takeCount), QByteArray(bytes, 'x'));
+    const QString video = writeFile(dir.path() + QStringLiteral("/rec_%1.mp4").arg(++takeCount),
+                                    QByteArray(bytes, 'x'));
     PracticeTakeFields fields;
     fields.id = QStringLiteral("take_%1").arg(takeCount);
     fields.packId = packId;
@@ -134,7 +135,8 @@ TEST(MediaLibraryScreen, AHeaderFilledWhileCoveredMatchesTheGridOnceShown) {
   settle();
   const DancePack pack = f.import(QStringLiteral("restored"));
   f.nav->maybePop();
-  ASSERT_TRUE(waitUntil([&] { return f.screen->addButton()->isVisible() && f.tile(pack.id) && f.tile(pack.id)->isVisible(); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return f.screen->addButton()->isVisible() && f.tile(pack.id) && f.tile(pack.id)->isVisible(); }));
   settle(10);
   const QWidget* header = f.screen->addButton()->parentWidget();
   EXPECT_EQ(header->layout()->contentsMargins().left(), 40);
@@ -158,7 +160,8 @@ TEST(MediaLibraryScreen, ALargeLibraryMakesTheCardsInViewAndTheRestOnScrolling) 
     LocalPackRepository earlier(options);
     test::await(earlier.load());
     for (int i = 0; i < 60; ++i) {
-      packs << test::await(earlier.importVideo(f.sourceVideo(QStringLiteral("p%1.mp4").arg(i)), QStringLiteral("pack %1").arg(i)));
+      packs << test::await(
+          earlier.importVideo(f.sourceVideo(QStringLiteral("p%1.mp4").arg(i)), QStringLiteral("pack %1").arg(i)));
     }
   }
   test::await(f.packs->load());
@@ -310,10 +313,14 @@ TEST(MediaLibraryScreen, DeleteWithoutTakesHasTwoButtonsAndWithTakesThree) {
   };
   const Case cases[] = {
       {0, QStringLiteral("删除"), {QStringLiteral("取消"), QStringLiteral("删除")}, false},
-      {2, QStringLiteral("删除舞段但保留录像"),
-       {QStringLiteral("取消"), QStringLiteral("删除舞段但保留录像"), QStringLiteral("全部删除")}, true},
-      {1, QStringLiteral("全部删除"),
-       {QStringLiteral("取消"), QStringLiteral("删除舞段但保留录像"), QStringLiteral("全部删除")}, false},
+      {2,
+       QStringLiteral("删除舞段但保留录像"),
+       {QStringLiteral("取消"), QStringLiteral("删除舞段但保留录像"), QStringLiteral("全部删除")},
+       true},
+      {1,
+       QStringLiteral("全部删除"),
+       {QStringLiteral("取消"), QStringLiteral("删除舞段但保留录像"), QStringLiteral("全部删除")},
+       false},
   };
   for (const Case& c : cases) {
     LibraryFixture f;
@@ -331,9 +338,10 @@ TEST(MediaLibraryScreen, DeleteWithoutTakesHasTwoButtonsAndWithTakesThree) {
       EXPECT_EQ(message, QStringLiteral("确定删除「doomed」？\n将移除本机示范视频与封面，此操作不可撤销。"));
     } else {
       const QString size = formatBytes(qint64(c.takes) * 1536);
-      EXPECT_EQ(message, QStringLiteral("确定删除「doomed」？\n示范视频与封面会移除。\n该舞段还有 %1 条跟拍录像（约 %2）。")
-                             .arg(c.takes)
-                             .arg(size));
+      EXPECT_EQ(message,
+                QStringLiteral("确定删除「doomed」？\n示范视频与封面会移除。\n该舞段还有 %1 条跟拍录像（约 %2）。")
+                    .arg(c.takes)
+                    .arg(size));
     }
     QTest::mouseClick(buttonWithText(dialog, c.button), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return f.screen->body() == MediaLibraryScreen::Body::empty; }));
@@ -424,8 +432,9 @@ TEST_P(LibraryReturnFocus, TheFocusReturnsToThePractisedCard) {
   ASSERT_TRUE(waitUntil([&] { return f.nav->topPage() == f.screen; }));
   settle();
   EXPECT_EQ(f.nav->window()->focusWidget(), card)
-      << "focus on " << (f.nav->window()->focusWidget() ? f.nav->window()->focusWidget()->objectName().toStdString()
-                                                          : std::string("nothing"));
+      << "focus on "
+      << (f.nav->window()->focusWidget() ? f.nav->window()->focusWidget()->objectName().toStdString()
+                                         : std::string("nothing"));
   EXPECT_NE(f.nav->window()->focusWidget(), f.screen->guideButton());
   QTest::keyClick(f.nav->window()->focusWidget(), Qt::Key_Space);
   settle();

@@ -87,8 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, PackCoverDrawing,
     ::testing::Values(
         // A wide picture in a wide box: full height, bars left and right.
-        CoverCase{"wide_in_wide", QSize(640, 360), QSize(378, 153), QRect(  // area 376 × 151 at (1, 1)
-                                                                         1 + (376 - 268) / 2, 1, 268, 151)},
+        CoverCase{"wide_in_wide", QSize(640, 360), QSize(378, 153),
+                  QRect(  // area 376 × 151 at (1, 1)
+                      1 + (376 - 268) / 2, 1, 268, 151)},
         // A square picture in a wide box.
         CoverCase{"square_in_wide", QSize(200, 200), QSize(202, 102), QRect(1 + (200 - 100) / 2, 1, 100, 100)},
         // A wide picture in a tall box: full width, bars above and below.
@@ -162,8 +163,8 @@ TEST(PackCard, DrawsItsFrameAndSaysAMissingVideoInTheWarningColour) {
   QTemporaryDir dir;
   QWidget window;
   window.resize(500, 400);
-  auto* tile = new PackTile(nullptr, packTitled(QStringLiteral("不见了"), dir.filePath(QStringLiteral("moved.mp4"))), {},
-                            &window);
+  auto* tile = new PackTile(nullptr, packTitled(QStringLiteral("不见了"), dir.filePath(QStringLiteral("moved.mp4"))),
+                            {}, &window);
   tile->placeAt(QRect(10, 10, 300, 250));
   window.show();
   ASSERT_TRUE(waitUntil([&] { return tile->isVisible(); }));

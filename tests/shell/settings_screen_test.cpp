@@ -25,14 +25,15 @@ struct SettingsFixture : ShellFixture {
   std::function<QVariant()> appInfoAnswer = [] { return QVariant(); };
 
   SettingsFixture() {
-    channels.setHandler(QStringLiteral("vantelo/local_files"), [this](QString method, QVariant) -> QCoro::Task<QVariant> {
-      if (method == QLatin1String("appInfo")) {
-        ++appInfoCalls;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(20));  // the host answers later
-        co_return appInfoAnswer();
-      }
-      throwNotImplemented(QStringLiteral("vantelo/local_files"), method);
-    });
+    channels.setHandler(QStringLiteral("vantelo/local_files"),
+                        [this](QString method, QVariant) -> QCoro::Task<QVariant> {
+                          if (method == QLatin1String("appInfo")) {
+                            ++appInfoCalls;
+                            co_await QCoro::sleepFor(std::chrono::milliseconds(20));  // the host answers later
+                            co_return appInfoAnswer();
+                          }
+                          throwNotImplemented(QStringLiteral("vantelo/local_files"), method);
+                        });
   }
 
   SettingsScreen* open() {

@@ -186,8 +186,8 @@ TEST(VaActionButton, CheckMarkOnlyForSelectedWithoutIconAndNeverForPrimary) {
     bool expectIcon;
   };
   const Case cases[] = {
-      {true, false, false, true, true},  {true, true, false, false, false}, {false, false, false, false, false},
-      {true, false, true, false, true},  {false, true, true, false, true},
+      {true, false, false, true, true}, {true, true, false, false, false}, {false, false, false, false, false},
+      {true, false, true, false, true}, {false, true, true, false, true},
   };
   for (const Case& c : cases) {
     VaActionButton::Options o{.label = QStringLiteral("镜面"), .selected = c.selected, .primary = c.primary};

@@ -79,7 +79,8 @@ TEST(VanteloApp, AnyFailureShowsTheErrorPageAndRetryLoadsAgain) {
     VanteloApp app(
         [&]() -> QCoro::Task<void> {
           ++attempts;
-          if (c.recoveryFails && fail) throw LibraryBackupException(QStringLiteral("journal"), QStringLiteral("恢复日志不一致"));
+          if (c.recoveryFails && fail)
+            throw LibraryBackupException(QStringLiteral("journal"), QStringLiteral("恢复日志不一致"));
           co_return;
         },
         [&]() -> QCoro::Task<void> {
@@ -135,7 +136,9 @@ TEST_P(ErrorPageAtWindowSize, EveryTextIsShownWhole) {
   EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
   const QString artifacts = test::binDir() + QStringLiteral("/e2e-artifacts");
   QDir().mkpath(artifacts);
-  app.grab().save(artifacts + QStringLiteral("/library_error_page_%1x%2.png").arg(GetParam().size.width()).arg(GetParam().size.height()));
+  app.grab().save(
+      artifacts +
+      QStringLiteral("/library_error_page_%1x%2.png").arg(GetParam().size.width()).arg(GetParam().size.height()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ErrorPageAtWindowSize,

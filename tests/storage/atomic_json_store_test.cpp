@@ -125,18 +125,17 @@ TEST_P(AtomicJsonStoreFault, ReachesTheCallerLeavesTheFilesAndTheNextWriteSuccee
 
   test::await(store.write(file, listOf({4})));
   EXPECT_EQ(test::readFile(file), text(listOf({4})));
-  EXPECT_EQ(test::readFile(file + ".previous"),
-            c.fileKeepsOldContent ? text(listOf({2, 1})) : text(listOf({3, 2, 1})));
+  EXPECT_EQ(test::readFile(file + ".previous"), c.fileKeepsOldContent ? text(listOf({2, 1})) : text(listOf({3, 2, 1})));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, AtomicJsonStoreFault,
-    ::testing::Values(FaultCase{"FolderCreation", FaultStep::CreateDirectories, EACCES, true},
-                      FaultCase{"DiskFullOnData", FaultStep::WriteSynced, ENOSPC, true},
-                      FaultCase{"IoErrorOnPreviousCopy", FaultStep::CopySynced, EIO, true},
-                      FaultCase{"IoErrorOnRename", FaultStep::RenamePending, EIO, true},
-                      FaultCase{"IoErrorOnPreviousRotation", FaultStep::RenamePrevious, EIO, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, AtomicJsonStoreFault,
+                         ::testing::Values(FaultCase{"FolderCreation", FaultStep::CreateDirectories, EACCES, true},
+                                           FaultCase{"DiskFullOnData", FaultStep::WriteSynced, ENOSPC, true},
+                                           FaultCase{"IoErrorOnPreviousCopy", FaultStep::CopySynced, EIO, true},
+                                           FaultCase{"IoErrorOnRename", FaultStep::RenamePending, EIO, true},
+                                           FaultCase{"IoErrorOnPreviousRotation", FaultStep::RenamePrevious, EIO,
+                                                     false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A real, tiny file system: the data write runs out of space half way.
 class SmallFileSystem : public ::testing::Test {

@@ -183,7 +183,8 @@ TEST_F(CliSharing, ChangesOfManyProcessesAtOnceAllLandOrReallyFail) {
   for (int i = 0; i < kImports; ++i) {
     const CliRun r = finish(*imports[i]);
     const QString title = QString("import %1").arg(i);
-    const bool inIndex = std::any_of(onDisk.begin(), onDisk.end(), [&](const DancePack& p) { return p.title == title; });
+    const bool inIndex = std::any_of(onDisk.begin(), onDisk.end(),
+                                     [&](const DancePack& p) { return p.title == title; });
     if (r.status == 0) {
       ++succeeded;
       const DancePack reported = DancePack::fromJson(parseJson(r.out.toStdString()));
@@ -259,12 +260,11 @@ TEST_P(CliBusy, ACommandRefusesWhileAnotherProcessHoldsTheLibrary) {
   EXPECT_EQ(cli(args).status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, CliBusy,
-    ::testing::Values(BusyCommand{"Import", {"library", "import", "VIDEO"}},
-                      BusyCommand{"Rename", {"library", "rename", "ID", "new"}},
-                      BusyCommand{"Delete", {"library", "delete", "ID"}},
-                      BusyCommand{"Restore", {"backup", "restore", "ARCHIVE"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, CliBusy,
+                         ::testing::Values(BusyCommand{"Import", {"library", "import", "VIDEO"}},
+                                           BusyCommand{"Rename", {"library", "rename", "ID", "new"}},
+                                           BusyCommand{"Delete", {"library", "delete", "ID"}},
+                                           BusyCommand{"Restore", {"backup", "restore", "ARCHIVE"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -62,8 +62,9 @@ TEST_P(CliImportRefusal, LeavesTheLibraryAsItWas) {
   const CliRun r = cli({"library", "import", input});
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(r.out.isEmpty());
-  const QString expected = GetParam().missing ? QStringLiteral("源视频不存在：") + input
-                                              : QStringLiteral("暂时无法读取视频，请重新选择。原文件和练习记录仍保留。");
+  const QString expected = GetParam().missing
+                               ? QStringLiteral("源视频不存在：") + input
+                               : QStringLiteral("暂时无法读取视频，请重新选择。原文件和练习记录仍保留。");
   EXPECT_TRUE(r.err.endsWith(expected)) << r.err.toStdString();
   EXPECT_EQ(snapshot(root), before);
   EXPECT_EQ(cli({"library", "list"}).out, indexBefore);

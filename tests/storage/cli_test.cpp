@@ -46,7 +46,7 @@ class Cli : public ::testing::Test {
     process.start(QStringLiteral(VANTELO_CLI), args);
     process.waitForFinished(60000);
     return CliRun{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
-               QString::fromUtf8(process.readAllStandardError()).trimmed()};
+                  QString::fromUtf8(process.readAllStandardError()).trimmed()};
   }
   Json json(const QString& text) { return parseJson(text.toStdString()); }
 
@@ -157,7 +157,8 @@ TEST_F(Cli, LibraryDeleteRemovesOnlyTheLibrarysOwnMedia) {
   for (const QString& file : foreign) EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
   r = cli({"library", "delete", "pack_2"});
   ASSERT_EQ(r.status, 0) << r.err.toStdString();
-  for (const QString& file : {ownVideo, ownCover, ownAngle}) EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+  for (const QString& file : {ownVideo, ownCover, ownAngle})
+    EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
   for (const QString& file : foreign) EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
   EXPECT_EQ(cli({"library", "list"}).out, "[]");
 }
@@ -310,7 +311,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliFailures,
     ::testing::Values(
         FailureCase{"import_missing_source",
-                    [](CliFailures& t) { return FailureCall{{"library", "import", t.at("none.mp4"), "--root", t.root}}; },
+                    [](CliFailures& t) {
+                      return FailureCall{{"library", "import", t.at("none.mp4"), "--root", t.root}};
+                    },
                     2, "not_found: 源视频不存在：{dir}/none.mp4"},
         FailureCase{"list_unreadable_index",
                     [](CliFailures& t) {
@@ -319,10 +322,14 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     2, "unreadable_index: *"},
         FailureCase{"rename_unknown_pack",
-                    [](CliFailures& t) { return FailureCall{{"library", "rename", "pack_404", "新", "--root", t.root}}; },
+                    [](CliFailures& t) {
+                      return FailureCall{{"library", "rename", "pack_404", "新", "--root", t.root}};
+                    },
                     2, "not_found: 找不到舞段：pack_404"},
         FailureCase{"delete_unknown_pack",
-                    [](CliFailures& t) { return FailureCall{{"library", "delete", "pack_404", "--root", t.root}}; },
+                    [](CliFailures& t) {
+                      return FailureCall{{"library", "delete", "pack_404", "--root", t.root}};
+                    },
                     2, "not_found: 找不到舞段：pack_404"},
         FailureCase{"takes_unreadable_index",
                     [](CliFailures& t) {
@@ -331,8 +338,10 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     2, "unreadable_index: Invalid takes index"},
         FailureCase{"beats_missing_file",
-                    [](CliFailures& t) { return FailureCall{{"beats", "analyze", t.at("none.wav")}}; }, 2,
-                    "not_found: 找不到视频文件"},
+                    [](CliFailures& t) {
+                      return FailureCall{{"beats", "analyze", t.at("none.wav")}};
+                    },
+                    2, "not_found: 找不到视频文件"},
         FailureCase{"beats_broken_wav",
                     [](CliFailures& t) {
                       test::writeFile(t.at("short.wav"), QByteArray("RIFF\x24\0\0\0WAVEjunk", 16));
@@ -340,8 +349,10 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     2, "analysis_failed: *"},
         FailureCase{"backup_missing_library",
-                    [](CliFailures& t) { return FailureCall{{"backup", "estimate", "--root", t.at("nothing")}}; }, 2,
-                    "missing_library: 练习库目录不存在"},
+                    [](CliFailures& t) {
+                      return FailureCall{{"backup", "estimate", "--root", t.at("nothing")}};
+                    },
+                    2, "missing_library: 练习库目录不存在"},
         FailureCase{"backup_file_system_error",
                     [](CliFailures& t) {
                       t.importOnePack(t.root);
@@ -350,30 +361,39 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     2, "io_error: Creation failed：{dir}/afile"},
         FailureCase{"library_without_home",
-                    [](CliFailures&) { return FailureCall{{"library", "list"}, {{"HOME", std::nullopt}}}; }, 2,
-                    "no_home: 找不到用户的主文件夹（HOME 未设置或不是绝对路径），*"},
-        FailureCase{"backup_with_empty_home",
-                    [](CliFailures&) { return FailureCall{{"backup", "estimate"}, {{"HOME", QString()}}}; }, 2,
-                    "no_home: 找不到用户的主文件夹（HOME 未设置或不是绝对路径），*"},
-        FailureCase{"takes_with_relative_home",
-                    [](CliFailures&) { return FailureCall{{"takes", "list", "pack_1"}, {{"HOME", "relative/home"}}}; },
+                    [](CliFailures&) {
+                      return FailureCall{{"library", "list"}, {{"HOME", std::nullopt}}};
+                    },
                     2, "no_home: 找不到用户的主文件夹（HOME 未设置或不是绝对路径），*"},
-        FailureCase{"linked_video_folder",
-                    [](CliFailures& t) {
-                      QDir().mkpath(t.at("elsewhere"));
-                      QDir().mkpath(t.root);
-                      QFile::link(t.at("elsewhere"), t.root + "/pack_videos");
-                      return FailureCall{{"library", "list", "--root", t.root}};
+        FailureCase{"backup_with_empty_home",
+                    [](CliFailures&) {
+                      return FailureCall{{"backup", "estimate"}, {{"HOME", QString()}}};
                     },
-                    2, "linked_media_folder: 练习库的媒体文件夹是符号链接，无法安全使用：{dir}/lib/vantelo/pack_videos。*"},
-        FailureCase{"linked_recordings_folder_backup",
-                    [](CliFailures& t) {
-                      t.importOnePack(t.root);
-                      QDir().mkpath(t.at("elsewhere"));
-                      QFile::link(t.at("elsewhere"), t.root + "/follow_recordings");
-                      return FailureCall{{"backup", "export", t.at("out.vantelobackup"), "--root", t.root}};
+                    2, "no_home: 找不到用户的主文件夹（HOME 未设置或不是绝对路径），*"},
+        FailureCase{"takes_with_relative_home",
+                    [](CliFailures&) {
+                      return FailureCall{{"takes", "list", "pack_1"}, {{"HOME", "relative/home"}}};
                     },
-                    2, "linked_media_folder: 练习库的媒体文件夹是符号链接，无法安全使用：{dir}/lib/vantelo/follow_recordings。*"},
+                    2, "no_home: 找不到用户的主文件夹（HOME 未设置或不是绝对路径），*"},
+        FailureCase{
+            "linked_video_folder",
+            [](CliFailures& t) {
+              QDir().mkpath(t.at("elsewhere"));
+              QDir().mkpath(t.root);
+              QFile::link(t.at("elsewhere"), t.root + "/pack_videos");
+              return FailureCall{{"library", "list", "--root", t.root}};
+            },
+            2, "linked_media_folder: 练习库的媒体文件夹是符号链接，无法安全使用：{dir}/lib/vantelo/pack_videos。*"},
+        FailureCase{
+            "linked_recordings_folder_backup",
+            [](CliFailures& t) {
+              t.importOnePack(t.root);
+              QDir().mkpath(t.at("elsewhere"));
+              QFile::link(t.at("elsewhere"), t.root + "/follow_recordings");
+              return FailureCall{{"backup", "export", t.at("out.vantelobackup"), "--root", t.root}};
+            },
+            2,
+            "linked_media_folder: 练习库的媒体文件夹是符号链接，无法安全使用：{dir}/lib/vantelo/follow_recordings。*"},
         FailureCase{"import_onto_a_full_disk",
                     [](CliFailures& t) {
                       // 1 MiB of video onto a 256 KiB disk: the library's copy is what does not fit.
@@ -384,8 +404,10 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     2, "io_error: Cannot write file：{dir}/disk/vantelo/pack_videos/*", "{dir}/in/big.mp4"},
         FailureCase{"usage_keeps_its_status",
-                    [](CliFailures& t) { return FailureCall{{"library", "rename", "pack_1", "--root", t.root}}; }, 64,
-                    "usage: vantelo-cli library *"}),
+                    [](CliFailures& t) {
+                      return FailureCall{{"library", "rename", "pack_1", "--root", t.root}};
+                    },
+                    64, "usage: vantelo-cli library *"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

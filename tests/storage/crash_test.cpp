@@ -151,8 +151,8 @@ TEST(CrashSafety, AKilledWriterLeavesTheOldOrTheNewIndexNeverATornOne) {
     lastRevision = revision;
     if (HasFailure()) FAIL() << "after kill " << i << " (seed " << seed << ")";
   }
-  std::printf("%d kills, %d with a write in progress, index advanced %d times, last revision %d (seed %u)\n",
-              kKills, killsWithPending, advanced, lastRevision, seed);
+  std::printf("%d kills, %d with a write in progress, index advanced %d times, last revision %d (seed %u)\n", kKills,
+              killsWithPending, advanced, lastRevision, seed);
   // With 200 kills at random moments some must land inside a write, or the test proved nothing.
   EXPECT_GT(killsWithPending, 0);
   EXPECT_GT(lastRevision, 0);
@@ -271,7 +271,8 @@ TEST(CrashSafety, AKilledImportLeavesTheOldOrTheNewLibraryAndNothingElse) {
     }
     ASSERT_EQ(filesIn(root + "/pack_videos"), now.videos) << "side files or unindexed videos were left";
     ASSERT_EQ(filesIn(root + "/pack_covers"), now.covers) << "side files or unindexed covers were left";
-    for (const QString& name : now.videos) ASSERT_EQ(test::readFile(root + "/pack_videos/" + name), video) << name.toStdString();
+    for (const QString& name : now.videos)
+      ASSERT_EQ(test::readFile(root + "/pack_videos/" + name), video) << name.toStdString();
     for (const QString& name : now.covers) {
       ASSERT_TRUE(test::readFile(root + "/pack_covers/" + name).startsWith("cover of ")) << name.toStdString();
     }

@@ -58,7 +58,8 @@ TEST(HomeIsolation, DISABLED_ChildSide) {
   EXPECT_NE(qEnvironmentVariable("HOME"), planted);
 
   QTemporaryDir dir;
-  for (const std::optional<QString>& root : {std::optional<QString>(dir.filePath("vantelo")), std::optional<QString>()}) {
+  for (const std::optional<QString>& root :
+       {std::optional<QString>(dir.filePath("vantelo")), std::optional<QString>()}) {
     LocalPackRepository::Options options;
     options.root = root;
     LocalPackRepository repo(options);
@@ -81,7 +82,8 @@ TEST(HomeIsolation, PlantedLibraryUnderTheStartingHomeIsNotMigrated) {
   env.insert(kPlantedHome, startingHome.path());
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {"--gtest_also_run_disabled_tests", "--gtest_filter=HomeIsolation.DISABLED_ChildSide"});
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_also_run_disabled_tests", "--gtest_filter=HomeIsolation.DISABLED_ChildSide"});
   ASSERT_TRUE(child.waitForFinished(60000));
   const QString output = QString::fromUtf8(child.readAll());
   EXPECT_EQ(child.exitCode(), 0) << output.toStdString();

@@ -82,6 +82,8 @@ TEST_P(IndexEncoding, RichLibraryIsWrittenAsThePlainDumpAndReadsBackToTheSameByt
 
 INSTANTIATE_TEST_SUITE_P(Sizes, IndexEncoding, ::testing::Values(0, 12, 300, 777, 1100));
 
-TEST(IndexEncodingEmpty, AnEmptyLibraryIsAnEmptyList) { EXPECT_EQ(LocalPackRepository::encodeIndex({}), QByteArray("[]")); }
+TEST(IndexEncodingEmpty, AnEmptyLibraryIsAnEmptyList) {
+  EXPECT_EQ(LocalPackRepository::encodeIndex({}), QByteArray("[]"));
+}
 
 }  // namespace

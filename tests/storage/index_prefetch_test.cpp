@@ -70,8 +70,8 @@ TEST_P(IndexPrefetchTake, OnlyAnUnchangedFileLetsTheLoadTakeTheEarlyRead) {
   early.stamp = fileStamp(indexPath());
   if (!c.sameStamp) early.stamp->size += 1;
   early.packs = QList<DancePack>{onDisk.first()};
-  const std::optional<QList<DancePack>> result =
-      readIndexFile(indexPath(), c.given ? std::optional(early) : std::nullopt);
+  const std::optional<QList<DancePack>> result = readIndexFile(indexPath(),
+                                                               c.given ? std::optional(early) : std::nullopt);
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(*result, c.takesPrefetch ? *early.packs : onDisk);
 }

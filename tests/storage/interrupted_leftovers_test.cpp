@@ -63,9 +63,9 @@ TEST_P(InterruptedLeftovers, RemovesExactlyWhatInterruptedWorkLeft) {
   expected.sort();
   EXPECT_EQ(sortedRemoved, expected);
   for (const char* file : c.files) {
-    const bool gone = std::find_if(c.removed.begin(), c.removed.end(),
-                                   [&](const char* r) { return QString::fromUtf8(r) == QString::fromUtf8(file); }) !=
-                      c.removed.end();
+    const bool gone = std::find_if(c.removed.begin(), c.removed.end(), [&](const char* r) {
+                        return QString::fromUtf8(r) == QString::fromUtf8(file);
+                      }) != c.removed.end();
     EXPECT_EQ(QFile::exists(at(file)), !gone) << file;
     if (!gone) {
       EXPECT_EQ(test::readFile(at(file)), QByteArray("content of ") + file) << file;
@@ -88,12 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {"pack_videos/pack_2.mp4.partial", "follow_recordings/take_1.mp4.partial"},
                      "[]",
                      {}},
-        LeftoverCase{"AnImportThatNeverReachedTheIndexGoesWithItsCover",
-                     {"pack_videos/pack_1.mp4", "pack_covers/pack_1.jpg", "pack_videos/pack_5.mov",
-                      "pack_covers/pack_5.jpg"},
-                     {},
-                     kPackOne,
-                     {"pack_videos/pack_5.mov", "pack_covers/pack_5.jpg"}},
+        LeftoverCase{
+            "AnImportThatNeverReachedTheIndexGoesWithItsCover",
+            {"pack_videos/pack_1.mp4", "pack_covers/pack_1.jpg", "pack_videos/pack_5.mov", "pack_covers/pack_5.jpg"},
+            {},
+            kPackOne,
+            {"pack_videos/pack_5.mov", "pack_covers/pack_5.jpg"}},
         LeftoverCase{"FilesOfAPackWithARecordStayEvenUnnamed",
                      {"pack_videos/pack_1.mp4", "pack_covers/pack_1.jpg", "pack_videos/pack_1.webm"},
                      {},
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct NoteCase {
   const char* name;
-  const char* noted;     // the path the note names, relative to the export folder
+  const char* noted;  // the path the note names, relative to the export folder
   bool fileExists;
   bool held;
   bool fileRemoved;
@@ -173,13 +173,12 @@ TEST_P(OutsideWrites, AKilledExportsPartialArchiveGoesOnlyWhenNobodyHoldsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Notes, OutsideWrites,
-    ::testing::Values(NoteCase{"KilledExport", "a.vantelobackup.%T.partial", true, false, true, true},
-                      NoteCase{"ExportStillRunning", "a.vantelobackup.%T.partial", true, true, false, false},
-                      NoteCase{"ExportFinishedBeforeItsNoteWent", "a.vantelobackup.%T.partial", false, false, false,
-                               true},
-                      NoteCase{"NoteNamingAFileWithoutItsToken", "holiday.mp4", true, false, false, true},
-                      NoteCase{"NoteNamingAnotherTokensFile", "a.vantelobackup.bbbbbbbbbbbbbbbb.partial", true, false,
-                               false, true}),
+    ::testing::Values(
+        NoteCase{"KilledExport", "a.vantelobackup.%T.partial", true, false, true, true},
+        NoteCase{"ExportStillRunning", "a.vantelobackup.%T.partial", true, true, false, false},
+        NoteCase{"ExportFinishedBeforeItsNoteWent", "a.vantelobackup.%T.partial", false, false, false, true},
+        NoteCase{"NoteNamingAFileWithoutItsToken", "holiday.mp4", true, false, false, true},
+        NoteCase{"NoteNamingAnotherTokensFile", "a.vantelobackup.bbbbbbbbbbbbbbbb.partial", true, false, false, true}),
     [](const ::testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
 
 TEST(OutsideWriteNote, NamesTheFileWhileItIsWrittenAndGoesAfter) {

@@ -99,8 +99,8 @@ TEST_F(MigrationTest, AFailedIndexWriteIsLoggedAndLeavesNoIndexBehind) {
   EXPECT_FALSE(QFileInfo::exists(indexPath()));
   EXPECT_FALSE(QFileInfo::exists(indexPath() + ".pending"));
   ASSERT_EQ(g_log.size(), 2);
-  EXPECT_TRUE(g_log[1].startsWith("LocalPackRepository migrate failed (" + legacy +
-                                  "): FileSystemException: Injected failure"))
+  EXPECT_TRUE(
+      g_log[1].startsWith("LocalPackRepository migrate failed (" + legacy + "): FileSystemException: Injected failure"))
       << g_log[1].toStdString();
   // The next start tries again and succeeds.
   recreate();
@@ -234,9 +234,12 @@ INSTANTIATE_TEST_SUITE_P(Reads, RepairAfterEarlyRead,
                          ::testing::Values(EarlyRead::none, EarlyRead::taken, EarlyRead::indexChangedAfter),
                          [](const ::testing::TestParamInfo<EarlyRead>& info) {
                            switch (info.param) {
-                             case EarlyRead::none: return std::string("NoEarlyRead");
-                             case EarlyRead::taken: return std::string("EarlyReadTaken");
-                             case EarlyRead::indexChangedAfter: return std::string("IndexChangedAfterTheEarlyRead");
+                             case EarlyRead::none:
+                               return std::string("NoEarlyRead");
+                             case EarlyRead::taken:
+                               return std::string("EarlyReadTaken");
+                             case EarlyRead::indexChangedAfter:
+                               return std::string("IndexChangedAfterTheEarlyRead");
                            }
                            return std::string();
                          });

@@ -118,33 +118,41 @@ TEST_P(ForeignMedia, DeletePackLeavesTheForeignFileAndDeletesItsOwnMedia) {
   for (const QString& file : own) EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, ForeignMedia,
-    ::testing::Combine(
-        ::testing::Values(
-            ForeignMediaCase{"VideoPath", [](const DancePack& p, const QString& f) { return p.copyWith({.videoPath = f}); }},
-            ForeignMediaCase{"CoverPath", [](const DancePack& p, const QString& f) { return p.copyWith({.coverPath = f}); }},
-            ForeignMediaCase{"CompareVideoPath",
-                             [](const DancePack& p, const QString& f) { return p.copyWith({.compareVideoPath = f}); }},
-            ForeignMediaCase{"AngleVideoPath",
-                             [](const DancePack& p, const QString& f) {
-                               QList<PackAngle> angles = p.angles;
-                               angles[0].videoPath = f;
-                               return p.copyWith({.angles = angles});
-                             }},
-            // Starts inside pack_videos and climbs out with "..".
-            ForeignMediaCase{"VideoPathClimbingOut",
-                             [](const DancePack& p, const QString& f) {
-                               QString climbing = path::dirname(p.videoPath);
-                               for (QString up = path::dirname(p.videoPath); up != "/"; up = path::dirname(up)) {
-                                 climbing += "/..";
-                               }
-                               return p.copyWith({.videoPath = climbing + f});
-                             }}),
-        ::testing::Bool()),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "OutsideTheRoot" : "InTheRoot");
-    });
+INSTANTIATE_TEST_SUITE_P(Fields, ForeignMedia,
+                         ::testing::Combine(
+                             ::testing::Values(ForeignMediaCase{"VideoPath",
+                                                                [](const DancePack& p, const QString& f) {
+                                                                  return p.copyWith({.videoPath = f});
+                                                                }},
+                                               ForeignMediaCase{"CoverPath",
+                                                                [](const DancePack& p, const QString& f) {
+                                                                  return p.copyWith({.coverPath = f});
+                                                                }},
+                                               ForeignMediaCase{"CompareVideoPath",
+                                                                [](const DancePack& p, const QString& f) {
+                                                                  return p.copyWith({.compareVideoPath = f});
+                                                                }},
+                                               ForeignMediaCase{"AngleVideoPath",
+                                                                [](const DancePack& p, const QString& f) {
+                                                                  QList<PackAngle> angles = p.angles;
+                                                                  angles[0].videoPath = f;
+                                                                  return p.copyWith({.angles = angles});
+                                                                }},
+                                               // Starts inside pack_videos and climbs out with "..".
+                                               ForeignMediaCase{"VideoPathClimbingOut",
+                                                                [](const DancePack& p, const QString& f) {
+                                                                  QString climbing = path::dirname(p.videoPath);
+                                                                  for (QString up = path::dirname(p.videoPath);
+                                                                       up != "/"; up = path::dirname(up)) {
+                                                                    climbing += "/..";
+                                                                  }
+                                                                  return p.copyWith({.videoPath = climbing + f});
+                                                                }}),
+                             ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "OutsideTheRoot" : "InTheRoot");
+                         });
 
 TEST_F(PackRepositoryTest, DeletePackLeavesAFileReachedThroughALinkInAMediaFolder) {
   await(repo->load());
@@ -183,8 +191,8 @@ TEST_F(TakeBounds, DeletingTakesLeavesRecordingsReachedThroughALinkOutOfTheRecor
   QDir().mkpath(root + "/follow_recordings");
   ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), root + "/follow_recordings/linked"));
   const QString own = writeFile(owned("take_2"), "own recording");
-  writeIndex({take("take_1", "pack_1", root + "/follow_recordings/linked/mine.mp4"),
-              take("take_2", "pack_1", own), take("take_3", "pack_2", root + "/follow_recordings/linked/mine.mp4")});
+  writeIndex({take("take_1", "pack_1", root + "/follow_recordings/linked/mine.mp4"), take("take_2", "pack_1", own),
+              take("take_3", "pack_2", root + "/follow_recordings/linked/mine.mp4")});
   test::await(repo->deleteTake("take_1"));
   EXPECT_EQ(readFile(foreign), QByteArray("user's video"));
   test::await(repo->deleteForPack("pack_2", true));

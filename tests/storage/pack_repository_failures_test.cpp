@@ -73,28 +73,28 @@ TEST_P(UnreadableIndex, FailsTheLoadBlocksEveryWriteAndNeverTouchesTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Contents, UnreadableIndex,
-    ::testing::Values(UnreadableCase{"AnObject", "{}", "FormatException: 练习库索引格式无效"},
-                      UnreadableCase{"AString", "\"packs\"", "FormatException: 练习库索引格式无效"},
-                      UnreadableCase{"TornJson", "[{\"id\":\"pack_1\",\"tit", ""},
-                      UnreadableCase{"Empty", "", ""},
-                      UnreadableCase{"ElementNotAnObject", "[{\"id\":\"pack_1\"},3]", ""},
-                      UnreadableCase{"PackWithoutId", "[{\"id\":\"pack_1\"},{\"title\":\"x\"}]", ""},
-                      UnreadableCase{"FractionWhereAnIntegerBelongs", "[{\"id\":\"pack_1\",\"lastPositionMs\":1.5}]", ""},
-                      // Ids name files (covers, angle and comparison videos): one that could
-                      // leave a folder is an invalid field like any other.
-                      UnreadableCase{"PackIdClimbingOut", "[{\"id\":\"../evil\"}]", "FormatException: 记录ID无效（pack）"},
-                      UnreadableCase{"PackIdAbsolute", "[{\"id\":\"/tmp/x\"}]", "FormatException: 记录ID无效（pack）"},
-                      UnreadableCase{"PackIdWithSlash", "[{\"id\":\"a/b\"}]", "FormatException: 记录ID无效（pack）"},
-                      UnreadableCase{"PackIdDotDot", "[{\"id\":\"..\"}]", "FormatException: 记录ID无效（pack）"},
-                      UnreadableCase{"PackIdDot", "[{\"id\":\".\"}]", "FormatException: 记录ID无效（pack）"},
-                      UnreadableCase{"PackIdEmpty", "[{\"id\":\"\"}]", "FormatException: 记录ID无效（pack）"},
-                      UnreadableCase{"PackIdBackslash", "[{\"id\":\"a\\\\b\"}]", "FormatException: 记录ID无效（pack）"},
-                      UnreadableCase{"PackIdNul", "[{\"id\":\"a\\u0000b\"}]", "FormatException: 记录ID无效（pack）"},
-                      UnreadableCase{"AngleIdWithSlash",
-                                     "[{\"id\":\"pack_1\",\"angles\":[{\"id\":\"x/../../y\",\"videoPath\":\"v.mp4\"}]}]",
-                                     "FormatException: 记录ID无效（angle）"},
-                      UnreadableCase{"SlotIdClimbingOut", "[{\"id\":\"pack_1\",\"slots\":[{\"id\":\"../s\"}]}]",
-                                     "FormatException: 记录ID无效（slot）"}),
+    ::testing::Values(
+        UnreadableCase{"AnObject", "{}", "FormatException: 练习库索引格式无效"},
+        UnreadableCase{"AString", "\"packs\"", "FormatException: 练习库索引格式无效"},
+        UnreadableCase{"TornJson", "[{\"id\":\"pack_1\",\"tit", ""}, UnreadableCase{"Empty", "", ""},
+        UnreadableCase{"ElementNotAnObject", "[{\"id\":\"pack_1\"},3]", ""},
+        UnreadableCase{"PackWithoutId", "[{\"id\":\"pack_1\"},{\"title\":\"x\"}]", ""},
+        UnreadableCase{"FractionWhereAnIntegerBelongs", "[{\"id\":\"pack_1\",\"lastPositionMs\":1.5}]", ""},
+        // Ids name files (covers, angle and comparison videos): one that could
+        // leave a folder is an invalid field like any other.
+        UnreadableCase{"PackIdClimbingOut", "[{\"id\":\"../evil\"}]", "FormatException: 记录ID无效（pack）"},
+        UnreadableCase{"PackIdAbsolute", "[{\"id\":\"/tmp/x\"}]", "FormatException: 记录ID无效（pack）"},
+        UnreadableCase{"PackIdWithSlash", "[{\"id\":\"a/b\"}]", "FormatException: 记录ID无效（pack）"},
+        UnreadableCase{"PackIdDotDot", "[{\"id\":\"..\"}]", "FormatException: 记录ID无效（pack）"},
+        UnreadableCase{"PackIdDot", "[{\"id\":\".\"}]", "FormatException: 记录ID无效（pack）"},
+        UnreadableCase{"PackIdEmpty", "[{\"id\":\"\"}]", "FormatException: 记录ID无效（pack）"},
+        UnreadableCase{"PackIdBackslash", "[{\"id\":\"a\\\\b\"}]", "FormatException: 记录ID无效（pack）"},
+        UnreadableCase{"PackIdNul", "[{\"id\":\"a\\u0000b\"}]", "FormatException: 记录ID无效（pack）"},
+        UnreadableCase{"AngleIdWithSlash",
+                       "[{\"id\":\"pack_1\",\"angles\":[{\"id\":\"x/../../y\",\"videoPath\":\"v.mp4\"}]}]",
+                       "FormatException: 记录ID无效（angle）"},
+        UnreadableCase{"SlotIdClimbingOut", "[{\"id\":\"pack_1\",\"slots\":[{\"id\":\"../s\"}]}]",
+                       "FormatException: 记录ID无效（slot）"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PackRepositoryTest, AnIndexThatIsAFolderIsUnreadableToo) {

@@ -65,22 +65,24 @@ INSTANTIATE_TEST_SUITE_P(
                     await(r.upsert(mine.copyWith({.lastPositionMs = 4321})));
                   },
                   [](const QList<DancePack>& s, const DancePack& mine) {
-                    EXPECT_EQ(std::find_if(s.begin(), s.end(), [&](auto& p) { return p.id == mine.id; })->lastPositionMs,
-                              4321);
+                    EXPECT_EQ(
+                        std::find_if(s.begin(), s.end(), [&](auto& p) { return p.id == mine.id; })->lastPositionMs,
+                        4321);
                   }},
-        StaleCase{"Rename", [](LocalPackRepository& r, const DancePack& mine,
-                               const QString&) { await(r.rename(mine.id, "renamed")); },
-                  [](const QList<DancePack>& s, const DancePack& mine) {
-                    EXPECT_EQ(std::find_if(s.begin(), s.end(), [&](auto& p) { return p.id == mine.id; })->title,
-                              "renamed");
-                  }},
-        StaleCase{"Import",
-                  [](LocalPackRepository& r, const DancePack&, const QString& src) { await(r.importVideo(src, "third")); },
-                  [](const QList<DancePack>& s, const DancePack&) {
-                    ASSERT_EQ(s.size(), 3);
-                    EXPECT_EQ(s[0].title, "third");
-                    EXPECT_EQ(readFile(s[0].videoPath), QByteArray("more bytes"));
-                  }},
+        StaleCase{
+            "Rename",
+            [](LocalPackRepository& r, const DancePack& mine, const QString&) { await(r.rename(mine.id, "renamed")); },
+            [](const QList<DancePack>& s, const DancePack& mine) {
+              EXPECT_EQ(std::find_if(s.begin(), s.end(), [&](auto& p) { return p.id == mine.id; })->title, "renamed");
+            }},
+        StaleCase{
+            "Import",
+            [](LocalPackRepository& r, const DancePack&, const QString& src) { await(r.importVideo(src, "third")); },
+            [](const QList<DancePack>& s, const DancePack&) {
+              ASSERT_EQ(s.size(), 3);
+              EXPECT_EQ(s[0].title, "third");
+              EXPECT_EQ(readFile(s[0].videoPath), QByteArray("more bytes"));
+            }},
         StaleCase{"AttachAngle",
                   [](LocalPackRepository& r, const DancePack& mine, const QString& src) {
                     await(r.attachAngle("side", mine.id, src));
@@ -90,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_EQ(it->angles.size(), 1);
                     EXPECT_EQ(readFile(it->angles[0].videoPath), QByteArray("more bytes"));
                   }},
-        StaleCase{"Delete", [](LocalPackRepository& r, const DancePack& mine,
-                               const QString&) { await(r.deletePack(mine.id)); },
+        StaleCase{"Delete",
+                  [](LocalPackRepository& r, const DancePack& mine, const QString&) { await(r.deletePack(mine.id)); },
                   [](const QList<DancePack>& s, const DancePack& mine) {
                     EXPECT_FALSE(has(s, mine.id));
                     EXPECT_EQ(s.size(), 1);

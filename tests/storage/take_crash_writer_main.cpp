@@ -44,8 +44,6 @@ int main(int argc, char** argv) {
   LocalTakeRepository::Options options;
   options.root = root;
   LocalTakeRepository repo(options);
-  QTimer::singleShot(0, &app, [&repo, root, cameraDir]() {
-    auto task = saveForever(&repo, root, cameraDir);
-  });
+  QTimer::singleShot(0, &app, [&repo, root, cameraDir]() { auto task = saveForever(&repo, root, cameraDir); });
   return app.exec();
 }

@@ -41,14 +41,13 @@ TEST_P(RecoveryNote, IsAppliedWhenTheVideoIsCompleteOrCanBeRestored) {
   EXPECT_FALSE(QFileInfo::exists(owned("take_1") + ".partial"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RecoveryNote,
-    ::testing::Values(NoteCase{"FinalFileCompleteNoCopy", "done", nullptr, true, "done"},
-                      NoteCase{"FinalMissingCopiedFromCamera", nullptr, "camera", true, "camera"},
-                      NoteCase{"FinalEmptyCopiedAgain", "", "camera", true, "camera"},
-                      NoteCase{"NothingToRestoreStays", nullptr, nullptr, false, ""},
-                      NoteCase{"EmptyCameraFileStays", nullptr, "", false, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RecoveryNote,
+                         ::testing::Values(NoteCase{"FinalFileCompleteNoCopy", "done", nullptr, true, "done"},
+                                           NoteCase{"FinalMissingCopiedFromCamera", nullptr, "camera", true, "camera"},
+                                           NoteCase{"FinalEmptyCopiedAgain", "", "camera", true, "camera"},
+                                           NoteCase{"NothingToRestoreStays", nullptr, nullptr, false, ""},
+                                           NoteCase{"EmptyCameraFileStays", nullptr, "", false, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TakeRepositoryTest, ANoteWhoseVideoLiesElsewhereIsRestoredFromThere) {
   const QString moved = writeFile(dir.filePath("old/vantelo/follow_recordings/take_1.mp4"), "moved");

@@ -40,28 +40,27 @@ TEST_P(VideoSourceFileChecks, RefuseWhatIsNoRegularFileWithContent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, VideoSourceFileChecks,
-    ::testing::Values(
-        FileCase{"bytes", [](const QString& d) { return writeFile(d + "/a.mp4", "some bytes"); }, true},
-        FileCase{"link_to_bytes",
-                 [](const QString& d) {
-                   QFile::link(writeFile(d + "/b.mp4", "some bytes"), d + "/link.mp4");
-                   return d + "/link.mp4";
-                 },
-                 true},
-        FileCase{"empty", [](const QString& d) { return writeFile(d + "/e.mp4", {}); }, false},
-        FileCase{"dev_zero", [](const QString&) { return QStringLiteral("/dev/zero"); }, false},
-        FileCase{"fifo",
-                 [](const QString& d) {
-                   ::mkfifo(QFile::encodeName(d + "/p.mp4").constData(), 0600);
-                   return d + "/p.mp4";
-                 },
-                 false},
-        FileCase{"folder",
-                 [](const QString& d) {
-                   QDir().mkpath(d + "/f.mp4");
-                   return d + "/f.mp4";
-                 },
-                 false}),
+    ::testing::Values(FileCase{"bytes", [](const QString& d) { return writeFile(d + "/a.mp4", "some bytes"); }, true},
+                      FileCase{"link_to_bytes",
+                               [](const QString& d) {
+                                 QFile::link(writeFile(d + "/b.mp4", "some bytes"), d + "/link.mp4");
+                                 return d + "/link.mp4";
+                               },
+                               true},
+                      FileCase{"empty", [](const QString& d) { return writeFile(d + "/e.mp4", {}); }, false},
+                      FileCase{"dev_zero", [](const QString&) { return QStringLiteral("/dev/zero"); }, false},
+                      FileCase{"fifo",
+                               [](const QString& d) {
+                                 ::mkfifo(QFile::encodeName(d + "/p.mp4").constData(), 0600);
+                                 return d + "/p.mp4";
+                               },
+                               false},
+                      FileCase{"folder",
+                               [](const QString& d) {
+                                 QDir().mkpath(d + "/f.mp4");
+                                 return d + "/f.mp4";
+                               },
+                               false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The probe is asked only about regular files with content, and its refusal leaves the library

@@ -92,7 +92,8 @@ TEST_P(ThumbnailFailure, AnswersAbsentAndLogsOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, ThumbnailFailure,
     ::testing::Values(
-        FailureCase{"NoHost", {},
+        FailureCase{"NoHost",
+                    {},
                     "VideoThumbnailService.generate failed: MissingPluginException(No implementation found for "
                     "method generateThumbnail on channel vantelo/thumbnails)"},
         FailureCase{"ErrorReply", failingHost,
@@ -146,8 +147,7 @@ TEST_P(UnsafeCoverIds, WriteNothingAndAnswerAbsent) {
   EXPECT_TRUE(g_log.front().startsWith("VideoThumbnailService.generate failed: "));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ids, UnsafeCoverIds,
-                         ::testing::Values("../../outside/x", "%OUT%/x", "a/b", "..", "", "a\\b"));
+INSTANTIATE_TEST_SUITE_P(Ids, UnsafeCoverIds, ::testing::Values("../../outside/x", "%OUT%/x", "a/b", "..", "", "a\\b"));
 
 QCoro::Task<QVariant> hostWritingElsewhere(QString, QVariant args) {
   const QString out = args.toMap().value(QStringLiteral("outputPath")).toString();

@@ -12,9 +12,11 @@ namespace vantelo::test {
 HostLibrary libraryWithOneVideo(const QString& home, const QString& title,
                                 const std::function<DancePack(const DancePack&)>& prepare) {
   const QString source = QDir(home).filePath(QStringLiteral("source.mp4"));
-  runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=640x360:r=30:d=12", "-f", "lavfi", "-i",
-             "sine=frequency=440:sample_rate=48000:duration=12", "-c:v", "libx264", "-preset", "ultrafast", "-g", "30",
-             "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", source});
+  runFfmpeg({"-f",   "lavfi",   "-i",        "testsrc2=s=640x360:r=30:d=12",
+             "-f",   "lavfi",   "-i",        "sine=frequency=440:sample_rate=48000:duration=12",
+             "-c:v", "libx264", "-preset",   "ultrafast",
+             "-g",   "30",      "-pix_fmt",  "yuv420p",
+             "-c:a", "aac",     "-shortest", source});
   HostLibrary library;
   library.root = QDir(home).filePath(QStringLiteral("Documents/vantelo"));
   LocalPackRepository::Options options;

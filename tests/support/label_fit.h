@@ -30,17 +30,26 @@ inline QStringList labelsCutOff(const QWidget* root) {
     if (label->wordWrap()) {
       const int needed = label->heightForWidth(size.width());
       if (needed > size.height())
-        cut << name + QStringLiteral("is %1 high at width %2 but needs %3").arg(size.height()).arg(size.width()).arg(needed);
+        cut << name + QStringLiteral("is %1 high at width %2 but needs %3")
+                          .arg(size.height())
+                          .arg(size.width())
+                          .arg(needed);
     } else {
       const QSize needed = label->minimumSizeHint();
       if (needed.width() > size.width() || needed.height() > size.height())
         cut << name + QStringLiteral("is %1×%2 but needs %3×%4")
-                          .arg(size.width()).arg(size.height()).arg(needed.width()).arg(needed.height());
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(needed.width())
+                          .arg(needed.height());
     }
     const QRect inWindow(label->mapTo(window, QPoint(0, 0)), size);
     if (!insideScrolledContent(label) && !window->rect().contains(inWindow))
       cut << name + QStringLiteral("reaches outside the window (%1,%2 %3×%4)")
-                        .arg(inWindow.x()).arg(inWindow.y()).arg(inWindow.width()).arg(inWindow.height());
+                        .arg(inWindow.x())
+                        .arg(inWindow.y())
+                        .arg(inWindow.width())
+                        .arg(inWindow.height());
   }
   return cut;
 }

@@ -33,11 +33,13 @@ void keepSoundServerReachable(const QString& home) {
     if (machineId.open(QIODevice::ReadOnly)) {
       const QString id = QString::fromLatin1(machineId.readAll().trimmed());
       const QString socket = home + QStringLiteral("/.config/pulse/") + id + QStringLiteral("-runtime/native");
-      if (QFileInfo::exists(socket)) qputenv("PULSE_SERVER", ("unix:" + QFileInfo(socket).canonicalFilePath()).toUtf8());
+      if (QFileInfo::exists(socket))
+        qputenv("PULSE_SERVER", ("unix:" + QFileInfo(socket).canonicalFilePath()).toUtf8());
     }
   }
   const QString cookie = home + QStringLiteral("/.config/pulse/cookie");
-  if (!qEnvironmentVariableIsSet("PULSE_COOKIE") && QFileInfo::exists(cookie)) qputenv("PULSE_COOKIE", QFile::encodeName(cookie));
+  if (!qEnvironmentVariableIsSet("PULSE_COOKIE") && QFileInfo::exists(cookie))
+    qputenv("PULSE_COOKIE", QFile::encodeName(cookie));
 }
 
 }  // namespace

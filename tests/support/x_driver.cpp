@@ -32,10 +32,10 @@ bool XServer::start(QSize size) {
   // Xvfb writes the number of the display it found free to the descriptor it is given.
   _server.setProcessChannelMode(QProcess::SeparateChannels);
   _server.setStandardErrorFile(QProcess::nullDevice());
-  _server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                        QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
-                                        QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp")});
+  _server.start(QStringLiteral("Xvfb"),
+                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                 QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()), QStringLiteral("-nolisten"),
+                 QStringLiteral("tcp")});
   if (!_server.waitForStarted(5000)) return false;
   QByteArray number;
   QElapsedTimer t;
@@ -91,8 +91,8 @@ void XServer::typeText(const QString& text) const {
 }
 
 QStringList XServer::windowsOf(qint64 pid) const {
-  const auto out = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                            QString::number(pid)});
+  const auto out = xdotool(
+      {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
   if (!out || out->isEmpty()) return {};
   return out->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
@@ -203,7 +203,8 @@ AppProcess::~AppProcess() {
 bool AppProcess::start(const QStringList& arguments) {
   QProcessEnvironment env = _server.environment();
   env.insert(QStringLiteral("HOME"), _home);
-  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "XDG_STATE_HOME"}) {
+  for (const char* name :
+       {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "XDG_STATE_HOME"}) {
     env.remove(QString::fromLatin1(name));
   }
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -212,18 +213,20 @@ bool AppProcess::start(const QStringList& arguments) {
   _process.start(_program, arguments);
   if (!_process.waitForStarted(10000)) return false;
   _window.clear();
-  const bool shown = poll([this] {
-    const QStringList ids = _server.windowsOf(_process.processId());
-    for (const QString& id : ids) {
-      const QRect g = _server.windowGeometry(id);
-      if (g.width() >= 400 && g.height() >= 300) {
-        _window = id;
-        _geometry = g;
-        return true;
-      }
-    }
-    return false;
-  }, 30000);
+  const bool shown = poll(
+      [this] {
+        const QStringList ids = _server.windowsOf(_process.processId());
+        for (const QString& id : ids) {
+          const QRect g = _server.windowGeometry(id);
+          if (g.width() >= 400 && g.height() >= 300) {
+            _window = id;
+            _geometry = g;
+            return true;
+          }
+        }
+        return false;
+      },
+      30000);
   if (!shown) return false;
   _server.focusWindow(_window);
   return true;
@@ -247,18 +250,20 @@ QStringList AppProcess::windows() const { return _server.windowsOf(_process.proc
 
 std::optional<QString> AppProcess::waitForDialog(const QStringList& before, int timeoutMs) const {
   QString dialog;
-  const bool shown = poll([&] {
-    for (const QString& id : windows()) {
-      if (id == windowId() || before.contains(id)) continue;
-      const QRect g = _server.windowGeometry(id);
-      // A file dialog, not a tooltip or a popup list.
-      if (g.width() >= 300 && g.height() >= 200) {
-        dialog = id;
-        return true;
-      }
-    }
-    return false;
-  }, timeoutMs);
+  const bool shown = poll(
+      [&] {
+        for (const QString& id : windows()) {
+          if (id == windowId() || before.contains(id)) continue;
+          const QRect g = _server.windowGeometry(id);
+          // A file dialog, not a tooltip or a popup list.
+          if (g.width() >= 300 && g.height() >= 200) {
+            dialog = id;
+            return true;
+          }
+        }
+        return false;
+      },
+      timeoutMs);
   if (!shown) return std::nullopt;
   QThread::msleep(400);  // its first frame and its initial focus
   _server.focusWindow(dialog);

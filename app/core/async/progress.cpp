@@ -31,7 +31,8 @@ void ProgressRelay::report(qint64 done, qint64 total) {
   QObject* context = _context.data();
   if (!context) return;
   std::shared_ptr<ProgressRelay> self = shared_from_this();
-  QMetaObject::invokeMethod(context, [self] { self->deliver(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      context, [self] { self->deliver(); }, Qt::QueuedConnection);
 }
 
 void ProgressRelay::deliver() {

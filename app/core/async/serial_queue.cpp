@@ -15,9 +15,7 @@ bool SerialQueue::Awaiter::await_ready() noexcept {
   return false;
 }
 
-void SerialQueue::Awaiter::await_suspend(std::coroutine_handle<> handle) {
-  queue->_waiters.push_back(handle);
-}
+void SerialQueue::Awaiter::await_suspend(std::coroutine_handle<> handle) { queue->_waiters.push_back(handle); }
 
 void SerialQueue::release() {
   if (_waiters.empty()) {
@@ -27,7 +25,8 @@ void SerialQueue::release() {
   // The turn passes straight to the next waiter; _busy stays true so nobody overtakes it.
   auto next = _waiters.front();
   _waiters.pop_front();
-  QMetaObject::invokeMethod(&_context, [next]() { next.resume(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &_context, [next]() { next.resume(); }, Qt::QueuedConnection);
 }
 
 }  // namespace vantelo

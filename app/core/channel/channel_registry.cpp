@@ -15,8 +15,8 @@ void ChannelRegistry::setHandler(const QString& channel, ChannelHandler handler)
 bool ChannelRegistry::hasHandler(const QString& channel) const { return _handlers.contains(channel); }
 
 void throwNotImplemented(const QString& channel, const QString& method) {
-  throw MissingPluginException(QStringLiteral("No implementation found for method %1 on channel %2")
-                                   .arg(method, channel));
+  throw MissingPluginException(
+      QStringLiteral("No implementation found for method %1 on channel %2").arg(method, channel));
 }
 
 QCoro::Task<QVariant> ChannelRegistry::invoke(QString channel, QString method, QVariant arguments) {

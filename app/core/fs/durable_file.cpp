@@ -85,8 +85,7 @@ void syncFile(const QString& path) {
 }
 
 void syncDirectory(const QString& dir) {
-  Fd fd(::open(native(dir.isEmpty() ? QStringLiteral(".") : dir).constData(),
-               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Fd fd(::open(native(dir.isEmpty() ? QStringLiteral(".") : dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0) throwErrno(QStringLiteral("Cannot open directory"), dir);
   if (::fsync(fd.get()) != 0 && errno != EINVAL) throwErrno(QStringLiteral("Cannot flush directory"), dir);
 }
@@ -143,12 +142,12 @@ QByteArray readFile(const QString& path) {
 }
 
 bool isFile(const QString& path) {
-  struct stat st{};
+  struct stat st {};
   return !path.isEmpty() && ::stat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 qint64 fileSize(const QString& path) {
-  struct stat st{};
+  struct stat st {};
   if (path.isEmpty() || ::stat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return st.st_size;
 }

@@ -191,7 +191,7 @@ void copyInto(const QString& source, int out, const QString& target, bool sync,
               const std::function<void(qint64)>& progress) {
   FdGuard in{::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC)};
   if (in.fd < 0) throwErrno(QStringLiteral("Cannot open file"), source);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(in.fd, &st) != 0) throwErrno(QStringLiteral("Cannot read file"), source);
   if (!S_ISREG(st.st_mode)) throw FileSystemError(QStringLiteral("Not a regular file"), source, EINVAL);
   if (::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) < 0) throwErrno(QStringLiteral("Cannot copy file"), target);
@@ -199,7 +199,8 @@ void copyInto(const QString& source, int out, const QString& target, bool sync,
   // A reflink shares the blocks: instant on file systems that support it.
   if (::ioctl(out, FICLONE, in.fd) == 0) {
     if (progress) progress(st.st_size);
-  } else if (sync && st.st_size >= 2 * kWritebackStep && twoStreamCopy(in.fd, out, st.st_size, source, target, progress)) {
+  } else if (sync && st.st_size >= 2 * kWritebackStep &&
+             twoStreamCopy(in.fd, out, st.st_size, source, target, progress)) {
     // Copied as two streams.
   } else if (!kernelCopy(in.fd, out, st.st_size, source, target, progress, sync)) {
     if (::lseek(in.fd, 0, SEEK_SET) < 0 || ::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) < 0) {
@@ -216,7 +217,7 @@ LockedFile copyLocked(const QString& source, const QString& target, bool sync,
   {
     FdGuard in{::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC)};
     if (in.fd < 0) throwErrno(QStringLiteral("Cannot open file"), source);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(in.fd, &st) != 0) throwErrno(QStringLiteral("Cannot read file"), source);
     if (!S_ISREG(st.st_mode)) throw FileSystemError(QStringLiteral("Not a regular file"), source, EINVAL);
   }
@@ -228,8 +229,7 @@ LockedFile copyLocked(const QString& source, const QString& target, bool sync,
 
 }  // namespace
 
-void copyFile(const QString& source, const QString& target, bool sync,
-              const std::function<void(qint64)>& progress) {
+void copyFile(const QString& source, const QString& target, bool sync, const std::function<void(qint64)>& progress) {
   LockedFile out = copyLocked(source, target, sync, progress);
   out.close(target);
 }

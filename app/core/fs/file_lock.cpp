@@ -35,8 +35,8 @@ void LockedFile::close(const QString& path) {
 namespace {
 
 bool samePlace(int fd, const QByteArray& native) {
-  struct stat open{};
-  struct stat named{};
+  struct stat open {};
+  struct stat named {};
   if (::fstat(fd, &open) != 0 || ::lstat(native.constData(), &named) != 0) return false;
   return open.st_nlink > 0 && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }

@@ -49,7 +49,7 @@ QString resolvedPath(const QString& input) {
       continue;
     }
     const QString next = path::join(current, part);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(QFile::encodeName(next).constData(), &st) != 0) {
       // Nothing there: the rest cannot hold a link, so it is applied as written.
       QStringList rest{part};
@@ -107,7 +107,8 @@ bool isSafeRecordId(const QString& id) {
 }
 
 QString requireSafeRecordId(const QString& id, const char* what) {
-  if (!isSafeRecordId(id)) throw FormatError(QStringLiteral("记录ID无效（") + QString::fromLatin1(what) + QStringLiteral("）"));
+  if (!isSafeRecordId(id))
+    throw FormatError(QStringLiteral("记录ID无效（") + QString::fromLatin1(what) + QStringLiteral("）"));
   return id;
 }
 

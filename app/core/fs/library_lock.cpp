@@ -24,8 +24,7 @@ std::atomic<qint64> defaultTimeoutMs{10000};
 
 }  // namespace
 
-LibraryBusyError::LibraryBusyError()
-    : VanteloError(QStringLiteral("练习库正被另一个 Vantelo 进程使用，请稍后再试")) {}
+LibraryBusyError::LibraryBusyError() : VanteloError(QStringLiteral("练习库正被另一个 Vantelo 进程使用，请稍后再试")) {}
 
 LibraryLock::LibraryLock(LibraryLock&& other) noexcept : _fd(std::exchange(other._fd, -1)) {}
 

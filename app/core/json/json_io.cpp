@@ -96,13 +96,27 @@ void appendString(Out& out, const std::string& text) {
     }
     out.append(text.data() + run, static_cast<decltype(start)>(i - run));
     switch (c) {
-      case '"': out.append("\\\""); break;
-      case '\\': out.append("\\\\"); break;
-      case '\b': out.append("\\b"); break;
-      case '\f': out.append("\\f"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
+      case '"':
+        out.append("\\\"");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\b':
+        out.append("\\b");
+        break;
+      case '\f':
+        out.append("\\f");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
       default: {
         static const char kHex[] = "0123456789abcdef";
         const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
@@ -165,12 +179,24 @@ void appendValue(Out& out, const Json& value) {
       out.push_back(']');
       return;
     }
-    case Json::value_t::string: appendString(out, value.get_ref<const std::string&>()); return;
-    case Json::value_t::boolean: out.append(value.get<bool>() ? "true" : "false"); return;
-    case Json::value_t::number_integer: appendInteger(out, value.get<std::int64_t>()); return;
-    case Json::value_t::number_unsigned: appendInteger(out, value.get<std::uint64_t>()); return;
-    case Json::value_t::number_float: appendDouble(out, value.get<double>()); return;
-    case Json::value_t::null: out.append("null"); return;
+    case Json::value_t::string:
+      appendString(out, value.get_ref<const std::string&>());
+      return;
+    case Json::value_t::boolean:
+      out.append(value.get<bool>() ? "true" : "false");
+      return;
+    case Json::value_t::number_integer:
+      appendInteger(out, value.get<std::int64_t>());
+      return;
+    case Json::value_t::number_unsigned:
+      appendInteger(out, value.get<std::uint64_t>());
+      return;
+    case Json::value_t::number_float:
+      appendDouble(out, value.get<double>());
+      return;
+    case Json::value_t::null:
+      out.append("null");
+      return;
     case Json::value_t::binary:
     case Json::value_t::discarded: {
       const std::string text = libraryDump(value);
@@ -231,8 +257,7 @@ namespace json {
 namespace {
 [[noreturn]] void wrongType(const char* key, const char* expected, const Json& v) {
   throw TypeError(QStringLiteral("type '%1' is not a subtype of type '%2' of '%3'")
-                      .arg(QString::fromUtf8(v.type_name()), QString::fromUtf8(expected),
-                           QString::fromUtf8(key)));
+                      .arg(QString::fromUtf8(v.type_name()), QString::fromUtf8(expected), QString::fromUtf8(key)));
 }
 }  // namespace
 

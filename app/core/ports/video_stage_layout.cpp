@@ -23,8 +23,8 @@ VideoStageLayout videoStageLayout(QSizeF view, double aspect, double zoom, QPoin
   } else {
     const double width = fitWidth * zoom;
     const double height = fitHeight * zoom;
-    layout.picture =
-        QRectF(view.width() / 2 - focus.x() * width, view.height() / 2 - focus.y() * height, width, height);
+    layout.picture = QRectF(view.width() / 2 - focus.x() * width, view.height() / 2 - focus.y() * height, width,
+                            height);
   }
   layout.target = layout.picture.intersected(QRectF(QPointF(0, 0), view));
   layout.crop = layout.cropOf(layout.target);

@@ -105,8 +105,12 @@ LocalFields fieldsOfWallSeconds(qint64 wall) {
   const unsigned d = doy - (153 * mp + 2) / 5 + 1;
   const unsigned m = mp < 10 ? mp + 3 : mp - 9;
   const qint64 y = static_cast<qint64>(yoe) + era * 400 + (m <= 2);
-  return LocalFields{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d), static_cast<int>(secs / 3600),
-                     static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60)};
+  return LocalFields{static_cast<int>(y),
+                     static_cast<int>(m),
+                     static_cast<int>(d),
+                     static_cast<int>(secs / 3600),
+                     static_cast<int>(secs / 60 % 60),
+                     static_cast<int>(secs % 60)};
 }
 
 // A wall-clock time the local zone skips (a daylight-saving gap) → the UTC instant it reaches
@@ -164,8 +168,8 @@ QString DateTime::toIso8601() const {
   const int us = static_cast<int>(_micros - ms * 1000);
   if (!_utc && _inGap) {
     const LocalFields f = fieldsOfWallSeconds(_gapWallSeconds);
-    return isoText(f.year, f.month, f.day, f.hour, f.minute, f.second,
-                   static_cast<int>(ms - floorDiv(ms, 1000) * 1000), us, false);
+    return isoText(f.year, f.month, f.day, f.hour, f.minute, f.second, static_cast<int>(ms - floorDiv(ms, 1000) * 1000),
+                   us, false);
   }
   if (!_utc) {
     const qint64 seconds = floorDiv(ms, 1000);
@@ -230,7 +234,8 @@ std::optional<DateTime> DateTime::tryParse(const QString& text) {
     } else {
       // Qt leaves a skipped local time invalid; read it as moved forward by the gap.
       const QDate day = endOfDay ? date.addDays(1) : date;
-      const qint64 wall = daysFromCivil(day.year(), static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day())) *
+      const qint64 wall = daysFromCivil(day.year(), static_cast<unsigned>(day.month()),
+                                        static_cast<unsigned>(day.day())) *
                               kSecondsPerDay +
                           time.hour() * 3600 + time.minute() * 60 + time.second();
       ::tzset();

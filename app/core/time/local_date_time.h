@@ -26,9 +26,7 @@ class DateTime {
   static std::optional<DateTime> tryParse(const QString& text);
 
   // Equal instants are equal, whatever wall-clock text they keep.
-  friend bool operator==(const DateTime& a, const DateTime& b) {
-    return a._micros == b._micros && a._utc == b._utc;
-  }
+  friend bool operator==(const DateTime& a, const DateTime& b) { return a._micros == b._micros && a._utc == b._utc; }
   friend auto operator<=>(const DateTime& a, const DateTime& b) { return a._micros <=> b._micros; }
 
  private:

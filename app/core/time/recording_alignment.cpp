@@ -27,8 +27,7 @@ RecordingAlignment::RecordingAlignment(const RecordingAlignmentFields& f) : _f(f
 
 qint64 RecordingAlignment::offsetFor(qint64 referenceUs) const {
   const qint64 delta = saturatingSub(referenceUs, _f.referenceAtCaptureUs);
-  return saturatingAdd(_f.fileFirstFrameUs,
-                       roundHalfAwayFromZero(static_cast<double>(delta) / _f.referenceSpeed));
+  return saturatingAdd(_f.fileFirstFrameUs, roundHalfAwayFromZero(static_cast<double>(delta) / _f.referenceSpeed));
 }
 
 Json RecordingAlignment::toJson() const {

@@ -49,8 +49,8 @@ ZoomableVideo::ZoomableVideo(QWidget* child, QWidget* parent) : QWidget(parent),
   }
   _resetButton = new QPushButton(QStringLiteral("重置缩放"), this);
   _resetButton->setObjectName(QStringLiteral("zoom_reset"));
-  _resetButton->setStyleSheet(QStringLiteral(
-      "QPushButton{background:rgba(0,0,0,170);color:white;border-radius:6px;padding:4px 10px;}"));
+  _resetButton->setStyleSheet(
+      QStringLiteral("QPushButton{background:rgba(0,0,0,170);color:white;border-radius:6px;padding:4px 10px;}"));
   _resetButton->setCursor(Qt::PointingHandCursor);
   _resetButton->hide();
   _resetButton->installEventFilter(this);

@@ -42,7 +42,7 @@ class InputFile {
   // Reads up to `size` bytes; fewer only at the end of the file.
   qint64 read(char* out, qint64 size) { return fs::readUpTo(_fd, out, size, size, _path); }
   qint64 size() const {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(_fd, &st) != 0) throwErrno(QStringLiteral("Cannot read file status"), _path);
     return st.st_size;
   }
@@ -123,8 +123,8 @@ BackupArchive parseManifest(const QByteArray& bytes) {
   qint64 total = 0;
   for (const Json& entry : manifest["files"]) {
     const bool wellFormed = entry.is_object() && entry.contains("path") && entry["path"].is_string() &&
-                            entry.contains("bytes") && entry["bytes"].is_number_integer() &&
-                            entry.contains("sha256") && entry["sha256"].is_string();
+                            entry.contains("bytes") && entry["bytes"].is_number_integer() && entry.contains("sha256") &&
+                            entry["sha256"].is_string();
     if (!wellFormed) failInvalidBackup(QStringLiteral("备份文件清单损坏"));
     const QString p = qstr(entry["path"].get_ref<const std::string&>());
     if (!isLogicalPath(p)) failInvalidBackup(kBackupPathInvalid);
@@ -133,9 +133,9 @@ BackupArchive parseManifest(const QByteArray& bytes) {
     seen.insert(p);
     seenLower.insert(lower);
     const Json& size = entry["bytes"];
-    const bool sizeOk = size.is_number_unsigned()
-                            ? size.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())
-                            : size.get<qint64>() >= 0;
+    const bool sizeOk = size.is_number_unsigned() ? size.get<std::uint64_t>() <=
+                                                        static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())
+                                                  : size.get<qint64>() >= 0;
     const qint64 n = sizeOk ? size.get<qint64>() : 0;
     if (!sizeOk || n > std::numeric_limits<qint64>::max() - total ||
         !isLowerHexDigest(entry["sha256"].get_ref<const std::string&>())) {
@@ -193,7 +193,7 @@ void createStagedFolders(const QString& stage, const QString& logicalPath) {
   const QStringList segments = logicalPath.split(u'/');
   for (int i = 0; i + 1 < segments.size(); ++i) {
     dir += u'/' + segments[i];
-    struct stat st{};
+    struct stat st {};
     if (::lstat(QFile::encodeName(dir).constData(), &st) == 0) {
       if (!S_ISDIR(st.st_mode)) fail("conflict", kTargetConflict);
       continue;

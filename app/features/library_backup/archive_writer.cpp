@@ -34,7 +34,8 @@ void ArchiveWriter::writeHeader(const QByteArray& manifest) {
 
 void ArchiveWriter::rewriteManifest(const QByteArray& manifest) {
   if (manifest.size() != _manifestSize) {
-    throw StateError(QStringLiteral("Archive manifest changed length: %1 → %2").arg(_manifestSize).arg(manifest.size()));
+    throw StateError(
+        QStringLiteral("Archive manifest changed length: %1 → %2").arg(_manifestSize).arg(manifest.size()));
   }
   qint64 done = 0;
   while (done < manifest.size()) {
@@ -51,7 +52,7 @@ void ArchiveWriter::rewriteManifest(const QByteArray& manifest) {
 namespace {
 
 FileIdentity identityOf(int fd, const QString& path, qint64* size) {
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0) throwErrno(QStringLiteral("Cannot read file status"), path);
   *size = st.st_size;
   return fileIdentity(st);

@@ -20,7 +20,7 @@ QByteArray readBoundedBytes(const QString& path, const char* tooLargeCode, const
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0) throwErrno(QStringLiteral("Cannot read file status"), path);
   if (st.st_size > kMaxMetadataBytes) fail(tooLargeCode, tooLargeMessage);
   // Read at most one byte past the limit, so that a file growing meanwhile is still caught.

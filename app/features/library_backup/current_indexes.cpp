@@ -17,8 +17,9 @@ namespace vantelo::backup {
 namespace {
 
 qint64 lstatSize(const QString& path) {
-  struct stat st{};
-  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) throwErrno(QStringLiteral("Cannot read file status"), path);
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    throwErrno(QStringLiteral("Cannot read file status"), path);
   return st.st_size;
 }
 

@@ -16,7 +16,7 @@ QString resolveExportTarget(const QString& target) {
   QString folder = path::dirname(absolute);
   QStringList missing;
   for (;;) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(QFile::encodeName(folder).constData(), &st) == 0) break;
     // Nothing reachable here; a link in its place points nowhere.
     if (entryKind(folder) == EntryKind::Link) fail("invalid_target", QStringLiteral("目标目录链接失效，未修改文件"));

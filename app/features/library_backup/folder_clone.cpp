@@ -23,7 +23,7 @@ void cloneFolderContents(const QString& source, const QString& target) {
     const QString to = path::join(target, name);
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(fromNative.constData(), &st) != 0) {
       // Other processes write the library while it is cloned (their side files come and go);
       // what changed is caught by the index check under the lock before the commit.
@@ -34,7 +34,8 @@ void cloneFolderContents(const QString& source, const QString& target) {
       std::vector<char> link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
       const ssize_t n = ::readlink(fromNative.constData(), link.data(), link.size());
       if (n < 0) throwErrno(QStringLiteral("Cannot read link"), from);
-      if (static_cast<size_t>(n) >= link.size()) throw FileSystemError(QStringLiteral("Link changed while copying"), from);
+      if (static_cast<size_t>(n) >= link.size())
+        throw FileSystemError(QStringLiteral("Link changed while copying"), from);
       link[static_cast<size_t>(n)] = 0;
       if (::symlink(link.data(), toNative.constData()) != 0) throwErrno(QStringLiteral("Cannot create link"), to);
     } else if (S_ISDIR(st.st_mode)) {

@@ -50,7 +50,7 @@ QStringList listEntryNames(const QString& dir) {
 }
 
 EntryKind entryKind(const QString& path) {
-  struct stat st{};
+  struct stat st {};
   if (path.isEmpty()) return EntryKind::Missing;
   if (::lstat(native(path).constData(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return EntryKind::Missing;
@@ -79,11 +79,12 @@ void removeTree(const QString& path) {
     }
     return;
   }
-  if (::unlink(native(path).constData()) != 0 && errno != ENOENT) throwErrno(QStringLiteral("Cannot delete file"), path);
+  if (::unlink(native(path).constData()) != 0 && errno != ENOENT)
+    throwErrno(QStringLiteral("Cannot delete file"), path);
 }
 
 qint64 regularFileBytesBelow(const QString& path) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(native(path).constData(), &st) != 0) {
     if (errno == ENOENT) return 0;
     throwErrno(QStringLiteral("Cannot read file status"), path);

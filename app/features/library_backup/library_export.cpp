@@ -34,7 +34,7 @@ struct FileStamp {
 };
 
 std::optional<FileStamp> regularFileStamp(const QString& path) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return FileStamp{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }

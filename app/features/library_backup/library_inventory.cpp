@@ -35,8 +35,9 @@ struct Walker {
     for (const QString& name : names) {
       const QString rel = relative + u'/' + name;
       const QString full = path::join(root, rel);
-      struct stat st{};
-      if (::lstat(QFile::encodeName(full).constData(), &st) != 0) throwErrno(QStringLiteral("Cannot read file status"), full);
+      struct stat st {};
+      if (::lstat(QFile::encodeName(full).constData(), &st) != 0)
+        throwErrno(QStringLiteral("Cannot read file status"), full);
       if (S_ISLNK(st.st_mode)) failInvalidBackup(QStringLiteral("媒体目录包含符号链接，未打包库外文件"));
       if (S_ISDIR(st.st_mode)) {
         visit(rel);
@@ -80,4 +81,3 @@ void fillDigests(const QString& root, std::vector<InventoryEntry>& entries) {
 }
 
 }  // namespace vantelo::backup
-

@@ -20,7 +20,7 @@ struct FileIdentity {
 };
 
 struct InventoryEntry {
-  QString path;    // logical path
+  QString path;  // logical path
   qint64 size = 0;
   QString sha256;  // 64 lowercase hex characters, or 64 "0" without digests
   FileIdentity seen;

@@ -84,8 +84,7 @@ MergePlan planMerge(const QString& root, const BackupArchive& archive) {
 
   for (const Json& row : packs) plan.mergedPacks.push_back(withAbsolutePaths(row, RowKind::Pack, root));
   for (const Json& row : takes) plan.mergedTakes.push_back(withAbsolutePaths(row, RowKind::Take, root));
-  const qint64 mergedBytes =
-      static_cast<qint64>(dumpJson(plan.mergedPacks).size() + dumpJson(plan.mergedTakes).size());
+  const qint64 mergedBytes = static_cast<qint64>(dumpJson(plan.mergedPacks).size() + dumpJson(plan.mergedTakes).size());
   if (mergedBytes > kMaxMetadataBytes) fail("metadata_too_large", QStringLiteral("合并后的索引超过16MiB限制"));
   preview.requiredBytes = bytesToCopy + regularFileBytesBelow(root) + mergedBytes;
   return plan;

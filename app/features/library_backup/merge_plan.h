@@ -14,7 +14,7 @@ namespace vantelo::backup {
 
 struct MergePlan {
   BackupPreview preview;
-  QSet<QString> reusable;  // archive paths the library already holds byte for byte
+  QSet<QString> reusable;            // archive paths the library already holds byte for byte
   Json mergedPacks = Json::array();  // current rows then new ones, media paths absolute under root
   Json mergedTakes = Json::array();
 };

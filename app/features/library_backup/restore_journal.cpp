@@ -40,8 +40,8 @@ void writeJournal(const RestorePaths& paths, const RestoreJournal& journal) {
   }
   fs::writeFileSynced(pending, encodeJournal(journal));
   reachBackupStep(journal.phase == RestorePhase::Prepared        ? "journal_pending_prepared"
-                   : journal.phase == RestorePhase::OriginalMoved ? "journal_pending_original_moved"
-                                                                  : "journal_pending_committed");
+                  : journal.phase == RestorePhase::OriginalMoved ? "journal_pending_original_moved"
+                                                                 : "journal_pending_committed");
   fs::renameDurably(pending, paths.journal());
 }
 

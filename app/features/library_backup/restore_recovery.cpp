@@ -65,8 +65,7 @@ bool recoverRestore(const RestorePaths& paths) {
 QStringList removeAbandonedRestoreWork(const RestorePaths& paths) {
   QStringList removed;
   if (entryExists(paths.journal()) || entryKind(paths.parent()) != EntryKind::Directory) return removed;
-  const QRegularExpression stageName(QStringLiteral("^") +
-                                     QRegularExpression::escape(path::basename(paths.prefix())) +
+  const QRegularExpression stageName(QStringLiteral("^") + QRegularExpression::escape(path::basename(paths.prefix())) +
                                      QStringLiteral("-[0-9a-f]{32}\\.stage$"));
   bool restoreRunning = false;
   for (const QString& name : listEntryNames(paths.parent())) {

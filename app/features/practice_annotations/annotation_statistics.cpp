@@ -69,11 +69,20 @@ QMap<QString, MemberStatistics> memberStatistics(const QList<PracticeAnnotation>
     for (const PracticeAnnotation& a : annotations) {
       if (!a.members().contains(member)) continue;
       switch (a.kind()) {
-        case AnnotationKind::center: center.append(a); break;
-        case AnnotationKind::vocalSolo: solo.append(a); break;
-        case AnnotationKind::vocalRap: rap.append(a); break;
-        case AnnotationKind::vocalGroup: group.append(a); break;
-        default: break;
+        case AnnotationKind::center:
+          center.append(a);
+          break;
+        case AnnotationKind::vocalSolo:
+          solo.append(a);
+          break;
+        case AnnotationKind::vocalRap:
+          rap.append(a);
+          break;
+        case AnnotationKind::vocalGroup:
+          group.append(a);
+          break;
+        default:
+          break;
       }
       if (a.isVocal()) vocal.append(a);
     }
@@ -99,8 +108,8 @@ QString cell(const QString& text) {
 
 QString annotationsCsv(const QList<PracticeAnnotation>& annotations) {
   QStringList rows;
-  const QStringList header = {QStringLiteral("kind"),    QStringLiteral("start_ms"),   QStringLiteral("end_ms"),
-                              QStringLiteral("label"),   QStringLiteral("members"),    QStringLiteral("provenance"),
+  const QStringList header = {QStringLiteral("kind"),     QStringLiteral("start_ms"), QStringLiteral("end_ms"),
+                              QStringLiteral("label"),    QStringLiteral("members"),  QStringLiteral("provenance"),
                               QStringLiteral("source_id")};
   QStringList cells;
   for (const QString& h : header) cells.append(cell(h));

@@ -7,26 +7,40 @@ namespace vantelo {
 
 QString annotationKindName(AnnotationKind kind) {
   switch (kind) {
-    case AnnotationKind::note: return QStringLiteral("note");
-    case AnnotationKind::musicSection: return QStringLiteral("musicSection");
-    case AnnotationKind::movement: return QStringLiteral("movement");
-    case AnnotationKind::center: return QStringLiteral("center");
-    case AnnotationKind::vocalSolo: return QStringLiteral("vocalSolo");
-    case AnnotationKind::vocalRap: return QStringLiteral("vocalRap");
-    case AnnotationKind::vocalGroup: return QStringLiteral("vocalGroup");
+    case AnnotationKind::note:
+      return QStringLiteral("note");
+    case AnnotationKind::musicSection:
+      return QStringLiteral("musicSection");
+    case AnnotationKind::movement:
+      return QStringLiteral("movement");
+    case AnnotationKind::center:
+      return QStringLiteral("center");
+    case AnnotationKind::vocalSolo:
+      return QStringLiteral("vocalSolo");
+    case AnnotationKind::vocalRap:
+      return QStringLiteral("vocalRap");
+    case AnnotationKind::vocalGroup:
+      return QStringLiteral("vocalGroup");
   }
   return QStringLiteral("note");
 }
 
 QString annotationKindLabel(AnnotationKind kind) {
   switch (kind) {
-    case AnnotationKind::note: return QStringLiteral("动作备注");
-    case AnnotationKind::musicSection: return QStringLiteral("音乐段落 / Break");
-    case AnnotationKind::movement: return QStringLiteral("元素 / 难点");
-    case AnnotationKind::center: return QStringLiteral("C位");
-    case AnnotationKind::vocalSolo: return QStringLiteral("独唱");
-    case AnnotationKind::vocalRap: return QStringLiteral("说唱");
-    case AnnotationKind::vocalGroup: return QStringLiteral("合唱");
+    case AnnotationKind::note:
+      return QStringLiteral("动作备注");
+    case AnnotationKind::musicSection:
+      return QStringLiteral("音乐段落 / Break");
+    case AnnotationKind::movement:
+      return QStringLiteral("元素 / 难点");
+    case AnnotationKind::center:
+      return QStringLiteral("C位");
+    case AnnotationKind::vocalSolo:
+      return QStringLiteral("独唱");
+    case AnnotationKind::vocalRap:
+      return QStringLiteral("说唱");
+    case AnnotationKind::vocalGroup:
+      return QStringLiteral("合唱");
   }
   return {};
 }
@@ -39,12 +53,11 @@ std::optional<AnnotationKind> annotationKindFromName(const QString& name) {
 }
 
 bool isVocal(AnnotationKind kind) {
-  return kind == AnnotationKind::vocalSolo || kind == AnnotationKind::vocalRap ||
-         kind == AnnotationKind::vocalGroup;
+  return kind == AnnotationKind::vocalSolo || kind == AnnotationKind::vocalRap || kind == AnnotationKind::vocalGroup;
 }
 
-PracticeAnnotation::PracticeAnnotation(QString id, AnnotationKind kind, qint64 startMs, qint64 endMs,
-                                       QString label, QString sourceId, QStringList members)
+PracticeAnnotation::PracticeAnnotation(QString id, AnnotationKind kind, qint64 startMs, qint64 endMs, QString label,
+                                       QString sourceId, QStringList members)
     : _id(std::move(id)),
       _kind(kind),
       _startMs(startMs),
@@ -52,8 +65,8 @@ PracticeAnnotation::PracticeAnnotation(QString id, AnnotationKind kind, qint64 s
       _label(std::move(label)),
       _sourceId(std::move(sourceId)),
       _members(std::move(members)) {
-  if (_id.isEmpty() || _sourceId.isEmpty() || _startMs < 0 || _endMs < _startMs ||
-      _label.trimmed().isEmpty() || (_endMs == _startMs && _kind != AnnotationKind::note)) {
+  if (_id.isEmpty() || _sourceId.isEmpty() || _startMs < 0 || _endMs < _startMs || _label.trimmed().isEmpty() ||
+      (_endMs == _startMs && _kind != AnnotationKind::note)) {
     throw ArgumentError(QStringLiteral("Invalid annotation bounds or label"));
   }
   // Member lists are a handful of names: a pairwise check beats building a hash set for each of

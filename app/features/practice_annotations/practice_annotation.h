@@ -15,9 +15,8 @@ namespace vantelo {
 enum class AnnotationKind { note, musicSection, movement, center, vocalSolo, vocalRap, vocalGroup };
 
 inline constexpr AnnotationKind kAllAnnotationKinds[] = {
-    AnnotationKind::note,     AnnotationKind::musicSection, AnnotationKind::movement,
-    AnnotationKind::center,   AnnotationKind::vocalSolo,    AnnotationKind::vocalRap,
-    AnnotationKind::vocalGroup};
+    AnnotationKind::note,      AnnotationKind::musicSection, AnnotationKind::movement,  AnnotationKind::center,
+    AnnotationKind::vocalSolo, AnnotationKind::vocalRap,     AnnotationKind::vocalGroup};
 
 // The value's name as stored in JSON and CSV ("vocalSolo").
 QString annotationKindName(AnnotationKind kind);

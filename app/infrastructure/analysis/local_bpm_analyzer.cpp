@@ -169,8 +169,8 @@ GridFit fitGrid(const std::vector<double>& g, double period, double span) {
   };
   search(period * (1 - span), period * (1 + span), period * 0.001, 0.5, 0, 0, true);
   const GridFit coarse = best;
-  search(coarse.period * (1 - 0.0012), coarse.period * (1 + 0.0012), coarse.period * 0.00005, 0.05,
-         coarse.phase - 0.6, coarse.phase + 0.6, false);
+  search(coarse.period * (1 - 0.0012), coarse.period * (1 + 0.0012), coarse.period * 0.00005, 0.05, coarse.phase - 0.6,
+         coarse.phase + 0.6, false);
   // Phase near the start: keep 0 ≤ phase < period.
   best.phase = std::fmod(best.phase, best.period);
   if (best.phase < 0) best.phase += best.period;
@@ -269,8 +269,7 @@ int LocalBpmAnalyzer::noveltyHop(int sampleRate) {
 }
 
 std::vector<double> LocalBpmAnalyzer::onsetNovelty(const std::vector<float>& x, int sampleRate,
-                                                   std::vector<double>* loudNovelty,
-                                                   std::vector<double>* lowNovelty) {
+                                                   std::vector<double>* loudNovelty, std::vector<double>* lowNovelty) {
   const int hop = noveltyHop(sampleRate);
   int fftSize = 1;
   while (fftSize < 4 * hop) fftSize <<= 1;
@@ -412,7 +411,9 @@ TempoEstimate LocalBpmAnalyzer::_estimateBpm(const std::vector<double>& novelty,
   // Quarter notes of a drum pattern all carry kick or snare while its eighths alternate with
   // weaker hi-hats, and a half-time reading only keeps a subset of the same strong beats.
   const std::vector<double> g = gaussianSmooth(novelty, 1.0);
-  const std::vector<double> gl = loudNovelty && loudNovelty->size() == novelty.size() ? gaussianSmooth(*loudNovelty, 1.0) : g;
+  const std::vector<double> gl = loudNovelty && loudNovelty->size() == novelty.size()
+                                     ? gaussianSmooth(*loudNovelty, 1.0)
+                                     : g;
   auto phaseScore = [&](double period) {
     double best = 0;
     for (double ph = 0; ph < period; ph += 0.5) best = std::max(best, combScore(gl, period, ph));

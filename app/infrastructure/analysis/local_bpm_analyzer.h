@@ -22,9 +22,9 @@ struct PcmMono {
 
 // The tempo and the beat grid the estimate settled on (times in seconds of the audio).
 struct TempoEstimate {
-  double bpm = 0;         // folded into 70 … 180, limited to 60 … 200
-  double period = 0;      // seconds per beat of that tempo
-  double phase = 0;       // time of a beat of the fitted grid, 0 ≤ phase < period
+  double bpm = 0;     // folded into 70 … 180, limited to 60 … 200
+  double period = 0;  // seconds per beat of that tempo
+  double phase = 0;   // time of a beat of the fitted grid, 0 ≤ phase < period
 };
 
 class LocalBpmAnalyzer {

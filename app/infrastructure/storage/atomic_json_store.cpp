@@ -62,8 +62,8 @@ QCoro::Task<void> AtomicJsonStore::writeSnapshot(const QString& file, std::funct
   return _queuedWrite(&_chain, _ops, file, std::move(encode));
 }
 
-QCoro::Task<void> AtomicJsonStore::_queuedWrite(SerialQueue* chain, std::shared_ptr<AtomicFileOps> ops,
-                                                QString file, std::function<QByteArray()> encode) {
+QCoro::Task<void> AtomicJsonStore::_queuedWrite(SerialQueue* chain, std::shared_ptr<AtomicFileOps> ops, QString file,
+                                                std::function<QByteArray()> encode) {
   // The turn is released when this frame ends, successfully or not, so a failed write never
   // blocks the next one.
   SerialQueue::Turn turn = co_await chain->turn();

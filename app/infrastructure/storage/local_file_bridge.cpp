@@ -42,7 +42,7 @@ QCoro::Task<bool> LocalFileBridge::exportFile(QString path) const {
   QVariantMap arguments;
   arguments.insert(QStringLiteral("path"), path);
   const QVariant reply = co_await _channel.invokeMethod(QStringLiteral("exportFile"), arguments);
-  co_return reply.typeId() == QMetaType::Bool && reply.toBool();
+  co_return reply.typeId() == QMetaType::Bool&& reply.toBool();
 }
 
 }  // namespace vantelo

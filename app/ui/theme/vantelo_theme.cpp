@@ -114,10 +114,21 @@ QWidget[vaKind="snackBar"] QPushButton { color: @SNACKACTION; background: transp
 QWidget[vaKind="barrier"] { background-color: #66000000; }
 )");
   const std::pair<const char*, QRgb> names[] = {
-      {"@INK2", inkSecondary}, {"@INK", ink},         {"@PAGE", page},       {"@SURFACE", surface},
-      {"@HIGHEST", surfaceHighest}, {"@ACCENT", accent}, {"@ERROR", error},    {"@WHITE", white},
-      {"@SELECTED", selectedFill},  {"@FINE", outlineFine}, {"@BORDER", border}, {"@FOCUS", focus},
-      {"@TIPTEXT", tooltipText},    {"@TIP", tooltip},    {"@SNACKACTION", snackAction},
+      {"@INK2", inkSecondary},
+      {"@INK", ink},
+      {"@PAGE", page},
+      {"@SURFACE", surface},
+      {"@HIGHEST", surfaceHighest},
+      {"@ACCENT", accent},
+      {"@ERROR", error},
+      {"@WHITE", white},
+      {"@SELECTED", selectedFill},
+      {"@FINE", outlineFine},
+      {"@BORDER", border},
+      {"@FOCUS", focus},
+      {"@TIPTEXT", tooltipText},
+      {"@TIP", tooltip},
+      {"@SNACKACTION", snackAction},
   };
   for (const auto& [name, colour] : names) s.replace(QLatin1String(name), css(colour));
   s.replace(QLatin1String("@FONT"), fontFamilyCss());
@@ -159,9 +170,8 @@ QPalette buildPalette() {
 }  // namespace
 
 QStringList vanteloFontFamilies() {
-  return {QStringLiteral("PingFang SC"),      QStringLiteral("Microsoft YaHei UI"),
-          QStringLiteral("Microsoft YaHei"),  QStringLiteral("Segoe UI"),
-          QStringLiteral("PingFang SC"),      QStringLiteral("Noto Sans CJK SC"),
+  return {QStringLiteral("PingFang SC"), QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Microsoft YaHei"),
+          QStringLiteral("Segoe UI"),    QStringLiteral("PingFang SC"),        QStringLiteral("Noto Sans CJK SC"),
           QStringLiteral("sans-serif")};
 }
 

@@ -29,7 +29,8 @@ class ToggleButtonAccessible : public QAccessibleWidget {
   }
 
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) return button()->accessibleName().isEmpty() ? button()->text() : button()->accessibleName();
+    if (t == QAccessible::Name)
+      return button()->accessibleName().isEmpty() ? button()->text() : button()->accessibleName();
     return QAccessibleWidget::text(t);
   }
 

@@ -57,7 +57,7 @@ void VaActionButton::applyState() {
                     .arg(css(text), background)
                     .arg(radius)
                     .arg(weight)
-                    .arg(_options.primary ? QStringLiteral("#2E3646")
+                    .arg(_options.primary    ? QStringLiteral("#2E3646")
                          : _options.selected ? QStringLiteral("#B8CFEA")
                                              : css(focus)));
 }

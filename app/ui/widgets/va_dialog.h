@@ -24,8 +24,8 @@ class VaDialog : public QFrame {
 
  public:
   // `title` may be null (no title). Filled buttons among `actions` take the accent colour.
-  VaDialog(QString title, QWidget* content, QList<QPushButton*> actions = {}, int maxWidth = 520,
-           bool showClose = true, QWidget* parent = nullptr);
+  VaDialog(QString title, QWidget* content, QList<QPushButton*> actions = {}, int maxWidth = 520, bool showClose = true,
+           QWidget* parent = nullptr);
 
   int maxWidth() const { return _maxWidth; }
   bool showClose() const { return _showClose; }

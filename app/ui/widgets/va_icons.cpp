@@ -77,7 +77,8 @@ void paintIcon(QPainter& p, VaIcon icon, const QColor& color) {
       break;
     case VaIcon::book:
       p.drawPolyline(QPolygonF({{12, 6}, {12, 19}}));
-      p.drawPolygon(QPolygonF({{3, 5}, {9, 5}, {12, 7}, {15, 5}, {21, 5}, {21, 18}, {15, 18}, {12, 20}, {9, 18}, {3, 18}}));
+      p.drawPolygon(
+          QPolygonF({{3, 5}, {9, 5}, {12, 7}, {15, 5}, {21, 5}, {21, 18}, {15, 18}, {12, 20}, {9, 18}, {3, 18}}));
       break;
     case VaIcon::backup:
       p.drawArc(QRectF(3, 8, 10, 10), 90 * 16, 180 * 16);

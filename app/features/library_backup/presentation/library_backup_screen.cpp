@@ -56,8 +56,10 @@ LibraryBackupScreen::LibraryBackupScreen(AppScope scope, QWidget* parent) : QWid
   auto* heading = new QLabel(QStringLiteral("把练习库带走"), columnBox);
   setTextRole(heading, "dialogTitle");
   column->addWidget(heading);
-  auto* intro = new QLabel(QStringLiteral("备份包含素材、自拍录像、练习进度和备注，不包含播放缓存或模型。文件包含私人视频，请保存到你信任的位置。"),
-                           columnBox);
+  auto* intro = new QLabel(
+      QStringLiteral(
+          "备份包含素材、自拍录像、练习进度和备注，不包含播放缓存或模型。文件包含私人视频，请保存到你信任的位置。"),
+      columnBox);
   intro->setWordWrap(true);
   column->addWidget(intro);
 
@@ -132,7 +134,8 @@ QString LibraryBackupScreen::formatMegabytes(qint64 bytes) {
 }
 
 QString LibraryBackupScreen::progressText(qint64 done, qint64 total, qint64 elapsedMs) {
-  QString text = QStringLiteral("已完成 ") + formatMegabytes(done).chopped(3) + QStringLiteral(" / ") + formatMegabytes(total);
+  QString text = QStringLiteral("已完成 ") + formatMegabytes(done).chopped(3) + QStringLiteral(" / ") +
+                 formatMegabytes(total);
   if (total > 0 && done >= total) return text;
   if (done <= 0 || elapsedMs < 1000) return text + QStringLiteral(" · 正在估算剩余时间");
   const qint64 leftSec = ((total - done) * elapsedMs / done + 999) / 1000;
@@ -145,8 +148,8 @@ ProgressSink LibraryBackupScreen::_progressSink() {
   _progressTotal = -1;
   _progressStartedUs = steadyMicros();
   // The relay holds the page only weakly: reports after the page closed are dropped.
-  std::shared_ptr<ProgressRelay> relay =
-      ProgressRelay::create(this, [this](qint64 done, qint64 total) { _showProgress(done, total); });
+  std::shared_ptr<ProgressRelay> relay = ProgressRelay::create(
+      this, [this](qint64 done, qint64 total) { _showProgress(done, total); });
   return relay->sink();
 }
 

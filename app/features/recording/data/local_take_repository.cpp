@@ -34,9 +34,7 @@ QString noteSidePath(const QString& note) { return note + QStringLiteral(".pendi
 
 // A recording of the library's own, which a delete may remove: inside follow_recordings once
 // links are followed (an index written elsewhere may name any file).
-bool isOwned(const QString& root, const QString& videoPath) {
-  return liesInsideRoot(recordingsDir(root), videoPath);
-}
+bool isOwned(const QString& root, const QString& videoPath) { return liesInsideRoot(recordingsDir(root), videoPath); }
 
 void logLeftAlone(const QString& video) {
   if (video.isEmpty()) return;
@@ -125,8 +123,7 @@ QCoro::Task<void> removeFiles(QStringList files) {
 
 LocalTakeRepository::LocalTakeRepository() : LocalTakeRepository(Options{}) {}
 
-LocalTakeRepository::LocalTakeRepository(Options options)
-    : _options(std::move(options)), _store(_options.fileOps) {}
+LocalTakeRepository::LocalTakeRepository(Options options) : _options(std::move(options)), _store(_options.fileOps) {}
 
 QList<PracticeTake> LocalTakeRepository::decodeIndex(const QByteArray& text) {
   const Json decoded = parseJson(std::string_view(text.constData(), static_cast<size_t>(text.size())));
@@ -203,9 +200,9 @@ QCoro::Task<PracticeTake> LocalTakeRepository::save(PracticeTake take) {
   // takes its name: a crash or power loss right after the index write (and the note's removal)
   // must not leave an empty or torn video.
   const bool copies = !path::equals(source, target);
-  const QString partial = path::join(recordingsDir(root), u'.' + take.id() + u'.' +
-                                                             QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                                                             QStringLiteral(".partial"));
+  const QString partial = path::join(
+      recordingsDir(root),
+      u'.' + take.id() + u'.' + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".partial"));
   // Locked from its creation until it is in place and indexed (or removed): the clean-up of
   // interrupted work, which runs in other processes too, leaves a held partial file alone.
   std::shared_ptr<fs::LockedFile> writing;

@@ -31,8 +31,7 @@ QString PracticeTake::sanitizeIdPart(const QString& text) {
 }
 
 PracticeTake::PracticeTake(PracticeTakeFields fields) : _f(std::move(fields)) {
-  const bool alignmentMatches =
-      !_f.alignment || std::fabs(_f.alignment->referenceSpeed() - _f.referenceSpeed) <= 0.001;
+  const bool alignmentMatches = !_f.alignment || std::fabs(_f.alignment->referenceSpeed() - _f.referenceSpeed) <= 0.001;
   if (!isValidId(_f.id) || _f.referenceStartMs < 0 || _f.referenceEndMs < _f.referenceStartMs ||
       !std::isfinite(_f.referenceSpeed) || !(_f.referenceSpeed > 0) || !std::isfinite(_f.manualOffsetSec) ||
       !alignmentMatches) {

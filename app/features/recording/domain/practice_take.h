@@ -14,7 +14,7 @@ namespace vantelo {
 
 // Construction arguments of a take (designated initializers in this order).
 struct PracticeTakeFields {
-  QString id;             // ASCII letters, digits, "_" and "-" only
+  QString id;  // ASCII letters, digits, "_" and "-" only
   QString packId;
   QString videoPath;      // the recorded video
   QString referencePath;  // the reference video that played

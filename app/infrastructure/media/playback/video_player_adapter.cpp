@@ -14,9 +14,8 @@ namespace vantelo {
 
 using std::chrono::microseconds;
 
-VideoPlayerAdapter::VideoPlayerAdapter(std::optional<bool> preferPlatformView,
-                                       VideoPlayerComponentFactory* components, ChannelRegistry* channels,
-                                       QObject* parent)
+VideoPlayerAdapter::VideoPlayerAdapter(std::optional<bool> preferPlatformView, VideoPlayerComponentFactory* components,
+                                       ChannelRegistry* channels, QObject* parent)
     : MediaPlayerController(parent),
       _preferPlatformView(preferPlatformView),
       _components(components),
@@ -106,7 +105,7 @@ QCoro::Task<void> VideoPlayerAdapter::open(QString path) {
   ++_speedGeneration;
 
   co_await _disposePlayer();
-  if (!self) co_return;  // the adapter was destroyed while its old player was disposed
+  if (!self) co_return;                          // the adapter was destroyed while its old player was disposed
   if (generation != _openGeneration) co_return;  // a newer open or a cancel took over
 
   _released = false;

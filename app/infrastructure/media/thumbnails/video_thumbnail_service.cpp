@@ -22,8 +22,7 @@ QCoro::Task<QString> VideoThumbnailService::coversDir(QString root) {
   co_return dir;
 }
 
-QCoro::Task<std::optional<QString>> VideoThumbnailService::generate(QString packId, QString root,
-                                                                    QString videoPath) {
+QCoro::Task<std::optional<QString>> VideoThumbnailService::generate(QString packId, QString root, QString videoPath) {
   // The service is stateless; `this` is only used for the channel, which the caller keeps alive.
   auto probe = [videoPath]() { return fs::isFile(videoPath); };
   const bool exists = co_await runOnWorker(std::move(probe));

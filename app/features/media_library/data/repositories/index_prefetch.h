@@ -33,11 +33,11 @@ struct FileStamp {
 std::optional<FileStamp> fileStamp(const QString& path);
 
 struct PrefetchedIndex {
-  bool usable = false;                     // read and decoded while the file did not change
-  std::optional<FileStamp> stamp;          // the file's stamp at that read; nothing: no file
-  std::optional<QList<DancePack>> packs;   // the decoded packs; nothing: no file
-  QString root;                            // the storage root the repairs were looked up in
-  QList<std::optional<DancePack>> repairs; // per pack, its repaired copy (see repairedPack)
+  bool usable = false;                      // read and decoded while the file did not change
+  std::optional<FileStamp> stamp;           // the file's stamp at that read; nothing: no file
+  std::optional<QList<DancePack>> packs;    // the decoded packs; nothing: no file
+  QString root;                             // the storage root the repairs were looked up in
+  QList<std::optional<DancePack>> repairs;  // per pack, its repaired copy (see repairedPack)
 };
 
 // Starts reading and decoding `file` on a worker, then looking up the packs' moved media in

@@ -236,8 +236,8 @@ QByteArray LocalPackRepository::encodeIndex(const QList<DancePack>& packs) {
   // once, on threads of their own, and the parts are joined in order.
   constexpr qsizetype kPacksPerPart = 256;
   const qsizetype count = packs.size();
-  const qsizetype parts =
-      std::clamp<qsizetype>(std::min<qsizetype>(count / kPacksPerPart, static_cast<qsizetype>(std::thread::hardware_concurrency())), 1, 4);
+  const qsizetype parts = std::clamp<qsizetype>(
+      std::min<qsizetype>(count / kPacksPerPart, static_cast<qsizetype>(std::thread::hardware_concurrency())), 1, 4);
   std::vector<std::string> texts(static_cast<std::size_t>(parts));
   std::vector<std::exception_ptr> errors(static_cast<std::size_t>(parts));
   const auto bounds = [&](qsizetype part) { return std::pair(count * part / parts, count * (part + 1) / parts); };
@@ -394,8 +394,8 @@ QCoro::Task<bool> LocalPackRepository::_migrateFromLegacyRoots(QString root) {
     if (!hasIndex) continue;
     QString failure;
     try {
-      qDebug().noquote() << QStringLiteral("LocalPackRepository: migrating from ") + candidate +
-                                QStringLiteral(" → ") + root;
+      qDebug().noquote() << QStringLiteral("LocalPackRepository: migrating from ") + candidate + QStringLiteral(" → ") +
+                                root;
       auto copy = [candidate, root]() { return copyLegacyLibrary(candidate, root); };
       const QByteArray text = co_await runOnWorker(std::move(copy));
       const QList<DancePack> migrated = decodeIndex(text);
@@ -415,8 +415,8 @@ QCoro::Task<bool> LocalPackRepository::_migrateFromLegacyRoots(QString root) {
     } catch (...) {
       failure = QStringLiteral("unknown error");
     }
-    qDebug().noquote() << QStringLiteral("LocalPackRepository migrate failed (") + candidate +
-                              QStringLiteral("): ") + failure;
+    qDebug().noquote() << QStringLiteral("LocalPackRepository migrate failed (") + candidate + QStringLiteral("): ") +
+                              failure;
   }
   co_return false;
 }
@@ -460,8 +460,7 @@ QCoro::Task<void> LocalPackRepository::_repairMissingVideos(QString root) {
 
 // ---- Writing ----
 
-QCoro::Task<void> LocalPackRepository::_commit(Change change, AfterWrite afterWrite, bool shown,
-                                              Placement placement) {
+QCoro::Task<void> LocalPackRepository::_commit(Change change, AfterWrite afterWrite, bool shown, Placement placement) {
   _assertWritable();
   const quint64 serial = ++_nextSerial;
   if (shown) {
@@ -760,7 +759,7 @@ QCoro::Task<DancePack> LocalPackRepository::attachAngle(QString label, QString p
     // The pack as it is now: progress writes go on while a long copy runs, and a stale copy of
     // the pack would undo them.
     Change add = [updated, placed, root, partial, videos, extension, packId, label](QList<DancePack>& list,
-                                                                                   const QList<DancePack>&) {
+                                                                                    const QList<DancePack>&) {
       DancePack& current = requirePack(list, packId);
       const qint64 start = nowMillis();
       QString angleId;
@@ -824,7 +823,7 @@ QCoro::Task<DancePack> LocalPackRepository::attachCompareVideo(QString packId, Q
     };
     auto replaced = std::make_shared<std::optional<QString>>();
     Change attach = [placed, updated, replaced, packId, videos, unchanged](QList<DancePack>& list,
-                                                                          const QList<DancePack>&) {
+                                                                           const QList<DancePack>&) {
       unchanged(list);
       DancePack& current = requirePack(list, packId);
       // The replaced comparison goes when it was an imported file of this pack.

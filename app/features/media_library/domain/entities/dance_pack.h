@@ -88,25 +88,26 @@ struct PackMediaField {
   const char* key;
   PackMediaKind kind;
 };
-inline constexpr std::array<PackMediaField, 4> kPackMediaFields{{{"videoPath", PackMediaKind::MainVideo},
-                                                                 {"coverPath", PackMediaKind::Cover},
-                                                                 {"compareVideoPath", PackMediaKind::CompareVideo},
-                                                                 {"lastFollowRecordingPath", PackMediaKind::FollowRecording}}};
+inline constexpr std::array<PackMediaField, 4> kPackMediaFields{
+    {{"videoPath", PackMediaKind::MainVideo},
+     {"coverPath", PackMediaKind::Cover},
+     {"compareVideoPath", PackMediaKind::CompareVideo},
+     {"lastFollowRecordingPath", PackMediaKind::FollowRecording}}};
 inline constexpr char kAngleMediaKey[] = "videoPath";
 
 // The member defaults are those of a pack read from an object holding only its id (createdAt
 // aside, which a reader sets to now).
 struct DancePack {
-  QString id;                       // "pack_" + creation time in ms; never changes
+  QString id;  // "pack_" + creation time in ms; never changes
   QString title = QStringLiteral("未命名舞段");
-  QString videoPath;                // main video inside pack_videos; may be empty
-  DateTime createdAt;               // never changes
+  QString videoPath;   // main video inside pack_videos; may be empty
+  DateTime createdAt;  // never changes
   std::optional<DateTime> updatedAt;
   // The pack's `slots` (JSON key "slots"), in display order. Named slots because `slots`
   // is a keyword macro of Qt.
   QList<PracticeSlot> slots;
   double lastSpeed = 1.0;
-  int preparationSeconds = 0;       // 0, 3 or 5
+  int preparationSeconds = 0;  // 0, 3 or 5
   qint64 lastPositionMs = 0;
   QString lastLoopMode = QStringLiteral("auto");  // "auto", "none", "ab", "eightCount"
   bool muted = true;
@@ -120,12 +121,12 @@ struct DancePack {
   std::optional<QString> coverPath;
   QStringList tags;
   PackBeats beats;
-  QList<PackAngle> angles;          // order of adding
+  QList<PackAngle> angles;               // order of adding
   std::optional<QString> activeAngleId;  // absent = main video
   QList<ProgressCell> progressMarks;     // non-zero levels only
   QList<PracticeAnnotation> annotations;
   std::optional<TrainingPlan> trainingPlan;
-  VideoFocusMap videoFocus;         // key: angle id or "primary"
+  VideoFocusMap videoFocus;                  // key: angle id or "primary"
   std::optional<QString> motionDatasetPath;  // carried through unchanged
   std::optional<QString> motionSourceHash;   // carried through unchanged
 

@@ -10,8 +10,8 @@ namespace vantelo {
 TrainingPlan::TrainingPlan(QStringList slotIds, int repeats, int restSeconds, double speedStep)
     : _slotIds(std::move(slotIds)), _repeats(repeats), _restSeconds(restSeconds), _speedStep(speedStep) {
   const bool unique = QSet<QString>(_slotIds.begin(), _slotIds.end()).size() == _slotIds.size();
-  if (_slotIds.isEmpty() || !unique || repeats < 1 || repeats > 10 || restSeconds < 0 ||
-      restSeconds > 30 || !std::isfinite(speedStep) || speedStep < 0.0 || speedStep > 0.25) {
+  if (_slotIds.isEmpty() || !unique || repeats < 1 || repeats > 10 || restSeconds < 0 || restSeconds > 30 ||
+      !std::isfinite(speedStep) || speedStep < 0.0 || speedStep > 0.25) {
     throw ArgumentError(QStringLiteral("Invalid training plan"));
   }
 }

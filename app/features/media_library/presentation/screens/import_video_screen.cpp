@@ -66,7 +66,8 @@ ImportVideoScreen::ImportVideoScreen(AppScope scope, QWidget* parent) : QWidget(
   panelLayout->addWidget(step(1, QStringLiteral("选择老师示范或已有的舞蹈视频"), panel));
   panelLayout->addWidget(step(2, QStringLiteral("名称会自动填好，也可以自己改"), panel));
   panelLayout->addWidget(step(3, QStringLiteral("添加后直接开始练习"), panel));
-  auto* advice = new QLabel(QStringLiteral("刚开始学，建议选有讲解、全身清楚的基础动作视频。视频和练习记录保存在本机。"), panel);
+  auto* advice = new QLabel(
+      QStringLiteral("刚开始学，建议选有讲解、全身清楚的基础动作视频。视频和练习记录保存在本机。"), panel);
   setTextRole(advice, "small");
   advice->setWordWrap(true);
   panelLayout->addWidget(advice);
@@ -137,8 +138,8 @@ QCoro::Task<void> ImportVideoScreen::pick() {
   _errorText.clear();
   rebuild();
   try {
-    const std::optional<PickedFile> picked =
-        co_await pickPracticeVideo(_scope.fileDialogs, QStringLiteral("选择想跟着练的舞蹈视频"));
+    const std::optional<PickedFile> picked = co_await pickPracticeVideo(_scope.fileDialogs,
+                                                                        QStringLiteral("选择想跟着练的舞蹈视频"));
     if (!self || !picked) co_return;  // the screen closed, or the user cancelled: the choice stays
     if (picked->path.isEmpty()) {
       _errorText = QStringLiteral("无法读取所选文件路径（请重试或换一个文件）");

@@ -290,7 +290,8 @@ QCoro::Task<void> MediaLibraryScreen::deletePack(DancePack pack) {
   QList<QPushButton*> buttons{VaDialog::actionButton(QStringLiteral("取消"), QVariant(), "text")};
   QString text;
   if (count == 0) {
-    text = QStringLiteral("确定删除「") + pack.title + QStringLiteral("」？\n将移除本机示范视频与封面，此操作不可撤销。");
+    text = QStringLiteral("确定删除「") + pack.title +
+           QStringLiteral("」？\n将移除本机示范视频与封面，此操作不可撤销。");
     buttons << VaDialog::actionButton(QStringLiteral("删除"), QStringLiteral("deleteAll"), "textWarning");
   } else {
     text = QStringLiteral("确定删除「") + pack.title + QStringLiteral("」？\n示范视频与封面会移除。\n该舞段还有 ") +

@@ -55,7 +55,7 @@ class PackCover : public QObject {
   QString _path;
   QDateTime _modified;
   int _generation = 0;
-  bool _pending = false;   // a picture to decode once the box is known
+  bool _pending = false;  // a picture to decode once the box is known
   bool _decoding = false;
   QSize _box;
   qreal _ratio = 1;

@@ -66,11 +66,13 @@ QCoro::Task<QString> showPackMenu(QWidget* context) {
         auto* column = new QVBoxLayout(box);
         column->setContentsMargins(8, 12, 8, 12);
         column->setSpacing(2);
-        column->addWidget(menuRow(box, VaIcon::rename, QStringLiteral("重命名"), {}, colors::ink, QStringLiteral("rename")));
+        column->addWidget(
+            menuRow(box, VaIcon::rename, QStringLiteral("重命名"), {}, colors::ink, QStringLiteral("rename")));
         column->addWidget(menuRow(box, VaIcon::findInPage, QStringLiteral("重新定位示范视频"),
                                   QStringLiteral("文件被移走时可重新选择（仍存本机）"), colors::ink,
                                   QStringLiteral("relocate")));
-        column->addWidget(menuRow(box, VaIcon::remove, QStringLiteral("删除"), {}, colors::error, QStringLiteral("delete")));
+        column->addWidget(
+            menuRow(box, VaIcon::remove, QStringLiteral("删除"), {}, colors::error, QStringLiteral("delete")));
         column->addWidget(menuRow(box, std::nullopt, QStringLiteral("取消"), {}, colors::ink, QString(), true));
         return box;
       },

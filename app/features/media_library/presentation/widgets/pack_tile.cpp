@@ -93,19 +93,22 @@ PackTile::Parts PackTile::parts() const {
   const QRect inner = rect().adjusted(kMarginLeft, kMarginTop, -kMarginRight, -kMarginBottom);
   // The button's size comes from the theme, known once it is polished.
   _menuButton->ensurePolished();
-  const QSize button = _menuButton->sizeHint().expandedTo(_menuButton->minimumSize()).boundedTo(_menuButton->maximumSize());
+  const QSize button =
+      _menuButton->sizeHint().expandedTo(_menuButton->minimumSize()).boundedTo(_menuButton->maximumSize());
   const int titleRow = std::max(button.height(), QFontMetrics(titleFont()).height());
-  const int statusRow = std::max({QFontMetrics(statusFont(_state)).height(), QFontMetrics(actionFont()).height(),
-                                  kActionIconSize});
+  const int statusRow = std::max(
+      {QFontMetrics(statusFont(_state)).height(), QFontMetrics(actionFont()).height(), kActionIconSize});
   Parts parts;
   const int statusTop = inner.bottom() + 1 - statusRow;
   const int titleTop = statusTop - kRowGap - titleRow;
   parts.cover = QRect(inner.left(), inner.top(), inner.width(), std::max(0, titleTop - kRowGap - inner.top()));
   parts.menuButton = QRect(inner.right() + 1 - button.width(), titleTop, button.width(), titleRow);
-  parts.title = QRect(inner.left(), titleTop, std::max(0, parts.menuButton.left() - kTitleGap - inner.left()), titleRow);
+  parts.title = QRect(inner.left(), titleTop, std::max(0, parts.menuButton.left() - kTitleGap - inner.left()),
+                      titleRow);
   const int actionWidth = kActionIconSize + kStatusGap + QFontMetrics(actionFont()).horizontalAdvance(_actionText);
   parts.action = QRect(inner.right() + 1 - actionWidth, statusTop, actionWidth, statusRow);
-  parts.status = QRect(inner.left(), statusTop, std::max(0, parts.action.left() - kStatusGap - inner.left()), statusRow);
+  parts.status = QRect(inner.left(), statusTop, std::max(0, parts.action.left() - kStatusGap - inner.left()),
+                       statusRow);
   return parts;
 }
 

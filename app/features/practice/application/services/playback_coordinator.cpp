@@ -45,8 +45,7 @@ double followerRate(double speed, std::optional<double> referenceSpeed) {
 }
 
 QCoro::Task<void> PlaybackCoordinator::setPlaying(MediaPlayerController* ghost, PracticeMode mode, bool playing,
-                                                  MediaPlayerController* primary,
-                                                  MediaPlayerController* secondary,
+                                                  MediaPlayerController* primary, MediaPlayerController* secondary,
                                                   SetPlayingOptions options) const {
   if (!primary) co_return;
   if (!playing) {

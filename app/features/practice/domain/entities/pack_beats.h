@@ -25,9 +25,9 @@ struct PackBeatsChange {
 };
 
 struct PackBeats {
-  std::optional<double> bpm;        // beats per minute
-  std::optional<qint64> count1Ms;   // video position of a count "1"
-  std::optional<QString> method;    // "tap", "local.energy_bpm", "tools/beats", or a file's own
+  std::optional<double> bpm;       // beats per minute
+  std::optional<qint64> count1Ms;  // video position of a count "1"
+  std::optional<QString> method;   // "tap", "local.energy_bpm", "tools/beats", or a file's own
   QList<BeatSegment> segments;
 
   // bpm present and > 0 and count1Ms present: the eight-count features can count.

@@ -64,7 +64,7 @@ DancePack packWithReplacedSlot(const DancePack& pack, const PracticeSlot& slot);
 std::optional<DancePack> packWithRenamedSlot(const DancePack& pack, const QString& slotId, const QString& name);
 
 struct SlotDeletion {
-  DancePack pack;                      // remaining slots; lastSlotId = next when there is one
+  DancePack pack;                       // remaining slots; lastSlotId = next when there is one
   std::optional<QString> nextActiveId;  // the slot the session activates afterwards
 };
 // Nothing when the pack holds at most one slot (the last slot is kept). Otherwise the slot is
@@ -80,7 +80,6 @@ DancePack packWithActiveSlotBounds(const DancePack& pack, const QString& activeI
 // The slots every progress write stores: unchanged without an active slot; otherwise the active
 // slot takes the session's A and B (absent marks clear its own) and the current speed.
 QList<PracticeSlot> slotsWithCurrentAb(const QList<PracticeSlot>& slots, const std::optional<QString>& activeId,
-                                       std::optional<qint64> startMs, std::optional<qint64> endMs,
-                                       double currentSpeed);
+                                       std::optional<qint64> startMs, std::optional<qint64> endMs, double currentSpeed);
 
 }  // namespace vantelo

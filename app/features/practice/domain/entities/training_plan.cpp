@@ -86,9 +86,7 @@ QSet<QString> initialTrainingSelection(const QList<PracticeSlot>& eligible, cons
 
 int initialTrainingRepeats(const std::optional<TrainingPlan>& stored) { return stored ? stored->repeats() : 2; }
 int initialTrainingRest(const std::optional<TrainingPlan>& stored) { return stored ? stored->restSeconds() : 0; }
-bool initialTrainingIncrease(const std::optional<TrainingPlan>& stored) {
-  return stored && stored->speedStep() > 0;
-}
+bool initialTrainingIncrease(const std::optional<TrainingPlan>& stored) { return stored && stored->speedStep() > 0; }
 
 QList<int> trainingRestChoices(int current) {
   QList<int> choices = {0, 3, 5, 10, 30};
@@ -99,8 +97,7 @@ QList<int> trainingRestChoices(int current) {
 
 QString trainingSlotRange(const PracticeSlot& slot) {
   const auto seconds = [](qint64 ms) { return QString::number(static_cast<double>(ms) / 1000.0, 'f', 1); };
-  return seconds(slot.aMs.value_or(0)) + QStringLiteral("–") + seconds(slot.bMs.value_or(0)) +
-         QStringLiteral(" 秒");
+  return seconds(slot.aMs.value_or(0)) + QStringLiteral("–") + seconds(slot.bMs.value_or(0)) + QStringLiteral(" 秒");
 }
 
 std::optional<TrainingPlan> trainingPlanFromSheet(const QList<PracticeSlot>& eligible, const QSet<QString>& selected,

@@ -240,7 +240,8 @@ QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
   column->addWidget(divider(content));
   // The slots strip and the training button.
   if (QWidget* strip = buildSlotsStrip(state, content)) column->addWidget(strip);
-  _training = new VaActionButton({.label = state.training.buttonLabel, .icon = VaIcon::playlist,
+  _training = new VaActionButton({.label = state.training.buttonLabel,
+                                  .icon = VaIcon::playlist,
                                   .action = [intents = _intents] { Q_EMIT intents->trainingPressed(); }},
                                  content);
   _training->setObjectName(QStringLiteral("practice_training"));
@@ -284,11 +285,11 @@ QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
 }
 
 VaActionButton* PracticeLayoutView::buildPlayButton(QWidget* parent) {
-  auto* button = new VaActionButton(
-      {.label = QStringLiteral("播放"), .icon = VaIcon::play, .action = [intents = _intents] {
-         Q_EMIT intents->playPressed();
-       }, .primary = true},
-      parent);
+  auto* button = new VaActionButton({.label = QStringLiteral("播放"),
+                                     .icon = VaIcon::play,
+                                     .action = [intents = _intents] { Q_EMIT intents->playPressed(); },
+                                     .primary = true},
+                                    parent);
   button->setObjectName(QStringLiteral("practice_play"));
   return button;
 }
@@ -334,7 +335,8 @@ QWidget* PracticeLayoutView::buildPracticeBar(const PracticeState& state) {
   auto* flow = new FlowRowLayout(controlsRow, 8);
   flow->setAlignLeft(true);
   _play = buildPlayButton(controlsRow);
-  _mirror = new VaActionButton({.label = QStringLiteral("镜面关"), .icon = VaIcon::copy,
+  _mirror = new VaActionButton({.label = QStringLiteral("镜面关"),
+                                .icon = VaIcon::copy,
                                 .action = [intents = _intents] { Q_EMIT intents->mirrorToggled(); }},
                                controlsRow);
   _mirror->setObjectName(QStringLiteral("practice_mirror"));
@@ -342,7 +344,8 @@ QWidget* PracticeLayoutView::buildPracticeBar(const PracticeState& state) {
   connect(_speed, &PracticeSpeedControl::stepped, _intents, &PracticeIntents::speedStepped);
   connect(_speed, &PracticeSpeedControl::percentChosen, _intents, &PracticeIntents::speedPercentChosen);
   connect(_speed, &PracticeSpeedControl::normalChosen, _intents, &PracticeIntents::normalSpeedChosen);
-  _sound = new VaActionButton({.label = QStringLiteral("声音关"), .icon = VaIcon::close,
+  _sound = new VaActionButton({.label = QStringLiteral("声音关"),
+                               .icon = VaIcon::close,
                                .action = [intents = _intents] { Q_EMIT intents->soundToggled(); }},
                               controlsRow);
   _sound->setObjectName(QStringLiteral("practice_sound"));
@@ -384,8 +387,9 @@ QWidget* PracticeLayoutView::buildPracticeBar(const PracticeState& state) {
   _loopMenu->setPopupMode(QToolButton::InstantPopup);
   _loopMenu->setAutoRaise(true);
   // The "⋯" itself says that a menu opens; no extra arrow.
-  _loopMenu->setStyleSheet(QStringLiteral("QToolButton{font-size:18px;padding:0 6px;}"
-                                          "QToolButton::menu-indicator{image:none;width:0;}"));
+  _loopMenu->setStyleSheet(
+      QStringLiteral("QToolButton{font-size:18px;padding:0 6px;}"
+                     "QToolButton::menu-indicator{image:none;width:0;}"));
   _loopMenu->setEnabled(!state.recordingActive);
   auto* menu = new QMenu(_loopMenu);
   menu->addAction(QStringLiteral("把当前位置设为起点 A"), _intents, &PracticeIntents::markAPressed);
@@ -406,9 +410,10 @@ QWidget* PracticeLayoutView::buildPracticeBar(const PracticeState& state) {
   _preparation->setPopupMode(QToolButton::InstantPopup);
   _preparation->setAutoRaise(true);
   // The drop-down arrow sits after the text, not under it.
-  _preparation->setStyleSheet(QStringLiteral("QToolButton{padding:2px 18px 2px 4px;}"
-                                             "QToolButton::menu-indicator{subcontrol-origin:padding;"
-                                             "subcontrol-position:right center;right:4px;}"));
+  _preparation->setStyleSheet(
+      QStringLiteral("QToolButton{padding:2px 18px 2px 4px;}"
+                     "QToolButton::menu-indicator{subcontrol-origin:padding;"
+                     "subcontrol-position:right center;right:4px;}"));
   auto* prepMenu = new QMenu(_preparation);
   const int current = state.preparationSeconds;
   for (int seconds : {0, 3, 5}) {
@@ -417,7 +422,8 @@ QWidget* PracticeLayoutView::buildPracticeBar(const PracticeState& state) {
                                                              QStringLiteral(" 秒"));
     action->setCheckable(true);
     action->setChecked(seconds == current);
-    connect(action, &QAction::triggered, _intents, [intents = _intents, seconds] { Q_EMIT intents->preparationChosen(seconds); });
+    connect(action, &QAction::triggered, _intents,
+            [intents = _intents, seconds] { Q_EMIT intents->preparationChosen(seconds); });
   }
   _preparation->setMenu(prepMenu);
   column->addWidget(_preparation, 0, Qt::AlignLeft);
@@ -442,7 +448,8 @@ QWidget* PracticeLayoutView::buildFullscreenChrome() {
   column->addWidget(_timeline);
   auto* row = new QHBoxLayout;
   _play = buildPlayButton(chrome);
-  auto* exit = new VaActionButton({.label = QStringLiteral("退出全屏"), .icon = VaIcon::close,
+  auto* exit = new VaActionButton({.label = QStringLiteral("退出全屏"),
+                                   .icon = VaIcon::close,
                                    .action = [intents = _intents] { Q_EMIT intents->fullscreenToggled(); }},
                                   chrome);
   exit->setObjectName(QStringLiteral("practice_exit_fullscreen"));
@@ -524,8 +531,8 @@ void PracticeLayoutView::refresh(const PracticeState& state) {
     // Style sheets are costly to apply: only when the colour changes.
     if (_status->property("looping").isNull() || _status->property("looping").toBool() != looping) {
       _status->setProperty("looping", looping);
-      _status->setStyleSheet(QStringLiteral("color:%1;").arg(
-          colors::css(looping ? colors::secondary : colors::inkSecondary)));
+      _status->setStyleSheet(
+          QStringLiteral("color:%1;").arg(colors::css(looping ? colors::secondary : colors::inkSecondary)));
     }
   }
 }

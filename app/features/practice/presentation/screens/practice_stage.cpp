@@ -37,8 +37,9 @@ PracticeStage::PracticeStage(PracticeIntents* intents, MediaPlayerController* pl
   _feedback->setObjectName(QStringLiteral("practice_start_feedback"));
   _feedback->setAttribute(Qt::WA_TransparentForMouseEvents);
   _feedback->setAttribute(Qt::WA_StyledBackground);
-  _feedback->setStyleSheet(QStringLiteral("#practice_start_feedback{background:rgba(0,0,0,190);border-radius:10px;}"
-                                          "QLabel{color:white;}"));
+  _feedback->setStyleSheet(
+      QStringLiteral("#practice_start_feedback{background:rgba(0,0,0,190);border-radius:10px;}"
+                     "QLabel{color:white;}"));
   auto* feedbackColumn = new QVBoxLayout(_feedback);
   auto* progress = new QProgressBar(_feedback);
   progress->setRange(0, 0);
@@ -53,8 +54,8 @@ PracticeStage::PracticeStage(PracticeIntents* intents, MediaPlayerController* pl
   _corner = new QPushButton(this);
   _corner->setObjectName(QStringLiteral("practice_fullscreen_corner"));
   _corner->setCursor(Qt::PointingHandCursor);
-  _corner->setStyleSheet(QStringLiteral(
-      "QPushButton{background:rgba(0,0,0,170);color:white;border-radius:6px;padding:4px 10px;}"));
+  _corner->setStyleSheet(
+      QStringLiteral("QPushButton{background:rgba(0,0,0,170);color:white;border-radius:6px;padding:4px 10px;}"));
   connect(_corner, &QPushButton::clicked, intents, &PracticeIntents::fullscreenToggled);
   setFullscreen(false);
 }

@@ -45,9 +45,7 @@ void PracticeViewModel::replace(const PracticeSession& next) {
 
 void PracticeViewModel::restore(const PracticeSession& session) { replace(session); }
 
-void PracticeViewModel::restoreFromPack(const DancePack& pack, bool resume) {
-  replace(sessionFromPack(pack, resume));
-}
+void PracticeViewModel::restoreFromPack(const DancePack& pack, bool resume) { replace(sessionFromPack(pack, resume)); }
 
 void PracticeViewModel::setMode(PracticeMode mode) { replace(_session.copyWith({.mode = mode})); }
 

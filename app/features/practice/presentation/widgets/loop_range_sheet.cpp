@@ -39,9 +39,9 @@ LoopRangeSheet::LoopRangeSheet(qint64 durationMs, qint64 startMs, qint64 endMs, 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 8, 24, 8);
   layout->setSpacing(8);
-  auto* intro = new QLabel(QStringLiteral("填入原视频的秒数，例如 12.5。视频共 ") + loopSecondsText(durationMs) +
-                               QStringLiteral(" 秒。"),
-                           this);
+  auto* intro = new QLabel(
+      QStringLiteral("填入原视频的秒数，例如 12.5。视频共 ") + loopSecondsText(durationMs) + QStringLiteral(" 秒。"),
+      this);
   intro->setWordWrap(true);
   layout->addWidget(intro);
 
@@ -105,7 +105,8 @@ std::optional<LoopRange> LoopRangeSheet::validate() {
 QCoro::Task<std::optional<LoopRange>> showLoopRangeSheet(QWidget* context, qint64 durationMs, qint64 startMs,
                                                          qint64 endMs, qint64 positionMs) {
   auto* sheet = new LoopRangeSheet(durationMs, startMs, endMs, positionMs);
-  auto* dialog = new VaDialog(QString::fromUtf8("选一段反复练"), sheet, {sheet->cancelButton(), sheet->applyButton()}, 520);
+  auto* dialog = new VaDialog(QString::fromUtf8("选一段反复练"), sheet, {sheet->cancelButton(), sheet->applyButton()},
+                              520);
   const QVariant answer = co_await showVaDialog(context, dialog);
   const auto pair = answer.value<QList<qint64>>();
   if (pair.size() != 2) co_return std::nullopt;

@@ -37,9 +37,7 @@ void ScrubSlider::setMarkers(QList<double> fractions) {
   update();
 }
 
-double ScrubSlider::fractionAt(double x) const {
-  return width() > 0 ? std::clamp(x / double(width()), 0.0, 1.0) : 0.0;
-}
+double ScrubSlider::fractionAt(double x) const { return width() > 0 ? std::clamp(x / double(width()), 0.0, 1.0) : 0.0; }
 
 void ScrubSlider::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !isEnabled()) return;
@@ -113,12 +111,10 @@ PracticeTimeline::PracticeTimeline(PracticeIntents* intents, bool compact, QWidg
   for (ScrubSlider* slider : {_timeline, _loop}) {
     const bool whole = slider == _timeline;
     connect(slider, &ScrubSlider::dragStarted, intents, &PracticeIntents::scrubStarted);
-    connect(slider, &ScrubSlider::dragMoved, intents, [this, intents, whole](double f) {
-      Q_EMIT intents->scrubMoved(whole ? timelineMs(f) : loopMs(f));
-    });
-    connect(slider, &ScrubSlider::dragEnded, intents, [this, intents, whole](double f) {
-      Q_EMIT intents->scrubEnded(whole ? timelineMs(f) : loopMs(f));
-    });
+    connect(slider, &ScrubSlider::dragMoved, intents,
+            [this, intents, whole](double f) { Q_EMIT intents->scrubMoved(whole ? timelineMs(f) : loopMs(f)); });
+    connect(slider, &ScrubSlider::dragEnded, intents,
+            [this, intents, whole](double f) { Q_EMIT intents->scrubEnded(whole ? timelineMs(f) : loopMs(f)); });
   }
   _loopRow->hide();
 }
@@ -150,7 +146,8 @@ void PracticeTimeline::refresh(const PracticeState& state) {
   _range = range ? std::optional<std::pair<qint64, qint64>>({range->startMs, range->endMs}) : std::nullopt;
   _loopRow->setVisible(range.has_value());
   if (range) {
-    _loopLabel->setText(s.loopMode == PracticeLoopMode::eightCount ? QStringLiteral("8拍内") : QStringLiteral("循环内"));
+    _loopLabel->setText(s.loopMode == PracticeLoopMode::eightCount ? QStringLiteral("8拍内")
+                                                                   : QStringLiteral("循环内"));
     _loopA->setText(formatClock(range->startMs));
     _loopB->setText(formatClock(range->endMs));
     const qint64 length = std::clamp<qint64>(range->endMs - range->startMs, 1, kMaxLength);

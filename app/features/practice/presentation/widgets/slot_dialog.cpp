@@ -109,8 +109,8 @@ SlotDialog::SlotDialog(const SlotDialogRequest& request, QWidget* parent) : QWid
                                slotMarkText(request.sessionEndMs);
   const bool noSessionMarks = !request.sessionStartMs && !request.sessionEndMs;
   if (request.showCaptureLine) {
-    _captureLine = new QLabel(noSessionMarks ? QStringLiteral("当前未设 A/B") : QStringLiteral("将保存 ") + sessionMarks,
-                              this);
+    _captureLine = new QLabel(
+        noSessionMarks ? QStringLiteral("当前未设 A/B") : QStringLiteral("将保存 ") + sessionMarks, this);
     _captureLine->setObjectName(QStringLiteral("slot_capture_line"));
     column->addWidget(_captureLine);
   } else if (request.showOverwrite) {
@@ -145,7 +145,8 @@ SlotDialogAnswer SlotDialog::answer(SlotDialogAction action) const {
 QCoro::Task<SlotDialogAnswer> showSlotDialog(QWidget* context, SlotDialogRequest request) {
   auto* content = new SlotDialog(request);
   QList<QPushButton*> actions;
-  if (!request.isNew) actions.append(VaDialog::actionButton(QStringLiteral("删除"), int(SlotDialogAction::remove), "textWarning"));
+  if (!request.isNew)
+    actions.append(VaDialog::actionButton(QStringLiteral("删除"), int(SlotDialogAction::remove), "textWarning"));
   actions.append(VaDialog::actionButton(QStringLiteral("取消"), int(SlotDialogAction::cancel)));
   auto* save = VaDialog::actionButton(request.isNew ? QStringLiteral("保存练习段") : QStringLiteral("保存"),
                                       int(SlotDialogAction::save), "filled");

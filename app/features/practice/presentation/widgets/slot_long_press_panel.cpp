@@ -49,8 +49,8 @@ SlotLongPressPanel::SlotLongPressPanel(const QString& slotName, QWidget* parent)
   _rename = row(this, QStringLiteral("重命名"), std::nullopt, colors::ink, SlotPanelChoice::rename);
   _delete = row(this, QStringLiteral("删除"), VaIcon::remove, colors::error, SlotPanelChoice::remove);
   _cancel = row(this, QStringLiteral("取消"), std::nullopt, colors::ink, SlotPanelChoice::none);
-  _cancel->setStyleSheet(_cancel->styleSheet().replace(QStringLiteral("text-align:left;"),
-                                                       QStringLiteral("text-align:center;")));
+  _cancel->setStyleSheet(
+      _cancel->styleSheet().replace(QStringLiteral("text-align:left;"), QStringLiteral("text-align:center;")));
   column->addWidget(_edit);
   column->addWidget(_rename);
   column->addWidget(_delete);

@@ -127,8 +127,12 @@ SlotsStrip::SlotsStrip(SlotsStripModel model, SlotsStripActions actions, QWidget
     _menu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0px;}"));
     auto* menu = new QMenu(_menu);
     const PracticeSlot slot = *active;
-    menu->addAction(QStringLiteral("重命名"), this, [a = actions.rename, slot] { if (a) a(slot); });
-    menu->addAction(QStringLiteral("编辑"), this, [a = actions.edit, slot] { if (a) a(slot); });
+    menu->addAction(QStringLiteral("重命名"), this, [a = actions.rename, slot] {
+      if (a) a(slot);
+    });
+    menu->addAction(QStringLiteral("编辑"), this, [a = actions.edit, slot] {
+      if (a) a(slot);
+    });
     // Qt menus draw every entry in one colour: the red "删除" is a widget entry of its own. It is
     // still an action of the menu (keyboard, accessibility); its button triggers it.
     auto* remove = new QWidgetAction(menu);
@@ -139,10 +143,11 @@ SlotsStrip::SlotsStrip(SlotsStripModel model, SlotsStripActions actions, QWidget
     removeButton->setFlat(true);
     removeButton->setAutoDefault(false);
     removeButton->setFocusPolicy(Qt::NoFocus);
-    removeButton->setStyleSheet(QStringLiteral("QPushButton{min-height:0px;min-width:0px;text-align:left;border:none;"
-                                               "border-radius:0px;padding:4px 24px 4px 17px;color:%1;background:transparent;}"
-                                               "QPushButton:hover,QPushButton[menuActive=\"true\"]{background:%2;}")
-                                    .arg(colors::css(colors::error), colors::css(colors::focus)));
+    removeButton->setStyleSheet(
+        QStringLiteral("QPushButton{min-height:0px;min-width:0px;text-align:left;border:none;"
+                       "border-radius:0px;padding:4px 24px 4px 17px;color:%1;background:transparent;}"
+                       "QPushButton:hover,QPushButton[menuActive=\"true\"]{background:%2;}")
+            .arg(colors::css(colors::error), colors::css(colors::focus)));
     remove->setDefaultWidget(removeButton);
     connect(removeButton, &QPushButton::clicked, remove, &QAction::trigger);
     // Reached with the arrow keys, the entry is highlighted like the others.
@@ -180,7 +185,9 @@ SlotsStrip::SlotsStrip(SlotsStripModel model, SlotsStripActions actions, QWidget
     _hintClose = makeIconButton(VaIcon::close, QStringLiteral("关闭提示"), this);
     _hintClose->setObjectName(QStringLiteral("slots_hint_close"));
     _hintClose->setIconSize(QSize(14, 14));
-    connect(_hintClose, &QToolButton::clicked, this, [a = actions.closeHint] { if (a) a(); });
+    connect(_hintClose, &QToolButton::clicked, this, [a = actions.closeHint] {
+      if (a) a();
+    });
     hintRow->addWidget(_hint, 1);
     hintRow->addWidget(_hintClose);
     column->addLayout(hintRow);
@@ -203,15 +210,21 @@ SlotsStrip::SlotsStrip(SlotsStripModel model, SlotsStripActions actions, QWidget
                           QStringLiteral("把当前 A/B 存成一段"), box);
   _save->setObjectName(QStringLiteral("slots_save_chip"));
   applyChipLook(_save, kChipHeight);
-  connect(_save, &QPushButton::clicked, this, [a = actions.save] { if (a) a(); });
+  connect(_save, &QPushButton::clicked, this, [a = actions.save] {
+    if (a) a();
+  });
   chips->addWidget(_save);
   for (const PracticeSlot& slot : model.slots) {
     auto* chip = new SlotChip(slotChipLabel(slot), box);
     chip->setObjectName(QStringLiteral("slot_chip_") + slot.id);
     chip->setChecked(model.activeId && *model.activeId == slot.id);
     applyChipLook(chip, kChipHeight);
-    connect(chip, &QPushButton::clicked, this, [a = actions.jump, slot] { if (a) a(slot); });
-    connect(chip, &SlotChip::longPressed, this, [a = actions.longPress, slot] { if (a) a(slot); });
+    connect(chip, &QPushButton::clicked, this, [a = actions.jump, slot] {
+      if (a) a(slot);
+    });
+    connect(chip, &SlotChip::longPressed, this, [a = actions.longPress, slot] {
+      if (a) a(slot);
+    });
     chips->addWidget(chip);
     _chips.append(chip);
     _ids.append(slot.id);
@@ -222,7 +235,9 @@ SlotsStrip::SlotsStrip(SlotsStripModel model, SlotsStripActions actions, QWidget
   const int offset = model.scrollOffset;
   // The range is known only after the first layout pass.
   QTimer::singleShot(0, bar, [bar, offset] { bar->setValue(offset); });
-  connect(bar, &QScrollBar::valueChanged, this, [a = actions.scrolled](int value) { if (a) a(value); });
+  connect(bar, &QScrollBar::valueChanged, this, [a = actions.scrolled](int value) {
+    if (a) a(value);
+  });
   column->addWidget(_row);
 }
 

@@ -88,14 +88,16 @@ TrainingPlanSheet::TrainingPlanSheet(QList<PracticeSlot> eligible, std::optional
   _repeatsBox->setAccessibleName(QStringLiteral("每段重复次数"));
   for (int n = 1; n <= kMaxRepeats; ++n) _repeatsBox->addItem(QString::number(n) + QStringLiteral(" 次"), n);
   _repeatsBox->setCurrentIndex(_repeatsBox->findData(_repeats));
-  connect(_repeatsBox, &QComboBox::currentIndexChanged, this, [this] { _repeats = _repeatsBox->currentData().toInt(); });
+  connect(_repeatsBox, &QComboBox::currentIndexChanged, this,
+          [this] { _repeats = _repeatsBox->currentData().toInt(); });
   _repeatsBox->setMinimumWidth(kChoiceWidth);
   form->addRow(QStringLiteral("每段重复次数"), _repeatsBox);
 
   _restBox = new QComboBox(body);
   _restBox->setObjectName(QStringLiteral("training_rest"));
   _restBox->setAccessibleName(QStringLiteral("每遍之间休息"));
-  for (int seconds : trainingRestChoices(_rest)) _restBox->addItem(QString::number(seconds) + QStringLiteral(" 秒"), seconds);
+  for (int seconds : trainingRestChoices(_rest))
+    _restBox->addItem(QString::number(seconds) + QStringLiteral(" 秒"), seconds);
   _restBox->setCurrentIndex(_restBox->findData(_rest));
   connect(_restBox, &QComboBox::currentIndexChanged, this, [this] { _rest = _restBox->currentData().toInt(); });
   _restBox->setMinimumWidth(kChoiceWidth);

@@ -42,25 +42,37 @@ std::vector<ThirdPartyLicence> thirdPartyLicences() {
   // Every shared object the program and its application library load directly is named here;
   // a test compares this list with the program's dynamic section.
   return {
-      {QStringLiteral("Qt (Core, Gui, Widgets, OpenGL, OpenGL Widgets, Network)"), QStringLiteral(VANTELO_QT_VERSION),
+      {QStringLiteral("Qt (Core, Gui, Widgets, OpenGL, OpenGL Widgets, Network)"),
+       QStringLiteral(VANTELO_QT_VERSION),
        QStringLiteral("GNU Lesser General Public License v3"),
        {QStringLiteral("libQt6Core"), QStringLiteral("libQt6Gui"), QStringLiteral("libQt6Widgets"),
         QStringLiteral("libQt6OpenGL"), QStringLiteral("libQt6OpenGLWidgets"), QStringLiteral("libQt6Network")}},
-      {QStringLiteral("QCoro"), QStringLiteral(VANTELO_QCORO_VERSION), QStringLiteral("MIT License"),
+      {QStringLiteral("QCoro"),
+       QStringLiteral(VANTELO_QCORO_VERSION),
+       QStringLiteral("MIT License"),
        {QStringLiteral("libQCoro6Core")}},
       {QStringLiteral("nlohmann::json"), QStringLiteral(VANTELO_JSON_VERSION), QStringLiteral("MIT License"), {}},
-      {QStringLiteral("OpenSSL (libcrypto)"), QStringLiteral(VANTELO_OPENSSL_VERSION),
-       QStringLiteral("Apache License 2.0"), {QStringLiteral("libcrypto")}},
-      {QStringLiteral("libmpv"), QStringLiteral(VANTELO_MPV_VERSION),
-       QStringLiteral("GNU General Public License v2 or later (parts LGPL v2.1 or later)"), {QStringLiteral("libmpv")}},
+      {QStringLiteral("OpenSSL (libcrypto)"),
+       QStringLiteral(VANTELO_OPENSSL_VERSION),
+       QStringLiteral("Apache License 2.0"),
+       {QStringLiteral("libcrypto")}},
+      {QStringLiteral("libmpv"),
+       QStringLiteral(VANTELO_MPV_VERSION),
+       QStringLiteral("GNU General Public License v2 or later (parts LGPL v2.1 or later)"),
+       {QStringLiteral("libmpv")}},
       {QStringLiteral("FFmpeg (libavformat, libavcodec, libavutil, libswscale, libswresample)"),
-       QStringLiteral(VANTELO_FFMPEG_VERSION), QStringLiteral("GNU General Public License v2 or later"),
+       QStringLiteral(VANTELO_FFMPEG_VERSION),
+       QStringLiteral("GNU General Public License v2 or later"),
        {QStringLiteral("libavformat"), QStringLiteral("libavcodec"), QStringLiteral("libavutil"),
         QStringLiteral("libswscale"), QStringLiteral("libswresample")}},
-      {QStringLiteral("PortAudio"), QStringLiteral(VANTELO_PORTAUDIO_VERSION), QStringLiteral("MIT License"),
+      {QStringLiteral("PortAudio"),
+       QStringLiteral(VANTELO_PORTAUDIO_VERSION),
+       QStringLiteral("MIT License"),
        {QStringLiteral("libportaudio")}},
-      {QStringLiteral("ALSA library (libasound)"), QStringLiteral(VANTELO_ALSA_VERSION),
-       QStringLiteral("GNU Lesser General Public License v2.1 or later"), {QStringLiteral("libasound")}},
+      {QStringLiteral("ALSA library (libasound)"),
+       QStringLiteral(VANTELO_ALSA_VERSION),
+       QStringLiteral("GNU Lesser General Public License v2.1 or later"),
+       {QStringLiteral("libasound")}},
   };
 }
 
@@ -85,7 +97,8 @@ LicencePage::LicencePage(QString applicationName, QWidget* parent) : QWidget(par
   setTextRole(version, "small");
   column->addWidget(version, 0, Qt::AlignHCenter);
   for (const ThirdPartyLicence& entry : thirdPartyLicences()) {
-    auto* line = new QLabel(entry.library + (entry.version.isEmpty() ? QString() : QStringLiteral(" ") + entry.version) +
+    auto* line = new QLabel(entry.library +
+                                (entry.version.isEmpty() ? QString() : QStringLiteral(" ") + entry.version) +
                                 QStringLiteral("\n") + entry.licence,
                             body);
     line->setObjectName(QStringLiteral("licenceEntry"));

@@ -82,7 +82,8 @@ SettingsScreen::SettingsScreen(AppScope scope, QWidget* parent)
 
   // The cards from top to bottom. Usage guide.
   auto* guideCard = new SettingsCard(QString(), list);
-  auto* guide = navigationRow(VaIcon::book, QStringLiteral("使用说明"), QStringLiteral("导入 · 慢放 · A/B · 跟拍 · 并排对照"));
+  auto* guide = navigationRow(VaIcon::book, QStringLiteral("使用说明"),
+                              QStringLiteral("导入 · 慢放 · A/B · 跟拍 · 并排对照"));
   guide->setObjectName(QStringLiteral("guideRow"));
   connect(guide, &QPushButton::clicked, this, &SettingsScreen::openGuide);
   guideCard->addContent(guide);
@@ -90,7 +91,8 @@ SettingsScreen::SettingsScreen(AppScope scope, QWidget* parent)
 
   // Backup and storage.
   auto* storage = new SettingsCard(QStringLiteral("备份与存储"), list);
-  auto* backup = navigationRow(VaIcon::backup, QStringLiteral("备份与恢复"), QStringLiteral("导出素材与录像，恢复前先核对"));
+  auto* backup = navigationRow(VaIcon::backup, QStringLiteral("备份与恢复"),
+                               QStringLiteral("导出素材与录像，恢复前先核对"));
   backup->setObjectName(QStringLiteral("backupRow"));
   connect(backup, &QPushButton::clicked, this, &SettingsScreen::openBackup);
   storage->addContent(backup);
@@ -99,8 +101,9 @@ SettingsScreen::SettingsScreen(AppScope scope, QWidget* parent)
 
   // Privacy.
   auto* privacy = new SettingsCard(QStringLiteral("隐私（本地优先）"), list);
-  privacy->addText(QStringLiteral("Vantelo 默认在本机处理与保存舞段。视频与进度不会自动上传到云端。仅在进入跟拍时申请摄像头权限，"
-                                  "不采集麦克风声音。相册和文件通过系统选择器导入，只读取你选择的素材。"));
+  privacy->addText(
+      QStringLiteral("Vantelo 默认在本机处理与保存舞段。视频与进度不会自动上传到云端。仅在进入跟拍时申请摄像头权限，"
+                     "不采集麦克风声音。相册和文件通过系统选择器导入，只读取你选择的素材。"));
   column->addWidget(privacy);
 
   // Feedback and licences.
@@ -118,7 +121,8 @@ SettingsScreen::SettingsScreen(AppScope scope, QWidget* parent)
 
   // Practice defaults and slow-motion sound.
   auto* defaults = new SettingsCard(QStringLiteral("练习默认"), list);
-  defaults->addText(QStringLiteral("进入练习后先暂停，点播放再开始。新添加视频默认声音开启；已有视频保留上次声音设置。"));
+  defaults->addText(
+      QStringLiteral("进入练习后先暂停，点播放再开始。新添加视频默认声音开启；已有视频保留上次声音设置。"));
   column->addWidget(defaults);
   auto* sound = new SettingsCard(QStringLiteral("慢放声音"), list);
   sound->addText(QStringLiteral("慢放默认保留原音高。素材和设备可能影响听感，可切回原速对照。"));

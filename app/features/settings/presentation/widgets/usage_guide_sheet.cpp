@@ -76,7 +76,8 @@ UsageGuideSheet::UsageGuideSheet(bool hasImport, QWidget* parent) : QWidget(pare
       QStringLiteral("2  放慢速度，反复练这一段"),
       {QStringLiteral("先点 0.5× 慢放，看清动作再跟着练；点「原速 1×」回到正常速度。"),
        QStringLiteral("点「播放」开始；「声音开／关」显示当前状态，点它可切换。"),
-       QStringLiteral("播放到想练的起点，点「起点 A」；到终点点「终点 B」，这一段就会循环。点「退出循环」可恢复整段播放。"),
+       QStringLiteral(
+           "播放到想练的起点，点「起点 A」；到终点点「终点 B」，这一段就会循环。点「退出循环」可恢复整段播放。"),
        QStringLiteral("「镜面开／关」显示是否左右翻转。需要像照镜子一样跟跳时再开启；素材已镜面时，不要重复翻转。")}));
   body->addWidget(section(
       QStringLiteral("3  录下自己，和示范对照"),
@@ -120,8 +121,9 @@ QSize UsageGuideSheet::sizeHint() const {
 
 QCoro::Task<void> UsageGuideSheet::show(QWidget* context, std::function<void()> onImport) {
   const bool hasImport = bool(onImport);
-  const QVariant result = co_await showVaPanel([hasImport] { return new UsageGuideSheet(hasImport); }, context,
-                                               {.isScrollControlled = true, .topCornerRadius = 20, .maxHeightFactor = 0.88});
+  const QVariant result = co_await showVaPanel(
+      [hasImport] { return new UsageGuideSheet(hasImport); }, context,
+      {.isScrollControlled = true, .topCornerRadius = 20, .maxHeightFactor = 0.88});
   // The confirm button closes the sheet first, then starts the import.
   if (result.toBool() && onImport) onImport();
 }
