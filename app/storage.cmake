@@ -15,6 +15,8 @@ vantelo_area_library(vantelo_storage
     features/media_library/data/repositories/index_prefetch.cpp
     features/media_library/data/repositories/video_source_check.cpp
     features/media_library/data/repositories/local_pack_repository.cpp
+    features/media_library/data/repositories/pack_media_steps.cpp
+    features/media_library/data/repositories/pack_index_text.cpp
     features/recording/data/take_recovery_note.cpp
     features/recording/data/local_take_repository.cpp
   LIBS

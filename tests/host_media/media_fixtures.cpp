@@ -42,7 +42,7 @@ void rotateFirstTrack(const QString& mp4Path, int clockwiseDegrees) {
   // type, version/flags, times, track id, reserved, duration, reserved, layer, group, volume, reserved
   const qsizetype matrix = at + 4 + 4 + (version == 1 ? 8 + 8 + 4 + 4 + 8 : 4 + 4 + 4 + 4 + 4) + 8 + 2 + 2 + 2 + 2;
   char* m = bytes.data() + matrix;
-  const quint32 width = qFromBigEndian<quint32>(m + 36);  // 16.16 fixed point
+  const quint32 width = qFromBigEndian<quint32>(m + 36);  // fixed point, 16 bits on each side of the point
   const quint32 height = qFromBigEndian<quint32>(m + 40);
   const qint32 w = static_cast<qint32>(width), h = static_cast<qint32>(height);
   // {a b u; c d v; x y w}: shown x' = a·x + c·y + x, y' = b·x + d·y + y.
