@@ -230,9 +230,8 @@ TEST(CrashSafety, AKilledImportLeavesTheOldOrTheNewLibraryAndNothingElse) {
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
   RecordProperty("seed", std::to_string(seed));
-  // As in the take test: kills land up to this long after the child is ready; when none lands
-  // inside an import or none lets one finish, the window widens, so the kills spread over whole
-  // imports on a fast machine and a slow one alike.
+  // Kills land up to this long after the child is ready; the window adapts (below) so that the
+  // kills spread over whole imports on a fast machine and a slow one alike.
   int windowMicros = 40000;
 
   IndexedLibrary last;
@@ -277,7 +276,16 @@ TEST(CrashSafety, AKilledImportLeavesTheOldOrTheNewLibraryAndNothingElse) {
       ASSERT_TRUE(test::readFile(root + "/pack_covers/" + name).startsWith("cover of ")) << name.toStdString();
     }
     last = now;
-    if ((i + 1) % 10 == 0 && (interrupted == 0 || imported == 0)) windowMicros = std::min(windowMicros * 2, 2000000);
+    // Every ten kills the window moves towards what is missing: narrower while no kill has landed
+    // inside an import yet (the imports finish first: on a fast disk one takes a few
+    // milliseconds), wider while none has let an import finish.
+    if ((i + 1) % 10 == 0) {
+      if (interrupted == 0) {
+        windowMicros = std::max(windowMicros / 4, 200);
+      } else if (imported == 0) {
+        windowMicros = std::min(windowMicros * 2, 2000000);
+      }
+    }
   }
   std::printf("%d kills, %d left work to clean up, %d imports reached the index, window %d µs (seed %u)\n", kKills,
               interrupted, imported, windowMicros, seed);
