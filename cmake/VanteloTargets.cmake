@@ -11,12 +11,12 @@ function(vantelo_area_library name)
   set_property(GLOBAL APPEND PROPERTY VANTELO_APP_AREAS ${name})
 endfunction()
 
-# vantelo_gtest(NAME SOURCES ... LIBS ... [GUI] [ENV K=V ...] [LABELS l ...])
+# vantelo_gtest(NAME SOURCES ... LIBS ... [GUI] [SERIAL] [ENV K=V ...] [LABELS l ...])
 # A test executable with the shared test main (a Qt application object exists during tests).
 # Label "e2e" (real windows) and "device" (real sound or camera devices) keep a test out of the
 # sanitizer run.
 function(vantelo_gtest name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;SERIAL" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE vantelo_test_main_gui)
@@ -26,7 +26,8 @@ function(vantelo_gtest name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   # Tests on the real sound device record what every player in the machine plays, so they run
   # alone: another test's sound would land in their recording.
-  set(serial FALSE)
+  # SERIAL: tests that start several programs and time what they do with one another.
+  set(serial ${ARG_SERIAL})
   if("device" IN_LIST ARG_LABELS)
     set(serial TRUE)
   endif()
