@@ -18,22 +18,6 @@
 namespace vantelo {
 namespace {
 
-// Every entry under `root` with its size and, for files, a digest of its content.
-QStringList snapshot(const QString& root) {
-  QStringList entries;
-  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    const QFileInfo info(path);
-    QString line = QDir(root).relativeFilePath(path);
-    if (info.isFile()) line += QStringLiteral(" %1 %2").arg(info.size()).arg(qHash(test::readFile(path)));
-    entries << line;
-  }
-  entries.sort();
-  return entries;
-}
-
 class VideoSourceProbe : public ::testing::TestWithParam<test::NotAVideoCase> {
  protected:
   void SetUp() override {
@@ -58,7 +42,7 @@ class VideoSourceProbe : public ::testing::TestWithParam<test::NotAVideoCase> {
   // Runs `operation`, which must fail with the expected text and leave the library as it was.
   template <typename Operation>
   void expectRefused(Operation operation) {
-    const QStringList before = snapshot(root);
+    const QStringList before = test::treeSnapshot(root);
     const QList<DancePack> packsBefore = repo->packs();
     try {
       test::await(operation());
@@ -66,7 +50,7 @@ class VideoSourceProbe : public ::testing::TestWithParam<test::NotAVideoCase> {
     } catch (const StateError& error) {
       EXPECT_EQ(error.message(), expectedMessage());
     }
-    EXPECT_EQ(snapshot(root), before);
+    EXPECT_EQ(test::treeSnapshot(root), before);
     EXPECT_EQ(repo->packs(), packsBefore);
   }
 
@@ -79,7 +63,7 @@ class VideoSourceProbe : public ::testing::TestWithParam<test::NotAVideoCase> {
 };
 
 TEST_P(VideoSourceProbe, ImportIsRefused) {
-  ASSERT_FALSE(snapshot(root).isEmpty());
+  ASSERT_FALSE(test::treeSnapshot(root).isEmpty());
   expectRefused([&] { return repo->importVideo(input, QStringLiteral("not a dance")); });
 }
 

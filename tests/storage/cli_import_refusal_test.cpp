@@ -19,22 +19,6 @@ struct CliRun {
   QString err;
 };
 
-// Every entry under `root` with its size and a digest of each file's content.
-QStringList snapshot(const QString& root) {
-  QStringList entries;
-  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    const QFileInfo info(path);
-    QString line = QDir(root).relativeFilePath(path);
-    if (info.isFile()) line += QStringLiteral(" %1 %2").arg(info.size()).arg(qHash(test::readFile(path)));
-    entries << line;
-  }
-  entries.sort();
-  return entries;
-}
-
 class CliImportRefusal : public ::testing::TestWithParam<test::NotAVideoCase> {
  protected:
   CliRun cli(QStringList args) {
@@ -56,7 +40,7 @@ TEST_P(CliImportRefusal, LeavesTheLibraryAsItWas) {
   ASSERT_EQ(cli({"library", "import", test::mediaFixtures().landscape}).status, 0);
   QDir().mkpath(dir.filePath("picked"));
   const QString input = GetParam().make(dir.filePath("picked"));
-  const QStringList before = snapshot(root);
+  const QStringList before = test::treeSnapshot(root);
   const QString indexBefore = cli({"library", "list"}).out;
 
   const CliRun r = cli({"library", "import", input});
@@ -66,7 +50,7 @@ TEST_P(CliImportRefusal, LeavesTheLibraryAsItWas) {
                                ? QStringLiteral("源视频不存在：") + input
                                : QStringLiteral("暂时无法读取视频，请重新选择。原文件和练习记录仍保留。");
   EXPECT_TRUE(r.err.endsWith(expected)) << r.err.toStdString();
-  EXPECT_EQ(snapshot(root), before);
+  EXPECT_EQ(test::treeSnapshot(root), before);
   EXPECT_EQ(cli({"library", "list"}).out, indexBefore);
 }
 

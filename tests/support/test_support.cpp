@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <ctime>
@@ -20,6 +21,21 @@ QByteArray readFile(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll();
+}
+
+QStringList treeSnapshot(const QString& root) {
+  QStringList entries;
+  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QFileInfo info(path);
+    QString line = QDir(root).relativeFilePath(path);
+    if (info.isFile()) line += QStringLiteral(" %1 %2").arg(info.size()).arg(qHash(readFile(path)));
+    entries << line;
+  }
+  entries.sort();
+  return entries;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <optional>
 #include "core/async/blocking_wait.h"
@@ -17,6 +18,9 @@ T await(QCoro::Task<T>&& task) {
 // Writes a file (creating its folder); returns its path.
 QString writeFile(const QString& path, const QByteArray& content);
 QByteArray readFile(const QString& path);
+// Every entry under `root` (hidden ones too), sorted, with its size and a digest of each file's
+// content: two snapshots are equal when nothing under `root` changed.
+QStringList treeSnapshot(const QString& root);
 // Build folder of the project (for helper executables).
 QString binDir();
 
