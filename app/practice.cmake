@@ -30,6 +30,7 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/widgets/slot_dialog.cpp
     features/practice/presentation/widgets/slot_long_press_panel.cpp
     features/practice/presentation/widgets/training_plan_sheet.cpp
+    features/practice/presentation/screens/practice_shortcuts.cpp
   LIBS
     vantelo_core vantelo_ui vantelo_guide vantelo_domain vantelo_playback vantelo_storage vantelo_media
     Qt6::Widgets QCoro6::Core

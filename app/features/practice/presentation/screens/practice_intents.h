@@ -58,6 +58,10 @@ class PracticeIntents : public QObject {
   void slotsHintClosed();
   void slotsScrolled(int offset);
   void trainingPressed();
+  // Keyboard shortcuts (practice_shortcuts): the beat-cue switch. No control of the workspace
+  // turns the click cues on and off yet, so wirePracticeIntents connects nothing to it; the
+  // beats part connects its cue toggle here.
+  void beatCuesToggled();
 };
 
 // Every intent to the controller operation it asks for (connections owned by `intents`).

@@ -18,6 +18,7 @@
 #include "features/practice/presentation/screens/practice_app_bar.h"
 #include "features/practice/presentation/screens/practice_format.h"
 #include "features/practice/presentation/screens/practice_intents.h"
+#include "features/practice/presentation/screens/practice_shortcuts.h"
 #include "features/practice/presentation/screens/practice_stage.h"
 #include "features/practice/presentation/widgets/practice_timeline.h"
 #include "features/practice/presentation/widgets/slots_strip.h"
@@ -261,11 +262,13 @@ QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
   steps->setContentsMargins(0, 0, 0, 0);
   auto* previous = new VaActionButton({.label = QStringLiteral("上一帧"),
                                        .icon = VaIcon::back,
+                                       .tooltip = withShortcutHint(QStringLiteral("上一帧"), u"frame_back"),
                                        .action = [intents = _intents] { Q_EMIT intents->frameStepped(-1); }},
                                       advanced);
   previous->setObjectName(QStringLiteral("practice_prev_frame"));
   auto* next = new VaActionButton({.label = QStringLiteral("下一帧"),
                                    .icon = VaIcon::chevronRight,
+                                   .tooltip = withShortcutHint(QStringLiteral("下一帧"), u"frame_forward"),
                                    .action = [intents = _intents] { Q_EMIT intents->frameStepped(+1); }},
                                   advanced);
   next->setObjectName(QStringLiteral("practice_next_frame"));
@@ -287,6 +290,7 @@ QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
 VaActionButton* PracticeLayoutView::buildPlayButton(QWidget* parent) {
   auto* button = new VaActionButton({.label = QStringLiteral("播放"),
                                      .icon = VaIcon::play,
+                                     .tooltip = withShortcutHint(QStringLiteral("播放 / 暂停"), u"space"),
                                      .action = [intents = _intents] { Q_EMIT intents->playPressed(); },
                                      .primary = true},
                                     parent);
@@ -374,6 +378,7 @@ QWidget* PracticeLayoutView::buildPracticeBar(const PracticeState& state) {
   _loopSwitch = new QCheckBox(loopRow);
   _loopSwitch->setObjectName(QStringLiteral("practice_loop_switch"));
   _loopSwitch->setAccessibleName(QStringLiteral("循环"));
+  _loopSwitch->setToolTip(withShortcutHint(QStringLiteral("循环开 / 关"), u"loop"));
   _loopSwitch->setEnabled(!state.recordingActive);
   // The switch shows the session; a click asks for the change instead of toggling by itself.
   connect(_loopSwitch, &QCheckBox::clicked, this, [this](bool on) {
@@ -450,6 +455,7 @@ QWidget* PracticeLayoutView::buildFullscreenChrome() {
   _play = buildPlayButton(chrome);
   auto* exit = new VaActionButton({.label = QStringLiteral("退出全屏"),
                                    .icon = VaIcon::close,
+                                   .tooltip = withShortcutHint(QStringLiteral("退出全屏"), u"fullscreen"),
                                    .action = [intents = _intents] { Q_EMIT intents->fullscreenToggled(); }},
                                   chrome);
   exit->setObjectName(QStringLiteral("practice_exit_fullscreen"));
@@ -500,8 +506,9 @@ void PracticeLayoutView::refresh(const PracticeState& state) {
     _mirror->setSelected(s.mirrored);
     _mirror->setIcon(glyphIcon(Glyph::flip, QColor::fromRgba(colors::ink)));
     _mirror->setText(s.mirrored ? QStringLiteral("镜面开") : QStringLiteral("镜面关"));
-    _mirror->setToolTip(s.mirrored ? QStringLiteral("关闭镜面，恢复导入时的画面")
-                                   : QStringLiteral("左右翻转画面，像照镜子一样跟练"));
+    _mirror->setToolTip(withShortcutHint(
+        s.mirrored ? QStringLiteral("关闭镜面，恢复导入时的画面") : QStringLiteral("左右翻转画面，像照镜子一样跟练"),
+        u"mirror"));
   }
   if (_speed) {
     const PracticeSpeedState& speed = state.speed;

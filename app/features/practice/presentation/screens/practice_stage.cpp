@@ -10,6 +10,7 @@
 #include "features/comparison/zoomable_video.h"
 #include "features/practice/presentation/controller/practice_state.h"
 #include "features/practice/presentation/screens/practice_intents.h"
+#include "features/practice/presentation/screens/practice_shortcuts.h"
 
 namespace vantelo {
 
@@ -66,6 +67,8 @@ void PracticeStage::setFullscreen(bool fullscreen) {
                            : QStringLiteral("#practice_stage{background:#101216;border:1px solid rgba(255,255,255,40);"
                                             "border-radius:12px;}"));
   _corner->setText(fullscreen ? QStringLiteral("⤡ 退出全屏") : QStringLiteral("⤢ 全屏"));
+  _corner->setToolTip(
+      withShortcutHint(fullscreen ? QStringLiteral("退出全屏") : QStringLiteral("全屏"), u"fullscreen"));
   // A single tap collapses the controls, except in fullscreen.
   PracticeIntents* intents = _intents;
   if (fullscreen) {
