@@ -66,6 +66,9 @@ bool PracticeKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
   const auto& key = *static_cast<QKeyEvent*>(event);
   const PracticeShortcut* shortcut = practiceShortcutForEvent(key);
   if (!shortcut) return false;
+  // Space, comma and period are taken whatever holds the focus; the keys that stand for a button
+  // of the practice layout stay with a dialog or a menu over it (its arrows, its letters).
+  if (shortcut->fire && practiceShortcutsCovered()) return false;
   if (type == QEvent::ShortcutOverride) {
     // Claim the key so that no shortcut of the window fires; the press itself follows.
     event->accept();

@@ -1,8 +1,8 @@
 // Every practice shortcut beyond Space, comma and period, in one table: from the application's
 // own keyboard and through the host's key monitor (by the key's physical position), each key asks
 // for its intent once and the workspace does what the matching button does; the same keys are
-// refused while a text field has the focus (the text gets them) and consumed without effect while
-// a recording runs. The practice screen runs with a fake player, the real host monitor beside it
+// refused while a text field has the focus (the text gets them) or a dialog over the screen holds
+// it (its control gets them), and consumed without effect while a recording runs. The practice screen runs with a fake player, the real host monitor beside it
 // on the same channels.
 
 #include <QApplication>
@@ -17,6 +17,8 @@
 #include "keys/practice_key_monitor.h"
 #include "practice_screen_fixture.h"
 #include "support/test_support.h"
+#include "ui/widgets/modal_route.h"
+#include "ui/widgets/va_panel.h"
 
 using namespace vantelo;
 using namespace vantelo::test;
@@ -194,6 +196,19 @@ const std::vector<ShortcutCase>& cases() {
 // The two ways a key reaches the practice screen.
 enum class Path { keyboard, hostMonitor };
 
+// A control of a dialog that takes every key it is given.
+class KeyCatcher : public QWidget {
+ public:
+  KeyCatcher() { setFocusPolicy(Qt::StrongFocus); }
+  QList<int> keys;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    keys << event->key();
+    event->accept();
+  }
+};
+
 // A part that is recording.
 class RecordingPart : public PracticePart {
  public:
@@ -299,6 +314,24 @@ TEST_P(ShortcutTable, ARecordingConsumesTheKeyAndNothingHappens) {
   EXPECT_EQ(asked.count(), 0);
   EXPECT_EQ(c->session(), before);
   EXPECT_EQ(c->fullscreen(), fullscreenBefore);
+}
+
+TEST_P(ShortcutTable, ADialogOverTheScreenKeepsTheKey) {
+  const ShortcutCase& s = shortcut();
+  if (s.prepare) s.prepare(*c, *primary);
+  KeyCatcher* catcher = nullptr;
+  std::function<QWidget*()> build = [&catcher] { return catcher = new KeyCatcher; };
+  auto shown = showVaPanel(build, screen, {});
+  waitFor([&] { return catcher && catcher->isVisible(); });
+  catcher->setFocus();
+  ASSERT_TRUE(catcher->hasFocus());
+  QSignalSpy asked(screen->intents(), s.signal);
+  EXPECT_TRUE(press(catcher));
+  settle();
+  EXPECT_EQ(asked.count(), 0);
+  EXPECT_EQ(catcher->keys.size(), 1) << "the dialog's control got the key";
+  ModalRoute::of(catcher)->closeWith(false);
+  test::await(std::move(shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryShortcut, ShortcutTable,

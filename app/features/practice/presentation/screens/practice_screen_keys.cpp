@@ -73,8 +73,7 @@ bool PracticeScreen::dispatchShortcut(const QString& name) {
   // The buttons these keys stand for exist only on the ready layout, and a dialog or a menu over
   // it keeps its own keys.
   if (!_controller->ready() || _controller->openError()) return false;
-  if (QApplication::activePopupWidget()) return false;
-  if (QWidget* focus = QApplication::focusWidget(); focus && ModalRoute::of(focus)) return false;
+  if (practiceShortcutsCovered()) return false;
   shortcut->fire(*_intents, _controller->state());
   return true;
 }

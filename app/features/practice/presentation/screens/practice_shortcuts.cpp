@@ -1,9 +1,11 @@
 #include "features/practice/presentation/screens/practice_shortcuts.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 #include "features/practice/presentation/controller/practice_state.h"
 #include "features/practice/presentation/screens/practice_intents.h"
+#include "ui/widgets/modal_route.h"
 
 namespace vantelo {
 
@@ -168,6 +170,12 @@ const PracticeShortcut* practiceShortcutForEvent(const QKeyEvent& event) {
   for (const PracticeShortcut& s : practiceShortcuts())
     if (s.scanCodes.contains(scan)) return modifiersAllowed(s, event.modifiers()) ? &s : nullptr;
   return nullptr;
+}
+
+bool practiceShortcutsCovered() {
+  if (QApplication::activePopupWidget()) return true;
+  QWidget* focus = QApplication::focusWidget();
+  return focus && ModalRoute::of(focus);
 }
 
 QString withShortcutHint(const QString& tooltip, QStringView name) {

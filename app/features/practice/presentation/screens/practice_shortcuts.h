@@ -54,6 +54,11 @@ const PracticeShortcut* practiceShortcutForKey(int key, Qt::KeyboardModifiers mo
 // key (synthetic events).
 const PracticeShortcut* practiceShortcutForEvent(const QKeyEvent& event);
 
+// A dialog or a menu over the practice screen holds the keyboard: the shortcuts that stand for a
+// button of the layout (those with an intent) leave its keys alone, so that arrows and letters
+// keep working inside it. Read by both key paths.
+bool practiceShortcutsCovered();
+
 // A button's tooltip with the key that does the same: "tip（M）".
 QString withShortcutHint(const QString& tooltip, QStringView name);
 
