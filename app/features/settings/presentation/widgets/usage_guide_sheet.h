@@ -1,8 +1,9 @@
 #pragma once
 
-// The three-step usage guide, opened by the library screen (with its import action) and by the
-// settings screen (without). Its bottom button closes the sheet and then runs the import action
-// when there is one.
+// The three-step usage guide, opened by the library screen (with its import action), by the
+// settings screen and by the practice screen's help button (without). Its bottom button closes
+// the sheet and then runs the import action when there is one. Given the practice shortcuts, it
+// ends with a collapsed shortcut sheet.
 
 #include <QList>
 #include <QString>
