@@ -360,3 +360,38 @@ TEST(ShortcutTableCoverage, EveryShortcutWithAnIntentIsInTheTest) {
     EXPECT_EQ(s->fire, nullptr) << own;
   }
 }
+
+TEST(ShortcutModifiers, CtrlAltAndMetaStayTheWindowsExceptForTheWorkspacesOwnKeys) {
+  // The in-app path: logical keys.
+  for (Qt::KeyboardModifier held : {Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier}) {
+    EXPECT_EQ(practiceShortcutForKey(Qt::Key_M, held), nullptr);
+    EXPECT_EQ(practiceShortcutForKey(Qt::Key_Left, held), nullptr);
+    ASSERT_NE(practiceShortcutForKey(Qt::Key_Space, held), nullptr);
+    EXPECT_EQ(practiceShortcutForKey(Qt::Key_Comma, held)->name, QStringLiteral("comma"));
+  }
+  EXPECT_EQ(practiceShortcutForKey(Qt::Key_M, Qt::ShiftModifier)->name, QStringLiteral("mirror"));
+  EXPECT_EQ(practiceShortcutForKey(Qt::Key_Q, Qt::NoModifier), nullptr) << "Ctrl+Q and plain letters not in the table";
+  // The host's monitor: key positions, the same rule.
+  QKeyEvent ctrlM(QEvent::KeyPress, Qt::Key_M, Qt::ControlModifier, 58, 0, 0);
+  QKeyEvent ctrlPeriod(QEvent::KeyPress, Qt::Key_Period, Qt::ControlModifier, 60, 0, 0);
+  QKeyEvent shiftEqual(QEvent::KeyPress, Qt::Key_Plus, Qt::ShiftModifier, 21, 0, 0);
+  EXPECT_EQ(PracticeKeyMonitor::keyName(ctrlM), QString());
+  EXPECT_EQ(PracticeKeyMonitor::keyName(ctrlPeriod), QStringLiteral("period"));
+  EXPECT_EQ(PracticeKeyMonitor::keyName(shiftEqual), QStringLiteral("faster"));
+}
+
+TEST_F(PracticeScreenTest, TheErrorPageTakesNoShortcutFromEitherPath) {
+  withScreen = true;
+  configurePrimary = [](FakePrimaryPlayer& p) { p.failing.insert(QStringLiteral("open")); };
+  open(true, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return c->openError().has_value(); }, 3000));
+  QSignalSpy fullscreen(screen->intents(), &PracticeIntents::fullscreenToggled);
+  QKeyEvent f(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier, QStringLiteral("f"));
+  EXPECT_FALSE(screen->onHardwareKey(f)) << "the error page's buttons keep the key";
+  QVariantMap args;
+  args.insert(QStringLiteral("key"), QStringLiteral("fullscreen"));
+  test::await(channels.invokeApplication(QStringLiteral("vantelo/keys"), QStringLiteral("keyDown"), args));
+  settle();
+  EXPECT_EQ(fullscreen.count(), 0);
+  EXPECT_FALSE(c->fullscreen());
+}
