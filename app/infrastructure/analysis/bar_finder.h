@@ -25,9 +25,10 @@ struct BeatEvidence {
 
 // The bar's position among the beats.
 struct BarPhase {
-  int phase = -1;         // the beats k with k % 4 == phase begin bars; −1: too few beats to tell
-  int eightPhase = -1;    // 0 … 7 when the two-bar phrase is clear too (k % 8 == eightPhase), else −1
-  double confidence = 0;  // 0 (no more than a guess) … 1 (every bar agrees)
+  int phase = -1;       // the beats k with k % 4 == phase begin bars; −1: too few beats to tell
+  int eightPhase = -1;  // 0 … 7 when the two-bar phrase is clear too (k % 8 == eightPhase), else −1
+  // 0 (two beats of the bar look alike: a guess between them) … 1 (one beat stands far above)
+  double confidence = 0;
 };
 
 // Samples the curves (one value per frame at frameRate; a frame's time is
