@@ -120,13 +120,33 @@ void PracticeStage::detachPicture() {
   }
 }
 
+void PracticeStage::setCompanion(QWidget* companion) {
+  _companion = companion;
+  if (!_divider) {
+    _divider = new QWidget(this);
+    _divider->setObjectName(QStringLiteral("practice_stage_divider"));
+    _divider->setAttribute(Qt::WA_StyledBackground);
+    _divider->setStyleSheet(QStringLiteral("background:rgba(255,255,255,60);"));
+  }
+  _divider->setVisible(companion != nullptr);
+  place();
+}
+
 void PracticeStage::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   place();
 }
 
 void PracticeStage::place() {
-  _zoom->setGeometry(rect().adjusted(1, 1, -1, -1));
+  const QRect inner = rect().adjusted(1, 1, -1, -1);
+  if (_companion) {
+    const int left = (inner.width() - 1) / 2;
+    _zoom->setGeometry(QRect(inner.left(), inner.top(), left, inner.height()));
+    _divider->setGeometry(QRect(inner.left() + left, inner.top(), 1, inner.height()));
+    _companion->setGeometry(QRect(inner.left() + left + 1, inner.top(), inner.width() - left - 1, inner.height()));
+  } else {
+    _zoom->setGeometry(inner);
+  }
   if (_countdown->isVisible()) {
     _countdown->adjustSize();
     _countdown->move((width() - _countdown->width()) / 2, (height() - _countdown->height()) / 2);
