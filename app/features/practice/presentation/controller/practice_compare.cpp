@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <algorithm>
+#include <vector>
 
 #include "core/async/run_detached.h"
 #include "core/errors.h"
@@ -42,6 +43,20 @@ struct ReleaseUnlessTaken {
 };
 
 qint64 millis(std::chrono::microseconds t) { return std::chrono::duration_cast<milliseconds>(t).count(); }
+
+// Waits for player operations that were all issued already (tasks start at once), every one of
+// them, then fails with the first error.
+QCoro::Task<void> awaitEach(std::vector<QCoro::Task<void>> tasks) {
+  std::exception_ptr first;
+  for (auto& task : tasks) {
+    try {
+      co_await std::move(task);
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}
 
 }  // namespace
 
@@ -187,9 +202,13 @@ QCoro::Task<void> PracticeCompare::ensureSecondary(bool force, std::unique_ptr<M
     if (superseded()) co_return;  // closed, or another second player was asked for meanwhile
   }
   MediaPlayerController* second = adapter.player.get();
-  co_await second->setMuted(true);
-  if (superseded()) co_return;
-  co_await second->setSpeed(comparisonSpeed());
+  {
+    // Both round trips to the player at once (a new player starts muted already).
+    std::vector<QCoro::Task<void>> steps;
+    if (!second->isMuted()) steps.push_back(second->setMuted(true));
+    steps.push_back(second->setSpeed(comparisonSpeed()));
+    co_await awaitEach(std::move(steps));
+  }
   if (superseded()) co_return;
   const qint64 at = std::clamp<qint64>(comparisonPosition(ws.primaryPositionMs()), 0,
                                        std::max<qint64>(0, millis(second->duration())));
@@ -330,14 +349,14 @@ QCoro::Task<void> PracticeCompare::applyCompareAudio() {
   PracticeWorkspace& ws = workspace();
   if (ws.session().mode != PracticeMode::compare) co_return;
   const CompareAudio audio = compareAudioFor(listen());
-  if (MediaPlayerController* primary = ws.primary()) {
-    co_await primary->setMuted(audio.primaryMuted);
-    if (!self) co_return;
-  }
-  if (_secondary) {
-    co_await _secondary->setMuted(audio.secondaryMuted);
-    if (!self) co_return;
-  }
+  // Only the players whose state changes are asked, both at once.
+  std::vector<QCoro::Task<void>> changes;
+  MediaPlayerController* primary = ws.primary();
+  if (primary && primary->isMuted() != audio.primaryMuted) changes.push_back(primary->setMuted(audio.primaryMuted));
+  if (_secondary && _secondary->isMuted() != audio.secondaryMuted)
+    changes.push_back(_secondary->setMuted(audio.secondaryMuted));
+  co_await awaitEach(std::move(changes));
+  if (!self) co_return;
   bumpCompareTick();
 }
 
@@ -378,12 +397,15 @@ QCoro::Task<void> PracticeCompare::applyComparisonOffset(double seconds) {
     if (current()) {
       const std::chrono::microseconds p = co_await primary->capturePausedPosition();
       if (current()) {
-        co_await primary->seek(p);
-        if (current() && _secondary) {
+        // Both seeks at once: the primary to where it paused, the second video to its new place.
+        std::vector<QCoro::Task<void>> seeks;
+        seeks.push_back(primary->seek(p));
+        if (_secondary) {
           const qint64 target = std::clamp<qint64>(comparisonPosition(millis(p)), 0,
                                                    std::max<qint64>(0, millis(_secondary->duration())));
-          co_await _secondary->seek(milliseconds(target));
+          seeks.push_back(_secondary->seek(milliseconds(target)));
         }
+        co_await awaitEach(std::move(seeks));
         // A newer change (the next step of the same drag) resumes instead of this one.
         if (current() && wasPlaying) co_await ws.resumePlayers(token);
       }

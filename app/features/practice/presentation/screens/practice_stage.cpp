@@ -104,6 +104,12 @@ void PracticeStage::refresh(const PracticeState& state) {
   const int prep = state.prepRemaining;
   const bool feedback = state.transportBusy && !state.scrubPreview && !state.playing;
   const QString countdown = prep != 0 ? QString::number(prep) + QStringLiteral("\n准备") : QString();
+  // Side by side, the start also prepares the second video.
+  const QString feedbackText = state.session.mode == PracticeMode::compare
+                                   ? QStringLiteral(
+                                         "正在准备并排播放\n首次生成练习缓存，之后会复用。可点下方取消停止。")
+                                   : QStringLiteral("正在准备播放");
+  if (_feedbackText->text() != feedbackText) _feedbackText->setText(feedbackText);
   // Most ticks change nothing here: lay out the overlays only when they change.
   if (_countdown->isHidden() == (prep != 0) || _countdown->text() != countdown || _feedback->isHidden() == feedback) {
     _countdown->setText(countdown);
