@@ -597,6 +597,28 @@ TEST_F(CompareTest, LosingTheForegroundReleasesTheSecondPlayer) {
   waitFor([&] { return !first; });
 }
 
+TEST_F(CompareTest, BackInTheForegroundComparisonHasItsSecondPlayerAgain) {
+  openWithSecondTrack(0.4);
+  enterCompare();
+  primary->positionValue = milliseconds(3'000);
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+  EXPECT_EQ(part()->secondary(), nullptr);
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+  waitFor([&] { return part()->secondary() != nullptr; });
+  EXPECT_EQ(made.size(), 2u);
+  EXPECT_EQ(second()->openedPath, secondPath);
+  EXPECT_EQ(second()->positionValue, milliseconds(3'400));
+  EXPECT_FALSE(primary->playing) << "the foreground does not start playback by itself";
+}
+
+TEST_F(CompareTest, BackInTheForegroundInSoloNoSecondPlayerIsMade) {
+  openWithSecondTrack();
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+  settle();
+  EXPECT_TRUE(made.empty());
+}
+
 TEST_F(CompareTest, ClosingTheWorkspaceReleasesTheSecondPlayer) {
   openWithSecondTrack();
   enterCompare();

@@ -66,6 +66,27 @@ TEST_F(CompareViewTest, TheTabsShowSoloAndCompareWithTheCurrentOneSelected) {
   EXPECT_EQ(chosen.first().first().value<PracticeMode>(), PracticeMode::solo);
 }
 
+TEST_F(CompareViewTest, ANarrowWindowShowsTheTabsInARowUnderTheAppBar) {
+  make(compareState());
+  auto* row = view->findChild<QWidget*>(QStringLiteral("practice_mode_row"));
+  auto* bar = view->findChild<QWidget*>(QStringLiteral("practice_app_bar"));
+  auto* tabs = view->findChild<QWidget*>(QStringLiteral("practice_mode_tabs"));
+  ASSERT_TRUE(row && bar && tabs);
+  EXPECT_FALSE(row->isVisible());
+  EXPECT_TRUE(bar->isAncestorOf(tabs)) << "1280 wide: among the app bar's actions";
+  view->resize(699, 860);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(row->isVisible());
+  EXPECT_EQ(row->height(), 56);
+  EXPECT_TRUE(row->isAncestorOf(tabs));
+  EXPECT_TRUE(tabs->isVisible());
+  view->resize(700, 860);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(row->isVisible());
+  EXPECT_TRUE(bar->isAncestorOf(tabs));
+  EXPECT_TRUE(tabs->isVisible());
+}
+
 TEST_F(CompareViewTest, TheBarSaysWhatIsOnTheRightAndOffersItsButtons) {
   make(compareState());
   ASSERT_NE(bar(), nullptr);

@@ -218,6 +218,7 @@ void PracticeLayoutView::restoreControlsScroll() {
 
 void PracticeLayoutView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  fitPracticeModeTabs(_appBar, width());
   applyControlsLimit();
 }
 
@@ -231,8 +232,8 @@ void PracticeLayoutView::applyControlsLimit() {
 }
 
 QWidget* PracticeLayoutView::buildAppBar(const PracticeState& state) {
-  QWidget* bar = buildPracticeAppBar(_intents, state.title, this);
-  addPracticeModeTabs(bar, _intents, state);
+  QWidget* bar = withPracticeModeTabs(buildPracticeAppBar(_intents, state.title, this), _intents, state, this);
+  fitPracticeModeTabs(bar, width());
   return bar;
 }
 

@@ -11,7 +11,11 @@ class PracticeIntents;
 struct PracticeState;
 
 QWidget* buildPracticeModeTabs(PracticeIntents* intents, const PracticeState& state, QWidget* parent);
-// Appends the tabs to an app bar made by buildPracticeAppBar.
-void addPracticeModeTabs(QWidget* appBar, PracticeIntents* intents, const PracticeState& state);
+// An app bar made by buildPracticeAppBar with the mode tabs: among its actions while the window
+// is at least 700 wide, below that in a horizontally scrollable row of height 56 under the bar.
+// Answers the bar itself when there is only one mode.
+QWidget* withPracticeModeTabs(QWidget* appBar, PracticeIntents* intents, const PracticeState& state, QWidget* parent);
+// Puts the tabs where a window `width` wide shows them (on every resize).
+void fitPracticeModeTabs(QWidget* barWithTabs, int width);
 
 }  // namespace vantelo
