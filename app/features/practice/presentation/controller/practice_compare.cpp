@@ -203,16 +203,16 @@ QCoro::Task<void> PracticeCompare::ensureSecondary(bool force, std::unique_ptr<M
   }
   MediaPlayerController* second = adapter.player.get();
   {
-    // Both round trips to the player at once (a new player starts muted already).
+    // The rate, the place and (for a player that is not muted yet) the silence, all asked at
+    // once: each is a round trip to the player.
+    const qint64 at = std::clamp<qint64>(comparisonPosition(ws.primaryPositionMs()), 0,
+                                         std::max<qint64>(0, millis(second->duration())));
     std::vector<QCoro::Task<void>> steps;
     if (!second->isMuted()) steps.push_back(second->setMuted(true));
     steps.push_back(second->setSpeed(comparisonSpeed()));
+    steps.push_back(second->seek(milliseconds(at)));
     co_await awaitEach(std::move(steps));
   }
-  if (superseded()) co_return;
-  const qint64 at = std::clamp<qint64>(comparisonPosition(ws.primaryPositionMs()), 0,
-                                       std::max<qint64>(0, millis(second->duration())));
-  co_await second->seek(milliseconds(at));
   if (superseded()) co_return;
   _secondary = std::move(adapter.player);
   _secondaryPath = path;
