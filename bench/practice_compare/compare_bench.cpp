@@ -309,6 +309,56 @@ int runOffset(const QString& reference, const QString& second, int rounds) {
   return 0;
 }
 
+// Pushes the second video 400 ms off while both play and times how long the soft sync takes to
+// bring it back within one frame.
+QCoro::Task<void> disturbAndRecover(Bench* bench, int rounds, std::vector<double>* recovered, bool* done) {
+  for (int i = 0; i < rounds; ++i) {
+    co_await QCoro::sleepFor(milliseconds(2000));
+    MediaPlayerController* second = bench->compare()->secondary();
+    if (!second) break;
+    const microseconds at = co_await second->samplePosition();
+    second = bench->compare()->secondary();
+    if (!second) break;
+    co_await second->seek(at + milliseconds(400));
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000) {
+      second = bench->compare()->secondary();
+      if (!second) break;
+      QCoro::Task<microseconds> a = bench->primary()->samplePosition();
+      QCoro::Task<microseconds> b = second->samplePosition();
+      const microseconds pa = co_await std::move(a);
+      const microseconds pb = co_await std::move(b);
+      if (std::abs(millis(pb) - bench->compare()->comparisonPosition(millis(pa))) <= 33) {
+        recovered->push_back(double(timer.elapsed()));
+        break;
+      }
+      co_await QCoro::sleepFor(milliseconds(20));
+    }
+  }
+  *done = true;
+}
+
+int runRecover(const QString& reference, const QString& second, int rounds) {
+  Bench bench(reference, second);
+  if (!bench.ready() || !bench.enterCompareAndPlay(1.0)) return 1;
+  int corrections = 0;
+  bool wasSyncing = false;
+  QObject::connect(bench.primary(), &MediaPlayerController::changed, bench.screen, [&] {
+    const bool syncing = bench.compare()->compareSyncing();
+    if (syncing && !wasSyncing) ++corrections;
+    wasSyncing = syncing;
+  });
+  std::vector<double> recovered;
+  bool done = false;
+  runDetached(disturbAndRecover(&bench, rounds, &recovered, &done), lcPractice, "bench recover");
+  (void)QTest::qWaitFor([&] { return done; }, rounds * 8000 + 10000);
+  std::printf("%-44s p50 %6.1f ms  p95 %6.1f ms  (%zu of %d pushes recovered; %d corrections)\n",
+              "second video pushed 400 ms off: back within 33 ms", percentile(recovered, 0.5),
+              percentile(recovered, 0.95), recovered.size(), rounds, corrections);
+  return recovered.empty() ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -318,7 +368,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   const QStringList args = app.arguments();
   if (args.size() < 4) {
-    std::fprintf(stderr, "usage: compare_bench drift|mode|offset REFERENCE SECOND [SPEED] [SECONDS|ROUNDS]\n");
+    std::fprintf(stderr, "usage: compare_bench drift|mode|offset|recover REFERENCE SECOND [SPEED] [SECONDS|ROUNDS]\n");
     return 2;
   }
   const QString& mode = args[1];
@@ -330,6 +380,7 @@ int main(int argc, char** argv) {
   const int rounds = args.size() > 4 ? args[4].toInt() : 10;
   if (mode == QLatin1String("mode")) return runModeSwitch(args[2], args[3], rounds);
   if (mode == QLatin1String("offset")) return runOffset(args[2], args[3], rounds);
+  if (mode == QLatin1String("recover")) return runRecover(args[2], args[3], rounds);
   std::fprintf(stderr, "unknown mode\n");
   return 2;
 }

@@ -215,6 +215,20 @@ TEST_F(CompareTest, ASecondVideoThatCannotBeOpenedLeavesTheModeAndSaysSo) {
   EXPECT_FALSE(c->transportBusy());
 }
 
+TEST_F(CompareTest, AModeChangeAbandonsADragInProgress) {
+  openWithSecondTrack();
+  primary->positionValue = milliseconds(4'000);
+  c->beginScrub();
+  c->previewScrub(9'000);
+  test::await(part()->setMode(PracticeMode::compare));
+  EXPECT_FALSE(c->scrubPreview());
+  EXPECT_FALSE(c->transportBusy());
+  log->clear();
+  test::await(c->endScrub(9'000));
+  EXPECT_FALSE(log->of(QStringLiteral("primary")).contains(QStringLiteral("seek:%1").arg(us(9'000))))
+      << "the drag's seek belongs to a request that is no longer current";
+}
+
 TEST_F(CompareTest, ModeChangeWhileRecordingIsRefused) {
   openWithSecondTrack();
   struct Recording : PracticePart {

@@ -123,7 +123,7 @@ QCoro::Task<void> PracticeController::stepFrame(int direction) {
   QPointer<PracticeController> self(this);
   if (recordingActive() || !_primary) co_return;
   const auto target = frameStepTarget(_primary->position(), _primary->duration(), direction, _primary->frameRate());
-  // Only the primary moves; followers catch up through their soft sync.
+  // The primary pauses and moves by one frame; the compare partner follows below.
   co_await _primary->pause();
   if (!self) co_return;
   co_await _primary->seek(target);
