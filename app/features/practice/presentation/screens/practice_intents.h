@@ -9,6 +9,7 @@
 
 #include "features/comparison/video_focus.h"
 #include "features/media_library/domain/entities/dance_pack.h"
+#include "features/practice/domain/entities/practice_session.h"
 
 namespace vantelo {
 
@@ -62,6 +63,13 @@ class PracticeIntents : public QObject {
   // turns the click cues on and off yet, so wirePracticeIntents connects nothing to it; the
   // beats part connects its cue toggle here.
   void beatCuesToggled();
+  // Modes and the second video (PracticeCompare)
+  void modeChosen(vantelo::PracticeMode mode);
+  void compareVideoPickPressed();
+  void compareClearPressed();
+  // "left", "right" or "mute"
+  void compareListenChosen(QString listen);
+  void compareOffsetChosen(double seconds);
 };
 
 // Every intent to the controller operation it asks for (connections owned by `intents`).

@@ -22,6 +22,9 @@
 #include "features/practice/presentation/screens/practice_stage.h"
 #include "features/practice/presentation/widgets/practice_timeline.h"
 #include "features/practice/presentation/widgets/slots_strip.h"
+#include "features/practice/presentation/widgets/compare_offset_bar.h"
+#include "features/practice/presentation/widgets/compare_stage_side.h"
+#include "features/practice/presentation/widgets/practice_mode_tabs.h"
 #include "ui/theme/vantelo_colors.h"
 #include "ui/widgets/flow_row_layout.h"
 #include "ui/widgets/practice_speed_control.h"
@@ -135,7 +138,10 @@ PracticeLayoutView::PracticeLayoutView(PracticeIntents* intents, MediaPlayerCont
 
 PracticeLayoutView::~PracticeLayoutView() = default;
 
-void PracticeLayoutView::detachPlayerViews() { _stage->detachPicture(); }
+void PracticeLayoutView::detachPlayerViews() {
+  _stage->detachPicture();
+  detachCompareStagePicture(_stage);
+}
 
 void PracticeLayoutView::clearChrome() {
   for (QPointer<QWidget>* part : {&_appBar, &_controls, &_fullscreenChrome}) {
@@ -213,6 +219,7 @@ void PracticeLayoutView::restoreControlsScroll() {
 
 void PracticeLayoutView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  fitPracticeModeTabs(_appBar, width());
   applyControlsLimit();
 }
 
@@ -226,7 +233,9 @@ void PracticeLayoutView::applyControlsLimit() {
 }
 
 QWidget* PracticeLayoutView::buildAppBar(const PracticeState& state) {
-  return buildPracticeAppBar(_intents, state.title, this);
+  QWidget* bar = withPracticeModeTabs(buildPracticeAppBar(_intents, state.title, this), _intents, state, this);
+  fitPracticeModeTabs(bar, width());
+  return bar;
 }
 
 QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
@@ -237,6 +246,10 @@ QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(12, 0, 12, 8);
+  if (state.session.mode == PracticeMode::compare) {
+    _compareBar = new CompareOffsetBar(_intents, state.compare, content);
+    column->addWidget(_compareBar);
+  }
   column->addWidget(buildPracticeBar(state));
   column->addWidget(divider(content));
   // The slots strip and the training button.
@@ -491,6 +504,8 @@ QWidget* PracticeLayoutView::buildSlotsStrip(const PracticeState& state, QWidget
 void PracticeLayoutView::refresh(const PracticeState& state) {
   ++_refreshCount;
   _stage->refresh(state);
+  refreshCompareStage(_stage, _intents, state);
+  if (_compareBar) _compareBar->refresh(state.compare);
   if (_training) {
     if (_training->text() != state.training.buttonLabel) _training->setText(state.training.buttonLabel);
     _training->setSelected(state.training.running);
