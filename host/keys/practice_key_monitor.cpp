@@ -69,6 +69,8 @@ bool PracticeKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
   // Space, comma and period are taken whatever holds the focus; the keys that stand for a button
   // of the practice layout stay with a dialog or a menu over it (its arrows, its letters).
   if (shortcut->fire && practiceShortcutsCovered()) return false;
+  // A focused slider (the comparison offset) keeps its arrows.
+  if (practiceShortcutLeftToFocus(*shortcut)) return false;
   if (type == QEvent::ShortcutOverride) {
     // Claim the key so that no shortcut of the window fires; the press itself follows.
     event->accept();

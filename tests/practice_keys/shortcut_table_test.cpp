@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 
 #include "features/practice/presentation/controller/practice_speed.h"
@@ -209,6 +210,19 @@ class KeyCatcher : public QWidget {
   }
 };
 
+// A slider that notes the keys it is given.
+class ArrowSlider : public QSlider {
+ public:
+  explicit ArrowSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+  QList<int> keys;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    keys << event->key();
+    QSlider::keyPressEvent(event);
+  }
+};
+
 // A part that is recording.
 class RecordingPart : public PracticePart {
  public:
@@ -299,6 +313,28 @@ TEST_P(ShortcutTable, ATextFieldWithTheFocusGetsTheKey) {
   settle();
   EXPECT_EQ(asked.count(), 0);
   EXPECT_EQ(field->text(), QString::fromLatin1(s.text)) << "typing goes to the text";
+}
+
+TEST_P(ShortcutTable, AFocusedSliderKeepsTheArrowsAndLeavesTheOtherKeys) {
+  const ShortcutCase& s = shortcut();
+  if (s.prepare) s.prepare(*c, *primary);
+  auto* slider = new ArrowSlider(screen);
+  slider->show();
+  slider->setFocus();
+  ASSERT_TRUE(slider->hasFocus());
+  settle();
+  QSignalSpy asked(screen->intents(), s.signal);
+  press(slider);
+  settle();
+  const bool arrow = s.key == Qt::Key_Left || s.key == Qt::Key_Right;
+  if (arrow) {
+    EXPECT_EQ(asked.count(), 0) << "the arrow moves the slider, not the picture";
+    if (path() == Path::keyboard) {
+      EXPECT_EQ(slider->keys, QList<int>{s.key}) << "the slider got its arrow";
+    }
+  } else {
+    EXPECT_EQ(asked.count(), 1) << "only the arrows belong to the slider";
+  }
 }
 
 TEST_P(ShortcutTable, ARecordingConsumesTheKeyAndNothingHappens) {

@@ -73,7 +73,7 @@ bool PracticeScreen::dispatchShortcut(const QString& name) {
   // The buttons these keys stand for exist only on the ready layout, and a dialog or a menu over
   // it keeps its own keys.
   if (!_controller->ready() || _controller->openError()) return false;
-  if (practiceShortcutsCovered()) return false;
+  if (practiceShortcutsCovered() || practiceShortcutLeftToFocus(*shortcut)) return false;
   shortcut->fire(*_intents, _controller->state());
   return true;
 }

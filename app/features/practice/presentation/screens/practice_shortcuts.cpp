@@ -1,5 +1,6 @@
 #include "features/practice/presentation/screens/practice_shortcuts.h"
 
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -176,6 +177,15 @@ bool practiceShortcutsCovered() {
   if (QApplication::activePopupWidget()) return true;
   QWidget* focus = QApplication::focusWidget();
   return focus && ModalRoute::of(focus);
+}
+
+bool practiceShortcutLeftToFocus(const PracticeShortcut& shortcut) {
+  // A slider with the focus (the comparison offset, a speed slider) moves with the arrow keys.
+  if (!qobject_cast<QAbstractSlider*>(QApplication::focusWidget())) return false;
+  for (const int key : shortcut.keys) {
+    if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) return true;
+  }
+  return false;
 }
 
 QString withShortcutHint(const QString& tooltip, QStringView name) {

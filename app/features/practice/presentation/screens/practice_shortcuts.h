@@ -59,6 +59,9 @@ const PracticeShortcut* practiceShortcutForEvent(const QKeyEvent& event);
 // keep working inside it. Read by both key paths.
 bool practiceShortcutsCovered();
 
+// A focused slider keeps the arrow keys: the frame steps leave them to it on both key paths.
+bool practiceShortcutLeftToFocus(const PracticeShortcut& shortcut);
+
 // A button's tooltip with the key that does the same: "tip（M）".
 QString withShortcutHint(const QString& tooltip, QStringView name);
 
