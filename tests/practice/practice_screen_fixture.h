@@ -98,6 +98,7 @@ class PracticeScreenTest : public ::testing::Test {
     };
     s.pickPracticeVideo = [this](QWidget*) { return pickNothing(pickAnswer); };
     s.channels = &channels;
+    if (adjustServices) adjustServices(s);
     return s;
   }
 
@@ -153,6 +154,8 @@ class PracticeScreenTest : public ::testing::Test {
   ChannelRegistry channels;
   std::shared_ptr<FakeCallLog> log = std::make_shared<FakeCallLog>();
   std::function<void(FakePrimaryPlayer&)> configurePrimary;
+  // Services a test adds or replaces before the workspace is made.
+  std::function<void(PracticeServices&)> adjustServices;
   FakePrimaryPlayer* primary = nullptr;
   ManualPracticeClock clock;
   bool withScreen = false;

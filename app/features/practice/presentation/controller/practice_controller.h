@@ -55,6 +55,9 @@ class PracticeClock;
 class PracticeSlots;
 class PracticeSpeed;
 class PracticeTraining;
+class PracticeAngles;
+class PracticeProgress;
+class PracticeAnnotations;
 
 // What the opening screen hands over (the library: resume when the pack was started; the import
 // screen: no resume).
@@ -76,6 +79,11 @@ struct PracticeServices {
   std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> pickPracticeVideo;
   // Named channels (the host's key monitor, which the screen listens to); may be null.
   ChannelRegistry* channels = nullptr;
+  // Camera angles and annotations: the repository's attachment of an extra angle (answers the
+  // pack with it appended), and the file-save dialog writing bytes under a suggested name and
+  // type (the written path; none when cancelled).
+  std::function<QCoro::Task<DancePack>(QString label, QString packId, QString path)> attachAngle;
+  std::function<QCoro::Task<std::optional<QString>>(QString name, QString type, QByteArray bytes)> saveFile;
 };
 
 class PracticeController : public QObject, public PracticeWorkspace {
@@ -114,6 +122,9 @@ class PracticeController : public QObject, public PracticeWorkspace {
   PracticeSpeed* speedPart() const { return _speedPart; }
   PracticeSlots* slotsPart() const { return _slotsPart; }
   PracticeTraining* trainingPart() const { return _trainingPart; }
+  PracticeAngles* anglesPart() const { return _anglesPart; }
+  PracticeProgress* progressPart() const { return _progressPart; }
+  PracticeAnnotations* annotationsPart() const { return _annotationsPart; }
 
   // Takes a part made on this workspace; its hooks run after those of the parts made before it.
   // The controller makes its own parts so; features built elsewhere (and tests) add theirs.
@@ -188,6 +199,8 @@ class PracticeController : public QObject, public PracticeWorkspace {
   void requestRebuild() override { rebuild(); }
   PracticeClock& clock() const override { return _clock; }
   QWidget* dialogParent() const override { return _dialogParent.data(); }
+  QString currentReferencePath() const override { return _referencePath; }
+  void referenceSwitched(const QString& path) override;
 
  Q_SIGNALS:
   // Structural change (body, mode, pack, layout switches): the controls are built again.
@@ -282,6 +295,9 @@ class PracticeController : public QObject, public PracticeWorkspace {
   PracticeSpeed* _speedPart = nullptr;
   PracticeSlots* _slotsPart = nullptr;
   PracticeTraining* _trainingPart = nullptr;
+  PracticeAngles* _anglesPart = nullptr;
+  PracticeProgress* _progressPart = nullptr;
+  PracticeAnnotations* _annotationsPart = nullptr;
 };
 
 }  // namespace vantelo

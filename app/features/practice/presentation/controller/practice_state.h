@@ -11,6 +11,7 @@
 #include "features/comparison/video_focus.h"
 #include "features/media_library/domain/entities/dance_pack.h"
 #include "features/practice/domain/entities/practice_session.h"
+#include "features/practice/presentation/controller/practice_angles_state.h"
 
 namespace vantelo {
 
@@ -79,6 +80,9 @@ struct PracticeState {
   PracticeSpeedState speed;
   PracticeSlotsState slotStrip;
   PracticeTrainingState training;
+  // Camera angles, progress marks and annotations.
+  PracticeAnglesState angleStrip;
+  PracticeProgressState progress;
 };
 
 }  // namespace vantelo

@@ -98,6 +98,13 @@ class PracticeWorkspace {
   virtual PracticeClock& clock() const = 0;
   // Where dialogs and sheets are shown; may be null (then none is shown).
   virtual QWidget* dialogParent() const = 0;
+
+  // --- The reference video (camera angles, annotations) ---
+  // The file the primary shows.
+  virtual QString currentReferencePath() const { return {}; }
+  // The primary now shows `path` (another camera angle of the pack): the workspace takes it as
+  // its reference and every part hears of it (referenceChanged).
+  virtual void referenceSwitched(const QString& path) { Q_UNUSED(path); }
 };
 
 class PracticePart : public QObject {
@@ -125,6 +132,10 @@ class PracticePart : public QObject {
   virtual void addProgress(DancePackChange& change) const { Q_UNUSED(change); }
   // The part's section of the published state.
   virtual void describe(PracticeState& state) const { Q_UNUSED(state); }
+  // The primary shows another video of the pack now (an angle switch). A part holding something
+  // tied to the old video lets go of it here: a take compared against the old reference no
+  // longer applies and is dropped.
+  virtual void referenceChanged() {}
 
  protected:
   PracticeWorkspace& workspace() const { return _workspace; }

@@ -58,6 +58,12 @@ class PracticeIntents : public QObject {
   void slotsHintClosed();
   void slotsScrolled(int offset);
   void trainingPressed();
+  // Camera angles, progress marks and annotations (practice_angles_intents.cpp)
+  void angleChosen(std::optional<QString> angleId);
+  void angleAddPressed(QString label);
+  void anglesScrolled(int offset);
+  void progressMatrixPressed();
+  void annotationsPressed();
 };
 
 // Every intent to the controller operation it asks for (connections owned by `intents`).
