@@ -1,7 +1,12 @@
 // Switching the primary between the main video and the extra angles, and adding an angle.
 
+#include <QTest>
+
 #include "angles_fixture.h"
 #include "features/practice/presentation/controller/practice_state.h"
+#include "features/practice/presentation/screens/practice_layout_view.h"
+#include "features/practice/presentation/widgets/angles_strip.h"
+#include "ui/widgets/va_action_button.h"
 
 namespace vantelo::test {
 namespace {
@@ -173,6 +178,32 @@ TEST_F(AnglesTest, NoChoiceOrAFailedAttachmentChangesNothing) {
   await(angles().pickAngle(QStringLiteral("侧")));
   EXPECT_EQ(c->pack()->angles.size(), 2);
   EXPECT_EQ(store.byId(pack.id)->angles.size(), 2);
+}
+
+QStringList labelsOf(const AnglesStrip* strip) {
+  QStringList out;
+  for (const VaActionButton* b : strip->buttons()) out << b->text() + (b->selected() ? QStringLiteral("*") : QString());
+  return out;
+}
+
+TEST_F(AnglesTest, TheStripInTheScreenSwitchesAndShowsTheNewAngleBeforeTheAddButtons) {
+  withScreen = true;
+  open();
+  auto strip = [&] { return screen->findChild<AnglesStrip*>(); };
+  ASSERT_NE(strip(), nullptr);
+  EXPECT_EQ(labelsOf(strip()), (QStringList{"正面*", "侧", "背", "+侧", "+背"}));
+  EXPECT_NE(screen->findChild<VaActionButton*>(QStringLiteral("practice_annotations")), nullptr);
+  QTest::mouseClick(strip()->buttons()[2], Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return strip() && labelsOf(strip()) == QStringList{"正面", "侧", "背*", "+侧", "+背"};
+      },
+      2000));
+  EXPECT_EQ(primary->openedPath, backPath);
+  pickAnswer = writeFile(dir.filePath(QStringLiteral("side2.mp4")), "side again");
+  QTest::mouseClick(strip()->buttons()[3], Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return strip() && labelsOf(strip()) == QStringList{"正面", "侧", "背*", "侧", "+侧", "+背"}; }, 2000));
 }
 
 }  // namespace

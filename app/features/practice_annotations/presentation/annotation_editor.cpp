@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/theme/vantelo_colors.h"
@@ -85,6 +86,8 @@ AnnotationEditor::AnnotationEditor(AnnotationEditorInput input, QWidget* parent)
   _error = errorLabel(this);
   _error->setObjectName(QStringLiteral("annotation_editor_error"));
   column->addWidget(_error);
+  // The name is what is typed first.
+  QTimer::singleShot(0, _label, [label = _label] { label->setFocus(Qt::OtherFocusReason); });
   // The label rule shows as soon as the field is edited, like a form's own check.
   connect(_label, &QLineEdit::textEdited, this, [this](const QString& text) {
     showError(_labelError, text.trimmed().isEmpty() ? QString::fromUtf8(kAnnotationLabelMissing) : QString());
