@@ -31,32 +31,30 @@ namespace {
 constexpr double kSheetHeightFactor = 0.85;
 
 // One annotation: a frame that reports a click, with the kind and label over the range and
-// the members, and a menu button for editing and deleting.
+// the members, and a menu button for editing and deleting. Its look comes from the list's one
+// style sheet (a sheet per card would cost more than the rest of the card with hundreds of them).
 class AnnotationCard : public QFrame {
  public:
   AnnotationCard(const PracticeAnnotation& annotation, std::function<void()> tapped, QWidget* parent)
       : QFrame(parent), _tapped(std::move(tapped)) {
-    setObjectName(QStringLiteral("annotation_card_") + annotation.id());
+    setObjectName(QStringLiteral("annotation_card"));
+    setProperty("annotationId", annotation.id());
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("AnnotationCard,QFrame#%1{background:%2;border-radius:10px;}")
-                      .arg(objectName(), colors::css(colors::surface)));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 4, 8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     title = new QLabel(annotationCardTitle(annotation), this);
-    title->setStyleSheet(QStringLiteral("font-weight:600;"));
+    title->setObjectName(QStringLiteral("annotation_card_title"));
     title->setWordWrap(true);
     subtitle = new QLabel(annotationCardSubtitle(annotation), this);
+    subtitle->setObjectName(QStringLiteral("annotation_card_subtitle"));
     subtitle->setWordWrap(true);
-    subtitle->setStyleSheet(QStringLiteral("color:%1;").arg(colors::css(colors::inkSecondary)));
     texts->addWidget(title);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     menuButton = makeIconButton(VaIcon::more, QStringLiteral("更多"), this);
     menuButton->setObjectName(QStringLiteral("annotation_menu"));
-    menuButton->setPopupMode(QToolButton::InstantPopup);
-    menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0px;}"));
     row->addWidget(menuButton);
   }
 
@@ -147,6 +145,10 @@ AnnotationSheet::AnnotationSheet(AnnotationSheetInput input, QWidget* parent)
   scroll->setWidgetResizable(true);
   _list = new QWidget;
   _list->setProperty("vaKind", QStringLiteral("scrollBody"));
+  _list->setStyleSheet(QStringLiteral("QFrame#annotation_card{background:%1;border-radius:10px;}"
+                                      "QLabel#annotation_card_title{font-weight:600;}"
+                                      "QLabel#annotation_card_subtitle{color:%2;}")
+                           .arg(colors::css(colors::surface), colors::css(colors::inkSecondary)));
   _listLayout = new QVBoxLayout(_list);
   _listLayout->setContentsMargins(0, 0, 0, 0);
   _listLayout->setSpacing(6);
@@ -180,12 +182,18 @@ void AnnotationSheet::rebuildList() {
   for (const PracticeAnnotation& a : _entries) {
     auto* card = new AnnotationCard(
         a, [this, a] { runDetached(tapEntry(a), lcPractice, "going to an annotation"); }, _list);
-    auto* menu = new QMenu(card->menuButton);
-    menu->addAction(QStringLiteral("编辑"), this,
-                    [this, a] { runDetached(editEntry(a), lcPractice, "editing an annotation"); });
-    menu->addAction(QStringLiteral("删除"), this,
-                    [this, a] { runDetached(deleteEntry(a), lcPractice, "deleting an annotation"); });
-    card->menuButton->setMenu(menu);
+    // The menu is made when it is asked for: a menu is a window of its own, too costly to keep
+    // one per card.
+    QToolButton* button = card->menuButton;
+    connect(button, &QToolButton::clicked, this, [this, a, button] {
+      auto* menu = new QMenu(button);
+      menu->setAttribute(Qt::WA_DeleteOnClose);
+      menu->addAction(QStringLiteral("编辑"), this,
+                      [this, a] { runDetached(editEntry(a), lcPractice, "editing an annotation"); });
+      menu->addAction(QStringLiteral("删除"), this,
+                      [this, a] { runDetached(deleteEntry(a), lcPractice, "deleting an annotation"); });
+      menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    });
     _listLayout->addWidget(card);
     _cards.append(card);
   }

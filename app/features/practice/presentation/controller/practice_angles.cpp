@@ -78,8 +78,9 @@ QCoro::Task<void> PracticeAngles::switchAngle(std::optional<QString> angleId) {
   held.muted = primary->isMuted();
   held.playing = primary->isPlaying();
   const QString path = withActiveAngle(previous, angleId).activeVideoPath();
+  // No rebuild for the start: taps meanwhile are ignored above, and rebuilding the controls
+  // twice would make the switch take longer than the open itself.
   _switching = true;
-  workspace().requestRebuild();
   std::exception_ptr failure;
   bool opened = false;
   try {
