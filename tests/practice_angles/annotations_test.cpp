@@ -9,6 +9,9 @@
 #include <QTest>
 
 #include "angles_fixture.h"
+#include "features/practice/presentation/screens/practice_layout_view.h"
+#include "ui/widgets/modal_route.h"
+#include "ui/widgets/va_action_button.h"
 #include "features/practice/presentation/controller/practice_annotations_part.h"
 #include "features/practice_annotations/presentation/annotation_editor.h"
 #include "features/practice_annotations/presentation/annotation_sheet.h"
@@ -399,6 +402,29 @@ TEST_F(AnnotationsInWorkspace, AnotherVideoOnThePrimaryRefusesTheSheet) {
   EXPECT_FALSE(input);
   ASSERT_TRUE(c->notice());
   EXPECT_EQ(*c->notice(), QStringLiteral("请先切回当前示范视频再添加标注"));
+}
+
+TEST_F(AnnotationsInWorkspace, ThePanelRefusesABackRequestWhileAFailedSaveIsPendingButClosesOnDone) {
+  withScreen = true;
+  open();
+  auto* button = screen->findChild<VaActionButton*>(QStringLiteral("practice_annotations"));
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  AnnotationSheet* sheet = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = navigator.findChild<AnnotationSheet*>()) != nullptr; }, 2000));
+  EXPECT_EQ(idsOf(sheet->entries()), (QStringList{"p1", "p2"}));
+  ModalRoute* route = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (route = ModalRoute::of(sheet)) != nullptr; }, 2000));
+  store.failWrites = true;
+  await(sheet->commit({mark("n1", K::note, 0, 0)}));
+  ASSERT_TRUE(sheet->pending());
+  QPointer<ModalRoute> guard(route);
+  EXPECT_FALSE(route->maybeDismiss());
+  EXPECT_FALSE(route->isClosed());
+  // The stored pack is as it was.
+  EXPECT_EQ(store.byId(pack.id)->annotations.size(), 3);
+  QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !guard || guard->isClosed(); }, 2000));
 }
 
 }  // namespace

@@ -133,5 +133,24 @@ TEST_F(ProgressTest, TheMatrixOpensOnThePackAndTheStripCountsTheMarks) {
       2000));
 }
 
+TEST_F(ProgressTest, TheRealSheetCyclesACellOfTheStoredPack) {
+  withScreen = true;
+  open();
+  auto* strip = screen->findChild<SlotsStrip*>();
+  ASSERT_NE(strip, nullptr);
+  QTest::mouseClick(strip->progressButton(), Qt::LeftButton);
+  ProgressMatrixSheet* sheet = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = navigator.findChild<ProgressMatrixSheet*>()) != nullptr; }, 2000));
+  // No slots: the one row "整段" under "__pack__".
+  ASSERT_NE(sheet->cell(0, 0), nullptr);
+  EXPECT_EQ(sheet->cell(1, 0), nullptr);
+  QTest::mouseClick(sheet->cell(0, 0), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->cell(0, 0)->text() == QStringLiteral("练"); }, 2000));
+  EXPECT_EQ(store.byId(pack.id)->progressLevel(QStringLiteral("__pack__"), 0.5), 1);
+  QPointer<ProgressMatrixSheet> guard(sheet);
+  QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->isVisible(); }, 2000));
+}
+
 }  // namespace
 }  // namespace vantelo::test

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -323,21 +322,23 @@ QCoro::Task<void> showAnnotationSheet(QWidget* context, AnnotationSheetInput inp
   VaPanelOptions options;
   options.isScrollControlled = true;
   options.maxHeightFactor = kSheetHeightFactor;
-  std::function<QWidget*()> builder = [input = std::move(input), windowHeight]() -> QWidget* {
+  QPointer<AnnotationSheet> made;
+  std::function<QWidget*()> builder = [&made, input = std::move(input), windowHeight]() -> QWidget* {
     auto* sheet = new AnnotationSheet(input);
     if (windowHeight > 0) sheet->setFixedHeight(int(windowHeight * kSheetHeightFactor));
-    // Once shown in its route: closing asks the route, and a back request is refused while a
-    // save runs or a failed one is pending.
-    QTimer::singleShot(0, sheet, [sheet] {
-      ModalRoute* route = ModalRoute::of(sheet);
-      if (!route) return;
-      QPointer<AnnotationSheet> guarded(sheet);
-      route->setWillPop([guarded] { return !guarded || guarded->mayClose(); });
-      QObject::connect(sheet, &AnnotationSheet::closeRequested, route, [route] { route->closeWith({}); });
-    });
+    made = sheet;
     return sheet;
   };
+  // The panel's route exists once the task is made (it runs up to its first wait).
   QCoro::Task<QVariant> shown = showVaPanel(std::move(builder), context, options);
+  if (made) {
+    if (ModalRoute* route = ModalRoute::of(made)) {
+      // A back request is refused while a save runs or a failed one is pending; the sheet's own
+      // closing ("完成", a tapped card) goes through the route.
+      route->setWillPop([made] { return !made || made->mayClose(); });
+      QObject::connect(made, &AnnotationSheet::closeRequested, route, [route] { route->closeWith({}); });
+    }
+  }
   co_await std::move(shown);
 }
 
