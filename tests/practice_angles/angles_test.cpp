@@ -129,12 +129,17 @@ TEST_F(AnglesTest, APlayerThatRefusesTheAngleGoesBackToTheMainVideo) {
       refused = true;
       primary->error = QStringLiteral("cannot play");
       primary->failing.insert(QStringLiteral("open"));
+      // The player reports its failure with a tick, as the real one does before it throws.
+      primary->tick();
     } else if (op == QStringLiteral("open")) {
       primary->failing.remove(QStringLiteral("open"));
     }
   };
   await(angles().switchAngle(QStringLiteral("angle_10")));
   EXPECT_TRUE(refused);
+  // The workspace stays on its practice layout: the failure was the switch's to handle.
+  EXPECT_FALSE(c->openError());
+  EXPECT_EQ(c->state().body, PracticeState::Body::ready);
   EXPECT_EQ(primary->openedPath, videoPath);
   EXPECT_EQ(c->referencePath(), videoPath);
   EXPECT_FALSE(c->pack()->activeAngleId);

@@ -43,6 +43,7 @@ class PracticeAngles : public PracticePart {
   bool switching() const { return _switching; }
 
   void describe(PracticeState& state) const override;
+  bool opensReference() const override { return _switching; }
 
  private:
   PracticeAngleServices _services;

@@ -136,6 +136,10 @@ class PracticePart : public QObject {
   // tied to the old video lets go of it here: a take compared against the old reference no
   // longer applies and is dropped.
   virtual void referenceChanged() {}
+  // True while the part puts another video into the primary (an angle switch): a player error
+  // meanwhile is the part's to handle (it goes back to the video shown before), not a reason
+  // for the workspace's error page.
+  virtual bool opensReference() const { return false; }
 
  protected:
   PracticeWorkspace& workspace() const { return _workspace; }
