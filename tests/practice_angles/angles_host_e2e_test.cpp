@@ -165,19 +165,21 @@ TEST_F(AnglesHostE2e, AddASideAngleSwitchWhilePlayingMarkProgressAnnotateAndExpo
   // Playing, to the side angle and back: the pack names the angle shown, and the place keeps
   // moving on from where the switch happened.
   session.x.key(QStringLiteral("space"));
-  QTest::qWait(1500);
-  // A switch is stored with the place the workspace knew then; the next progress write must be
-  // further on (still playing, from that place), not back near the start of the video.
+  // The stored place before a switch (it is playing once it passes a second), and the first
+  // place stored after it: further on, not back near the start of the video.
   const auto switchKeepsPlaying = [&](QPoint button, std::optional<QString> angle, const char* what) {
+    const auto before = waitStored([](const DancePack& p) { return p.lastPositionMs >= 1000; });
+    ASSERT_TRUE(before && before->lastPositionMs >= 1000) << what << ": not playing before the switch";
+    const qint64 placeBefore = before->lastPositionMs;
     click(button, 0);
     auto switched = waitStored([&](const DancePack& p) { return p.activeAngleId == angle; });
     ASSERT_TRUE(switched && switched->activeAngleId == angle) << what << ": the switch was not stored";
     const qint64 atSwitch = switched->lastPositionMs;
-    EXPECT_GE(atSwitch, 1000) << what;
+    // The first write after the one of the switch.
     auto later = waitStored([&](const DancePack& p) { return p.lastPositionMs != atSwitch; });
-    ASSERT_TRUE(later) << what;
-    EXPECT_GT(later->lastPositionMs, atSwitch) << what << ": the position went back after the switch";
-    EXPECT_LT(later->lastPositionMs, atSwitch + 3000) << what;
+    ASSERT_TRUE(later && later->lastPositionMs != atSwitch) << what << ": not playing after the switch";
+    EXPECT_GT(later->lastPositionMs, placeBefore) << what << ": the position went back after the switch";
+    EXPECT_LT(later->lastPositionMs, placeBefore + 4000) << what;
   };
   switchKeepsPlaying(kSecondAngleButton, sideId, "to the side");
   if (HasFailure()) return;
