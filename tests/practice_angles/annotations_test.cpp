@@ -2,6 +2,8 @@
 // commits, deletes, export and seeks, and the opening rules and saves of the part.
 
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QComboBox>
 #include <QPushButton>
@@ -337,6 +339,35 @@ TEST_F(SheetTest, TappingACardSeeksToItsStartAndCloses) {
   QTest::mouseClick(sheet->cards()[1], Qt::LeftButton, {}, QPoint(20, 10));
   ASSERT_TRUE(QTest::qWaitFor([&] { return closes.count() == 1; }, 2000));
   EXPECT_EQ(seeks, (QList<qint64>{4200}));
+}
+
+TEST_F(SheetTest, TheCardMenuEditsAndDeletesItsAnnotation) {
+  auto sheet = make({mark("a", K::note, 1000, 1000), mark("b", K::note, 5000, 5000)});
+  sheet->resize(600, 700);
+  sheet->show();
+  const auto chooseInMenu = [&](int card, const QString& entry) {
+    auto* button = sheet->cards()[card]->findChild<QToolButton*>(QStringLiteral("annotation_menu"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = button->findChild<QMenu*>()) != nullptr; }, 2000));
+    QAction* action = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == entry) action = a;
+    ASSERT_NE(action, nullptr) << entry.toStdString();
+    action->trigger();
+    menu->close();
+  };
+  editorAnswer = mark("a", K::note, 9000, 9000);
+  chooseInMenu(0, QStringLiteral("编辑"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return saves.size() == 1; }, 2000));
+  ASSERT_EQ(editorInputs.size(), 1);
+  EXPECT_EQ(editorInputs[0].existing->id(), QStringLiteral("a"));
+  EXPECT_EQ(idsOf(sheet->entries()), (QStringList{"b", "a"}));
+  chooseInMenu(0, QStringLiteral("删除"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return saves.size() == 2; }, 2000));
+  EXPECT_EQ(confirms, 1);
+  EXPECT_EQ(idsOf(sheet->entries()), (QStringList{"a"}));
 }
 
 // --- Opening and saving in the workspace ---
