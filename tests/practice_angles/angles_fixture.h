@@ -18,7 +18,9 @@ class ReferenceProbe : public PracticePart {
  public:
   using PracticePart::PracticePart;
   void referenceChanged() override { ++changes; }
+  bool recordingActive() const override { return recording; }
   int changes = 0;
+  bool recording = false;
 };
 
 inline QCoro::Task<DancePack> storeAttachAngle(MemoryPackStore* store, bool* fail, qint64* nextId, QString label,

@@ -146,6 +146,16 @@ TEST_F(AnglesTest, APlayerThatRefusesTheAngleGoesBackToTheMainVideo) {
   EXPECT_EQ(primary->positionValue, milliseconds(3000));
 }
 
+TEST_F(AnglesTest, NothingSwitchesWhileRecording) {
+  openWithProbe();
+  probe->recording = true;
+  log->clear();
+  await(angles().switchAngle(QStringLiteral("angle_10")));
+  EXPECT_TRUE(log->of(QStringLiteral("primary")).isEmpty());
+  EXPECT_FALSE(c->pack()->activeAngleId);
+  EXPECT_EQ(probe->changes, 0);
+}
+
 TEST_F(AnglesTest, NothingSwitchesWithoutAPackWriterOrForAnUnknownAngle) {
   openWithProbe();
   log->clear();

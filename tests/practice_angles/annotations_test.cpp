@@ -424,6 +424,18 @@ TEST_F(AnnotationsInWorkspace, TheMainVideoShowsThePrimarysAnnotations) {
   EXPECT_EQ(c->pack()->annotations.size(), 3);
 }
 
+TEST_F(AnnotationsInWorkspace, TheSheetIsRefusedSilentlyWhileRecording) {
+  openWithProbe();
+  captureSheet();
+  probe->recording = true;
+  primary->playing = true;
+  await(notes().openAnnotationSheet());
+  EXPECT_FALSE(input);
+  EXPECT_FALSE(c->notice());
+  // Recording goes on undisturbed: the primary is not paused.
+  EXPECT_TRUE(primary->isPlaying());
+}
+
 TEST_F(AnnotationsInWorkspace, AnotherVideoOnThePrimaryRefusesTheSheet) {
   open();
   captureSheet();
