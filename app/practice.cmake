@@ -38,6 +38,16 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/widgets/practice_mode_tabs.cpp
     features/practice/presentation/widgets/compare_offset_bar.cpp
     features/practice/presentation/widgets/compare_stage_side.cpp
+    features/practice/presentation/controller/practice_angles_state.h
+    features/practice/presentation/controller/practice_angles.cpp
+    features/practice/presentation/controller/practice_progress.cpp
+    features/practice/presentation/controller/practice_annotations_part.cpp
+    features/practice/presentation/widgets/progress_matrix_sheet.cpp
+    features/practice/presentation/widgets/angles_strip.cpp
+    features/practice/presentation/screens/practice_angles_intents.cpp
+    features/practice_annotations/presentation/annotation_sheet_model.cpp
+    features/practice_annotations/presentation/annotation_editor.cpp
+    features/practice_annotations/presentation/annotation_sheet.cpp
   LIBS
     vantelo_core vantelo_ui vantelo_guide vantelo_domain vantelo_playback vantelo_storage vantelo_media
     Qt6::Widgets QCoro6::Core

@@ -11,6 +11,9 @@
 #include "core/async/run_detached.h"
 #include "core/logging.h"
 #include "features/practice/presentation/controller/practice_training.h"
+#include "features/practice/presentation/controller/practice_angles.h"
+#include "features/practice/presentation/controller/practice_annotations_part.h"
+#include "features/practice/presentation/controller/practice_progress.h"
 #include "ui/widgets/navigator.h"
 
 namespace vantelo {
@@ -73,6 +76,22 @@ void PracticeController::makeParts() {
       PracticeCompareServices{_services.pickPracticeVideo, _services.attachCompareVideo, _services.clearCompareVideo});
   _comparePart = compare.get();
   addPart(std::move(compare));
+  // Camera angles, progress marks and annotations.
+  auto angles = std::make_unique<PracticeAngles>(
+      *this, PracticeAngleServices{_services.pickPracticeVideo, _services.attachAngle});
+  _anglesPart = angles.get();
+  addPart(std::move(angles));
+  auto progress = std::make_unique<PracticeProgress>(*this);
+  _progressPart = progress.get();
+  addPart(std::move(progress));
+  auto annotations = std::make_unique<PracticeAnnotations>(*this, _services.saveFile);
+  _annotationsPart = annotations.get();
+  addPart(std::move(annotations));
+}
+
+void PracticeController::referenceSwitched(const QString& path) {
+  _referencePath = path;
+  for (const auto& part : parts()) part->referenceChanged();
 }
 
 void PracticeController::addPart(std::unique_ptr<PracticePart> part) {
@@ -100,6 +119,9 @@ PracticeController::~PracticeController() {
   _slotsPart = nullptr;
   _trainingPart = nullptr;
   _comparePart = nullptr;
+  _anglesPart = nullptr;
+  _progressPart = nullptr;
+  _annotationsPart = nullptr;
   _parts.clear();
   // The primary tick is unsubscribed and the player released.
   if (_primary) {

@@ -56,6 +56,9 @@ class PracticeCompare;
 class PracticeSlots;
 class PracticeSpeed;
 class PracticeTraining;
+class PracticeAngles;
+class PracticeProgress;
+class PracticeAnnotations;
 
 // What the opening screen hands over (the library: resume when the pack was started; the import
 // screen: no resume).
@@ -81,6 +84,11 @@ struct PracticeServices {
   std::function<QCoro::Task<DancePack>(QString packId, QString path, std::function<QCoro::Task<void>(QString)> validate)>
       attachCompareVideo;
   std::function<QCoro::Task<DancePack>(QString packId)> clearCompareVideo;
+  // Camera angles and annotations: the repository's attachment of an extra angle (answers the
+  // pack with it appended), and the file-save dialog writing bytes under a suggested name and
+  // type (the written path; none when cancelled).
+  std::function<QCoro::Task<DancePack>(QString label, QString packId, QString path)> attachAngle;
+  std::function<QCoro::Task<std::optional<QString>>(QString name, QString type, QByteArray bytes)> saveFile;
 };
 
 class PracticeController : public QObject, public PracticeWorkspace {
@@ -120,6 +128,9 @@ class PracticeController : public QObject, public PracticeWorkspace {
   PracticeSlots* slotsPart() const { return _slotsPart; }
   PracticeTraining* trainingPart() const { return _trainingPart; }
   PracticeCompare* comparePart() const { return _comparePart; }
+  PracticeAngles* anglesPart() const { return _anglesPart; }
+  PracticeProgress* progressPart() const { return _progressPart; }
+  PracticeAnnotations* annotationsPart() const { return _annotationsPart; }
 
   // Takes a part made on this workspace; its hooks run after those of the parts made before it.
   // The controller makes its own parts so; features built elsewhere (and tests) add theirs.
@@ -200,6 +211,8 @@ class PracticeController : public QObject, public PracticeWorkspace {
   void setCompareOffsetSec(double seconds) override { _compareOffsetSec = seconds; }
   int beginModeChange(bool holdTransport) override;
   QCoro::Task<void> resumePlayers(int token) override { return _resumePlayers(token); }
+  QString currentReferencePath() const override { return _referencePath; }
+  void referenceSwitched(const QString& path) override;
 
  Q_SIGNALS:
   // Structural change (body, mode, pack, layout switches): the controls are built again.
@@ -295,6 +308,9 @@ class PracticeController : public QObject, public PracticeWorkspace {
   PracticeSlots* _slotsPart = nullptr;
   PracticeTraining* _trainingPart = nullptr;
   PracticeCompare* _comparePart = nullptr;
+  PracticeAngles* _anglesPart = nullptr;
+  PracticeProgress* _progressPart = nullptr;
+  PracticeAnnotations* _annotationsPart = nullptr;
 };
 
 }  // namespace vantelo

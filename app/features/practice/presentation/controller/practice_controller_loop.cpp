@@ -26,7 +26,9 @@ void PracticeController::_onPrimaryTick() {
   if (!mounted() || !_primary) return;
   // A player that fails after it opened (its tick carries the error) shows the error page, as a
   // failed open does, instead of a practice layout over a dead picture.
-  if (_ready && !_openError) {
+  bool partOpens = false;
+  for (const auto& part : parts()) partOpens = partOpens || part->opensReference();
+  if (_ready && !_openError && !partOpens) {
     if (const std::optional<QString> failure = _primary->lastError()) {
       qCWarning(lcPractice).noquote() << "The practice video's player failed:" << *failure;
       _openError = QString::fromUtf8(kPlayerCannotOpenFile);

@@ -12,6 +12,7 @@
 #include "features/media_library/domain/entities/dance_pack.h"
 #include "features/practice/domain/entities/practice_session.h"
 #include "features/practice/presentation/controller/practice_compare_state.h"
+#include "features/practice/presentation/controller/practice_angles_state.h"
 
 namespace vantelo {
 
@@ -81,6 +82,9 @@ struct PracticeState {
   PracticeSlotsState slotStrip;
   PracticeTrainingState training;
   PracticeCompareState compare;
+  // Camera angles, progress marks and annotations.
+  PracticeAnglesState angleStrip;
+  PracticeProgressState progress;
 };
 
 }  // namespace vantelo

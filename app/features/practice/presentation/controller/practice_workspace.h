@@ -123,6 +123,12 @@ class PracticeWorkspace {
   }
   // The progress write within the next second (one pending at a time).
   virtual void schedulePersist() {}
+  // --- The reference video (camera angles, annotations) ---
+  // The file the primary shows.
+  virtual QString currentReferencePath() const { return {}; }
+  // The primary now shows `path` (another camera angle of the pack): the workspace takes it as
+  // its reference and every part hears of it (referenceChanged).
+  virtual void referenceSwitched(const QString& path) { Q_UNUSED(path); }
 };
 
 class PracticePart : public QObject {
@@ -150,6 +156,14 @@ class PracticePart : public QObject {
   virtual void addProgress(DancePackChange& change) const { Q_UNUSED(change); }
   // The part's section of the published state.
   virtual void describe(PracticeState& state) const { Q_UNUSED(state); }
+  // The primary shows another video of the pack now (an angle switch). A part holding something
+  // tied to the old video lets go of it here: a take compared against the old reference no
+  // longer applies and is dropped.
+  virtual void referenceChanged() {}
+  // True while the part puts another video into the primary (an angle switch): a player error
+  // meanwhile is the part's to handle (it goes back to the video shown before), not a reason
+  // for the workspace's error page.
+  virtual bool opensReference() const { return false; }
 
  protected:
   PracticeWorkspace& workspace() const { return _workspace; }

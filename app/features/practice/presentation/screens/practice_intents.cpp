@@ -7,6 +7,7 @@
 #include "core/logging.h"
 #include "features/practice/presentation/controller/practice_training.h"
 #include "features/practice/presentation/screens/practice_compare_wiring.h"
+#include "features/practice/presentation/screens/practice_angles_intents.h"
 
 namespace vantelo {
 
@@ -75,6 +76,7 @@ void wirePracticeIntents(PracticeIntents& intents, PracticeController& controlle
                    [training, run] { run(training->configureTraining(), "training"); });
 
   wireCompareIntents(intents, controller);
+  wireAnglesAndNotesIntents(intents, controller);
 }
 
 }  // namespace vantelo

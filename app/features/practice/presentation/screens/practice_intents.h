@@ -70,6 +70,12 @@ class PracticeIntents : public QObject {
   // "left", "right" or "mute"
   void compareListenChosen(QString listen);
   void compareOffsetChosen(double seconds);
+  // Camera angles, progress marks and annotations (practice_angles_intents.cpp)
+  void angleChosen(std::optional<QString> angleId);
+  void angleAddPressed(QString label);
+  void anglesScrolled(int offset);
+  void progressMatrixPressed();
+  void annotationsPressed();
 };
 
 // Every intent to the controller operation it asks for (connections owned by `intents`).

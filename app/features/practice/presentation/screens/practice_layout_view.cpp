@@ -20,6 +20,7 @@
 #include "features/practice/presentation/screens/practice_intents.h"
 #include "features/practice/presentation/screens/practice_shortcuts.h"
 #include "features/practice/presentation/screens/practice_stage.h"
+#include "features/practice/presentation/widgets/angles_strip.h"
 #include "features/practice/presentation/widgets/practice_timeline.h"
 #include "features/practice/presentation/widgets/slots_strip.h"
 #include "features/practice/presentation/widgets/compare_offset_bar.h"
@@ -154,6 +155,8 @@ void PracticeLayoutView::clearChrome() {
   _showChrome = nullptr;
   _strip = nullptr;
   _training = nullptr;
+  _annotations = nullptr;
+  _angles = nullptr;
   while (_column->count() > 0) delete _column->takeAt(0);
 }
 
@@ -260,6 +263,12 @@ QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
                                  content);
   _training->setObjectName(QStringLiteral("practice_training"));
   column->addWidget(_training, 0, Qt::AlignLeft);
+  _annotations = new VaActionButton({.label = QStringLiteral("标注 / 音乐段落 / 成员统计"),
+                                     .icon = VaIcon::bookmarkAdd,
+                                     .action = [intents = _intents] { Q_EMIT intents->annotationsPressed(); }},
+                                    content);
+  _annotations->setObjectName(QStringLiteral("practice_annotations"));
+  column->addWidget(_annotations, 0, Qt::AlignLeft);
   column->addWidget(divider(content));
 
   // "节拍与进阶": collapsed at first; its open state lives as long as the screen.
@@ -271,8 +280,12 @@ QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
   advancedToggle->setText(QStringLiteral("节拍与进阶\n数拍、机位与叠影，按需展开"));
   advancedToggle->setAutoRaise(true);
   auto* advanced = new QWidget(content);
-  auto* steps = new QHBoxLayout(advanced);
+  auto* advancedColumn = new QVBoxLayout(advanced);
+  advancedColumn->setContentsMargins(0, 0, 0, 0);
+  if (QWidget* angles = buildAnglesStrip(state, advanced)) advancedColumn->addWidget(angles);
+  auto* steps = new QHBoxLayout;
   steps->setContentsMargins(0, 0, 0, 0);
+  advancedColumn->addLayout(steps);
   auto* previous = new VaActionButton({.label = QStringLiteral("上一帧"),
                                        .icon = VaIcon::back,
                                        .tooltip = withShortcutHint(QStringLiteral("上一帧"), u"frame_back"),
@@ -486,7 +499,8 @@ QWidget* PracticeLayoutView::buildFullscreenChrome() {
 QWidget* PracticeLayoutView::buildSlotsStrip(const PracticeState& state, QWidget* parent) {
   if (!state.hasPack) return nullptr;
   const PracticeSlotsState& strip = state.slotStrip;
-  SlotsStripModel model{strip.slots, strip.activeSlotId, strip.showSlotsHint, strip.stripScroll};
+  SlotsStripModel model{strip.slots, strip.activeSlotId, strip.showSlotsHint, strip.stripScroll,
+                        state.progress.markCount};
   PracticeIntents* intents = _intents;
   SlotsStripActions actions;
   actions.save = [intents] { Q_EMIT intents->slotSavePressed(); };
@@ -497,8 +511,22 @@ QWidget* PracticeLayoutView::buildSlotsStrip(const PracticeState& state, QWidget
   actions.remove = [intents](const PracticeSlot& s) { Q_EMIT intents->slotRemovePressed(s); };
   actions.closeHint = [intents] { Q_EMIT intents->slotsHintClosed(); };
   actions.scrolled = [intents](int value) { Q_EMIT intents->slotsScrolled(value); };
+  actions.openProgress = [intents] { Q_EMIT intents->progressMatrixPressed(); };
   _strip = new SlotsStrip(std::move(model), std::move(actions), parent);
   return _strip;
+}
+
+QWidget* PracticeLayoutView::buildAnglesStrip(const PracticeState& state, QWidget* parent) {
+  const PracticeAnglesState& strip = state.angleStrip;
+  if (!strip.shown) return nullptr;
+  PracticeIntents* intents = _intents;
+  AnglesStripActions actions;
+  actions.choose = [intents](std::optional<QString> id) { Q_EMIT intents->angleChosen(std::move(id)); };
+  actions.add = [intents](QString label) { Q_EMIT intents->angleAddPressed(std::move(label)); };
+  actions.scrolled = [intents](int value) { Q_EMIT intents->anglesScrolled(value); };
+  _angles = new AnglesStrip({strip.angles, strip.activeAngleId, strip.busy, strip.stripScroll}, std::move(actions),
+                            parent);
+  return _angles;
 }
 
 void PracticeLayoutView::refresh(const PracticeState& state) {

@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "features/practice/presentation/widgets/angles_strip.h"
 #include "features/practice/presentation/widgets/practice_timeline.h"
 #include "features/practice/presentation/widgets/slots_strip.h"
 #include "ui/widgets/practice_speed_control.h"
@@ -62,6 +63,8 @@ class PracticeLayoutView : public QWidget {
   QWidget* fullscreenChrome() const { return _fullscreenChrome; }
   SlotsStrip* slotsStrip() const { return _strip; }
   VaActionButton* trainingButton() const { return _training; }
+  VaActionButton* annotationsButton() const { return _annotations; }
+  AnglesStrip* anglesStrip() const { return _angles; }
   int refreshCount() const { return _refreshCount; }
 
  protected:
@@ -77,6 +80,7 @@ class PracticeLayoutView : public QWidget {
   QWidget* buildControls(const PracticeState& state);
   QWidget* buildPracticeBar(const PracticeState& state);
   QWidget* buildSlotsStrip(const PracticeState& state, QWidget* parent);
+  QWidget* buildAnglesStrip(const PracticeState& state, QWidget* parent);
   QWidget* buildFullscreenChrome();
   VaActionButton* buildPlayButton(QWidget* parent);
   void refreshPlayButton(VaActionButton* button, const PracticeState& state);
@@ -101,6 +105,8 @@ class PracticeLayoutView : public QWidget {
   QPointer<SlotsStrip> _strip;
   QPointer<VaActionButton> _training;
   QPointer<CompareOffsetBar> _compareBar;
+  QPointer<VaActionButton> _annotations;
+  QPointer<AnglesStrip> _angles;
   // "节拍与进阶" stays open across rebuilds while the view lives.
   bool _advancedOpen = false;
   int _refreshCount = 0;

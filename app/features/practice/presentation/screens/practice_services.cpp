@@ -33,6 +33,14 @@ PracticeServices practiceServicesFor(LocalPackRepository* repository, FileDialog
     services.pickPracticeVideo = [dialogs](QWidget*) { return pickWith(dialogs); };
   }
   services.channels = channels;
+  services.attachAngle = [repository](QString label, QString id, QString path) {
+    return repository->attachAngle(std::move(label), std::move(id), std::move(path));
+  };
+  if (dialogs) {
+    services.saveFile = [dialogs](QString name, QString type, QByteArray bytes) {
+      return dialogs->saveFile(SaveFileRequest{std::move(name), std::move(type), {}}, std::move(bytes));
+    };
+  }
   return services;
 }
 

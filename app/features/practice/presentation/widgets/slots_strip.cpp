@@ -93,6 +93,10 @@ void applyChipLook(QPushButton* chip, int height) {
   QObject::connect(chip, &QPushButton::toggled, chip, showState);
 }
 
+QString progressButtonLabel(int markCount) {
+  return markCount > 0 ? QStringLiteral("练过标记 · ") + QString::number(markCount) : QStringLiteral("练过标记");
+}
+
 QString slotChipLabel(const PracticeSlot& slot) {
   return slot.speed ? slot.name + QStringLiteral(" ") + fmtSpeed(*slot.speed) : slot.name;
 }
@@ -119,6 +123,13 @@ SlotsStrip::SlotsStrip(SlotsStripModel model, SlotsStripActions actions, QWidget
   auto* label = new QLabel(QStringLiteral("练习段"), this);
   label->setStyleSheet(QStringLiteral("font-weight:600;"));
   header->addWidget(label);
+  _progress = makeTextButton(progressButtonLabel(model.progressMarkCount), this);
+  _progress->setObjectName(QStringLiteral("slots_progress"));
+  _progress->setAutoDefault(false);
+  connect(_progress, &QPushButton::clicked, this, [a = actions.openProgress] {
+    if (a) a();
+  });
+  header->addWidget(_progress);
   if (active) {
     _menu = makeIconButton(VaIcon::more, QStringLiteral("管理当前练习段"), this);
     _menu->setObjectName(QStringLiteral("slots_menu"));

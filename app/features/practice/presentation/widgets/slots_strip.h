@@ -45,6 +45,8 @@ struct SlotsStripModel {
   std::optional<QString> activeId;
   bool showHint = true;
   int scrollOffset = 0;
+  // The pack's progress marks, counted after "练过标记" when there are any.
+  int progressMarkCount = 0;
 };
 
 struct SlotsStripActions {
@@ -58,7 +60,12 @@ struct SlotsStripActions {
   std::function<void()> closeHint;
   // The chip row's scroll position, remembered by the owner ("practice-list-2").
   std::function<void(int)> scrolled;
+  // "练过标记": the progress matrix.
+  std::function<void()> openProgress;
 };
+
+// The progress button's text: "练过标记", then " · " and the count when there are marks.
+QString progressButtonLabel(int markCount);
 
 // The chip text: the name, then a space and the speed text when the slot has a speed.
 QString slotChipLabel(const PracticeSlot& slot);
@@ -79,6 +86,7 @@ class SlotsStrip : public QWidget {
   QLabel* hint() const { return _hint; }
   QToolButton* hintClose() const { return _hintClose; }
   QScrollArea* chipRow() const { return _row; }
+  QPushButton* progressButton() const { return _progress; }
 
   // Brings the chip labels and the selection up to date when the pack's slots are still the
   // ones shown (same ids in the same order), as after a progress write stored a new speed.
@@ -93,6 +101,7 @@ class SlotsStrip : public QWidget {
   QLabel* _hint = nullptr;
   QToolButton* _hintClose = nullptr;
   QScrollArea* _row = nullptr;
+  QPushButton* _progress = nullptr;
 };
 
 }  // namespace vantelo
