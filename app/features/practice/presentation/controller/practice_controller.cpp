@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/ports/media_player_controller.h"
+#include "features/practice/presentation/controller/practice_beats.h"
 #include "features/practice/presentation/controller/practice_clock.h"
 #include "features/practice/presentation/controller/practice_slots.h"
 #include "features/practice/presentation/controller/practice_speed.h"
@@ -67,6 +68,9 @@ void PracticeController::makeParts() {
   auto training = std::make_unique<PracticeTraining>(*this);
   _trainingPart = training.get();
   addPart(std::move(training));
+  auto beats = std::make_unique<PracticeBeats>(*this, _services.channels, _services.beats);
+  _beatsPart = beats.get();
+  addPart(std::move(beats));
 }
 
 void PracticeController::addPart(std::unique_ptr<PracticePart> part) {
@@ -93,6 +97,7 @@ PracticeController::~PracticeController() {
   _speedPart = nullptr;
   _slotsPart = nullptr;
   _trainingPart = nullptr;
+  _beatsPart = nullptr;
   _parts.clear();
   // The primary tick is unsubscribed and the player released.
   if (_primary) {
@@ -166,17 +171,19 @@ void PracticeController::handleBackRequest() {
   runDetached(leavePractice(), lcPractice, "leaving the practice");
 }
 
-void PracticeController::flash(const QString& text) {
+void PracticeController::flash(const QString& text) { flashFor(text, kNoticeDuration); }
+
+void PracticeController::flashFor(const QString& text, std::chrono::milliseconds duration) {
   _notice = text;
   const int token = ++_noticeToken;
   bumpUiTick();
-  runDetached(_noticeExpiry(token), lcPractice, "notice");
+  runDetached(_noticeExpiry(token, duration), lcPractice, "notice");
 }
 
-QCoro::Task<void> PracticeController::_noticeExpiry(int token) {
+QCoro::Task<void> PracticeController::_noticeExpiry(int token, std::chrono::milliseconds duration) {
   QPointer<PracticeController> self(this);
   // A newer notice takes the line and gets the full time of its own.
-  co_await _clock.sleepFor(kNoticeDuration);
+  co_await _clock.sleepFor(duration);
   if (!self || self->_noticeToken != token) co_return;
   _notice.reset();
   bumpUiTick();
@@ -216,6 +223,7 @@ QCoro::Task<void> PracticeController::setSpeed(double speed, bool keepTraining) 
 }
 
 int PracticeController::beginTransportRequest() {
+  for (const auto& part : parts()) part->transportRequested();
   const int token = ++_playToken;
   _transportBusy = true;
   bumpUiTick();
@@ -242,6 +250,11 @@ QCoro::Task<void> PracticeController::writePack(DancePack pack) {
   if (!_services.upsertPack) co_return;
   QCoro::Task<void> write = _services.upsertPack(std::move(pack));
   co_await std::move(write);
+}
+
+QCoro::Task<void> PracticeController::storeActiveSlotBounds() {
+  QCoro::Task<void> update = updateActiveSlotBounds(false);
+  co_await std::move(update);
 }
 
 QCoro::Task<void> PracticeController::leavePractice() {

@@ -41,6 +41,7 @@
 #include "features/media_library/domain/entities/dance_pack.h"
 #include "features/practice/application/services/playback_coordinator.h"
 #include "features/practice/domain/entities/practice_session.h"
+#include "features/practice/presentation/controller/practice_beats_services.h"
 #include "features/practice/presentation/controller/practice_state.h"
 #include "features/practice/presentation/controller/practice_workspace.h"
 #include "features/practice/presentation/view_models/practice_view_model.h"
@@ -51,6 +52,7 @@ namespace vantelo {
 
 class ChannelRegistry;
 class MediaPlayerController;
+class PracticeBeats;
 class PracticeClock;
 class PracticeSlots;
 class PracticeSpeed;
@@ -76,6 +78,8 @@ struct PracticeServices {
   std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> pickPracticeVideo;
   // Named channels (the host's key monitor, which the screen listens to); may be null.
   ChannelRegistry* channels = nullptr;
+  // The beats part's tempo analysis and beat-file dialog.
+  PracticeBeatsServices beats;
 };
 
 class PracticeController : public QObject, public PracticeWorkspace {
@@ -188,6 +192,10 @@ class PracticeController : public QObject, public PracticeWorkspace {
   void requestRebuild() override { rebuild(); }
   PracticeClock& clock() const override { return _clock; }
   QWidget* dialogParent() const override { return _dialogParent.data(); }
+  std::optional<qint64> scrubPreviewMs() const override { return _scrubPreview; }
+  void flashFor(const QString& text, std::chrono::milliseconds duration) override;
+  QCoro::Task<void> storeActiveSlotBounds() override;
+  PracticeBeats* beatsPart() const { return _beatsPart; }
 
  Q_SIGNALS:
   // Structural change (body, mode, pack, layout switches): the controls are built again.
@@ -204,7 +212,7 @@ class PracticeController : public QObject, public PracticeWorkspace {
   void publish();
   void bumpUiTick();
   void rebuild();
-  QCoro::Task<void> _noticeExpiry(int token);
+  QCoro::Task<void> _noticeExpiry(int token, std::chrono::milliseconds duration);
   QCoro::Task<void> _persistLater(int token);
 
   QCoro::Task<void> _openPractice(bool chooseFile);
@@ -282,6 +290,7 @@ class PracticeController : public QObject, public PracticeWorkspace {
   PracticeSpeed* _speedPart = nullptr;
   PracticeSlots* _slotsPart = nullptr;
   PracticeTraining* _trainingPart = nullptr;
+  PracticeBeats* _beatsPart = nullptr;
 };
 
 }  // namespace vantelo

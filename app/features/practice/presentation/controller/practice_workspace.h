@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -98,6 +99,17 @@ class PracticeWorkspace {
   virtual PracticeClock& clock() const = 0;
   // Where dialogs and sheets are shown; may be null (then none is shown).
   virtual QWidget* dialogParent() const = 0;
+
+  // --- Used by the beats part ---
+  // The position a timeline drag shows while the dancer drags (absent otherwise).
+  virtual std::optional<qint64> scrubPreviewMs() const { return std::nullopt; }
+  // A notice that stays for `duration` instead of the usual time.
+  virtual void flashFor(const QString& text, std::chrono::milliseconds duration) {
+    Q_UNUSED(duration);
+    flash(text);
+  }
+  // The session's loop range and speed into the active slot, stored (nothing without one).
+  virtual QCoro::Task<void> storeActiveSlotBounds() { co_return; }
 };
 
 class PracticePart : public QObject {
@@ -110,6 +122,8 @@ class PracticePart : public QObject {
   virtual void primaryTicked() {}
   // The transport paused or stopped the players.
   virtual void playbackInterrupted() {}
+  // A part's own transport request began (a speed or offset change is being applied).
+  virtual void transportRequested() {}
   // The dancer leaves the screen or the program loses the foreground: what runs stops.
   virtual void stopActivities() {}
   // A practice key other than space ("comma", "period"); true when the part used it.

@@ -58,6 +58,16 @@ class PracticeIntents : public QObject {
   void slotsHintClosed();
   void slotsScrolled(int offset);
   void trainingPressed();
+  // Beats (PracticeBeats)
+  void beatsAnalyzePressed();
+  void bpmEditPressed();
+  void beatsImportPressed();
+  void count1HerePressed();
+  void eightCountLoopPressed();
+  void countCellPressed(int count, bool half);
+  void eightWindowNudged(int step);
+  void andToggled();
+  void beatCuesToggled();
 };
 
 // Every intent to the controller operation it asks for (connections owned by `intents`).

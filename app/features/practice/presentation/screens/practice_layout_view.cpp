@@ -16,9 +16,12 @@
 #include "core/ports/media_player_controller.h"
 #include "features/practice/presentation/controller/practice_state.h"
 #include "features/practice/presentation/screens/practice_app_bar.h"
+#include "features/practice/presentation/screens/practice_beats_wiring.h"
 #include "features/practice/presentation/screens/practice_format.h"
 #include "features/practice/presentation/screens/practice_intents.h"
 #include "features/practice/presentation/screens/practice_stage.h"
+#include "features/practice/presentation/widgets/beats_strip.h"
+#include "features/practice/presentation/widgets/count_hud.h"
 #include "features/practice/presentation/widgets/practice_timeline.h"
 #include "features/practice/presentation/widgets/slots_strip.h"
 #include "ui/theme/vantelo_colors.h"
@@ -129,6 +132,7 @@ PracticeLayoutView::PracticeLayoutView(PracticeIntents* intents, MediaPlayerCont
   _column->setContentsMargins(0, 0, 0, 0);
   _column->setSpacing(0);
   _stage = new PracticeStage(intents, player, this);
+  _countHud = new CountHud(_stage);
   rebuild(state);
 }
 
@@ -147,6 +151,7 @@ void PracticeLayoutView::clearChrome() {
   _showChrome = nullptr;
   _strip = nullptr;
   _training = nullptr;
+  _beatsStrip = nullptr;
   while (_column->count() > 0) delete _column->takeAt(0);
 }
 
@@ -158,6 +163,7 @@ void PracticeLayoutView::rebuild(const PracticeState& state) {
   clearChrome();
   const bool fullscreen = state.fullscreenInEffect;
   _stage->setFullscreen(fullscreen);
+  _countHud->setFullscreen(fullscreen);
   setStyleSheet(fullscreen ? QStringLiteral("PracticeLayoutView{background:black;}") : QString());
   setAutoFillBackground(fullscreen);
   QPalette palette = this->palette();
@@ -279,6 +285,11 @@ QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
   });
   column->addWidget(advancedToggle, 0, Qt::AlignLeft);
   column->addWidget(advanced);
+  if ((_beatsStrip = buildPracticeBeatsStrip(_intents, state, content))) {
+    _beatsStrip->setVisible(advancedToggle->isChecked());
+    connect(advancedToggle, &QToolButton::toggled, _beatsStrip, &QWidget::setVisible);
+    column->addWidget(_beatsStrip);
+  }
   column->addStretch();
   scroll->setWidget(content);
   return scroll;
@@ -482,9 +493,15 @@ QWidget* PracticeLayoutView::buildSlotsStrip(const PracticeState& state, QWidget
   return _strip;
 }
 
+void PracticeLayoutView::refreshBeats(const PracticeBeatsState& beats) {
+  _countHud->refresh(beats);
+  if (_beatsStrip) _beatsStrip->refresh(beats);
+}
+
 void PracticeLayoutView::refresh(const PracticeState& state) {
   ++_refreshCount;
   _stage->refresh(state);
+  refreshBeats(state.beats);
   if (_training) {
     if (_training->text() != state.training.buttonLabel) _training->setText(state.training.buttonLabel);
     _training->setSelected(state.training.running);

@@ -15,6 +15,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "features/practice/presentation/widgets/beats_strip.h"
+#include "features/practice/presentation/widgets/count_hud.h"
 #include "features/practice/presentation/widgets/practice_timeline.h"
 #include "features/practice/presentation/widgets/slots_strip.h"
 #include "ui/widgets/practice_speed_control.h"
@@ -27,6 +29,7 @@ namespace vantelo {
 class MediaPlayerController;
 class PracticeIntents;
 class PracticeStage;
+struct PracticeBeatsState;
 struct PracticeState;
 
 class PracticeLayoutView : public QWidget {
@@ -44,6 +47,8 @@ class PracticeLayoutView : public QWidget {
   void refresh(const PracticeState& state);
   // Keeps the player's picture alive while the layout goes away.
   void detachPlayerViews();
+  // The beats repaint: the beats strip and the count overlay only.
+  void refreshBeats(const PracticeBeatsState& beats);
 
   PracticeStage* stage() const { return _stage; }
   PracticeTimeline* timeline() const { return _timeline; }
@@ -62,6 +67,8 @@ class PracticeLayoutView : public QWidget {
   SlotsStrip* slotsStrip() const { return _strip; }
   VaActionButton* trainingButton() const { return _training; }
   int refreshCount() const { return _refreshCount; }
+  BeatsStrip* beatsStrip() const { return _beatsStrip; }
+  CountHud* countHud() const { return _countHud; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -99,6 +106,8 @@ class PracticeLayoutView : public QWidget {
   QPointer<QPushButton> _showChrome;
   QPointer<SlotsStrip> _strip;
   QPointer<VaActionButton> _training;
+  QPointer<BeatsStrip> _beatsStrip;
+  CountHud* _countHud = nullptr;
   // "节拍与进阶" stays open across rebuilds while the view lives.
   bool _advancedOpen = false;
   int _refreshCount = 0;

@@ -1,0 +1,55 @@
+#include "features/practice/presentation/screens/practice_beats_wiring.h"
+
+#include "core/async/run_detached.h"
+#include "core/logging.h"
+#include "features/practice/presentation/controller/practice_beats.h"
+#include "features/practice/presentation/controller/practice_controller.h"
+#include "features/practice/presentation/screens/practice_intents.h"
+#include "features/practice/presentation/widgets/beats_strip.h"
+
+namespace vantelo {
+
+void wirePracticeBeatsIntents(PracticeIntents& intents, PracticeController& controller) {
+  PracticeIntents* in = &intents;
+  PracticeBeats* beats = controller.beatsPart();
+  if (!beats) return;
+  auto run = [](QCoro::Task<void> task, const char* what) { runDetached(std::move(task), lcPractice, what); };
+  QObject::connect(in, &PracticeIntents::beatsAnalyzePressed, beats, [beats] {
+    auto analyze = [](QPointer<PracticeBeats> part) -> QCoro::Task<void> {
+      QCoro::Task<std::optional<double>> analysis = part->analyzeBeatsFromVideo(false);
+      co_await std::move(analysis);
+    };
+    runDetached(analyze(beats), lcBeats, "the tempo analysis");
+  });
+  QObject::connect(in, &PracticeIntents::bpmEditPressed, beats, [beats, run] { run(beats->editBpm(), "tempo edit"); });
+  QObject::connect(in, &PracticeIntents::beatsImportPressed, beats,
+                   [beats, run] { run(beats->importBeatsJson(), "beat file import"); });
+  QObject::connect(in, &PracticeIntents::count1HerePressed, beats,
+                   [beats, run] { run(beats->setCount1Here(), "count 1 here"); });
+  QObject::connect(in, &PracticeIntents::eightCountLoopPressed, beats,
+                   [beats, run] { run(beats->onEightCountTap(), "eight-count loop"); });
+  QObject::connect(in, &PracticeIntents::countCellPressed, beats,
+                   [beats, run](int count, bool half) { run(beats->seekToCount(count, half), "jump to a count"); });
+  QObject::connect(in, &PracticeIntents::eightWindowNudged, beats,
+                   [beats, run](int step) { run(beats->nudgeEightWindow(step), "eight-count window"); });
+  QObject::connect(in, &PracticeIntents::andToggled, beats, [beats] { beats->toggleAnd(); });
+  QObject::connect(in, &PracticeIntents::beatCuesToggled, beats,
+                   [beats] { beats->toggleBeatCues(!beats->beatCuesOn()); });
+}
+
+BeatsStrip* buildPracticeBeatsStrip(PracticeIntents* intents, const PracticeState& state, QWidget* parent) {
+  if (!state.hasPack) return nullptr;
+  BeatsStripActions actions;
+  actions.analyze = [intents] { Q_EMIT intents->beatsAnalyzePressed(); };
+  actions.editBpm = [intents] { Q_EMIT intents->bpmEditPressed(); };
+  actions.importBeats = [intents] { Q_EMIT intents->beatsImportPressed(); };
+  actions.count1Here = [intents] { Q_EMIT intents->count1HerePressed(); };
+  actions.eightCountLoop = [intents] { Q_EMIT intents->eightCountLoopPressed(); };
+  actions.toggleCues = [intents] { Q_EMIT intents->beatCuesToggled(); };
+  actions.countCell = [intents](int count, bool half) { Q_EMIT intents->countCellPressed(count, half); };
+  actions.nudge = [intents](int step) { Q_EMIT intents->eightWindowNudged(step); };
+  actions.toggleAnd = [intents] { Q_EMIT intents->andToggled(); };
+  return new BeatsStrip(state.beats, std::move(actions), parent);
+}
+
+}  // namespace vantelo

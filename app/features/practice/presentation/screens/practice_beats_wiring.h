@@ -1,0 +1,20 @@
+#pragma once
+
+// The beats part's place in the practice screen: its intents to its operations, the beats strip
+// the control area shows, and the beats repaint of the strip and the count overlay.
+
+class QWidget;
+
+namespace vantelo {
+
+class BeatsStrip;
+class PracticeController;
+class PracticeIntents;
+struct PracticeState;
+
+void wirePracticeBeatsIntents(PracticeIntents& intents, PracticeController& controller);
+
+// The strip for "节拍与进阶"; null without a pack.
+BeatsStrip* buildPracticeBeatsStrip(PracticeIntents* intents, const PracticeState& state, QWidget* parent);
+
+}  // namespace vantelo
