@@ -17,7 +17,9 @@ LiveCount liveCountAt(const PackBeats& beats, qint64 positionMs, bool showAnd) {
   const double b = std::floor(x);
   // fmod keeps a huge beat number exact enough for its place in the eight.
   const int count = int(std::fmod(b, 8.0)) + 1;
-  return {count, showAnd && x - b >= 0.55};
+  // The tolerance keeps a position exactly at 0.55 of a beat (4 775 ms at 120 BPM from 1 000 ms)
+  // on the half beat, which the division lands just below.
+  return {count, showAnd && x - b >= 0.55 - 1e-9};
 }
 
 std::optional<qint64> countTargetMs(const PackBeats& beats, qint64 positionMs, int n, bool half) {

@@ -55,6 +55,8 @@ class PracticeBeats : public PracticePart {
   ~PracticeBeats() override;
 
   void setDialogs(PracticeBeatsDialogs dialogs);
+  // Test seam: other analysis and file dialog than the ones the workspace was given.
+  void setServices(PracticeBeatsServices services) { _services = std::move(services); }
 
   // --- The dancer's operations ---
   QCoro::Task<void> setCount1Here();

@@ -1,0 +1,129 @@
+// The beats widgets offscreen: the BPM sheet's save rules and tap pad, the eight-count strip's
+// highlight and texts, and the beats strip's labels.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "features/practice/presentation/widgets/beats_strip.h"
+#include "features/practice/presentation/widgets/bpm_picker_sheet.h"
+#include "features/practice/presentation/widgets/eight_count_strip.h"
+
+namespace vantelo {
+namespace {
+
+struct SaveCase {
+  const char* text;
+  std::optional<double> saved;
+};
+
+class BpmFieldSave : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(BpmFieldSave, LimitsOrRefuses) {
+  EXPECT_EQ(parseBpmField(QString::fromUtf8(GetParam().text)), GetParam().saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, BpmFieldSave,
+                         ::testing::Values(SaveCase{"300", 240.0}, SaveCase{"30", 40.0}, SaveCase{" 100 ", 100.0},
+                                           SaveCase{"abc", std::nullopt}, SaveCase{"0", std::nullopt},
+                                           SaveCase{"-5", std::nullopt}, SaveCase{"nan", std::nullopt}));
+
+TEST(BpmPickerSheetWidget, TapsFillTheFieldAndRetapClears) {
+  BpmPickerSheet sheet(std::nullopt, {});
+  EXPECT_TRUE(sheet.field()->text().isEmpty());
+  EXPECT_FALSE(sheet.retapButton()->isEnabled());
+  EXPECT_FALSE(sheet.analyzeButton()->isEnabled()) << "no analysis offered";
+  for (qint64 t : {1000, 1500, 2000, 2500}) sheet.tapAt(t);
+  EXPECT_EQ(sheet.field()->text(), QStringLiteral("120"));
+  EXPECT_TRUE(sheet.retapButton()->isEnabled());
+  sheet.resetTaps();
+  EXPECT_FALSE(sheet.tapTempo().shownTempo());
+  EXPECT_EQ(sheet.field()->text(), QStringLiteral("120")) << "the field keeps what it had";
+}
+
+TEST(BpmPickerSheetWidget, ThePadTimesTapsByTheEventsTimestamp) {
+  BpmPickerSheet sheet(100.0, {});
+  EXPECT_EQ(sheet.field()->text(), QStringLiteral("100"));
+  QList<qint64> seen;
+  QObject::connect(sheet.pad(), &TapPad::tapped, [&](qint64 t) { seen << t; });
+  sheet.resize(400, 500);
+  sheet.show();
+  QTest::mouseClick(sheet.pad(), Qt::LeftButton);
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_EQ(sheet.tapTempo().taps().size(), 1);
+  EXPECT_EQ(sheet.tapTempo().taps().first(), seen.first());
+}
+
+TEST(EightCountStripWidget, WithAnShownTheHalfBeatCellIsHighlightedInsteadOfTheBeat) {
+  EightCountStrip strip({3, true, false, true, true}, {});
+  EXPECT_TRUE(EightCountStrip::highlighted(strip.andCell(3)));
+  EXPECT_FALSE(EightCountStrip::highlighted(strip.beatCell(3)));
+  EXPECT_EQ(strip.hintLabel()->text(), QStringLiteral("当前：3 的 an"));
+  EXPECT_EQ(strip.accessibleName(), QStringLiteral("当前第 3 拍 an"));
+  EXPECT_EQ(strip.andChip()->text(), QStringLiteral("an开"));
+  strip.setModel({3, false, false, true, true});
+  EXPECT_TRUE(EightCountStrip::highlighted(strip.beatCell(3)));
+  EXPECT_FALSE(EightCountStrip::highlighted(strip.andCell(3)));
+  strip.setModel({5, false, true, false, true});
+  EXPECT_FALSE(strip.andCell(1)) << "the half-beat cells go with \"an\"";
+  EXPECT_TRUE(EightCountStrip::highlighted(strip.beatCell(5)));
+  EXPECT_EQ(strip.titleLabel()->text(), QStringLiteral("数拍中"));
+  EXPECT_EQ(strip.hintLabel()->text(), QStringLiteral("当前：第 5 拍"));
+}
+
+TEST(EightCountStripWidget, CellsReportTheirCountAndTheWindowChipsNeedActions) {
+  QList<std::pair<int, bool>> taps;
+  int previous = 0;
+  EightCountStripActions actions;
+  actions.onCount = [&](int n, bool half) { taps.append({n, half}); };
+  actions.onPrevious = [&] { ++previous; };
+  actions.onNext = [] {};
+  EightCountStrip strip({std::nullopt, false, false, true, false}, actions);
+  strip.beatCell(4)->click();
+  strip.andCell(4)->click();
+  strip.previousChip()->click();
+  EXPECT_EQ(taps, (QList<std::pair<int, bool>>{{4, false}, {4, true}}));
+  EXPECT_EQ(previous, 1);
+  EXPECT_EQ(strip.previousChip()->toolTip(), QStringLiteral("上一个 8 拍（,）"));
+  EXPECT_FALSE(strip.unusableLine()->isHidden());
+  EXPECT_EQ(strip.accessibleName(), QStringLiteral("八拍数拍条"));
+  EightCountStrip bare({std::nullopt, false, false, false, true}, {});
+  EXPECT_FALSE(bare.previousChip()) << "no window actions: no chips";
+  EXPECT_TRUE(bare.unusableLine()->isHidden());
+}
+
+TEST(BeatsStripWidget, LabelsFollowTheGrid) {
+  PracticeBeatsState state;
+  state.hasPack = true;
+  BeatsStripActions actions;
+  actions.nudge = [](int) {};
+  BeatsStrip strip(state, actions);
+  EXPECT_FALSE(strip.eightCountStrip()->nextChip()) << "no window chips without a usable grid";
+  EXPECT_EQ(strip.tempoLabel()->text(), QStringLiteral("BPM —"));
+  EXPECT_EQ(strip.bpmButton()->text(), QStringLiteral("设 BPM / 点拍"));
+  EXPECT_EQ(strip.importButton()->text(), QStringLiteral("导入节拍JSON"));
+  EXPECT_EQ(strip.count1Button()->text(), QStringLiteral("定「1」"));
+  EXPECT_EQ(strip.loopButton()->text(), QStringLiteral("8拍循环…"));
+  EXPECT_EQ(strip.cueChip()->text(), QStringLiteral("拍声 关"));
+  EXPECT_EQ(strip.cueChip()->objectName(), QStringLiteral("beat-cue-toggle"));
+  state.beats.bpm = 127.6;
+  state.beats.count1Ms = 65'400;
+  state.beats.method = QStringLiteral("tap");
+  state.usable = true;
+  state.eightCountLoop = true;
+  state.beatCuesOn = true;
+  strip.refresh(state);
+  EXPECT_EQ(strip.tempoLabel()->text(), QStringLiteral("BPM 128"));
+  EXPECT_EQ(strip.bpmButton()->text(), QStringLiteral("改 BPM / 点拍"));
+  EXPECT_EQ(strip.importButton()->text(), QStringLiteral("重导节拍"));
+  EXPECT_EQ(strip.count1Button()->text(), QStringLiteral("「1」 01:05"));
+  EXPECT_EQ(strip.loopButton()->text(), QStringLiteral("8拍循环中"));
+  EXPECT_EQ(strip.cueChip()->text(), QStringLiteral("拍声 开"));
+  EXPECT_TRUE(strip.cueChip()->isChecked());
+  EXPECT_TRUE(strip.eightCountStrip()->nextChip()) << "a usable grid brings the window chips";
+}
+
+}  // namespace
+}  // namespace vantelo
