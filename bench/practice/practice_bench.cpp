@@ -11,6 +11,7 @@
 #include "core/channel/channel_registry.h"
 #include "core/ports/media_player_controller.h"
 #include "core/time/clock.h"
+#include "features/practice/presentation/controller/practice_beats.h"
 #include "features/practice/presentation/screens/practice_layout_view.h"
 #include "core/async/run_detached.h"
 #include "core/logging.h"
@@ -44,7 +45,9 @@ struct Bench {
   PracticeScreen* screen = nullptr;
   QElapsedTimer tickBegan;
 
-  explicit Bench(const QString& file, std::optional<LoopRange> loop)
+  // `beats`: the pack has a usable beat grid (120 BPM, "1" at 0.5 s) and the click output is a
+  // handler that answers at once, so the beats part counts, repaints and plans cues on the tick.
+  explicit Bench(const QString& file, std::optional<LoopRange> loop, bool beats = false)
       : factory([] {
           MpvVideoPlayerOptions options;
           options.engine.extra = {{"ao", "null"}};
@@ -62,6 +65,13 @@ struct Bench {
       slot.bMs = loop->endMs;
       pack.slots = {slot};
       pack.lastLoopMode = QStringLiteral("ab");
+    }
+    if (beats) {
+      pack.beats.bpm = 120.0;
+      pack.beats.count1Ms = 500;
+      channels.setHandler(QStringLiteral("vantelo/beat_cues"), [](QString, QVariant) -> QCoro::Task<QVariant> {
+        return []() -> QCoro::Task<QVariant> { co_return QVariant(); }();
+      });
     }
     packs.insert(pack.id, pack);
     PracticeServices services;
@@ -143,8 +153,8 @@ class PaintCounter : public QObject {
   }
 };
 
-int benchTick(const QString& file, int seconds) {
-  Bench bench(file, std::nullopt);
+int benchTick(const QString& file, int seconds, bool beats) {
+  Bench bench(file, std::nullopt, beats);
   if (!bench.ready()) {
     std::fprintf(stderr, "open failed\n");
     return 1;
@@ -159,6 +169,10 @@ int benchTick(const QString& file, int seconds) {
     ++ticks;
     if (measuring && bench.tickBegan.isValid()) inSitu.push_back(double(bench.tickBegan.nsecsElapsed()) / 1000.0);
   });
+  int beatsRepaints = 0;
+  PracticeBeats* beatsPart = screen->controller()->beatsPart();
+  QObject::connect(beatsPart, &PracticeBeats::beatsTicked, screen, [&] { ++beatsRepaints; });
+  if (beats) beatsPart->toggleBeatCues(true);
   runDetached(screen->controller()->togglePlay(), lcPractice, "bench play");
   (void)QTest::qWaitFor([&] { return primary->isPlaying(); }, 5000);
   QTest::qWait(300);
@@ -170,6 +184,8 @@ int benchTick(const QString& file, int seconds) {
   auto* stagePaints = new PaintCounter(layout->findChild<QWidget*>(QStringLiteral("practice_stage")));
   auto* picturePaints = new PaintCounter(primary->originalView(screen->controller()->mirrorView()));
   const int ticksBefore = ticks;
+  const int beatsBefore = beatsRepaints;
+  const bool cuesRan = beatsPart->cueTimerRunning();
   const int uiBefore = screen->controller()->uiTickCount();
   const int refreshBefore = screen->layoutView()->refreshCount();
   measuring = true;
@@ -180,6 +196,7 @@ int benchTick(const QString& file, int seconds) {
   const double stageRate = double(stagePaints->count) / seconds;
   const double pictureRate = double(picturePaints->count) / seconds;
   const double tickRate = double(ticks - ticksBefore) / seconds;
+  const double beatsRate = double(beatsRepaints - beatsBefore) / seconds;
   const double uiRate = double(screen->controller()->uiTickCount() - uiBefore) / seconds;
   const double refreshRate = double(screen->layoutView()->refreshCount() - refreshBefore) / seconds;
 
@@ -213,6 +230,8 @@ int benchTick(const QString& file, int seconds) {
   std::printf("%-40s p50 %6.2f µs  p99 %6.2f µs  (n=%zu, tick called in a loop, no repaint due)\n",
               "primary tick cost without a bump", percentile(costs, 0.5), percentile(costs, 0.99), costs.size());
   std::printf("%-40s %6.1f /s\n", "primary ticks while playing", tickRate);
+  std::printf("%-40s %6.1f /s  (beat grid %s, click cues %s; throttle: at most 20/s plus count changes)\n",
+              "beats repaints (_beatsTick)", beatsRate, beats ? "usable" : "absent", cuesRan ? "sampling" : "off");
   std::printf("%-40s %6.1f /s  (throttle: at most 4/s plus status changes)\n", "transport repaints (_uiTick)", uiRate);
   std::printf("%-40s %6.1f /s  (stage overlays and controls refresh with _uiTick)\n", "practice bar + stage refreshes",
               refreshRate);
@@ -231,12 +250,13 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   const QStringList args = app.arguments();
   if (args.size() < 3) {
-    std::fprintf(stderr, "usage: practice_bench loop|tick FILE [N]\n");
+    std::fprintf(stderr, "usage: practice_bench loop|tick|tick-beats FILE [N]\n");
     return 2;
   }
   const int n = args.size() > 3 ? args[3].toInt() : 0;
   if (args[1] == QLatin1String("loop")) return benchLoop(args[2], n > 0 ? n : 30);
-  if (args[1] == QLatin1String("tick")) return benchTick(args[2], n > 0 ? n : 5);
+  if (args[1] == QLatin1String("tick")) return benchTick(args[2], n > 0 ? n : 5, false);
+  if (args[1] == QLatin1String("tick-beats")) return benchTick(args[2], n > 0 ? n : 5, true);
   std::fprintf(stderr, "unknown mode\n");
   return 2;
 }

@@ -5,6 +5,8 @@
 // and is hidden while there is no count. Larger in fullscreen.
 
 #include <QLabel>
+#include <optional>
+#include <utility>
 
 #include "features/practice/presentation/controller/practice_beats_state.h"
 
@@ -26,6 +28,7 @@ class CountHud : public QLabel {
   std::optional<int> _count;
   bool _onAnd = false;
   bool _built = false;
+  std::optional<std::pair<bool, bool>> _frameKey;
 };
 
 }  // namespace vantelo

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "ui/theme/vantelo_colors.h"
@@ -29,19 +30,39 @@ QPushButton* navChip(const QString& text, const QString& tooltip, bool selected,
   return chip;
 }
 
-void styleCell(QPushButton* cell, bool on, bool half) {
+// The cells' looks live in the strip's one style sheet; a cell only flips its property, which
+// re-polishes that cell alone (setting a style sheet per cell costs milliseconds on every count).
+void styleCell(QPushButton* cell, bool on) {
   if (cell->property(kHighlighted).isValid() && cell->property(kHighlighted).toBool() == on) return;
   cell->setProperty(kHighlighted, on);
-  const int size = half ? (on ? 12 : 11) : (on ? 16 : 14);
-  cell->setStyleSheet(on ? QStringLiteral("QPushButton{background:%1;color:white;font-size:%2px;font-weight:700;"
-                                          "border:2px solid %1;border-radius:8px;}")
-                               .arg(colors::css(colors::accent))
-                               .arg(size)
-                         : QStringLiteral("QPushButton{background:transparent;color:%1;font-size:%2px;font-weight:600;"
-                                          "border:1px solid %3;border-radius:8px;}")
-                               .arg(colors::css(half ? colors::inkSecondary : colors::ink))
-                               .arg(size)
-                               .arg(colors::css(colors::outlineFine)));
+  cell->style()->unpolish(cell);
+  cell->style()->polish(cell);
+}
+
+QString stripSheet(bool loopOn, bool showAnd) {
+  const QString accent = colors::css(colors::accent);
+  return QStringLiteral(
+             "#eight_count_strip{border:%1px solid %2;border-radius:12px;}"
+             "QPushButton[eightCountCell=\"beat\"]{background:transparent;color:%3;font-size:14px;font-weight:600;"
+             "border:1px solid %4;border-radius:8px;}"
+             "QPushButton[eightCountCell=\"and\"]{background:transparent;color:%5;font-size:11px;font-weight:600;"
+             "border:1px solid %4;border-radius:8px;}"
+             "QPushButton[eightCountCell=\"beat\"][eightCountHighlighted=\"true\"]{background:%6;color:white;"
+             "font-size:16px;font-weight:700;border:2px solid %6;}"
+             "QPushButton[eightCountCell=\"and\"][eightCountHighlighted=\"true\"]{background:%6;color:white;"
+             "font-size:12px;font-weight:700;border:2px solid %6;}"
+             "#eight_count_title{font-weight:700;color:%7;}"
+             "#eight_count_and_chip{font-size:11px;font-weight:700;padding:2px 8px;border-radius:8px;"
+             "border:1px solid %8;background:%9;color:%3;}")
+      .arg(loopOn ? 2 : 1)
+      .arg(colors::css(loopOn ? colors::accent : colors::outlineFine))
+      .arg(colors::css(colors::ink))
+      .arg(colors::css(colors::outlineFine))
+      .arg(colors::css(colors::inkSecondary))
+      .arg(accent)
+      .arg(loopOn ? accent : colors::css(colors::ink))
+      .arg(colors::css(showAnd ? colors::accent : colors::outlineFine))
+      .arg(showAnd ? colors::css(colors::selectedFill) : QStringLiteral("transparent"));
 }
 
 }  // namespace
@@ -55,14 +76,15 @@ EightCountStrip::EightCountStrip(EightCountStripModel model, EightCountStripActi
   column->setSpacing(6);
   auto* header = new QHBoxLayout;
   _title = new QLabel(this);
-  _title->setStyleSheet(QStringLiteral("font-weight:700;"));
+  _title->setObjectName(QStringLiteral("eight_count_title"));
   _hint = new QLabel(this);
   _hint->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(colors::css(colors::inkSecondary)));
   _hint->setMinimumWidth(0);
   _hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   header->addWidget(_title);
   header->addWidget(_hint, 1);
-  _andChip = navChip(QStringLiteral("an"), QString(), false, true, this);
+  _andChip = new QPushButton(QStringLiteral("an"), this);
+  _andChip->setCursor(Qt::PointingHandCursor);
   _andChip->setObjectName(QStringLiteral("eight_count_and_chip"));
   connect(_andChip, &QPushButton::clicked, this, [this] {
     if (_actions.onToggleAnd) _actions.onToggleAnd();
@@ -137,6 +159,8 @@ void EightCountStrip::buildCells() {
     beat->setAccessibleName(QStringLiteral("第 %1 拍").arg(n));
     beat->setFixedHeight(38);
     beat->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    beat->setProperty("eightCountCell", QStringLiteral("beat"));
+    beat->setProperty(kHighlighted, false);
     connect(beat, &QPushButton::clicked, this, [this, n] {
       if (_actions.onCount) _actions.onCount(n, false);
     });
@@ -148,6 +172,8 @@ void EightCountStrip::buildCells() {
       half->setAccessibleName(QStringLiteral("%1 的 an").arg(n));
       half->setFixedHeight(26);
       half->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+      half->setProperty("eightCountCell", QStringLiteral("and"));
+      half->setProperty(kHighlighted, false);
       connect(half, &QPushButton::clicked, this, [this, n] {
         if (_actions.onCount) _actions.onCount(n, true);
       });
@@ -159,26 +185,22 @@ void EightCountStrip::buildCells() {
 
 void EightCountStrip::applyLook() {
   const EightCountStripModel& m = _model;
-  setStyleSheet(QStringLiteral("#eight_count_strip{border:%1px solid %2;border-radius:12px;}")
-                    .arg(m.loopOn ? 2 : 1)
-                    .arg(colors::css(m.loopOn ? colors::accent : colors::outlineFine)));
-  _title->setText(m.loopOn ? QStringLiteral("数拍中") : QStringLiteral("数拍"));
-  _title->setStyleSheet(
-      QStringLiteral("font-weight:700;color:%1;").arg(colors::css(m.loopOn ? colors::accent : colors::ink)));
-  _hint->setText(hintText(m));
+  const std::pair<bool, bool> sheetKey{m.loopOn, m.showAnd};
+  if (_sheetKey != sheetKey) {
+    _sheetKey = sheetKey;
+    setStyleSheet(stripSheet(m.loopOn, m.showAnd));
+    _title->setText(m.loopOn ? QStringLiteral("数拍中") : QStringLiteral("数拍"));
+    _andChip->setText(m.showAnd ? QStringLiteral("an开") : QStringLiteral("an"));
+    _andChip->setToolTip(m.showAnd ? QStringLiteral("隐藏 an，只留重拍") : QStringLiteral("显示 an 弱拍（进阶）"));
+  }
+  const QString hint = hintText(m);
+  if (_hint->text() != hint) _hint->setText(hint);
   setAccessibleName(accessibleText(m));
-  _andChip->setText(m.showAnd ? QStringLiteral("an开") : QStringLiteral("an"));
-  _andChip->setToolTip(m.showAnd ? QStringLiteral("隐藏 an，只留重拍") : QStringLiteral("显示 an 弱拍（进阶）"));
-  _andChip->setStyleSheet(QStringLiteral("QPushButton{font-size:11px;font-weight:700;padding:2px 8px;border-radius:8px;"
-                                         "border:1px solid %1;background:%2;color:%3;}")
-                              .arg(colors::css(m.showAnd ? colors::accent : colors::outlineFine),
-                                   m.showAnd ? colors::css(colors::selectedFill) : QStringLiteral("transparent"),
-                                   colors::css(colors::ink)));
   for (int i = 0; i < _beatCells.size(); ++i) {
     const int n = i + 1;
     const bool current = m.currentCount == n;
-    styleCell(_beatCells[i], current && !(m.showAnd && m.onAnd), false);
-    if (i < _andCells.size()) styleCell(_andCells[i], current && m.onAnd, true);
+    styleCell(_beatCells[i], current && !(m.showAnd && m.onAnd));
+    if (i < _andCells.size()) styleCell(_andCells[i], current && m.onAnd);
   }
   _unusable->setVisible(!m.canJump);
 }

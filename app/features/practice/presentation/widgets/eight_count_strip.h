@@ -9,6 +9,7 @@
 #include <QList>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QPushButton;
@@ -76,6 +77,8 @@ class EightCountStrip : public QFrame {
   QList<QPushButton*> _beatCells;
   QList<QPushButton*> _andCells;
   std::optional<bool> _builtWithAnd;
+  // (loop on, "an" shown) the strip's style sheet was made for.
+  std::optional<std::pair<bool, bool>> _sheetKey;
 };
 
 }  // namespace vantelo
