@@ -33,6 +33,7 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/controller/practice_beats_services.h
     features/practice/presentation/controller/practice_beats_state.h
     features/practice/presentation/controller/practice_beats.cpp
+    features/practice/presentation/controller/practice_controller_lead_in.cpp
     features/practice/presentation/screens/practice_beats_wiring.cpp
     features/practice/presentation/widgets/tap_tempo.cpp
     features/practice/presentation/widgets/bpm_picker_sheet.cpp

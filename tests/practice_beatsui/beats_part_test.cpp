@@ -480,3 +480,83 @@ TEST_F(BeatsPartTest, AFailingClickOutputSwitchesTheCuesOffAndPlaybackGoesOn) {
 
 }  // namespace
 }  // namespace vantelo::test
+
+namespace vantelo::test {
+namespace {
+
+// --- The count-in ---
+
+class CountInTest : public BeatsPartTest {
+ protected:
+  void SetUp() override {
+    BeatsPartTest::SetUp();
+    pack.beats.bpm = 100.0;  // 600 ms a beat
+    pack.countIn = true;
+  }
+  QList<qint64> scheduled;
+  QList<qint64> scheduledAtUs;
+};
+
+TEST_F(CountInTest, FourClicksOnTheBeatAtTheCurrentSpeedThenPlayback) {
+  channels.setHandler(QStringLiteral("vantelo/beat_cues"), [this](QString method, QVariant args) {
+    cueCalls << method;
+    if (method == QLatin1String("schedule")) {
+      for (const QVariant& e : args.toMap().value(QStringLiteral("events")).toList()) {
+        scheduled << e.toMap().value(QStringLiteral("index")).toLongLong();
+        EXPECT_FALSE(e.toMap().value(QStringLiteral("accent")).toBool()) << "5 to 8 carry no accent";
+      }
+      scheduledAtUs << clock.steadyMicros();
+    }
+    return answerNull();
+  });
+  openBeats();
+  primary->speedValue = 0.75;  // 800 ms a count
+  runDetached(c->togglePlay(), lcPractice, "test play");
+  settle();
+  EXPECT_EQ(c->prepRemaining(), 5);
+  EXPECT_FALSE(primary->playing);
+  for (int expected : {6, 7, 8}) {
+    advance(799);
+    EXPECT_EQ(c->prepRemaining(), expected - 1) << "not before its beat";
+    advance(1);
+    EXPECT_EQ(c->prepRemaining(), expected);
+  }
+  EXPECT_FALSE(primary->playing);
+  advance(800);
+  waitFor([&] { return primary->playing; });
+  EXPECT_EQ(scheduled, (QList<qint64>{4, 5, 6, 7}));
+  ASSERT_EQ(scheduledAtUs.size(), 4);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(scheduledAtUs[i] - scheduledAtUs[i - 1], 800'000);
+}
+
+TEST_F(CountInTest, APressDuringTheCountInCancelsIt) {
+  openBeats();
+  runDetached(c->togglePlay(), lcPractice, "test play");
+  advance(650);
+  EXPECT_EQ(c->prepRemaining(), 6);
+  runDetached(c->togglePlay(), lcPractice, "test cancel");
+  settle();
+  EXPECT_EQ(c->prepRemaining(), 0);
+  advance(3000);
+  EXPECT_FALSE(primary->playing);
+}
+
+TEST_F(CountInTest, NoCountInWithoutATempoOrWhenSwitchedOff) {
+  pack.beats.bpm.reset();
+  openBeats();
+  runDetached(c->togglePlay(), lcPractice, "test play");
+  waitFor([&] { return primary->playing; });
+  EXPECT_EQ(c->prepRemaining(), 0);
+}
+
+TEST_F(CountInTest, TheChoiceIsStoredInThePack) {
+  openBeats();
+  await(beats->setCountIn(false));
+  EXPECT_FALSE(stored().countIn);
+  EXPECT_FALSE(c->pack()->countIn);
+  runDetached(c->togglePlay(), lcPractice, "test play");
+  waitFor([&] { return primary->playing; });
+}
+
+}  // namespace
+}  // namespace vantelo::test

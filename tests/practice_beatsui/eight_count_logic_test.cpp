@@ -200,3 +200,25 @@ TEST(TapTempo, RetapClearsTheSeriesAndTheTempo) {
 
 }  // namespace
 }  // namespace vantelo
+
+#include "features/media_library/domain/entities/dance_pack.h"
+
+namespace vantelo {
+namespace {
+
+TEST(PackCountIn, WrittenOnlyWhenSetAndReadBack) {
+  DancePack pack;
+  pack.id = QStringLiteral("pack_1");
+  const Json off = pack.toJson();
+  EXPECT_FALSE(off.contains("countIn")) << "a pack without the choice is written as before";
+  EXPECT_FALSE(DancePack::fromJson(off).countIn);
+  const DancePack on = pack.copyWith({.countIn = true});
+  const Json j = on.toJson();
+  ASSERT_TRUE(j.contains("countIn"));
+  EXPECT_TRUE(j["countIn"].get<bool>());
+  EXPECT_TRUE(DancePack::fromJson(j).countIn);
+  EXPECT_EQ(DancePack::fromJson(j), on);
+}
+
+}  // namespace
+}  // namespace vantelo

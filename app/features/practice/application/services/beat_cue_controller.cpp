@@ -129,6 +129,15 @@ void BeatCueController::update(const BeatCueInput& input) {
 
 void BeatCueController::stop() { send(_state, _state->planner.stop()); }
 
+void BeatCueController::clickNow(qint64 index) {
+  if (_state->disposed) return;
+  // A new revision withdraws nothing that still matters: a count-in runs while nothing plays.
+  BeatCueBatch batch = _state->planner.stop();
+  batch.stop = false;
+  batch.events = {BeatCueEvent{index, BeatCuePlanner::kMinDelayMs}};
+  send(_state, std::move(batch));
+}
+
 void BeatCueController::dispose() {
   if (_state->disposed) return;
   _state->disposed = true;

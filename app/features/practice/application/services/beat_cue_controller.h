@@ -30,6 +30,9 @@ class BeatCueController {
   void update(const BeatCueInput& input);
   // Queues the planner's stop batch.
   void stop();
+  // One click of beat `index` as soon as the output can play it (a count-in before playback),
+  // under a revision of its own. Nothing once disposed.
+  void clickNow(qint64 index);
   // First call: marks the controller disposed and stops; later calls do nothing.
   void dispose();
 

@@ -87,6 +87,7 @@ PracticeBeatsState PracticeBeats::beatsState() const {
   s.beatCuesOn = _beatCuesOn;
   s.eightCountLoop = workspace().session().loopMode == PracticeLoopMode::eightCount;
   s.beatsTick = _beatsTick;
+  s.countIn = workspace().pack() && workspace().pack()->countIn;
   return s;
 }
 
@@ -139,6 +140,34 @@ bool PracticeBeats::handleKey(const QString& name) {
   if (step == 0) return false;
   runDetached(nudgeEightWindow(step), lcPractice, "eight-count window key");
   return true;
+}
+
+std::optional<std::chrono::microseconds> PracticeBeats::leadInBeat() const {
+  const auto& pack = workspace().pack();
+  MediaPlayerController* primary = workspace().primary();
+  if (!pack || !pack->countIn || !pack->beats.bpm || !(*pack->beats.bpm > 0) || !primary) return std::nullopt;
+  const double speed = primary->speed();
+  if (!(speed > 0)) return std::nullopt;
+  // One beat of the music as it will sound: slower at a lower speed.
+  return std::chrono::microseconds(std::llround(60'000'000.0 / *pack->beats.bpm / speed));
+}
+
+void PracticeBeats::leadInCount(int count) {
+  // Beats 4…7 of an eight: "5" to "8", none of them the accented "1".
+  _cues->clickNow(count - 1);
+}
+
+QCoro::Task<void> PracticeBeats::setCountIn(bool on) {
+  QPointer<PracticeBeats> self(this);
+  workspace().cancelPreparation();
+  const std::optional<DancePack> base = workspace().storedPack();
+  if (!base || !workspace().canWritePack()) co_return;
+  const DancePack next = base->copyWith({.countIn = on});
+  QCoro::Task<void> write = workspace().writePack(next);
+  co_await std::move(write);
+  if (!self) co_return;  // closed while writing
+  workspace().replacePack(next);
+  workspace().requestRebuild();
 }
 
 // --- Count "1", tempo, analysis, import ---

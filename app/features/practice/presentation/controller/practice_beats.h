@@ -70,6 +70,8 @@ class PracticeBeats : public PracticePart {
   QCoro::Task<void> nudgeEightWindow(int step);
   void toggleAnd();
   void toggleBeatCues(bool on);
+  // The preparation menu's count-in choice, stored in the pack.
+  QCoro::Task<void> setCountIn(bool on);
 
   // --- The cues ---
   bool canSampleBeatCues() const;
@@ -95,6 +97,8 @@ class PracticeBeats : public PracticePart {
   void transportRequested() override;
   void stopActivities() override;
   bool handleKey(const QString& name) override;
+  std::optional<std::chrono::microseconds> leadInBeat() const override;
+  void leadInCount(int count) override;
   void describe(PracticeState& state) const override;
 
  Q_SIGNALS:

@@ -19,6 +19,8 @@ struct PracticeBeatsState {
   bool showAnd = false;
   bool beatCuesOn = false;
   bool eightCountLoop = false;
+  // "5, 6, 7, 8" before a start (the preparation menu's choice).
+  bool countIn = false;
   // Counts beats repaints (the 50 ms throttle is measured on it).
   int beatsTick = 0;
 };

@@ -66,6 +66,11 @@ QCoro::Task<void> PracticeController::togglePlay() {
     }
     _prepRemaining = 0;
   }
+  if (!playing) {
+    QCoro::Task<bool> lead = _runLeadIns();
+    const bool go = co_await std::move(lead);
+    if (!self || !go) co_return;  // cancelled, or the workspace closed
+  }
   _transportBusy = true;
   bumpUiTick();
   try {

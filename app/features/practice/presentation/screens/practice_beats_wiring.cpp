@@ -1,5 +1,7 @@
 #include "features/practice/presentation/screens/practice_beats_wiring.h"
 
+#include <QMenu>
+
 #include "core/async/run_detached.h"
 #include "core/logging.h"
 #include "features/practice/presentation/controller/practice_beats.h"
@@ -33,8 +35,21 @@ void wirePracticeBeatsIntents(PracticeIntents& intents, PracticeController& cont
   QObject::connect(in, &PracticeIntents::eightWindowNudged, beats,
                    [beats, run](int step) { run(beats->nudgeEightWindow(step), "eight-count window"); });
   QObject::connect(in, &PracticeIntents::andToggled, beats, [beats] { beats->toggleAnd(); });
+  QObject::connect(in, &PracticeIntents::countInChosen, beats,
+                   [beats, run](bool on) { run(beats->setCountIn(on), "count-in choice"); });
   QObject::connect(in, &PracticeIntents::beatCuesToggled, beats,
                    [beats] { beats->toggleBeatCues(!beats->beatCuesOn()); });
+}
+
+void addCountInChoice(QMenu* menu, PracticeIntents* intents, const PracticeBeatsState& beats) {
+  menu->addSeparator();
+  QAction* action = menu->addAction(QStringLiteral("开始前数拍：5、6、7、8"));
+  action->setObjectName(QStringLiteral("practice_count_in"));
+  action->setCheckable(true);
+  action->setChecked(beats.countIn);
+  action->setToolTip(QStringLiteral("按 BPM 和当前速度先响四拍，再开始播放"));
+  action->setEnabled(beats.beats.bpm.has_value() || beats.countIn);
+  QObject::connect(action, &QAction::triggered, intents, [intents](bool on) { Q_EMIT intents->countInChosen(on); });
 }
 
 BeatsStrip* buildPracticeBeatsStrip(PracticeIntents* intents, const PracticeState& state, QWidget* parent) {

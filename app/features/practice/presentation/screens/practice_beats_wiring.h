@@ -3,10 +3,12 @@
 // The beats part's place in the practice screen: its intents to its operations, the beats strip
 // the control area shows, and the beats repaint of the strip and the count overlay.
 
+class QMenu;
 class QWidget;
 
 namespace vantelo {
 
+struct PracticeBeatsState;
 class BeatsStrip;
 class PracticeController;
 class PracticeIntents;
@@ -16,5 +18,8 @@ void wirePracticeBeatsIntents(PracticeIntents& intents, PracticeController& cont
 
 // The strip for "节拍与进阶"; null without a pack.
 BeatsStrip* buildPracticeBeatsStrip(PracticeIntents* intents, const PracticeState& state, QWidget* parent);
+
+// The count-in choice at the end of the preparation menu (it needs a tempo to count in).
+void addCountInChoice(QMenu* menu, PracticeIntents* intents, const PracticeBeatsState& beats);
 
 }  // namespace vantelo

@@ -436,6 +436,7 @@ QWidget* PracticeLayoutView::buildPracticeBar(const PracticeState& state) {
     connect(action, &QAction::triggered, _intents,
             [intents = _intents, seconds] { Q_EMIT intents->preparationChosen(seconds); });
   }
+  addCountInChoice(prepMenu, _intents, state.beats);
   _preparation->setMenu(prepMenu);
   column->addWidget(_preparation, 0, Qt::AlignLeft);
 
