@@ -491,7 +491,7 @@ class CountInTest : public BeatsPartTest {
   void SetUp() override {
     BeatsPartTest::SetUp();
     pack.beats.bpm = 100.0;  // 600 ms a beat
-    pack.countIn = true;
+    pack.countIn = QStringLiteral("start");
   }
   QList<qint64> scheduled;
   QList<qint64> scheduledAtUs;
@@ -551,11 +551,52 @@ TEST_F(CountInTest, NoCountInWithoutATempoOrWhenSwitchedOff) {
 
 TEST_F(CountInTest, TheChoiceIsStoredInThePack) {
   openBeats();
-  await(beats->setCountIn(false));
-  EXPECT_FALSE(stored().countIn);
-  EXPECT_FALSE(c->pack()->countIn);
+  await(beats->setCountIn(QString()));
+  EXPECT_TRUE(stored().countIn.isEmpty());
+  EXPECT_TRUE(c->pack()->countIn.isEmpty());
   runDetached(c->togglePlay(), lcPractice, "test play");
   waitFor([&] { return primary->playing; });
+}
+
+}  // namespace
+}  // namespace vantelo::test
+
+namespace vantelo::test {
+namespace {
+
+TEST_F(CountInTest, EveryPassCountsInBeforeTheLoopStartsAgainAtA) {
+  pack.countIn = QStringLiteral("everyPass");
+  pack.slots = {PracticeSlot{}};
+  pack.slots[0].id = QStringLiteral("slot_1");
+  pack.slots[0].aMs = 2'000;
+  pack.slots[0].bMs = 4'000;
+  openBeats();
+  ASSERT_TRUE(c->activeLoopRange());
+  playAt(3'000);
+  primary->playTo(4'000);  // at B: the return to A begins
+  waitFor([&] { return c->prepRemaining() == 5; });
+  EXPECT_FALSE(primary->playing) << "paused at A while counting in";
+  EXPECT_EQ(c->primaryPositionMs(), 2'000);
+  advance(600 * 3);
+  EXPECT_EQ(c->prepRemaining(), 8);
+  EXPECT_FALSE(primary->playing);
+  advance(600);
+  waitFor([&] { return primary->playing; });
+  EXPECT_EQ(c->prepRemaining(), 0);
+  EXPECT_FALSE(c->loopReturning());
+}
+
+TEST_F(CountInTest, StartOnlyDoesNotCountInOnALoopPass) {
+  pack.slots = {PracticeSlot{}};
+  pack.slots[0].id = QStringLiteral("slot_1");
+  pack.slots[0].aMs = 2'000;
+  pack.slots[0].bMs = 4'000;
+  openBeats();
+  playAt(3'000);
+  primary->playTo(4'000);
+  waitFor([&] { return primary->playing && !c->loopReturning(); });
+  EXPECT_EQ(c->primaryPositionMs(), 2'000);
+  EXPECT_EQ(c->prepRemaining(), 0);
 }
 
 }  // namespace

@@ -211,12 +211,12 @@ TEST(PackCountIn, WrittenOnlyWhenSetAndReadBack) {
   pack.id = QStringLiteral("pack_1");
   const Json off = pack.toJson();
   EXPECT_FALSE(off.contains("countIn")) << "a pack without the choice is written as before";
-  EXPECT_FALSE(DancePack::fromJson(off).countIn);
-  const DancePack on = pack.copyWith({.countIn = true});
+  EXPECT_TRUE(DancePack::fromJson(off).countIn.isEmpty());
+  const DancePack on = pack.copyWith({.countIn = QStringLiteral("everyPass")});
   const Json j = on.toJson();
   ASSERT_TRUE(j.contains("countIn"));
-  EXPECT_TRUE(j["countIn"].get<bool>());
-  EXPECT_TRUE(DancePack::fromJson(j).countIn);
+  EXPECT_EQ(j["countIn"].get<std::string>(), "everyPass");
+  EXPECT_EQ(DancePack::fromJson(j).countIn, QStringLiteral("everyPass"));
   EXPECT_EQ(DancePack::fromJson(j), on);
 }
 

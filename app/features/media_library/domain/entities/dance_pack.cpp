@@ -135,7 +135,7 @@ Json DancePack::toJson() const {
   if (trainingPlan) j["trainingPlan"] = trainingPlan->toJson();
   if (!videoFocus.isEmpty()) j["videoFocus"] = videoFocus.toJson();
   j["preparationSeconds"] = preparationSeconds;
-  if (countIn) j["countIn"] = true;
+  if (!countIn.isEmpty()) j["countIn"] = jsonString(countIn);
   j["lastSpeed"] = lastSpeed;
   j["lastPositionMs"] = lastPositionMs;
   j["lastLoopMode"] = jsonString(lastLoopMode);
@@ -214,7 +214,7 @@ DancePack DancePack::fromJson(const Json& object) {
   p.updatedAt = readDate(object, "updatedAt");
   p.slots = readLenientList<PracticeSlot>(object, "slots");
   p.preparationSeconds = readPreparationSeconds(object);
-  p.countIn = json::optBool(object, "countIn").value_or(false);
+  p.countIn = json::optString(object, "countIn").value_or(QString());
   p.lastSpeed = json::optNumber(object, "lastSpeed").value_or(1.0);
   p.lastPositionMs = json::optInt(object, "lastPositionMs").value_or(0);
   p.lastLoopMode = json::optString(object, "lastLoopMode").value_or(QStringLiteral("auto"));

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <cmath>
 #include <qcoro/qcorotimer.h>
 
@@ -87,7 +88,7 @@ PracticeBeatsState PracticeBeats::beatsState() const {
   s.beatCuesOn = _beatCuesOn;
   s.eightCountLoop = workspace().session().loopMode == PracticeLoopMode::eightCount;
   s.beatsTick = _beatsTick;
-  s.countIn = workspace().pack() && workspace().pack()->countIn;
+  s.countIn = workspace().pack() ? workspace().pack()->countIn : QString();
   return s;
 }
 
@@ -142,10 +143,12 @@ bool PracticeBeats::handleKey(const QString& name) {
   return true;
 }
 
-std::optional<std::chrono::microseconds> PracticeBeats::leadInBeat() const {
+std::optional<std::chrono::microseconds> PracticeBeats::leadInBeat(bool loopPass) const {
   const auto& pack = workspace().pack();
   MediaPlayerController* primary = workspace().primary();
-  if (!pack || !pack->countIn || !pack->beats.bpm || !(*pack->beats.bpm > 0) || !primary) return std::nullopt;
+  const bool wanted = pack && (pack->countIn == QLatin1String(kCountInEveryPass) ||
+                               (!loopPass && pack->countIn == QLatin1String(kCountInStart)));
+  if (!wanted || !pack->beats.bpm || !(*pack->beats.bpm > 0) || !primary) return std::nullopt;
   const double speed = primary->speed();
   if (!(speed > 0)) return std::nullopt;
   // One beat of the music as it will sound: slower at a lower speed.
@@ -157,12 +160,12 @@ void PracticeBeats::leadInCount(int count) {
   _cues->clickNow(count - 1);
 }
 
-QCoro::Task<void> PracticeBeats::setCountIn(bool on) {
+QCoro::Task<void> PracticeBeats::setCountIn(QString mode) {
   QPointer<PracticeBeats> self(this);
   workspace().cancelPreparation();
   const std::optional<DancePack> base = workspace().storedPack();
   if (!base || !workspace().canWritePack()) co_return;
-  const DancePack next = base->copyWith({.countIn = on});
+  const DancePack next = base->copyWith({.countIn = mode});
   QCoro::Task<void> write = workspace().writePack(next);
   co_await std::move(write);
   if (!self) co_return;  // closed while writing
@@ -234,6 +237,8 @@ QCoro::Task<std::optional<double>> PracticeBeats::analyzeBeatsFromVideo(bool app
   const DancePack before = *current;
   QWidget* parent = workspace().dialogParent();
   std::function<void()> closeProgress = [] {};
+  // The progress dialog closes on every way out, also when the workspace closed meanwhile.
+  auto closeOnExit = qScopeGuard([&closeProgress] { closeProgress(); });
   if (!applyQuietly) {
     if (_dialogs.showProgress) {
       closeProgress = _dialogs.showProgress(parent);
@@ -276,6 +281,7 @@ QCoro::Task<std::optional<double>> PracticeBeats::analyzeBeatsFromVideo(bool app
   }
   if (!self) co_return std::nullopt;
   closeProgress();
+  closeProgress = [] {};
   if (failure) {
     qCWarning(lcBeats).noquote() << "The tempo analysis failed:" << errorText(failure);
     snack(text("节拍分析失败：") + errorText(failure), 6000);

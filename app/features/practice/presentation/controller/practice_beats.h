@@ -41,6 +41,9 @@ struct PracticeBeatsDialogs {
   std::function<void(const QString& text, int durationMs)> snack;
 };
 
+inline constexpr const char* kCountInStart = "start";
+inline constexpr const char* kCountInEveryPass = "everyPass";
+
 class PracticeBeats : public PracticePart {
   Q_OBJECT
 
@@ -70,8 +73,8 @@ class PracticeBeats : public PracticePart {
   QCoro::Task<void> nudgeEightWindow(int step);
   void toggleAnd();
   void toggleBeatCues(bool on);
-  // The preparation menu's count-in choice, stored in the pack.
-  QCoro::Task<void> setCountIn(bool on);
+  // The preparation menu's count-in choice ("start", "everyPass" or empty), stored in the pack.
+  QCoro::Task<void> setCountIn(QString mode);
 
   // --- The cues ---
   bool canSampleBeatCues() const;
@@ -97,7 +100,7 @@ class PracticeBeats : public PracticePart {
   void transportRequested() override;
   void stopActivities() override;
   bool handleKey(const QString& name) override;
-  std::optional<std::chrono::microseconds> leadInBeat() const override;
+  std::optional<std::chrono::microseconds> leadInBeat(bool loopPass) const override;
   void leadInCount(int count) override;
   void describe(PracticeState& state) const override;
 

@@ -3,6 +3,7 @@
 // The beats section of the published practice state: the pack's grid, the live count with its
 // half beat, the "an" and click-cue switches and the beats repaint counter.
 
+#include <QString>
 #include <optional>
 
 #include "features/practice/domain/entities/pack_beats.h"
@@ -19,8 +20,8 @@ struct PracticeBeatsState {
   bool showAnd = false;
   bool beatCuesOn = false;
   bool eightCountLoop = false;
-  // "5, 6, 7, 8" before a start (the preparation menu's choice).
-  bool countIn = false;
+  // "5, 6, 7, 8" before a start ("start") or before every pass ("everyPass"); empty: none.
+  QString countIn;
   // Counts beats repaints (the 50 ms throttle is measured on it).
   int beatsTick = 0;
 };

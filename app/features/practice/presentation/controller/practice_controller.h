@@ -222,8 +222,9 @@ class PracticeController : public QObject, public PracticeWorkspace {
   QCoro::Task<void> _returnToLoopStart(qint64 targetMs);
   static QCoro::Task<void> loopReturnFailed(QPointer<PracticeController> self);
   QCoro::Task<void> _resumePlayers(int token);
-  // The parts' count-ins before a start; false when one was cancelled or the workspace closed.
-  QCoro::Task<bool> _runLeadIns();
+  // The parts' count-ins before a start (or a loop pass); false when one was cancelled, the
+  // workspace closed or `stillWanted` (when given) says no more.
+  QCoro::Task<bool> _runLeadIns(bool loopPass, ContinuationCheck stillWanted = {});
   static QCoro::Task<void> pauseThenNotice(QPointer<PracticeController> self, QString notice);
   // The parts learn that the players were stopped or paused.
   void interruptPlayback();

@@ -8,10 +8,10 @@
 
 namespace vantelo {
 
-QCoro::Task<bool> PracticeController::_runLeadIns() {
+QCoro::Task<bool> PracticeController::_runLeadIns(bool loopPass, ContinuationCheck stillWanted) {
   QPointer<PracticeController> self(this);
   for (const auto& part : parts()) {
-    const std::optional<std::chrono::microseconds> beat = part->leadInBeat();
+    const std::optional<std::chrono::microseconds> beat = part->leadInBeat(loopPass);
     if (!beat || beat->count() <= 0) continue;
     PracticePart* leading = part.get();
     const int prep = ++_prepToken;
@@ -28,9 +28,17 @@ QCoro::Task<bool> PracticeController::_runLeadIns() {
       const qint64 waitMs = std::max<qint64>(0, (due - _clock.steadyMicros() + 500) / 1000);
       QCoro::Task<void> wait = _clock.sleepFor(std::chrono::milliseconds(waitMs));
       co_await std::move(wait);
-      if (!self || _prepToken != prep) co_return false;  // a press cancelled it, or the workspace closed
+      // A press cancelled it, the workspace closed, or (in a loop pass) the return was abandoned.
+      if (!self || _prepToken != prep || (stillWanted && !stillWanted())) {
+        if (self && _prepToken == prep && _prepRemaining != 0) {
+          _prepRemaining = 0;
+          bumpUiTick();
+        }
+        co_return false;
+      }
     }
     _prepRemaining = 0;
+    bumpUiTick();
   }
   co_return true;
 }

@@ -67,7 +67,7 @@ QCoro::Task<void> PracticeController::togglePlay() {
     _prepRemaining = 0;
   }
   if (!playing) {
-    QCoro::Task<bool> lead = _runLeadIns();
+    QCoro::Task<bool> lead = _runLeadIns(false);
     const bool go = co_await std::move(lead);
     if (!self || !go) co_return;  // cancelled, or the workspace closed
   }

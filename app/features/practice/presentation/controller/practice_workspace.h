@@ -124,10 +124,14 @@ class PracticePart : public QObject {
   virtual void playbackInterrupted() {}
   // A part's own transport request began (a speed or offset change is being applied).
   virtual void transportRequested() {}
-  // A count-in before a start: the real-time length of one of its four counts, or nothing when
-  // the part wants none. The transport runs it like the preparation countdown (a press during
-  // it cancels it) and calls leadInCount with 5, 6, 7 and 8 on their beats.
-  virtual std::optional<std::chrono::microseconds> leadInBeat() const { return std::nullopt; }
+  // A count-in before a start (or, with `loopPass`, before a loop pass starts again at A): the
+  // real-time length of one of its four counts, or nothing when the part wants none. The
+  // transport runs it like the preparation countdown (a press during it cancels it) and calls
+  // leadInCount with 5, 6, 7 and 8 on their beats.
+  virtual std::optional<std::chrono::microseconds> leadInBeat(bool loopPass) const {
+    Q_UNUSED(loopPass);
+    return std::nullopt;
+  }
   virtual void leadInCount(int count) { Q_UNUSED(count); }
   // The dancer leaves the screen or the program loses the foreground: what runs stops.
   virtual void stopActivities() {}

@@ -36,20 +36,28 @@ void wirePracticeBeatsIntents(PracticeIntents& intents, PracticeController& cont
                    [beats, run](int step) { run(beats->nudgeEightWindow(step), "eight-count window"); });
   QObject::connect(in, &PracticeIntents::andToggled, beats, [beats] { beats->toggleAnd(); });
   QObject::connect(in, &PracticeIntents::countInChosen, beats,
-                   [beats, run](bool on) { run(beats->setCountIn(on), "count-in choice"); });
+                   [beats, run](QString mode) { run(beats->setCountIn(mode), "count-in choice"); });
   QObject::connect(in, &PracticeIntents::beatCuesToggled, beats,
                    [beats] { beats->toggleBeatCues(!beats->beatCuesOn()); });
 }
 
 void addCountInChoice(QMenu* menu, PracticeIntents* intents, const PracticeBeatsState& beats) {
   menu->addSeparator();
-  QAction* action = menu->addAction(QStringLiteral("开始前数拍：5、6、7、8"));
-  action->setObjectName(QStringLiteral("practice_count_in"));
-  action->setCheckable(true);
-  action->setChecked(beats.countIn);
-  action->setToolTip(QStringLiteral("按 BPM 和当前速度先响四拍，再开始播放"));
-  action->setEnabled(beats.beats.bpm.has_value() || beats.countIn);
-  QObject::connect(action, &QAction::triggered, intents, [intents](bool on) { Q_EMIT intents->countInChosen(on); });
+  // Counting in needs a tempo; a choice already made can always be undone.
+  const bool canCount = beats.beats.bpm.has_value();
+  const auto choice = [&](const QString& label, const char* mode, const char* name) {
+    QAction* action = menu->addAction(label);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setCheckable(true);
+    const bool chosen = beats.countIn == QLatin1String(mode);
+    action->setChecked(chosen);
+    action->setEnabled(canCount || chosen);
+    const QString value = QString::fromLatin1(mode);
+    QObject::connect(action, &QAction::triggered, intents,
+                     [intents, value](bool on) { Q_EMIT intents->countInChosen(on ? value : QString()); });
+  };
+  choice(QStringLiteral("开始前数拍：5、6、7、8"), kCountInStart, "practice_count_in_start");
+  choice(QStringLiteral("每遍循环前也数拍"), kCountInEveryPass, "practice_count_in_every_pass");
 }
 
 BeatsStrip* buildPracticeBeatsStrip(PracticeIntents* intents, const PracticeState& state, QWidget* parent) {

@@ -68,7 +68,7 @@ class PracticeIntents : public QObject {
   void eightWindowNudged(int step);
   void andToggled();
   void beatCuesToggled();
-  void countInChosen(bool on);
+  void countInChosen(QString mode);
 };
 
 // Every intent to the controller operation it asks for (connections owned by `intents`).
