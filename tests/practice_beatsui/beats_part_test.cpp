@@ -498,11 +498,13 @@ class CountInTest : public BeatsPartTest {
 };
 
 TEST_F(CountInTest, FourClicksOnTheBeatAtTheCurrentSpeedThenPlayback) {
-  channels.setHandler(QStringLiteral("vantelo/beat_cues"), [this](QString method, QVariant args) {
+  QList<double> delays;
+  channels.setHandler(QStringLiteral("vantelo/beat_cues"), [this, &delays](QString method, QVariant args) {
     cueCalls << method;
     if (method == QLatin1String("schedule")) {
       for (const QVariant& e : args.toMap().value(QStringLiteral("events")).toList()) {
         scheduled << e.toMap().value(QStringLiteral("index")).toLongLong();
+        delays << e.toMap().value(QStringLiteral("delayMs")).toDouble();
         EXPECT_FALSE(e.toMap().value(QStringLiteral("accent")).toBool()) << "5 to 8 carry no accent";
       }
       scheduledAtUs << clock.steadyMicros();
@@ -513,18 +515,23 @@ TEST_F(CountInTest, FourClicksOnTheBeatAtTheCurrentSpeedThenPlayback) {
   primary->speedValue = 0.75;  // 800 ms a count
   runDetached(c->togglePlay(), lcPractice, "test play");
   settle();
+  // "5" is handed to the output 100 ms ahead of its beat, with the exact delay to it.
+  EXPECT_EQ(scheduled, QList<qint64>{4});
+  EXPECT_EQ(c->prepRemaining(), 0);
+  advance(100);
   EXPECT_EQ(c->prepRemaining(), 5);
-  EXPECT_FALSE(primary->playing);
   for (int expected : {6, 7, 8}) {
     advance(799);
     EXPECT_EQ(c->prepRemaining(), expected - 1) << "not before its beat";
     advance(1);
     EXPECT_EQ(c->prepRemaining(), expected);
   }
-  EXPECT_FALSE(primary->playing);
-  advance(800);
+  advance(799);
+  EXPECT_FALSE(primary->playing) << "playback starts on the beat after \"8\"";
+  advance(1);
   waitFor([&] { return primary->playing; });
   EXPECT_EQ(scheduled, (QList<qint64>{4, 5, 6, 7}));
+  EXPECT_EQ(delays, (QList<double>{100.0, 100.0, 100.0, 100.0}));
   ASSERT_EQ(scheduledAtUs.size(), 4);
   for (int i = 1; i < 4; ++i) EXPECT_EQ(scheduledAtUs[i] - scheduledAtUs[i - 1], 800'000);
 }
@@ -532,7 +539,7 @@ TEST_F(CountInTest, FourClicksOnTheBeatAtTheCurrentSpeedThenPlayback) {
 TEST_F(CountInTest, APressDuringTheCountInCancelsIt) {
   openBeats();
   runDetached(c->togglePlay(), lcPractice, "test play");
-  advance(650);
+  advance(750);
   EXPECT_EQ(c->prepRemaining(), 6);
   runDetached(c->togglePlay(), lcPractice, "test cancel");
   settle();
@@ -574,9 +581,10 @@ TEST_F(CountInTest, EveryPassCountsInBeforeTheLoopStartsAgainAtA) {
   ASSERT_TRUE(c->activeLoopRange());
   playAt(3'000);
   primary->playTo(4'000);  // at B: the return to A begins
-  waitFor([&] { return c->prepRemaining() == 5; });
+  waitFor([&] { return c->loopReturning() && !primary->playing && c->primaryPositionMs() == 2'000; });
+  advance(100);
+  EXPECT_EQ(c->prepRemaining(), 5);
   EXPECT_FALSE(primary->playing) << "paused at A while counting in";
-  EXPECT_EQ(c->primaryPositionMs(), 2'000);
   advance(600 * 3);
   EXPECT_EQ(c->prepRemaining(), 8);
   EXPECT_FALSE(primary->playing);

@@ -155,9 +155,9 @@ std::optional<std::chrono::microseconds> PracticeBeats::leadInBeat(bool loopPass
   return std::chrono::microseconds(std::llround(60'000'000.0 / *pack->beats.bpm / speed));
 }
 
-void PracticeBeats::leadInCount(int count) {
+void PracticeBeats::leadInCount(int count, double delayMs) {
   // Beats 4…7 of an eight: "5" to "8", none of them the accented "1".
-  _cues->clickNow(count - 1);
+  _cues->clickAfter(count - 1, delayMs);
 }
 
 QCoro::Task<void> PracticeBeats::setCountIn(QString mode) {

@@ -101,7 +101,7 @@ class PracticeBeats : public PracticePart {
   void stopActivities() override;
   bool handleKey(const QString& name) override;
   std::optional<std::chrono::microseconds> leadInBeat(bool loopPass) const override;
-  void leadInCount(int count) override;
+  void leadInCount(int count, double delayMs) override;
   void describe(PracticeState& state) const override;
 
  Q_SIGNALS:

@@ -127,12 +127,16 @@ class PracticePart : public QObject {
   // A count-in before a start (or, with `loopPass`, before a loop pass starts again at A): the
   // real-time length of one of its four counts, or nothing when the part wants none. The
   // transport runs it like the preparation countdown (a press during it cancels it) and calls
-  // leadInCount with 5, 6, 7 and 8 on their beats.
+  // leadInCount with 5, 6, 7 and 8 a little ahead of their beats, with the real-time delay from
+  // the call to the beat, so that the click can be placed on the beat exactly.
   virtual std::optional<std::chrono::microseconds> leadInBeat(bool loopPass) const {
     Q_UNUSED(loopPass);
     return std::nullopt;
   }
-  virtual void leadInCount(int count) { Q_UNUSED(count); }
+  virtual void leadInCount(int count, double delayMs) {
+    Q_UNUSED(count);
+    Q_UNUSED(delayMs);
+  }
   // The dancer leaves the screen or the program loses the foreground: what runs stops.
   virtual void stopActivities() {}
   // A practice key other than space ("comma", "period"); true when the part used it.
