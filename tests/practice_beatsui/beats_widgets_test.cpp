@@ -5,11 +5,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
 #include <gtest/gtest.h>
 
+#include "core/async/run_detached.h"
+#include "core/logging.h"
 #include "features/practice/presentation/widgets/beats_strip.h"
 #include "features/practice/presentation/widgets/bpm_picker_sheet.h"
 #include "features/practice/presentation/widgets/eight_count_strip.h"
+#include "ui/widgets/busy_indicator.h"
 
 namespace vantelo {
 namespace {
@@ -54,6 +59,37 @@ TEST(BpmPickerSheetWidget, ThePadTimesTapsByTheEventsTimestamp) {
   ASSERT_EQ(seen.size(), 1);
   EXPECT_EQ(sheet.tapTempo().taps().size(), 1);
   EXPECT_EQ(sheet.tapTempo().taps().first(), seen.first());
+}
+
+QCoro::Task<std::optional<double>> answerAfter(QTimer* gate, double bpm) {
+  co_await qCoro(gate, &QTimer::timeout);
+  co_return bpm;
+}
+
+TEST(BpmPickerSheetWidget, TheAnalysisShowsItsBusyStateThenFillsTheField) {
+  QTimer gate;
+  gate.setSingleShot(true);
+  int runs = 0;
+  BpmAnalyzeAction analyze = [&gate, &runs]() {
+    ++runs;
+    return answerAfter(&gate, 127.6);
+  };
+  BpmPickerSheet sheet(std::nullopt, analyze);
+  sheet.resize(400, 500);
+  sheet.show();
+  runDetached(sheet.runAnalyze(), lcBeats, "test analysis");
+  EXPECT_TRUE(sheet.analysing());
+  EXPECT_FALSE(sheet.analyzeButton()->isEnabled());
+  EXPECT_EQ(sheet.analyzeButton()->text(), QStringLiteral("分析中…"));
+  EXPECT_TRUE(sheet.spinner()->isVisible());
+  runDetached(sheet.runAnalyze(), lcBeats, "a second press while analysing");
+  EXPECT_EQ(runs, 1) << "one analysis at a time";
+  gate.start(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.analysing(); }, 2000));
+  EXPECT_EQ(sheet.field()->text(), QStringLiteral("128"));
+  EXPECT_EQ(sheet.tapTempo().hint(), QStringLiteral("已用音乐分析填入，可保存或再改数字"));
+  EXPECT_TRUE(sheet.analyzeButton()->isEnabled());
+  EXPECT_FALSE(sheet.spinner()->isVisible());
 }
 
 TEST(EightCountStripWidget, WithAnShownTheHalfBeatCellIsHighlightedInsteadOfTheBeat) {

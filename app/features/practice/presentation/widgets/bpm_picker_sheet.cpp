@@ -13,6 +13,7 @@
 #include "core/logging.h"
 #include "ui/theme/vantelo_colors.h"
 #include "ui/theme/vantelo_theme.h"
+#include "ui/widgets/busy_indicator.h"
 #include "ui/widgets/modal_route.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/va_buttons.h"
@@ -80,6 +81,10 @@ BpmPickerSheet::BpmPickerSheet(std::optional<double> currentBpm, BpmAnalyzeActio
   _analyzeButton->setObjectName(QStringLiteral("bpm_analyze"));
   _analyzeButton->setIcon(vaIcon(VaIcon::film, QColor::fromRgba(colors::white), 18));
   column->addWidget(_analyzeButton);
+  // The small spinner inside the button while the analysis runs.
+  _spinner = new BusyIndicator(_analyzeButton, 14);
+  _spinner->move(10, 0);
+  _spinner->hide();
   connect(_analyzeButton, &QPushButton::clicked, this,
           [this] { runDetached(runAnalyze(), lcBeats, "the tempo analysis of the BPM sheet"); });
 
@@ -179,6 +184,9 @@ void BpmPickerSheet::refresh() {
   _retap->setEnabled(!_tempo.taps().isEmpty());
   _analyzeButton->setEnabled(!_analysing && bool(_analyze));
   _analyzeButton->setText(_analysing ? QStringLiteral("分析中…") : QStringLiteral("分析视频节拍（推荐）"));
+  _analyzeButton->setIcon(_analysing ? QIcon() : vaIcon(VaIcon::film, QColor::fromRgba(colors::white), 18));
+  _spinner->move(12, (_analyzeButton->height() - _spinner->height()) / 2);
+  _spinner->setVisible(_analysing);
 }
 
 QCoro::Task<std::optional<double>> showBpmPickerSheet(QWidget* context, std::optional<double> currentBpm,

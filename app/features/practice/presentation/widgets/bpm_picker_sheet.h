@@ -18,6 +18,8 @@ class QPushButton;
 
 namespace vantelo {
 
+class BusyIndicator;
+
 // The analysis the sheet may offer: the estimated tempo, or nothing (it reports its own failures).
 using BpmAnalyzeAction = std::function<QCoro::Task<std::optional<double>>()>;
 
@@ -55,6 +57,7 @@ class BpmPickerSheet : public QFrame {
 
   const TapTempo& tapTempo() const { return _tempo; }
   bool analysing() const { return _analysing; }
+  BusyIndicator* spinner() const { return _spinner; }
   TapPad* pad() const { return _pad; }
   QLineEdit* field() const { return _field; }
   QPushButton* analyzeButton() const { return _analyzeButton; }
@@ -73,6 +76,7 @@ class BpmPickerSheet : public QFrame {
   TapPad* _pad;
   QLineEdit* _field;
   QPushButton* _analyzeButton;
+  BusyIndicator* _spinner;
   QPushButton* _retap;
   QPushButton* _clear;
   QPushButton* _cancel;
