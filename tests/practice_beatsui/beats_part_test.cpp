@@ -548,6 +548,24 @@ TEST_F(CountInTest, APressDuringTheCountInCancelsIt) {
   EXPECT_FALSE(primary->playing);
 }
 
+TEST_F(CountInTest, APressBeforeTheFirstCountShowsAlsoCancels) {
+  openBeats();
+  runDetached(c->togglePlay(), lcPractice, "test play");
+  advance(50);
+  ASSERT_EQ(c->prepRemaining(), 0) << "\"5\" is not due yet";
+  runDetached(c->togglePlay(), lcPractice, "test cancel");
+  settle();
+  advance(4000);
+  EXPECT_FALSE(primary->playing);
+  EXPECT_EQ(c->prepRemaining(), 0);
+  // The next press starts a count-in afresh.
+  runDetached(c->togglePlay(), lcPractice, "test play again");
+  advance(100);
+  EXPECT_EQ(c->prepRemaining(), 5);
+  advance(2400);
+  waitFor([&] { return primary->playing; });
+}
+
 TEST_F(CountInTest, NoCountInWithoutATempoOrWhenSwitchedOff) {
   pack.beats.bpm.reset();
   openBeats();

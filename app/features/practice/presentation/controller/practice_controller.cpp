@@ -195,6 +195,7 @@ void PracticeController::snack(const QString& text) {
 
 void PracticeController::cancelPreparation() {
   ++_prepToken;
+  _leadInRunning = false;
   if (_prepRemaining != 0) {
     _prepRemaining = 0;
     bumpUiTick();

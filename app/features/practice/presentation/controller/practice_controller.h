@@ -265,6 +265,8 @@ class PracticeController : public QObject, public PracticeWorkspace {
   int _playToken = 0;
   int _prepToken = 0;
   int _prepRemaining = 0;
+  // A count-in runs (also in its lead before "5" shows): a press cancels it.
+  bool _leadInRunning = false;
 
   // Scrubbing and loops
   std::optional<qint64> _scrubPreview;

@@ -5,6 +5,7 @@
 // beat, so they sound on the output's own clock and the timer's wake-up jitter does not reach
 // them; the start of playback follows on the beat after "8".
 
+#include <QScopeGuard>
 #include <algorithm>
 
 #include "features/practice/presentation/controller/practice_clock.h"
@@ -24,6 +25,11 @@ QCoro::Task<bool> PracticeController::_runLeadIns(bool loopPass, ContinuationChe
     if (!beat || beat->count() <= 0) continue;
     PracticePart* leading = part.get();
     const int prep = ++_prepToken;
+    _leadInRunning = true;
+    // Cleared on every way out, unless a newer preparation took over meanwhile.
+    auto running = qScopeGuard([self, prep] {
+      if (self && self->_prepToken == prep) self->_leadInRunning = false;
+    });
     // Deadlines from one start, so that the rounding of each wait does not add up.
     const qint64 first = _clock.steadyMicros() + kClickLeadMicros;
     const auto waitUntil = [this](qint64 due) {

@@ -49,7 +49,7 @@ QCoro::Task<void> PracticeController::togglePlay() {
     co_return;
   }
   // A second press during the countdown cancels it.
-  if (_prepRemaining >= 1) {
+  if (_prepRemaining >= 1 || _leadInRunning) {
     cancelPreparation();
     co_return;
   }
