@@ -163,3 +163,28 @@ TEST(BeatsStripWidget, LabelsFollowTheGrid) {
 
 }  // namespace
 }  // namespace vantelo
+
+namespace vantelo {
+namespace {
+
+TEST(BeatsStripWidget, TheLoopScrubberSpansTheActiveRangeAndReportsMilliseconds) {
+  PracticeBeatsState state;
+  state.hasPack = true;
+  QList<qint64> moved;
+  BeatsStripActions actions;
+  actions.scrubMoved = [&moved](qint64 ms) { moved << ms; };
+  BeatsStrip strip(state, actions);
+  strip.refreshLoop({});
+  EXPECT_TRUE(strip.loopRow()->isHidden()) << "no range, no scrubber";
+  strip.refreshLoop({std::make_pair(qint64(1000), qint64(5000)), true, 2000});
+  EXPECT_FALSE(strip.loopRow()->isHidden());
+  EXPECT_DOUBLE_EQ(strip.loopScrubber()->fraction(), 0.25);
+  EXPECT_EQ(strip.loopMs(0.5), 3000);
+  Q_EMIT strip.loopScrubber()->dragMoved(0.75);
+  EXPECT_EQ(moved, QList<qint64>{4000});
+  strip.refreshLoop({std::make_pair(qint64(1000), qint64(5000)), true, 9000});
+  EXPECT_DOUBLE_EQ(strip.loopScrubber()->fraction(), 1.0) << "a position past B shows at B";
+}
+
+}  // namespace
+}  // namespace vantelo

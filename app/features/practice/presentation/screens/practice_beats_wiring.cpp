@@ -6,6 +6,7 @@
 #include "core/logging.h"
 #include "features/practice/presentation/controller/practice_beats.h"
 #include "features/practice/presentation/controller/practice_controller.h"
+#include "features/practice/presentation/controller/practice_state.h"
 #include "features/practice/presentation/screens/practice_intents.h"
 #include "features/practice/presentation/widgets/beats_strip.h"
 
@@ -72,7 +73,21 @@ BeatsStrip* buildPracticeBeatsStrip(PracticeIntents* intents, const PracticeStat
   actions.countCell = [intents](int count, bool half) { Q_EMIT intents->countCellPressed(count, half); };
   actions.nudge = [intents](int step) { Q_EMIT intents->eightWindowNudged(step); };
   actions.toggleAnd = [intents] { Q_EMIT intents->andToggled(); };
-  return new BeatsStrip(state.beats, std::move(actions), parent);
+  actions.scrubStarted = [intents] { Q_EMIT intents->scrubStarted(); };
+  actions.scrubMoved = [intents](qint64 ms) { Q_EMIT intents->scrubMoved(ms); };
+  actions.scrubEnded = [intents](qint64 ms) { Q_EMIT intents->scrubEnded(ms); };
+  auto* strip = new BeatsStrip(state.beats, std::move(actions), parent);
+  refreshPracticeBeatsLoop(strip, state);
+  return strip;
+}
+
+void refreshPracticeBeatsLoop(BeatsStrip* strip, const PracticeState& state) {
+  if (!strip) return;
+  BeatsLoopView view;
+  if (state.activeLoopRange) view.range = std::make_pair(state.activeLoopRange->startMs, state.activeLoopRange->endMs);
+  view.eightCount = state.session.loopMode == PracticeLoopMode::eightCount;
+  view.positionMs = state.positionMs;
+  strip->refreshLoop(view);
 }
 
 }  // namespace vantelo

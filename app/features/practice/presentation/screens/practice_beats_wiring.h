@@ -18,6 +18,8 @@ void wirePracticeBeatsIntents(PracticeIntents& intents, PracticeController& cont
 
 // The strip for "节拍与进阶"; null without a pack.
 BeatsStrip* buildPracticeBeatsStrip(PracticeIntents* intents, const PracticeState& state, QWidget* parent);
+// The strip's loop scrubber from the published state (every repaint of the controls).
+void refreshPracticeBeatsLoop(BeatsStrip* strip, const PracticeState& state);
 
 // The count-in choice at the end of the preparation menu (it needs a tempo to count in).
 void addCountInChoice(QMenu* menu, PracticeIntents* intents, const PracticeBeatsState& beats);

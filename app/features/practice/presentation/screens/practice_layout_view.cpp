@@ -503,6 +503,7 @@ void PracticeLayoutView::refresh(const PracticeState& state) {
   ++_refreshCount;
   _stage->refresh(state);
   refreshBeats(state.beats);
+  refreshPracticeBeatsLoop(_beatsStrip, state);
   if (_training) {
     if (_training->text() != state.training.buttonLabel) _training->setText(state.training.buttonLabel);
     _training->setSelected(state.training.running);

@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "features/practice/presentation/screens/practice_format.h"
@@ -92,7 +94,52 @@ BeatsStrip::BeatsStrip(const PracticeBeatsState& state, BeatsStripActions action
   hint->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(colors::css(colors::inkSecondary)));
   column->addWidget(hint);
   rebuildStrip(state);
+  // The loop scrubber of the active range, as in the timeline block.
+  _loopRow = new QWidget(this);
+  auto* loop = new QHBoxLayout(_loopRow);
+  loop->setContentsMargins(0, 0, 0, 0);
+  _loopLabel = new QLabel(_loopRow);
+  _loopLabel->setFixedWidth(44);
+  _loopA = new QLabel(_loopRow);
+  _loopSlider = new ScrubSlider(_loopRow);
+  _loopSlider->setObjectName(QStringLiteral("beats_loop_scrubber"));
+  _loopB = new QLabel(_loopRow);
+  loop->addWidget(_loopLabel);
+  loop->addWidget(_loopA);
+  loop->addWidget(_loopSlider, 1);
+  loop->addWidget(_loopB);
+  column->addWidget(_loopRow);
+  _loopRow->hide();
+  connect(_loopSlider, &ScrubSlider::dragStarted, this, [this] {
+    if (_actions.scrubStarted) _actions.scrubStarted();
+  });
+  connect(_loopSlider, &ScrubSlider::dragMoved, this, [this](double f) {
+    if (_actions.scrubMoved) _actions.scrubMoved(loopMs(f));
+  });
+  connect(_loopSlider, &ScrubSlider::dragEnded, this, [this](double f) {
+    if (_actions.scrubEnded) _actions.scrubEnded(loopMs(f));
+  });
   refresh(state);
+}
+
+qint64 BeatsStrip::loopMs(double fraction) const {
+  if (!_loopRange) return 0;
+  const qint64 length = std::clamp<qint64>(_loopRange->second - _loopRange->first, 1, qint64(1) << 30);
+  return _loopRange->first + qint64(std::llround(double(length) * fraction));
+}
+
+void BeatsStrip::refreshLoop(const BeatsLoopView& view) {
+  _loopRange = view.range;
+  _loopRow->setVisible(view.range.has_value());
+  if (!view.range) return;
+  const auto [a, b] = *view.range;
+  const QString label = view.eightCount ? QStringLiteral("8拍内") : QStringLiteral("循环内");
+  if (_loopLabel->text() != label) _loopLabel->setText(label);
+  _loopA->setText(formatClock(a));
+  _loopB->setText(formatClock(b));
+  const qint64 length = std::clamp<qint64>(b - a, 1, qint64(1) << 30);
+  if (!_loopSlider->dragging())
+    _loopSlider->setFraction(double(std::clamp(view.positionMs, a, b) - a) / double(length));
 }
 
 void BeatsStrip::rebuildStrip(const PracticeBeatsState& state) {

@@ -7,9 +7,12 @@
 
 #include <QFrame>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "features/practice/presentation/controller/practice_beats_state.h"
 #include "features/practice/presentation/widgets/eight_count_strip.h"
+#include "features/practice/presentation/widgets/practice_timeline.h"
 
 class QLabel;
 class QPushButton;
@@ -26,6 +29,17 @@ struct BeatsStripActions {
   std::function<void(int count, bool half)> countCell;
   std::function<void(int step)> nudge;
   std::function<void()> toggleAnd;
+  // The loop scrubber's drag, in milliseconds of the video.
+  std::function<void()> scrubStarted;
+  std::function<void(qint64 ms)> scrubMoved;
+  std::function<void(qint64 ms)> scrubEnded;
+};
+
+// The loop range and the shown position, for the strip's loop scrubber.
+struct BeatsLoopView {
+  std::optional<std::pair<qint64, qint64>> range;  // A, B
+  bool eightCount = false;
+  qint64 positionMs = 0;
 };
 
 class BeatsStrip : public QFrame {
@@ -36,6 +50,9 @@ class BeatsStrip : public QFrame {
 
   // Every beats repaint and every repaint of the controls.
   void refresh(const PracticeBeatsState& state);
+  // Every repaint of the controls: the loop scrubber under the strip, shown while a loop range
+  // is active.
+  void refreshLoop(const BeatsLoopView& loop);
 
   QLabel* tempoLabel() const { return _tempo; }
   QPushButton* analyzeButton() const { return _analyze; }
@@ -45,6 +62,10 @@ class BeatsStrip : public QFrame {
   QPushButton* loopButton() const { return _loop; }
   QPushButton* cueChip() const { return _cues; }
   EightCountStrip* eightCountStrip() const { return _strip; }
+  QWidget* loopRow() const { return _loopRow; }
+  ScrubSlider* loopScrubber() const { return _loopSlider; }
+  // The loop scrubber's fraction as milliseconds of the range last drawn.
+  qint64 loopMs(double fraction) const;
 
  private:
   void rebuildStrip(const PracticeBeatsState& state);
@@ -59,6 +80,12 @@ class BeatsStrip : public QFrame {
   QPushButton* _cues;
   EightCountStrip* _strip = nullptr;
   bool _stripUsable = false;
+  QWidget* _loopRow;
+  QLabel* _loopLabel;
+  QLabel* _loopA;
+  ScrubSlider* _loopSlider;
+  QLabel* _loopB;
+  std::optional<std::pair<qint64, qint64>> _loopRange;
 };
 
 }  // namespace vantelo
