@@ -95,6 +95,19 @@ TEST_F(BeatsScreenTest, TheStripAndTheOverlayFollowTheCountAndTheSheetStoresATap
   EXPECT_EQ(store.byId(pack.id)->beats.method, QStringLiteral("tap"));
   EXPECT_EQ(store.byId(pack.id)->beats.count1Ms, 1000);
   waitFor([&] { return layout()->beatsStrip()->tempoLabel()->text() == QStringLiteral("BPM 132"); });
+
+  // The eight-count loop from the strip: its button, the strip's frame and the loop scrubber.
+  layout()->beatsStrip()->loopButton()->click();
+  waitFor([&] { return c->session().loopMode == PracticeLoopMode::eightCount; });
+  waitFor([&] {
+    return layout()->beatsStrip() && layout()->beatsStrip()->loopButton()->text() == QStringLiteral("8拍循环中");
+  });
+  EXPECT_EQ(c->session().startMs, 1000);
+  EXPECT_EQ(c->session().endMs, 1000 + 3636);  // eight beats at 132 BPM
+  EXPECT_FALSE(layout()->beatsStrip()->loopRow()->isHidden());
+  EXPECT_EQ(layout()->beatsStrip()->eightCountStrip()->titleLabel()->text(), QStringLiteral("数拍中"));
+  settle();
+  save(layout()->beatsStrip(), "beats_strip_eight_count_loop.png");
 }
 
 TEST_F(BeatsScreenTest, AnInvalidNumberKeepsTheSheetOpen) {
