@@ -48,7 +48,19 @@ vantelo_area_library(vantelo_practice
     features/practice_annotations/presentation/annotation_sheet_model.cpp
     features/practice_annotations/presentation/annotation_editor.cpp
     features/practice_annotations/presentation/annotation_sheet.cpp
+    features/practice/presentation/controller/practice_beats_services.h
+    features/practice/presentation/controller/practice_beats_state.h
+    features/practice/presentation/controller/practice_beats.cpp
+    features/practice/presentation/controller/practice_controller_lead_in.cpp
+    features/practice/presentation/screens/practice_beats_wiring.cpp
+    features/practice/presentation/widgets/tap_tempo.cpp
+    features/practice/presentation/widgets/bpm_picker_sheet.cpp
+    features/practice/presentation/widgets/eight_count_strip.cpp
+    features/practice/presentation/widgets/beats_strip.cpp
+    features/practice/presentation/widgets/beats_dialogs.cpp
+    features/practice/presentation/widgets/count_hud.cpp
   LIBS
     vantelo_core vantelo_ui vantelo_guide vantelo_domain vantelo_playback vantelo_storage vantelo_media
+    vantelo_beats
     Qt6::Widgets QCoro6::Core
 )

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <clocale>
 #include <cstdio>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/channel/channel_registry.h"
 #include "core/ports/media_player_controller.h"
 #include "core/time/clock.h"
+#include "features/practice/presentation/controller/practice_beats.h"
 #include "features/practice/presentation/screens/practice_layout_view.h"
 #include "core/async/run_detached.h"
 #include "core/logging.h"
@@ -43,8 +45,12 @@ struct Bench {
   Navigator navigator;
   PracticeScreen* screen = nullptr;
   QElapsedTimer tickBegan;
+  std::vector<double> clickTimesMs;  // steady ms at which each scheduled click is due
 
-  explicit Bench(const QString& file, std::optional<LoopRange> loop)
+  // `beats`: the pack has a usable beat grid (120 BPM, "1" at 0.5 s) and the click output is a
+  // handler that answers at once, so the beats part counts, repaints and plans cues on the tick.
+  // `countIn`: the pack counts in "5, 6, 7, 8" before a start (with `beats`' grid).
+  explicit Bench(const QString& file, std::optional<LoopRange> loop, bool beats = false, bool countIn = false)
       : factory([] {
           MpvVideoPlayerOptions options;
           options.engine.extra = {{"ao", "null"}};
@@ -62,6 +68,21 @@ struct Bench {
       slot.bMs = loop->endMs;
       pack.slots = {slot};
       pack.lastLoopMode = QStringLiteral("ab");
+    }
+    if (beats) {
+      pack.beats.bpm = 120.0;
+      pack.beats.count1Ms = 500;
+      if (countIn) pack.countIn = QStringLiteral("start");
+      channels.setHandler(QStringLiteral("vantelo/beat_cues"),
+                          [this](QString method, QVariant args) -> QCoro::Task<QVariant> {
+                            if (method == QLatin1String("schedule")) {
+                              // When the click will sound: the moment of the call plus its delay.
+                              const double nowMs = double(steadyMicros()) / 1000.0;
+                              for (const QVariant& e : args.toMap().value(QStringLiteral("events")).toList())
+                                clickTimesMs.push_back(nowMs + e.toMap().value(QStringLiteral("delayMs")).toDouble());
+                            }
+                            return []() -> QCoro::Task<QVariant> { co_return QVariant(); }();
+                          });
     }
     packs.insert(pack.id, pack);
     PracticeServices services;
@@ -143,8 +164,8 @@ class PaintCounter : public QObject {
   }
 };
 
-int benchTick(const QString& file, int seconds) {
-  Bench bench(file, std::nullopt);
+int benchTick(const QString& file, int seconds, bool beats) {
+  Bench bench(file, std::nullopt, beats);
   if (!bench.ready()) {
     std::fprintf(stderr, "open failed\n");
     return 1;
@@ -159,6 +180,10 @@ int benchTick(const QString& file, int seconds) {
     ++ticks;
     if (measuring && bench.tickBegan.isValid()) inSitu.push_back(double(bench.tickBegan.nsecsElapsed()) / 1000.0);
   });
+  int beatsRepaints = 0;
+  PracticeBeats* beatsPart = screen->controller()->beatsPart();
+  QObject::connect(beatsPart, &PracticeBeats::beatsTicked, screen, [&] { ++beatsRepaints; });
+  if (beats) beatsPart->toggleBeatCues(true);
   runDetached(screen->controller()->togglePlay(), lcPractice, "bench play");
   (void)QTest::qWaitFor([&] { return primary->isPlaying(); }, 5000);
   QTest::qWait(300);
@@ -170,6 +195,8 @@ int benchTick(const QString& file, int seconds) {
   auto* stagePaints = new PaintCounter(layout->findChild<QWidget*>(QStringLiteral("practice_stage")));
   auto* picturePaints = new PaintCounter(primary->originalView(screen->controller()->mirrorView()));
   const int ticksBefore = ticks;
+  const int beatsBefore = beatsRepaints;
+  const bool cuesRan = beatsPart->cueTimerRunning();
   const int uiBefore = screen->controller()->uiTickCount();
   const int refreshBefore = screen->layoutView()->refreshCount();
   measuring = true;
@@ -180,6 +207,7 @@ int benchTick(const QString& file, int seconds) {
   const double stageRate = double(stagePaints->count) / seconds;
   const double pictureRate = double(picturePaints->count) / seconds;
   const double tickRate = double(ticks - ticksBefore) / seconds;
+  const double beatsRate = double(beatsRepaints - beatsBefore) / seconds;
   const double uiRate = double(screen->controller()->uiTickCount() - uiBefore) / seconds;
   const double refreshRate = double(screen->layoutView()->refreshCount() - refreshBefore) / seconds;
 
@@ -213,12 +241,54 @@ int benchTick(const QString& file, int seconds) {
   std::printf("%-40s p50 %6.2f µs  p99 %6.2f µs  (n=%zu, tick called in a loop, no repaint due)\n",
               "primary tick cost without a bump", percentile(costs, 0.5), percentile(costs, 0.99), costs.size());
   std::printf("%-40s %6.1f /s\n", "primary ticks while playing", tickRate);
+  std::printf("%-40s %6.1f /s  (beat grid %s, click cues %s; throttle: at most 20/s plus count changes)\n",
+              "beats repaints (_beatsTick)", beatsRate, beats ? "usable" : "absent", cuesRan ? "sampling" : "off");
   std::printf("%-40s %6.1f /s  (throttle: at most 4/s plus status changes)\n", "transport repaints (_uiTick)", uiRate);
   std::printf("%-40s %6.1f /s  (stage overlays and controls refresh with _uiTick)\n", "practice bar + stage refreshes",
               refreshRate);
   std::printf("%-40s %6.1f /s  (play button %.1f /s)\n", "paint events: practice bar", barRate, playRate);
   std::printf("%-40s %6.1f /s  (the video picture itself %.1f /s, at the video's frame rate)\n",
               "paint events: stage frame", stageRate, pictureRate);
+  return 0;
+}
+
+// The count-in before a start at 120 BPM and 0.7×: where the four clicks are placed against
+// their beats, and when the player is playing after the beat that follows "8".
+int benchCountIn(const QString& file, int starts) {
+  Bench bench(file, std::nullopt, true, true);
+  if (!bench.ready()) {
+    std::fprintf(stderr, "open failed\n");
+    return 1;
+  }
+  PracticeController* controller = bench.screen->controller();
+  MediaPlayerController* primary = controller->primary();
+  runDetached(controller->setSpeed(0.7), lcPractice, "bench speed");
+  (void)QTest::qWaitFor([&] { return std::abs(primary->speed() - 0.7) < 1e-9 && !controller->transportBusy(); }, 5000);
+  const double beatMs = 60000.0 / 120.0 / 0.7;
+  std::vector<double> spacingErrors, startLatencies;
+  for (int run = 0; run < starts; ++run) {
+    bench.clickTimesMs.clear();
+    runDetached(controller->togglePlay(), lcPractice, "bench play");
+    (void)QTest::qWaitFor([&] { return primary->isPlaying(); }, 10000);
+    const double playingAtMs = double(steadyMicros()) / 1000.0;
+    if (bench.clickTimesMs.size() != 4) {
+      std::fprintf(stderr, "run %d: %zu clicks\n", run, bench.clickTimesMs.size());
+      return 1;
+    }
+    for (size_t i = 1; i < 4; ++i)
+      spacingErrors.push_back(std::abs(bench.clickTimesMs[i] - bench.clickTimesMs[i - 1] - beatMs));
+    startLatencies.push_back(playingAtMs - (bench.clickTimesMs[3] + beatMs));
+    QTest::qWait(400);
+    runDetached(controller->pausePlayers(), lcPractice, "bench pause");
+    (void)QTest::qWaitFor([&] { return !primary->isPlaying() && !controller->transportBusy(); }, 5000);
+    QTest::qWait(200);
+  }
+  std::printf("%-40s p50 %6.3f ms  p99 %6.3f ms  max %6.3f ms  (n=%zu; beat %.1f ms)\n",
+              "count-in click placement vs its beat", percentile(spacingErrors, 0.5), percentile(spacingErrors, 0.99),
+              percentile(spacingErrors, 1.0), spacingErrors.size(), beatMs);
+  std::printf("%-40s p50 %6.1f ms  p95 %6.1f ms  (n=%zu; from the beat after 8 to the player playing)\n",
+              "start after the count-in", percentile(startLatencies, 0.5), percentile(startLatencies, 0.95),
+              startLatencies.size());
   return 0;
 }
 
@@ -231,12 +301,14 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   const QStringList args = app.arguments();
   if (args.size() < 3) {
-    std::fprintf(stderr, "usage: practice_bench loop|tick FILE [N]\n");
+    std::fprintf(stderr, "usage: practice_bench loop|tick|tick-beats|count-in FILE [N]\n");
     return 2;
   }
   const int n = args.size() > 3 ? args[3].toInt() : 0;
   if (args[1] == QLatin1String("loop")) return benchLoop(args[2], n > 0 ? n : 30);
-  if (args[1] == QLatin1String("tick")) return benchTick(args[2], n > 0 ? n : 5);
+  if (args[1] == QLatin1String("tick")) return benchTick(args[2], n > 0 ? n : 5, false);
+  if (args[1] == QLatin1String("tick-beats")) return benchTick(args[2], n > 0 ? n : 5, true);
+  if (args[1] == QLatin1String("count-in")) return benchCountIn(args[2], n > 0 ? n : 10);
   std::fprintf(stderr, "unknown mode\n");
   return 2;
 }

@@ -63,11 +63,13 @@ class PartHooks : public PracticeScreenTest {
 
 TEST_F(PartHooks, KeysOtherThanSpaceGoToThePartsAndOnlyAUsedKeyIsConsumed) {
   openWithProbe();
-  probe->usedKeys = {QStringLiteral("comma")};
+  // Comma and period are the beats part's (made before the probe): the probe sees other names.
+  probe->usedKeys = {QStringLiteral("f1")};
+  EXPECT_TRUE(c->dispatchPracticeKey(QStringLiteral("f1")));
+  EXPECT_FALSE(c->dispatchPracticeKey(QStringLiteral("f2")));
   EXPECT_TRUE(c->dispatchPracticeKey(QStringLiteral("comma")));
-  EXPECT_FALSE(c->dispatchPracticeKey(QStringLiteral("period")));
   EXPECT_TRUE(c->dispatchPracticeKey(QStringLiteral("space")));
-  EXPECT_EQ(probe->keys, (QStringList{"comma", "period"})) << "space is the transport's own";
+  EXPECT_EQ(probe->keys, (QStringList{"f1", "f2"})) << "space is the transport's own, comma the beats part's";
   waitFor([&] { return primary->playing; });
 }
 

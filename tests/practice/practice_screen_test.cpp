@@ -629,9 +629,12 @@ TEST_F(PracticeScreenTest, SpaceTogglesButTypesInATextField) {
   screen->setFocus();
   QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
   EXPECT_FALSE(screen->onHardwareKey(repeat));
-  // Comma and period have no use yet: the focused widget gets them.
+  // Comma and period move the eight-count window: the screen takes them.
   QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier, QStringLiteral(","));
-  EXPECT_FALSE(screen->onHardwareKey(comma));
+  EXPECT_TRUE(screen->onHardwareKey(comma));
+  // A key without a name stays with the focused widget.
+  QKeyEvent letter(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+  EXPECT_FALSE(screen->onHardwareKey(letter));
 }
 
 TEST_F(PracticeScreenTest, HostKeysArriveOnTheKeysChannel) {
@@ -647,9 +650,9 @@ TEST_F(PracticeScreenTest, HostKeysArriveOnTheKeysChannel) {
   args.insert(QStringLiteral("key"), QStringLiteral("space"));
   test::await(channels.invokeApplication(QStringLiteral("vantelo/keys"), QStringLiteral("keyDown"), args));
   waitFor([&] { return primary->playing; });
-  // Nothing uses comma and period yet: they stay with the focused widget.
-  EXPECT_FALSE(c->dispatchPracticeKey(QStringLiteral("comma")));
-  EXPECT_FALSE(c->dispatchPracticeKey(QStringLiteral("period")));
+  // Comma and period belong to the eight-count windows; other names are not used.
+  EXPECT_TRUE(c->dispatchPracticeKey(QStringLiteral("comma")));
+  EXPECT_TRUE(c->dispatchPracticeKey(QStringLiteral("period")));
   EXPECT_FALSE(c->dispatchPracticeKey(QStringLiteral("enter")));
   delete screen.data();
   EXPECT_EQ(enabled, QVariantList{false}) << "disposal disables the host's monitor";

@@ -34,10 +34,10 @@ constexpr QPoint kPointerAside{1200, 20};
 // With the control area scrolled to its end: "节拍与进阶" while closed, and the angles strip's
 // buttons while it is open.
 constexpr QPoint kAdvancedToggleClosed{107, 828};
-constexpr QPoint kAddSide{131, 783};
-constexpr QPoint kFrontButton{50, 783};
-constexpr QPoint kSecondAngleButton{131, 783};
-constexpr QPoint kAdvancedToggleOpen{107, 714};
+constexpr QPoint kAddSide{131, 725};
+constexpr QPoint kFrontButton{50, 725};
+constexpr QPoint kSecondAngleButton{131, 725};
+constexpr QPoint kAdvancedToggleOpen{107, 666};
 // With the control area scrolled to its end and "节拍与进阶" closed.
 constexpr QPoint kProgressButton{97, 560};
 constexpr QPoint kAnnotationsButton{120, 768};
@@ -106,6 +106,15 @@ class AnglesHostE2e : public ::testing::Test {
                        QStringLiteral("15"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("5")});
     QTest::qWait(400);
   }
+  // The angles strip stands above the beats strip in "节拍与进阶": from the end of the control
+  // area, a few wheel notches up bring it into view.
+  void scrollControlsToAngles() {
+    scrollControlsToEnd();
+    session.x.xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("700"),
+                       QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("4"),
+                       QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("4")});
+    QTest::qWait(400);
+  }
   // Taps `at`, which opens a file dialog, and answers it with a path typed into its name field.
   bool answerDialog(QPoint at, const QString& path) {
     const QStringList before = session.app->windows();
@@ -148,16 +157,17 @@ TEST_F(AnglesHostE2e, AddASideAngleSwitchWhilePlayingMarkProgressAnnotateAndExpo
   start();
   if (HasFatalFailure()) return;
   click(kCard, 2500);
-  // "节拍与进阶" opens; the angles strip is at the end of the control area.
+  // "节拍与进阶" opens; the angles strip is its first row.
   scrollControlsToEnd();
   click(kAdvancedToggleClosed, 600);
-  scrollControlsToEnd();
+  scrollControlsToAngles();
   pointerAside();
+  shot(QStringLiteral("advanced_open.png"));
   // "+侧" asks for the side video through the real open dialog.
   ASSERT_TRUE(answerDialog(kAddSide, sideVideo)) << "no open dialog for the side angle";
   auto pack = waitStored([](const DancePack& p) { return p.angles.size() == 1; }, 20000);
   ASSERT_TRUE(pack && pack->angles.size() == 1) << "the side angle was not added";
-  scrollControlsToEnd();
+  scrollControlsToAngles();
   pointerAside();
   shot(QStringLiteral("angles_strip.png"));
   const QString sideId = pack->angles[0].id;
@@ -183,7 +193,7 @@ TEST_F(AnglesHostE2e, AddASideAngleSwitchWhilePlayingMarkProgressAnnotateAndExpo
   };
   switchKeepsPlaying(kSecondAngleButton, sideId, "to the side");
   if (HasFailure()) return;
-  scrollControlsToEnd();
+  scrollControlsToAngles();
   pointerAside();
   shot(QStringLiteral("angles_strip_side.png"));
   switchKeepsPlaying(kFrontButton, std::nullopt, "back to the front");
@@ -192,7 +202,7 @@ TEST_F(AnglesHostE2e, AddASideAngleSwitchWhilePlayingMarkProgressAnnotateAndExpo
   QTest::qWait(800);
 
   // The progress matrix, from the slots strip (with "节拍与进阶" closed again).
-  scrollControlsToEnd();
+  scrollControlsToAngles();
   click(kAdvancedToggleOpen, 600);
   scrollControlsToEnd();
   click(kProgressButton, 1000);

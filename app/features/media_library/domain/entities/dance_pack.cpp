@@ -51,6 +51,7 @@ DancePack DancePack::copyWith(const DancePackChange& c) const {
   if (c.slots) n.slots = *c.slots;
   if (c.lastSpeed) n.lastSpeed = *c.lastSpeed;
   if (c.preparationSeconds) n.preparationSeconds = *c.preparationSeconds;
+  if (c.countIn) n.countIn = *c.countIn;
   if (c.lastPositionMs) n.lastPositionMs = *c.lastPositionMs;
   if (c.lastLoopMode) n.lastLoopMode = *c.lastLoopMode;
   if (c.muted) n.muted = *c.muted;
@@ -134,6 +135,7 @@ Json DancePack::toJson() const {
   if (trainingPlan) j["trainingPlan"] = trainingPlan->toJson();
   if (!videoFocus.isEmpty()) j["videoFocus"] = videoFocus.toJson();
   j["preparationSeconds"] = preparationSeconds;
+  if (!countIn.isEmpty()) j["countIn"] = jsonString(countIn);
   j["lastSpeed"] = lastSpeed;
   j["lastPositionMs"] = lastPositionMs;
   j["lastLoopMode"] = jsonString(lastLoopMode);
@@ -212,6 +214,7 @@ DancePack DancePack::fromJson(const Json& object) {
   p.updatedAt = readDate(object, "updatedAt");
   p.slots = readLenientList<PracticeSlot>(object, "slots");
   p.preparationSeconds = readPreparationSeconds(object);
+  p.countIn = json::optString(object, "countIn").value_or(QString());
   p.lastSpeed = json::optNumber(object, "lastSpeed").value_or(1.0);
   p.lastPositionMs = json::optInt(object, "lastPositionMs").value_or(0);
   p.lastLoopMode = json::optString(object, "lastLoopMode").value_or(QStringLiteral("auto"));

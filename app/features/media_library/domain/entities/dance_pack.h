@@ -41,6 +41,7 @@ struct DancePackChange {
   std::optional<double> compareOffsetSec;
   std::optional<QString> compareTakeId;
   std::optional<QString> compareVideoPath;
+  std::optional<QString> countIn;
   std::optional<QString> coverPath;
   std::optional<QString> lastFollowRecordingPath;
   std::optional<QString> lastLoopMode;
@@ -108,6 +109,10 @@ struct DancePack {
   QList<PracticeSlot> slots;
   double lastSpeed = 1.0;
   int preparationSeconds = 0;  // 0, 3 or 5
+  // "5, 6, 7, 8" clicked at the practice tempo: "start" before playback starts, "everyPass" also
+  // before each loop pass; empty: none. JSON "countIn", written only when set, so that files
+  // without it stay as they were and older readers ignore it.
+  QString countIn;
   qint64 lastPositionMs = 0;
   QString lastLoopMode = QStringLiteral("auto");  // "auto", "none", "ab", "eightCount"
   bool muted = true;

@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QVariantList>
 #include <QVariantMap>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace vantelo {
 
@@ -128,6 +130,18 @@ void BeatCueController::update(const BeatCueInput& input) {
 }
 
 void BeatCueController::stop() { send(_state, _state->planner.stop()); }
+
+void BeatCueController::clickAfter(qint64 index, double delayMs) {
+  if (_state->disposed) return;
+  // A new revision withdraws nothing that still matters: a count-in runs while nothing plays
+  // and each of its clicks is handed over only a little before it is due.
+  BeatCueBatch batch = _state->planner.stop();
+  batch.stop = false;
+  const double delay = std::isfinite(delayMs) ? std::clamp(delayMs, BeatCuePlanner::kMinDelayMs, 500.0)
+                                              : BeatCuePlanner::kMinDelayMs;
+  batch.events = {BeatCueEvent{index, delay}};
+  send(_state, std::move(batch));
+}
 
 void BeatCueController::dispose() {
   if (_state->disposed) return;

@@ -30,6 +30,9 @@ class BeatCueController {
   void update(const BeatCueInput& input);
   // Queues the planner's stop batch.
   void stop();
+  // One click of beat `index` `delayMs` from now (a count-in before playback; limited to the
+  // output's 12 … 500 ms), under a revision of its own. Nothing once disposed.
+  void clickAfter(qint64 index, double delayMs);
   // First call: marks the controller disposed and stops; later calls do nothing.
   void dispose();
 

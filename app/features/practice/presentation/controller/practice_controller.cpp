@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/ports/media_player_controller.h"
+#include "features/practice/presentation/controller/practice_beats.h"
 #include "features/practice/presentation/controller/practice_clock.h"
 #include "features/practice/presentation/controller/practice_compare.h"
 #include "features/practice/presentation/controller/practice_slots.h"
@@ -87,6 +88,9 @@ void PracticeController::makeParts() {
   auto annotations = std::make_unique<PracticeAnnotations>(*this, _services.saveFile);
   _annotationsPart = annotations.get();
   addPart(std::move(annotations));
+  auto beats = std::make_unique<PracticeBeats>(*this, _services.channels, _services.beats);
+  _beatsPart = beats.get();
+  addPart(std::move(beats));
 }
 
 void PracticeController::referenceSwitched(const QString& path) {
@@ -122,6 +126,7 @@ PracticeController::~PracticeController() {
   _anglesPart = nullptr;
   _progressPart = nullptr;
   _annotationsPart = nullptr;
+  _beatsPart = nullptr;
   _parts.clear();
   // The primary tick is unsubscribed and the player released.
   if (_primary) {
@@ -195,17 +200,19 @@ void PracticeController::handleBackRequest() {
   runDetached(leavePractice(), lcPractice, "leaving the practice");
 }
 
-void PracticeController::flash(const QString& text) {
+void PracticeController::flash(const QString& text) { flashFor(text, kNoticeDuration); }
+
+void PracticeController::flashFor(const QString& text, std::chrono::milliseconds duration) {
   _notice = text;
   const int token = ++_noticeToken;
   bumpUiTick();
-  runDetached(_noticeExpiry(token), lcPractice, "notice");
+  runDetached(_noticeExpiry(token, duration), lcPractice, "notice");
 }
 
-QCoro::Task<void> PracticeController::_noticeExpiry(int token) {
+QCoro::Task<void> PracticeController::_noticeExpiry(int token, std::chrono::milliseconds duration) {
   QPointer<PracticeController> self(this);
   // A newer notice takes the line and gets the full time of its own.
-  co_await _clock.sleepFor(kNoticeDuration);
+  co_await _clock.sleepFor(duration);
   if (!self || self->_noticeToken != token) co_return;
   _notice.reset();
   bumpUiTick();
@@ -217,6 +224,7 @@ void PracticeController::snack(const QString& text) {
 
 void PracticeController::cancelPreparation() {
   ++_prepToken;
+  _leadInRunning = false;
   if (_prepRemaining != 0) {
     _prepRemaining = 0;
     bumpUiTick();
@@ -245,6 +253,7 @@ QCoro::Task<void> PracticeController::setSpeed(double speed, bool keepTraining) 
 }
 
 int PracticeController::beginTransportRequest() {
+  for (const auto& part : parts()) part->transportRequested();
   const int token = ++_playToken;
   _transportBusy = true;
   bumpUiTick();
@@ -284,6 +293,11 @@ QCoro::Task<void> PracticeController::writePack(DancePack pack) {
   if (!_services.upsertPack) co_return;
   QCoro::Task<void> write = _services.upsertPack(std::move(pack));
   co_await std::move(write);
+}
+
+QCoro::Task<void> PracticeController::storeActiveSlotBounds() {
+  QCoro::Task<void> update = updateActiveSlotBounds(false);
+  co_await std::move(update);
 }
 
 QCoro::Task<void> PracticeController::leavePractice() {

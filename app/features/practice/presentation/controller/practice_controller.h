@@ -41,6 +41,7 @@
 #include "features/media_library/domain/entities/dance_pack.h"
 #include "features/practice/application/services/playback_coordinator.h"
 #include "features/practice/domain/entities/practice_session.h"
+#include "features/practice/presentation/controller/practice_beats_services.h"
 #include "features/practice/presentation/controller/practice_state.h"
 #include "features/practice/presentation/controller/practice_workspace.h"
 #include "features/practice/presentation/view_models/practice_view_model.h"
@@ -51,6 +52,7 @@ namespace vantelo {
 
 class ChannelRegistry;
 class MediaPlayerController;
+class PracticeBeats;
 class PracticeClock;
 class PracticeCompare;
 class PracticeSlots;
@@ -89,6 +91,8 @@ struct PracticeServices {
   // type (the written path; none when cancelled).
   std::function<QCoro::Task<DancePack>(QString label, QString packId, QString path)> attachAngle;
   std::function<QCoro::Task<std::optional<QString>>(QString name, QString type, QByteArray bytes)> saveFile;
+  // The beats part's tempo analysis and beat-file dialog.
+  PracticeBeatsServices beats;
 };
 
 class PracticeController : public QObject, public PracticeWorkspace {
@@ -213,6 +217,10 @@ class PracticeController : public QObject, public PracticeWorkspace {
   QCoro::Task<void> resumePlayers(int token) override { return _resumePlayers(token); }
   QString currentReferencePath() const override { return _referencePath; }
   void referenceSwitched(const QString& path) override;
+  std::optional<qint64> scrubPreviewMs() const override { return _scrubPreview; }
+  void flashFor(const QString& text, std::chrono::milliseconds duration) override;
+  QCoro::Task<void> storeActiveSlotBounds() override;
+  PracticeBeats* beatsPart() const { return _beatsPart; }
 
  Q_SIGNALS:
   // Structural change (body, mode, pack, layout switches): the controls are built again.
@@ -229,7 +237,7 @@ class PracticeController : public QObject, public PracticeWorkspace {
   void publish();
   void bumpUiTick();
   void rebuild();
-  QCoro::Task<void> _noticeExpiry(int token);
+  QCoro::Task<void> _noticeExpiry(int token, std::chrono::milliseconds duration);
   QCoro::Task<void> _persistLater(int token);
 
   QCoro::Task<void> _openPractice(bool chooseFile);
@@ -239,6 +247,9 @@ class PracticeController : public QObject, public PracticeWorkspace {
   QCoro::Task<void> _returnToLoopStart(qint64 targetMs);
   static QCoro::Task<void> loopReturnFailed(QPointer<PracticeController> self);
   QCoro::Task<void> _resumePlayers(int token);
+  // The parts' count-ins before a start (or a loop pass); false when one was cancelled, the
+  // workspace closed or `stillWanted` (when given) says no more.
+  QCoro::Task<bool> _runLeadIns(bool loopPass, ContinuationCheck stillWanted = {});
   static QCoro::Task<void> pauseThenNotice(QPointer<PracticeController> self, QString notice);
   // The parts learn that the players were stopped or paused.
   void interruptPlayback();
@@ -279,6 +290,8 @@ class PracticeController : public QObject, public PracticeWorkspace {
   int _playToken = 0;
   int _prepToken = 0;
   int _prepRemaining = 0;
+  // A count-in runs (also in its lead before "5" shows): a press cancels it.
+  bool _leadInRunning = false;
 
   // Scrubbing and loops
   std::optional<qint64> _scrubPreview;
@@ -311,6 +324,7 @@ class PracticeController : public QObject, public PracticeWorkspace {
   PracticeAngles* _anglesPart = nullptr;
   PracticeProgress* _progressPart = nullptr;
   PracticeAnnotations* _annotationsPart = nullptr;
+  PracticeBeats* _beatsPart = nullptr;
 };
 
 }  // namespace vantelo

@@ -90,7 +90,12 @@ QCoro::Task<void> PracticeController::_returnToLoopStart(qint64 targetMs) {
     if (stillValid()) {
       QCoro::Task<void> seek = _primary->seek(std::chrono::milliseconds(targetMs));
       co_await std::move(seek);
+      bool counted = true;
       if (stillValid()) {
+        QCoro::Task<bool> lead = _runLeadIns(true, stillValid);
+        counted = co_await std::move(lead);
+      }
+      if (counted && stillValid()) {
         const PracticeFollowers now = followers();
         SetPlayingOptions options{now.secondaryPosition, now.ghostPosition, stillValid};
         QCoro::Task<void> start = _coordinator.setPlaying(now.ghost, mode(), true, _primary.get(), now.secondary,

@@ -49,7 +49,7 @@ QCoro::Task<void> PracticeController::togglePlay() {
     co_return;
   }
   // A second press during the countdown cancels it.
-  if (_prepRemaining >= 1) {
+  if (_prepRemaining >= 1 || _leadInRunning) {
     cancelPreparation();
     co_return;
   }
@@ -65,6 +65,11 @@ QCoro::Task<void> PracticeController::togglePlay() {
       if (!self || _prepToken != prep) co_return;  // cancelled, or the workspace closed
     }
     _prepRemaining = 0;
+  }
+  if (!playing) {
+    QCoro::Task<bool> lead = _runLeadIns(false);
+    const bool go = co_await std::move(lead);
+    if (!self || !go) co_return;  // cancelled, or the workspace closed
   }
   _transportBusy = true;
   bumpUiTick();

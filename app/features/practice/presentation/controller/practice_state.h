@@ -13,6 +13,7 @@
 #include "features/practice/domain/entities/practice_session.h"
 #include "features/practice/presentation/controller/practice_compare_state.h"
 #include "features/practice/presentation/controller/practice_angles_state.h"
+#include "features/practice/presentation/controller/practice_beats_state.h"
 
 namespace vantelo {
 
@@ -85,6 +86,7 @@ struct PracticeState {
   // Camera angles, progress marks and annotations.
   PracticeAnglesState angleStrip;
   PracticeProgressState progress;
+  PracticeBeatsState beats;
 };
 
 }  // namespace vantelo

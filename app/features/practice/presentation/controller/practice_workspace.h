@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -129,6 +130,16 @@ class PracticeWorkspace {
   // The primary now shows `path` (another camera angle of the pack): the workspace takes it as
   // its reference and every part hears of it (referenceChanged).
   virtual void referenceSwitched(const QString& path) { Q_UNUSED(path); }
+  // --- Used by the beats part ---
+  // The position a timeline drag shows while the dancer drags (absent otherwise).
+  virtual std::optional<qint64> scrubPreviewMs() const { return std::nullopt; }
+  // A notice that stays for `duration` instead of the usual time.
+  virtual void flashFor(const QString& text, std::chrono::milliseconds duration) {
+    Q_UNUSED(duration);
+    flash(text);
+  }
+  // The session's loop range and speed into the active slot, stored (nothing without one).
+  virtual QCoro::Task<void> storeActiveSlotBounds() { co_return; }
 };
 
 class PracticePart : public QObject {
@@ -141,6 +152,21 @@ class PracticePart : public QObject {
   virtual void primaryTicked() {}
   // The transport paused or stopped the players.
   virtual void playbackInterrupted() {}
+  // A part's own transport request began (a speed or offset change is being applied).
+  virtual void transportRequested() {}
+  // A count-in before a start (or, with `loopPass`, before a loop pass starts again at A): the
+  // real-time length of one of its four counts, or nothing when the part wants none. The
+  // transport runs it like the preparation countdown (a press during it cancels it) and calls
+  // leadInCount with 5, 6, 7 and 8 a little ahead of their beats, with the real-time delay from
+  // the call to the beat, so that the click can be placed on the beat exactly.
+  virtual std::optional<std::chrono::microseconds> leadInBeat(bool loopPass) const {
+    Q_UNUSED(loopPass);
+    return std::nullopt;
+  }
+  virtual void leadInCount(int count, double delayMs) {
+    Q_UNUSED(count);
+    Q_UNUSED(delayMs);
+  }
   // The dancer leaves the screen or the program loses the foreground: what runs stops.
   virtual void stopActivities() {}
   // A practice key other than space ("comma", "period"); true when the part used it.

@@ -8,6 +8,7 @@
 #include "features/practice/presentation/controller/practice_training.h"
 #include "features/practice/presentation/screens/practice_compare_wiring.h"
 #include "features/practice/presentation/screens/practice_angles_intents.h"
+#include "features/practice/presentation/screens/practice_beats_wiring.h"
 
 namespace vantelo {
 
@@ -77,6 +78,7 @@ void wirePracticeIntents(PracticeIntents& intents, PracticeController& controlle
 
   wireCompareIntents(intents, controller);
   wireAnglesAndNotesIntents(intents, controller);
+  wirePracticeBeatsIntents(intents, controller);
 }
 
 }  // namespace vantelo

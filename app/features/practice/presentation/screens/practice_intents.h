@@ -59,10 +59,6 @@ class PracticeIntents : public QObject {
   void slotsHintClosed();
   void slotsScrolled(int offset);
   void trainingPressed();
-  // Keyboard shortcuts (practice_shortcuts): the beat-cue switch. No control of the workspace
-  // turns the click cues on and off yet, so wirePracticeIntents connects nothing to it; the
-  // beats part connects its cue toggle here.
-  void beatCuesToggled();
   // Modes and the second video (PracticeCompare)
   void modeChosen(vantelo::PracticeMode mode);
   void compareVideoPickPressed();
@@ -76,6 +72,17 @@ class PracticeIntents : public QObject {
   void anglesScrolled(int offset);
   void progressMatrixPressed();
   void annotationsPressed();
+  // Beats (PracticeBeats)
+  void beatsAnalyzePressed();
+  void bpmEditPressed();
+  void beatsImportPressed();
+  void count1HerePressed();
+  void eightCountLoopPressed();
+  void countCellPressed(int count, bool half);
+  void eightWindowNudged(int step);
+  void andToggled();
+  void beatCuesToggled();
+  void countInChosen(QString mode);
 };
 
 // Every intent to the controller operation it asks for (connections owned by `intents`).

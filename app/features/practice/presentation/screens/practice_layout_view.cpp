@@ -16,11 +16,14 @@
 #include "core/ports/media_player_controller.h"
 #include "features/practice/presentation/controller/practice_state.h"
 #include "features/practice/presentation/screens/practice_app_bar.h"
+#include "features/practice/presentation/screens/practice_beats_wiring.h"
 #include "features/practice/presentation/screens/practice_format.h"
 #include "features/practice/presentation/screens/practice_intents.h"
 #include "features/practice/presentation/screens/practice_shortcuts.h"
 #include "features/practice/presentation/screens/practice_stage.h"
 #include "features/practice/presentation/widgets/angles_strip.h"
+#include "features/practice/presentation/widgets/beats_strip.h"
+#include "features/practice/presentation/widgets/count_hud.h"
 #include "features/practice/presentation/widgets/practice_timeline.h"
 #include "features/practice/presentation/widgets/slots_strip.h"
 #include "features/practice/presentation/widgets/compare_offset_bar.h"
@@ -134,6 +137,7 @@ PracticeLayoutView::PracticeLayoutView(PracticeIntents* intents, MediaPlayerCont
   _column->setContentsMargins(0, 0, 0, 0);
   _column->setSpacing(0);
   _stage = new PracticeStage(intents, player, this);
+  _countHud = new CountHud(_stage);
   rebuild(state);
 }
 
@@ -157,6 +161,7 @@ void PracticeLayoutView::clearChrome() {
   _training = nullptr;
   _annotations = nullptr;
   _angles = nullptr;
+  _beatsStrip = nullptr;
   while (_column->count() > 0) delete _column->takeAt(0);
 }
 
@@ -168,6 +173,7 @@ void PracticeLayoutView::rebuild(const PracticeState& state) {
   clearChrome();
   const bool fullscreen = state.fullscreenInEffect;
   _stage->setFullscreen(fullscreen);
+  _countHud->setFullscreen(fullscreen);
   setStyleSheet(fullscreen ? QStringLiteral("PracticeLayoutView{background:black;}") : QString());
   setAutoFillBackground(fullscreen);
   QPalette palette = this->palette();
@@ -283,6 +289,8 @@ QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
   auto* advancedColumn = new QVBoxLayout(advanced);
   advancedColumn->setContentsMargins(0, 0, 0, 0);
   if (QWidget* angles = buildAnglesStrip(state, advanced)) advancedColumn->addWidget(angles);
+  // The beats strip follows the angles strip, above the frame steps.
+  if ((_beatsStrip = buildPracticeBeatsStrip(_intents, state, advanced))) advancedColumn->addWidget(_beatsStrip);
   auto* steps = new QHBoxLayout;
   steps->setContentsMargins(0, 0, 0, 0);
   advancedColumn->addLayout(steps);
@@ -456,6 +464,7 @@ QWidget* PracticeLayoutView::buildPracticeBar(const PracticeState& state) {
     connect(action, &QAction::triggered, _intents,
             [intents = _intents, seconds] { Q_EMIT intents->preparationChosen(seconds); });
   }
+  addCountInChoice(prepMenu, _intents, state.beats);
   _preparation->setMenu(prepMenu);
   column->addWidget(_preparation, 0, Qt::AlignLeft);
 
@@ -529,11 +538,18 @@ QWidget* PracticeLayoutView::buildAnglesStrip(const PracticeState& state, QWidge
   return _angles;
 }
 
+void PracticeLayoutView::refreshBeats(const PracticeBeatsState& beats) {
+  _countHud->refresh(beats);
+  if (_beatsStrip) _beatsStrip->refresh(beats);
+}
+
 void PracticeLayoutView::refresh(const PracticeState& state) {
   ++_refreshCount;
   _stage->refresh(state);
   refreshCompareStage(_stage, _intents, state);
   if (_compareBar) _compareBar->refresh(state.compare);
+  refreshBeats(state.beats);
+  refreshPracticeBeatsLoop(_beatsStrip, state);
   if (_training) {
     if (_training->text() != state.training.buttonLabel) _training->setText(state.training.buttonLabel);
     _training->setSelected(state.training.running);

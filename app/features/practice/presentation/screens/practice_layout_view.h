@@ -16,6 +16,8 @@
 #include <optional>
 
 #include "features/practice/presentation/widgets/angles_strip.h"
+#include "features/practice/presentation/widgets/beats_strip.h"
+#include "features/practice/presentation/widgets/count_hud.h"
 #include "features/practice/presentation/widgets/practice_timeline.h"
 #include "features/practice/presentation/widgets/slots_strip.h"
 #include "ui/widgets/practice_speed_control.h"
@@ -29,6 +31,7 @@ class CompareOffsetBar;
 class MediaPlayerController;
 class PracticeIntents;
 class PracticeStage;
+struct PracticeBeatsState;
 struct PracticeState;
 
 class PracticeLayoutView : public QWidget {
@@ -46,6 +49,8 @@ class PracticeLayoutView : public QWidget {
   void refresh(const PracticeState& state);
   // Keeps the player's picture alive while the layout goes away.
   void detachPlayerViews();
+  // The beats repaint: the beats strip and the count overlay only.
+  void refreshBeats(const PracticeBeatsState& beats);
 
   PracticeStage* stage() const { return _stage; }
   PracticeTimeline* timeline() const { return _timeline; }
@@ -66,6 +71,8 @@ class PracticeLayoutView : public QWidget {
   VaActionButton* annotationsButton() const { return _annotations; }
   AnglesStrip* anglesStrip() const { return _angles; }
   int refreshCount() const { return _refreshCount; }
+  BeatsStrip* beatsStrip() const { return _beatsStrip; }
+  CountHud* countHud() const { return _countHud; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -107,6 +114,8 @@ class PracticeLayoutView : public QWidget {
   QPointer<CompareOffsetBar> _compareBar;
   QPointer<VaActionButton> _annotations;
   QPointer<AnglesStrip> _angles;
+  QPointer<BeatsStrip> _beatsStrip;
+  CountHud* _countHud = nullptr;
   // "节拍与进阶" stays open across rebuilds while the view lives.
   bool _advancedOpen = false;
   int _refreshCount = 0;

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "features/practice/presentation/controller/practice_beats.h"
 #include "features/practice/presentation/controller/practice_clock.h"
 #include "features/practice/presentation/screens/practice_app_bar.h"
 #include "features/practice/presentation/screens/practice_intents.h"
@@ -52,6 +53,9 @@ PracticeScreen::PracticeScreen(PracticeScreenConfig config, PracticeServices ser
     if (_layout) _layout->refresh(_controller->state());
   });
   connect(_controller, &PracticeController::leftPractice, this, &PracticeScreen::closeAfterLeaving);
+  connect(_controller->beatsPart(), &PracticeBeats::beatsTicked, this, [this](const PracticeBeatsState& beats) {
+    if (_layout) _layout->refreshBeats(beats);
+  });
   installKeyPaths();
   showBody();
 }

@@ -1,6 +1,8 @@
 #include "features/practice/presentation/screens/practice_services.h"
 
+#include "core/errors.h"
 #include "core/ports/file_dialog_port.h"
+#include "features/practice/application/services/beat_analysis_service.h"
 #include "features/media_library/data/repositories/local_pack_repository.h"
 #include "infrastructure/media/practice_video_picker.h"
 
@@ -14,7 +16,27 @@ QCoro::Task<std::optional<QString>> pickWith(FileDialogPort* dialogs) {
   co_return picked->path;
 }
 
+QCoro::Task<std::optional<QString>> pickBeatsFileWith(FileDialogPort* dialogs) {
+  OpenFileRequest request;
+  request.extensions = {QStringLiteral("json")};
+  QCoro::Task<std::optional<PickedFile>> open = dialogs->openFile(request);
+  const std::optional<PickedFile> picked = co_await std::move(open);
+  if (!picked) co_return std::nullopt;
+  if (picked->path.isEmpty()) throw FileSystemError(QStringLiteral("无法读取所选文件"));
+  co_return picked->path;
+}
+
 }  // namespace
+
+PracticeBeatsServices practiceBeatsServicesFor(FileDialogPort* dialogs, ChannelRegistry* channels) {
+  PracticeBeatsServices beats;
+  if (channels) {
+    auto service = std::make_shared<BeatAnalysisService>(channels);
+    beats.analyze = [service](QString path) { return service->analyzeVideo(std::move(path)); };
+  }
+  if (dialogs) beats.pickBeatsFile = [dialogs] { return pickBeatsFileWith(dialogs); };
+  return beats;
+}
 
 PracticeServices practiceServicesFor(LocalPackRepository* repository, FileDialogPort* dialogs,
                                      ChannelRegistry* channels) {
@@ -41,6 +63,7 @@ PracticeServices practiceServicesFor(LocalPackRepository* repository, FileDialog
       return dialogs->saveFile(SaveFileRequest{std::move(name), std::move(type), {}}, std::move(bytes));
     };
   }
+  services.beats = practiceBeatsServicesFor(dialogs, channels);
   return services;
 }
 

@@ -15,6 +15,10 @@ class LocalPackRepository;
 PracticeServices practiceServicesFor(LocalPackRepository* repository, FileDialogPort* dialogs,
                                      ChannelRegistry* channels);
 
+// The beats part's analysis (over `channels`) and beat-file dialog; either absent without its
+// source.
+PracticeBeatsServices practiceBeatsServicesFor(FileDialogPort* dialogs, ChannelRegistry* channels);
+
 // A practice screen for `packId` with the standard and comparison player back ends.
 // `resume`: continue where the pack was left (the library sets it for started packs).
 PracticeScreen* makePracticeScreen(const QString& packId, bool resume, PracticeServices services,

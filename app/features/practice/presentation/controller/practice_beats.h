@@ -1,0 +1,140 @@
+#pragma once
+
+// The beats part of the practice workspace: everything that rests on the pack's beat grid. The
+// live count at the playback position (repainted on its own counter, at most every 50 ms unless
+// the count changes), count "1" set here, the tempo from the BPM sheet, the analysis of the
+// video's sound, a beat file imported, jumps to a count, moves by whole eight-count windows
+// (also the comma and period keys), the eight-count loop, and the click cues that follow
+// playback with an accent on every "1".
+//
+// The cues sound only while they can follow the picture: switched on, the primary playing, no
+// transport change, loop return or timeline drag running and the program in the foreground.
+// Every interruption suspends them at once (the epoch moves on, so a position sample still in
+// flight is dropped); the next playing tick starts them again by itself.
+
+#include <QPointer>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "features/practice/presentation/controller/practice_beats_services.h"
+#include "features/practice/presentation/controller/practice_beats_state.h"
+#include "features/practice/presentation/controller/practice_workspace.h"
+#include "features/practice/presentation/widgets/bpm_picker_sheet.h"
+
+namespace vantelo {
+
+class BeatCueController;
+class ChannelRegistry;
+
+// The dialogs and messages the beats flows use; empty members show the real ones over the
+// workspace's dialog parent (tests script them).
+struct PracticeBeatsDialogs {
+  std::function<QCoro::Task<std::optional<double>>(QWidget*, std::optional<double>, BpmAnalyzeAction)> bpmSheet;
+  // "开启 8 拍循环": "cancel", "bpm" or "count1" (empty when dismissed).
+  std::function<QCoro::Task<QString>(QWidget*)> eightCountIntro;
+  // Opens the analysis's progress dialog and answers how to close it.
+  std::function<std::function<void()>(QWidget*)> showProgress;
+  std::function<void(const QString& text, int durationMs)> snack;
+};
+
+inline constexpr const char* kCountInStart = "start";
+inline constexpr const char* kCountInEveryPass = "everyPass";
+
+class PracticeBeats : public PracticePart {
+  Q_OBJECT
+
+ public:
+  static constexpr std::chrono::milliseconds kCueSamplingPeriod{50};
+  static constexpr qint64 kBeatsTickMicros = 50'000;
+
+  // `channels` carries the click cues to the host (may be null: the cues then report
+  // themselves unavailable on their first use).
+  PracticeBeats(PracticeWorkspace& workspace, ChannelRegistry* channels, PracticeBeatsServices services,
+                QObject* parent = nullptr);
+  ~PracticeBeats() override;
+
+  void setDialogs(PracticeBeatsDialogs dialogs);
+  // Test seam: other analysis and file dialog than the ones the workspace was given.
+  void setServices(PracticeBeatsServices services) { _services = std::move(services); }
+
+  // --- The dancer's operations ---
+  QCoro::Task<void> setCount1Here();
+  QCoro::Task<void> editBpm();
+  // The estimated tempo, or nothing (the failure was shown). `applyQuietly`: no progress dialog
+  // and no success message (the BPM sheet's own analysis).
+  QCoro::Task<std::optional<double>> analyzeBeatsFromVideo(bool applyQuietly = false);
+  QCoro::Task<void> importBeatsJson();
+  QCoro::Task<void> onEightCountTap();
+  QCoro::Task<void> seekToCount(int count, bool half);
+  QCoro::Task<void> nudgeEightWindow(int step);
+  void toggleAnd();
+  void toggleBeatCues(bool on);
+  // The preparation menu's count-in choice ("start", "everyPass" or empty), stored in the pack.
+  QCoro::Task<void> setCountIn(QString mode);
+
+  // --- The cues ---
+  bool canSampleBeatCues() const;
+  void syncBeatCues();
+  QCoro::Task<void> sampleBeatCues();
+  void suspendBeatCues();
+
+  // --- Reading the part (tests, the view) ---
+  PracticeBeatsState beatsState() const;
+  std::optional<int> liveCount() const { return _liveCount; }
+  bool onAnd() const { return _onAnd; }
+  bool showAnd() const { return _showAnd; }
+  bool beatCuesOn() const { return _beatCuesOn; }
+  bool cueTimerRunning() const { return _cueTimerRunning; }
+  bool cueSampling() const { return _beatCueSampling; }
+  int beatCueEpoch() const { return _beatCueEpoch; }
+  int beatsTick() const { return _beatsTick; }
+  const BeatCueController& cues() const { return *_cues; }
+
+  // --- Hooks ---
+  void primaryTicked() override;
+  void playbackInterrupted() override;
+  void transportRequested() override;
+  void stopActivities() override;
+  bool handleKey(const QString& name) override;
+  std::optional<std::chrono::microseconds> leadInBeat(bool loopPass) const override;
+  void leadInCount(int count, double delayMs) override;
+  void describe(PracticeState& state) const override;
+
+ Q_SIGNALS:
+  // The beats strip and the count overlay repaint with this section.
+  void beatsTicked(const PracticeBeatsState& state);
+
+ private:
+  const PackBeats* grid() const;
+  bool gridUsable() const;
+  void updateLiveCount();
+  void bumpBeatsTick();
+  // The grid of the pack copy replaced by `beats`, the copy replaced, the write awaited.
+  QCoro::Task<void> storeGrid(DancePack base, PackBeats beats);
+  void snack(const QString& text, int durationMs = 4000);
+  void startCueTimer();
+  QCoro::Task<void> cueTimerLoop(int generation);
+  void cuesUnavailable();
+
+  PracticeBeatsServices _services;
+  PracticeBeatsDialogs _dialogs;
+  std::unique_ptr<BeatCueController> _cues;
+  std::optional<int> _liveCount;
+  bool _onAnd = false;
+  bool _showAnd = false;
+  bool _beatCuesOn = false;
+  bool _cueTimerRunning = false;
+  int _cueTimerGeneration = 0;
+  bool _beatCueSampling = false;
+  int _beatCueEpoch = 0;
+  int _beatsTick = 0;
+  std::optional<qint64> _lastBeatsTickAt;  // steady microseconds
+  // The program's lifecycle as last reported; absent until the first report.
+  std::optional<Qt::ApplicationState> _lifecycle;
+};
+
+}  // namespace vantelo

@@ -1,0 +1,22 @@
+#pragma once
+
+// What the beats part of the practice workspace needs from outside: the tempo analysis of a
+// video (the beat-file map it produced) and the file-open dialog for one beat file. Either may be
+// empty; the part then reports that it cannot.
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json/json_io.h"
+
+namespace vantelo {
+
+struct PracticeBeatsServices {
+  std::function<QCoro::Task<Json>(QString videoPath)> analyze;
+  // The chosen file's path, or nothing when the dancer cancelled.
+  std::function<QCoro::Task<std::optional<QString>>()> pickBeatsFile;
+};
+
+}  // namespace vantelo
