@@ -2,6 +2,10 @@
 // the same run:
 //   player_bench open FILE [RUNS]      open to first rendered frame (in process) vs `mpv --frames=1`
 //   player_bench open-once FILE        one open to first frame, for whole-process timing
+//   player_bench adapter-open FILE [RUNS]  the application's adapter opening the file in a shown
+//                                      view until its first frame is painted, step by step,
+//                                      beside an mpv already running loading the same file
+//                                      over its IPC socket until its first video frame
 //   player_bench seek FILE [SEEKS]     exact-seek latency (request → new frame) vs mpv's own
 //                                      exact seek driven over its JSON IPC socket
 //   player_bench sync FILE [STARTS]    three players started together through the coordinator:
@@ -44,6 +48,7 @@
 #include "mpv_video_player_factory.h"
 #include "pitch_preserving_playback.h"
 #include "playback_timing_component.h"
+#include "timed_player.h"
 
 using namespace vantelo;
 using std::chrono::microseconds;
@@ -589,6 +594,122 @@ int benchPitch(const QString& file) {
   return 0;
 }
 
+// A running mpv (idle, paused, no config) that loads the file again and again over its IPC
+// socket; the first frame is there when its `video-frame-info` property becomes non-null (the
+// video output has a frame). Runs alongside our opens, one load after each of ours.
+class MpvLoader {
+ public:
+  explicit MpvLoader(const QString& file) : _load("{\"command\":[\"loadfile\",\"" + file.toStdString() + "\"]}") {
+    const QString socket = _dir.filePath(QStringLiteral("mpv.sock"));
+    _mpv.start(QStringLiteral("mpv"),
+               {QStringLiteral("--no-config"), QStringLiteral("--vo=null"), QStringLiteral("--ao=null"),
+                QStringLiteral("--idle=yes"), QStringLiteral("--pause"), QStringLiteral("--keep-open=yes"),
+                QStringLiteral("--input-ipc-server=") + socket});
+    _ok = _ipc.connectTo(socket.toStdString());
+    if (_ok) {
+      _ipc.send(R"({"command":["observe_property",1,"video-frame-info"]})");
+      loadOnce();  // warm-up
+    }
+  }
+  ~MpvLoader() {
+    if (_ok) _ipc.send(R"({"command":["quit"]})");
+    _mpv.waitForFinished(5000);
+  }
+  // ms from the loadfile command to the first frame; -1 on failure.
+  double loadOnce() {
+    if (!_ok) return -1;
+    QElapsedTimer timer;
+    timer.start();
+    _ipc.send(_load);
+    // The property turns null when the old file is unloaded, then holds the new frame's data.
+    if (!_ipc.waitFor("\"name\":\"video-frame-info\",\"data\":{")) return -1;
+    return double(timer.nsecsElapsed()) / 1e6;
+  }
+
+ private:
+  std::string _load;
+  QTemporaryDir _dir;
+  QProcess _mpv;
+  MpvIpc _ipc;
+  bool _ok = false;
+};
+
+struct AdapterOpen {
+  double readyMs = -1;  // open returned and the first frame painted
+  bench::OpenTimeline timeline;
+  double openReturnedMs = -1;
+};
+
+// One adapter open in a shown stage view (960×540), until open() returned and the first frame
+// is painted.
+void adapterOpenOnce(const QString& file, AdapterOpen* out) {
+  bench::OpenTimeline& timeline = out->timeline;
+  ChannelRegistry channels;
+  registerPlaybackTimingComponent(channels);
+  bench::TimedPlayerFactory factory(benchOptions(), &timeline);
+  QWidget window;
+  window.resize(960, 540);
+  auto* layout = new QHBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  timeline.start();
+  {
+    VideoPlayerAdapter adapter(std::nullopt, &factory, &channels);
+    layout->addWidget(adapter.originalView(false));
+    window.show();
+    bool done = false;
+    auto open = [&]() -> QCoro::Task<void> {
+      try {
+        co_await adapter.open(file);
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "open failed: %s\n", error.what());
+      }
+      out->openReturnedMs = timeline.now();
+      done = true;
+    };
+    auto task = open();
+    (void)QTest::qWaitFor([&] { return done && timeline.firstPaintMs >= 0; }, 10000);
+    if (done && timeline.firstPaintMs >= 0) out->readyMs = std::max(out->openReturnedMs, timeline.firstPaintMs);
+    run(adapter.release());
+  }
+}
+
+int benchAdapterOpen(const QString& file, int runs) {
+  AdapterOpen warm;
+  adapterOpenOnce(file, &warm);  // the libraries and the file in memory
+  MpvLoader mpv(file);
+  std::vector<double> ours, theirs, frames, paints, returned;
+  std::vector<std::pair<std::string, std::vector<double>>> steps;  // name → durations
+  for (int i = 0; i < runs; ++i) {
+    AdapterOpen one;
+    adapterOpenOnce(file, &one);
+    if (one.readyMs < 0) continue;
+    ours.push_back(one.readyMs);
+    frames.push_back(one.timeline.firstFrameMs);
+    paints.push_back(one.timeline.firstPaintMs);
+    returned.push_back(one.openReturnedMs);
+    for (const bench::TimedStep& step : one.timeline.steps) {
+      auto at = std::find_if(steps.begin(), steps.end(), [&](const auto& entry) { return entry.first == step.name; });
+      if (at == steps.end()) at = steps.insert(steps.end(), {step.name, {}});
+      at->second.push_back(step.endedMs - step.beganMs);
+    }
+    const double reference = mpv.loadOnce();
+    if (reference >= 0) theirs.push_back(reference);
+  }
+  std::printf("%-34s  p50 %7.1f ms  p95 %7.1f ms\n", "  first frame rendered at", percentile(frames, 0.5),
+              percentile(frames, 0.95));
+  std::printf("%-34s  p50 %7.1f ms  p95 %7.1f ms\n", "  first frame painted at", percentile(paints, 0.5),
+              percentile(paints, 0.95));
+  std::printf("%-34s  p50 %7.1f ms  p95 %7.1f ms\n", "  open() returned at", percentile(returned, 0.5),
+              percentile(returned, 0.95));
+  for (const auto& [name, values] : steps)
+    std::printf("    step %-40s p50 %6.1f ms  p95 %6.1f ms  (n=%zu)\n", name.c_str(), percentile(values, 0.5),
+                percentile(values, 0.95), values.size());
+  report("adapter open → first frame shown", ours, theirs, "mpv loadfile → frame (IPC)");
+  const double ratio = percentile(theirs, 0.5) > 0 ? percentile(ours, 0.5) / percentile(theirs, 0.5) : 0;
+  std::printf("%-34s  %.2f × mpv (p50 / p50; goal ≤ 1.2)\n", "ratio", ratio);
+  return ours.empty() ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -598,7 +719,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   const QStringList args = app.arguments();
   if (args.size() < 3) {
-    std::fprintf(stderr, "usage: player_bench open|open-once|seek|sync|three|pitch FILE [N]\n");
+    std::fprintf(stderr, "usage: player_bench open|open-once|adapter-open|seek|sync|three|pitch FILE [N]\n");
     return 2;
   }
   const QString mode = args[1];
@@ -606,6 +727,7 @@ int main(int argc, char** argv) {
   const int n = args.size() > 3 ? args[3].toInt() : 0;
   if (mode == QLatin1String("open")) return benchOpen(file, n > 0 ? n : 10);
   if (mode == QLatin1String("open-once")) return openOnce(file) > 0 ? 0 : 1;
+  if (mode == QLatin1String("adapter-open")) return benchAdapterOpen(file, n > 0 ? n : 20);
   if (mode == QLatin1String("seek")) return benchSeek(file, n > 0 ? n : 50);
   if (mode == QLatin1String("sync")) return benchSync(file, n > 0 ? n : 20);
   if (mode == QLatin1String("three")) return benchThree(file, n > 0 ? n : 10);

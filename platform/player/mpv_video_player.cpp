@@ -7,7 +7,9 @@
 #include <cmath>
 #include <mpv/client.h>
 
+#include "core/async/run_detached.h"
 #include "core/errors.h"
+#include "core/logging.h"
 #include "mpv_gl_frame_source.h"
 #include "mpv_properties.h"
 #include "mpv_software_frame_source.h"
@@ -97,6 +99,7 @@ void MpvVideoPlayer::_refreshValue() {
   _value.size = displayedSize(stored, _rotation);
   if (_engine->errorDescription() && _value.isInitialized) _value.errorDescription = _engine->errorDescription();
   if (_frames && !stored.isEmpty()) _frames->setFrameSize(stored);
+  _keepLoop();
   Q_EMIT valueChanged();
 }
 
@@ -245,6 +248,43 @@ QCoro::Task<void> MpvVideoPlayer::setLooping(bool looping) {
                              looping ? QStringLiteral("inf") : QStringLiteral("no")};
   auto loopReply = _engine->command(loopArgs);
   co_await _await(std::move(loopReply), QString::fromLatin1("looping_failed"));
+}
+
+QCoro::Task<void> MpvVideoPlayer::setSeamlessLoop(std::optional<SeamlessLoop> loop) {
+  if (_disposed) throw StateError(QStringLiteral("player disposed"));
+  if (loop && loop->end <= loop->start) throw ArgumentError(QStringLiteral("empty loop"), QStringLiteral("loop"));
+  _loop = loop;
+  _loopArmed = false;  // armed by the next position inside the loop
+  _keepLoop();
+  co_return;
+}
+
+void MpvVideoPlayer::_keepLoop() {
+  if (!_loop || !_value.isPlaying || !_engine->isAlive()) return;
+  const std::optional<double> shown = _engine->timePos();
+  if (!shown) return;
+  const microseconds position = fromSeconds(*shown);
+  const microseconds frame = _value.frameRate ? microseconds(std::llround(1e6 / *_value.frameRate))
+                                              : microseconds(33'333);
+  // The frame after this one would start at or past B (a quarter frame of rounding allowed):
+  // this is the last frame of the loop. The exact seek to A is issued now, while it is shown,
+  // so decoding A overlaps its display instead of following it; no frame past B is shown.
+  const bool lastFrame = position + frame + frame / 4 >= _loop->end;
+  if (!lastFrame) {
+    _loopArmed = true;
+    return;
+  }
+  // Played from the last frame or past B on: the player plays on (its caller decides).
+  if (!_loopArmed) return;
+  _loopArmed = false;
+  const QStringList seekArgs{QString::fromLatin1(mpv::kSeek),
+                             QString::number(double(_loop->start.count()) / 1e6, 'f', 6),
+                             QString::fromLatin1(mpv::kSeekAbsoluteExact)};
+  runDetached(_loopSeek(_engine->command(seekArgs)), lcPlayback, "the loop's return to its start");
+}
+
+QCoro::Task<void> MpvVideoPlayer::_loopSeek(MpvPlayerEngine::WaiterPtr reply) {
+  co_await _await(std::move(reply), QString::fromLatin1("seek_failed"));
 }
 
 QCoro::Task<void> MpvVideoPlayer::dispose() {

@@ -42,6 +42,7 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   QCoro::Task<void> setPlaybackSpeed(double rate) override;
   QCoro::Task<void> setVolume(double volume) override;
   QCoro::Task<void> setLooping(bool looping) override;
+  QCoro::Task<void> setSeamlessLoop(std::optional<SeamlessLoop> loop) override;
   QCoro::Task<void> dispose() override;
 
   QWidget* view() override;
@@ -61,6 +62,9 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   // StateError when the player was disposed meanwhile.
   QCoro::Task<MpvPlayerEngine::Outcome> _await(MpvPlayerEngine::WaiterPtr waiter, QString code);
   void _reject(const QString& description);
+  // While playing with a loop: at the loop's last frame, the exact seek back to its start.
+  void _keepLoop();
+  QCoro::Task<void> _loopSeek(MpvPlayerEngine::WaiterPtr reply);
 
   const qint64 _id;
   const QString _path;
@@ -76,6 +80,10 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   // The video's rotation tag (degrees clockwise), read once it is loaded.
   int _rotation = 0;
   bool _disposed = false;
+  // The loop kept by the player itself; armed once a position inside it was shown, so a player
+  // started on its last frame or past its end plays on.
+  std::optional<SeamlessLoop> _loop;
+  bool _loopArmed = false;
 };
 
 // Whether players in automatic render mode render in software: rendering goes through OpenGL
