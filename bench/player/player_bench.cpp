@@ -27,6 +27,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "../common/event_loop_wait.h"
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -95,7 +97,7 @@ MpvVideoPlayerOptions benchOptions(bool deviceAudio = false) {
 }
 
 bool waitFrame(MpvVideoPlayer& player, quint64 after, int timeoutMs = 5000) {
-  return QTest::qWaitFor([&] { return player.frameSource()->frameCount() > after; }, timeoutMs);
+  return bench::runUntil([&] { return player.frameSource()->frameCount() > after; }, timeoutMs);
 }
 
 // One open to the first rendered frame; `coreMs` is the part spent creating the mpv core and
@@ -329,7 +331,7 @@ int benchSync(const QString& file, int starts) {
     options.shouldContinue = [] { return true; };
     for (auto& recorder : phases) recorder.start();
     run(coordinator.setPlaying(&ghost, PracticeMode::compare, true, &primary, &secondary, options));
-    QTest::qWait(1000);
+    bench::runFor(1000);
     // The three live queries are issued together and answered by the three cores at once.
     auto a = primary.samplePosition();
     auto b = secondary.samplePosition();
@@ -403,7 +405,7 @@ int benchThree(const QString& file, int seconds) {
   SetPlayingOptions options;
   options.shouldContinue = [] { return true; };
   run(coordinator.setPlaying(&ghost, PracticeMode::compare, true, &primary, &secondary, options));
-  QTest::qWait(1000);  // past the start
+  bench::runFor(1000);  // past the start
   quint64 framesBefore = 0;
   for (VideoPlayerAdapter* player : players)
     framesBefore += static_cast<MpvVideoPlayer*>(player->component())->frameSource()->frameCount();
@@ -412,7 +414,7 @@ int benchThree(const QString& file, int seconds) {
   wall.start();
   double rssPeak = 0;
   while (wall.elapsed() < seconds * 1000) {
-    QTest::qWait(250);
+    bench::runFor(250);
     rssPeak = std::max(rssPeak, statusMiB("VmRSS"));
   }
   const double cpu = cpuSeconds() - cpuBefore;
@@ -540,7 +542,7 @@ bool playToWav(const QString& file, double rate, const QString& wav) {
         {QStringLiteral("-d"), QStringLiteral("@DEFAULT_MONITOR@"), QStringLiteral("--rate=48000"),
          QStringLiteral("--channels=1"), QStringLiteral("--format=s16le"), QStringLiteral("--file-format=wav"), wav});
     recorder.waitForStarted(5000);
-    QTest::qWait(300);
+    bench::runFor(300);
   } else {
     options.engine.extra = {{"ao", "pcm"}, {"ao-pcm-file", wav}, {"ao-pcm-waveheader", "yes"}};
   }
@@ -553,11 +555,11 @@ bool playToWav(const QString& file, double rate, const QString& wav) {
   run(adapter.setSpeed(rate));
   run(adapter.play());
   const double seconds = double(adapter.duration().count()) / 1e6 / rate;
-  const bool ended = QTest::qWaitFor([&] { return !adapter.isPlaying() && adapter.position() == adapter.duration(); },
+  const bool ended = bench::runUntil([&] { return !adapter.isPlaying() && adapter.position() == adapter.duration(); },
                                      int(seconds * 1000) + 20000);
   run(adapter.release());  // closes the WAV file
   if (device) {
-    QTest::qWait(500);
+    bench::runFor(500);
     recorder.terminate();
     recorder.waitForFinished(5000);
   }
@@ -596,7 +598,8 @@ int benchPitch(const QString& file) {
 
 // A running mpv (idle, paused, no config) that loads the file again and again over its IPC
 // socket; the first frame is there when its `video-frame-info` property becomes non-null (the
-// video output has a frame). Runs alongside our opens, one load after each of ours.
+// video output has a frame). Runs alongside our opens, one load after each of ours; the file is
+// unloaded (`stop`, untimed) before each load.
 class MpvLoader {
  public:
   explicit MpvLoader(const QString& file) : _load("{\"command\":[\"loadfile\",\"" + file.toStdString() + "\"]}") {
@@ -606,6 +609,7 @@ class MpvLoader {
                 QStringLiteral("--idle=yes"), QStringLiteral("--pause"), QStringLiteral("--keep-open=yes"),
                 QStringLiteral("--input-ipc-server=") + socket});
     _ok = _ipc.connectTo(socket.toStdString());
+    if (!_ok) std::fprintf(stderr, "mpv's IPC socket did not answer\n");
     if (_ok) {
       _ipc.send(R"({"command":["observe_property",1,"video-frame-info"]})");
       loadOnce();  // warm-up
@@ -618,11 +622,21 @@ class MpvLoader {
   // ms from the loadfile command to the first frame; -1 on failure.
   double loadOnce() {
     if (!_ok) return -1;
+    // Unloaded first (untimed), so the property goes null and reports the new file's frame
+    // (loading the same file again could leave it unchanged and unreported).
+    _ipc.send(R"({"command":["stop"]})");
+    if (!_ipc.waitFor("\"name\":\"video-frame-info\"}")) {
+      std::fprintf(stderr, "mpv did not unload the file\n");
+      return -1;
+    }
     QElapsedTimer timer;
     timer.start();
     _ipc.send(_load);
     // The property turns null when the old file is unloaded, then holds the new frame's data.
-    if (!_ipc.waitFor("\"name\":\"video-frame-info\",\"data\":{")) return -1;
+    if (!_ipc.waitFor("\"name\":\"video-frame-info\",\"data\":{")) {
+      std::fprintf(stderr, "mpv did not show a frame\n");
+      return -1;
+    }
     return double(timer.nsecsElapsed()) / 1e6;
   }
 
@@ -667,7 +681,7 @@ void adapterOpenOnce(const QString& file, AdapterOpen* out) {
       done = true;
     };
     auto task = open();
-    (void)QTest::qWaitFor([&] { return done && timeline.firstPaintMs >= 0; }, 10000);
+    (void)bench::runUntil([&] { return done && timeline.firstPaintMs >= 0; }, 10000);
     if (done && timeline.firstPaintMs >= 0) out->readyMs = std::max(out->openReturnedMs, timeline.firstPaintMs);
     run(adapter.release());
   }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+
+#include "../common/event_loop_wait.h"
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -103,7 +105,7 @@ struct Bench {
   }
 
   bool ready() {
-    return QTest::qWaitFor([&] { return screen->controller()->ready() || screen->controller()->openError(); }, 10000) &&
+    return bench::runUntil([&] { return screen->controller()->ready() || screen->controller()->openError(); }, 10000) &&
            screen->controller()->ready();
   }
 };
@@ -153,9 +155,11 @@ int benchLoop(const QString& file, int returns, bool tickReturn) {
   clock.start();
   FrameLog log;
   std::optional<double> lastPos;
+  int wraps = 0;
   QObject::connect(engine, &MpvPlayerEngine::stateChanged, screen, [&] {
     const std::optional<double> pos = engine->timePos();
     if (!pos || pos == lastPos) return;
+    if (lastPos && *pos < *lastPos - 0.5) ++wraps;
     lastPos = pos;
     log.frames.emplace_back(double(clock.nsecsElapsed()) / 1e6, *pos);
   });
@@ -176,13 +180,10 @@ int benchLoop(const QString& file, int returns, bool tickReturn) {
     }
   });
   runDetached(screen->controller()->togglePlay(), lcPractice, "bench play");
-  const auto delaysSoFar = [&] {
-    return returnDelays(log, range.startMs / 1000.0, range.endMs / 1000.0, frameSec).size();
-  };
-  (void)QTest::qWaitFor([&] { return int(delaysSoFar()) >= returns; },
-                        returns * (range.endMs - range.startMs + 1000) + 10000);
+  // One wrap more than asked, so the last return's A+1 frame is in the log too.
+  (void)bench::runUntil([&] { return wraps > returns; }, (returns + 2) * int(range.endMs - range.startMs + 1000));
   runDetached(screen->controller()->pausePlayers(), lcPractice, "bench pause");
-  QTest::qWait(200);
+  bench::runFor(200);
   std::vector<double> delays = returnDelays(log, range.startMs / 1000.0, range.endMs / 1000.0, frameSec);
   if (int(delays.size()) > returns) delays.resize(size_t(returns));
   // Where the picture landed after each return (the first frame after the wrap).
@@ -242,8 +243,8 @@ int benchTick(const QString& file, int seconds) {
     if (measuring && bench.tickBegan.isValid()) inSitu.push_back(double(bench.tickBegan.nsecsElapsed()) / 1000.0);
   });
   runDetached(screen->controller()->togglePlay(), lcPractice, "bench play");
-  (void)QTest::qWaitFor([&] { return primary->isPlaying(); }, 5000);
-  QTest::qWait(300);
+  (void)bench::runUntil([&] { return primary->isPlaying(); }, 5000);
+  bench::runFor(300);
   // Paint events of the transport area (the practice bar), of the stage frame and of the
   // player's picture inside it.
   PracticeLayoutView* layout = screen->layoutView();
@@ -255,7 +256,7 @@ int benchTick(const QString& file, int seconds) {
   const int uiBefore = screen->controller()->uiTickCount();
   const int refreshBefore = screen->layoutView()->refreshCount();
   measuring = true;
-  QTest::qWait(seconds * 1000);
+  bench::runFor(seconds * 1000);
   measuring = false;
   const double barRate = double(barPaints->count) / seconds;
   const double playRate = double(playPaints->count) / seconds;
@@ -284,7 +285,7 @@ int benchTick(const QString& file, int seconds) {
     QCoreApplication::processEvents();
   }
   runDetached(screen->controller()->pausePlayers(), lcPractice, "bench pause");
-  QTest::qWait(200);
+  bench::runFor(200);
   std::printf("%-40s p50 %6.1f µs  p99 %6.1f µs  (n=%zu)\n", "repaint work of one _uiTick bump",
               percentile(refreshes, 0.5), percentile(refreshes, 0.99), refreshes.size());
   double mean = 0;

@@ -183,6 +183,7 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
   _value.position = microseconds{0};
   _value.errorDescription.reset();
   _value.isInitialized = true;
+  _atLoadedStart = true;
   _frames->setRotation(_rotation);
   _frames->setFrameSize(stored);
   Q_EMIT valueChanged();
@@ -200,6 +201,7 @@ QCoro::Task<std::optional<microseconds>> MpvVideoPlayer::livePosition() {
 
 QCoro::Task<void> MpvVideoPlayer::play() {
   if (_disposed) throw StateError(QStringLiteral("player disposed"));
+  _atLoadedStart = false;
   co_await _await(_engine->setFlag(mpv::kPause, false), QString::fromLatin1("play_failed"));
   _value.isPlaying = !_engine->eofReached();
 }
@@ -213,6 +215,10 @@ QCoro::Task<void> MpvVideoPlayer::pause() {
 QCoro::Task<void> MpvVideoPlayer::seekTo(microseconds position) {
   if (_disposed) throw StateError(QStringLiteral("player disposed"));
   if (position < microseconds{0}) position = microseconds{0};
+  // Just loaded and not moved since: the player already shows the first frame, decoded for
+  // this very position; seeking there again would decode it once more.
+  if (_atLoadedStart && position == microseconds{0}) co_return;
+  _atLoadedStart = false;
   auto restarted = _engine->expect(MpvPlayerEngine::Event::playbackRestart);
   _engine->expireAfter(restarted, kRestartTimeoutMs);
   const QStringList seekArgs{QString::fromLatin1(mpv::kSeek), QString::number(double(position.count()) / 1e6, 'f', 6),

@@ -84,6 +84,8 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   // started on its last frame or past its end plays on.
   std::optional<SeamlessLoop> _loop;
   bool _loopArmed = false;
+  // Loaded, standing on the first frame, neither played nor moved since.
+  bool _atLoadedStart = false;
 };
 
 // Whether players in automatic render mode render in software: rendering goes through OpenGL

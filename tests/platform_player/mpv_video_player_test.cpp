@@ -118,6 +118,26 @@ TEST_P(MpvSeekTest, SeekIsExactAndTheLivePositionAgrees) {
   EXPECT_LE(std::chrono::abs(player->value().position - target), milliseconds(34));
 }
 
+// A just-opened player already shows the start: a seek there completes without decoding the
+// frame again; once it was played, a seek to the start is a real one again.
+TEST(MpvVideoPlayer, ASeekToTheStartOfAJustOpenedPlayerDecodesNothingAgain) {
+  auto player = openedPlayer(testMedia().splitColours);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->frameSource()->frameCount() > 0; }, 3000));
+  QTest::qWait(100);
+  const quint64 frames = player->frameSource()->frameCount();
+  await(player->seekTo(microseconds{0}));
+  QTest::qWait(200);
+  EXPECT_EQ(player->frameSource()->frameCount(), frames) << "no new frame";
+  EXPECT_EQ(player->value().position, microseconds{0});
+  await(player->play());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->value().position >= milliseconds(300); }, 5000));
+  await(player->pause());
+  await(player->seekTo(microseconds{0}));
+  const auto live = await(player->livePosition());
+  ASSERT_TRUE(live);
+  EXPECT_LE(*live, milliseconds(34)) << "back at the start";
+}
+
 // Targets between key frames (every 0.5 s), on one and at the start.
 INSTANTIATE_TEST_SUITE_P(Targets, MpvSeekTest, ::testing::Values(0, 500, 1234, 2020, 2900));
 
