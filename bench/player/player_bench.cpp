@@ -656,11 +656,11 @@ struct AdapterOpen {
 
 // One adapter open in a shown stage view (960×540), until open() returned and the first frame
 // is painted.
-void adapterOpenOnce(const QString& file, AdapterOpen* out) {
+void adapterOpenOnce(const QString& file, MpvVideoPlayerFactory* mpvFactory, AdapterOpen* out) {
   bench::OpenTimeline& timeline = out->timeline;
   ChannelRegistry channels;
   registerPlaybackTimingComponent(channels);
-  bench::TimedPlayerFactory factory(benchOptions(), &timeline);
+  bench::TimedPlayerFactory factory(mpvFactory, &timeline);
   QWidget window;
   window.resize(960, 540);
   auto* layout = new QHBoxLayout(&window);
@@ -688,14 +688,20 @@ void adapterOpenOnce(const QString& file, AdapterOpen* out) {
 }
 
 int benchAdapterOpen(const QString& file, int runs) {
+  // One factory for all opens, as the program has: from the second open on, each player is made
+  // on the core the previous one left (as the running mpv beside it loads again and again).
+  MpvVideoPlayerFactory mpvFactory(benchOptions());
   AdapterOpen warm;
-  adapterOpenOnce(file, &warm);  // the libraries and the file in memory
+  adapterOpenOnce(file, &mpvFactory, &warm);  // the libraries and the file in memory
+  std::printf("%-34s  %7.1f ms  (a new mpv core's first file, not counted)\n", "  first open of the process",
+              warm.readyMs);
   MpvLoader mpv(file);
   std::vector<double> ours, theirs, frames, paints, returned;
   std::vector<std::pair<std::string, std::vector<double>>> steps;  // name → durations
   for (int i = 0; i < runs; ++i) {
     AdapterOpen one;
-    adapterOpenOnce(file, &one);
+    bench::runUntil([&] { return false; }, 50);  // the kept core unloads its file meanwhile
+    adapterOpenOnce(file, &mpvFactory, &one);
     if (one.readyMs < 0) continue;
     ours.push_back(one.readyMs);
     frames.push_back(one.timeline.firstFrameMs);

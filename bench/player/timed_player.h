@@ -15,6 +15,7 @@
 #include "core/ports/media_player_factory.h"
 #include "mpv_frame_source.h"
 #include "mpv_video_player.h"
+#include "mpv_video_player_factory.h"
 
 namespace vantelo::bench {
 
@@ -99,19 +100,23 @@ class TimedPlayer : public VideoPlayerComponent {
   QPointer<QWidget> _watched;
 };
 
+// Over the program's own mpv factory (which keeps the core of a disposed player for the next).
 class TimedPlayerFactory : public VideoPlayerComponentFactory {
  public:
-  TimedPlayerFactory(MpvVideoPlayerOptions options, OpenTimeline* timeline)
-      : _options(std::move(options)), _timeline(timeline) {}
+  TimedPlayerFactory(MpvVideoPlayerFactory* inner, OpenTimeline* timeline) : _inner(inner), _timeline(timeline) {}
   std::unique_ptr<VideoPlayerComponent> create(const QString& path, VideoViewType viewType) override {
     const double began = _timeline->now();
-    auto player = std::make_unique<TimedPlayer>(std::make_unique<MpvVideoPlayer>(path, viewType, _options), _timeline);
-    _timeline->steps.push_back({"create (mpv core + renderer)", began, _timeline->now()});
+    const bool reused = _inner->hasSpareCore();
+    std::unique_ptr<VideoPlayerComponent> made = _inner->create(path, viewType);
+    auto player = std::make_unique<TimedPlayer>(
+        std::unique_ptr<MpvVideoPlayer>(static_cast<MpvVideoPlayer*>(made.release())), _timeline);
+    _timeline->steps.push_back(
+        {reused ? "create (kept mpv core + renderer)" : "create (new mpv core + renderer)", began, _timeline->now()});
     return player;
   }
 
  private:
-  MpvVideoPlayerOptions _options;
+  MpvVideoPlayerFactory* _inner;
   OpenTimeline* _timeline;
 };
 

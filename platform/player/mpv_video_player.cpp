@@ -43,11 +43,16 @@ bool mpvPrefersSoftwareRendering() {
 
 MpvVideoPlayer::MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options,
                                QObject* parent)
+    : MpvVideoPlayer(std::move(path), viewType, options, std::make_unique<MpvPlayerEngine>(options.engine), parent) {}
+
+MpvVideoPlayer::MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options,
+                               std::unique_ptr<MpvPlayerEngine> engine, QObject* parent)
     : VideoPlayerComponent(parent),
       _id(nextPlayerId.fetch_add(1)),
       _path(std::move(path)),
       _viewType(viewType),
-      _engine(std::make_unique<MpvPlayerEngine>(options.engine)) {
+      _engine(std::move(engine)),
+      _recycleEngine(options.recycleEngine) {
   if (!_engine->isAlive()) {
     _value.errorDescription = _engine->startError();
     return;
@@ -134,6 +139,13 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
   auto loaded = _engine->expect(MpvPlayerEngine::Event::fileLoaded);
   auto restarted = _engine->expect(MpvPlayerEngine::Event::playbackRestart);
   _engine->expireAfter(restarted, kRestartTimeoutMs * 2);
+  // The first frame is there when it was rendered (it may come before the coroutine learns the
+  // file loaded): the view can show it at once. The playback restart that follows (the sound
+  // readied behind it) is not waited for; a failure after that still reaches the player as an
+  // error.
+  const QMetaObject::Connection firstFrame = connect(
+      _frames.get(), &MpvFrameSource::newFrameRendered, this,
+      [engine = _engine.get(), restarted] { engine->finish(restarted); });
   // An absolute path: mpv reads "scheme://…" at the start of a name as a protocol, and a
   // relative name could begin like one.
   const QStringList loadArgs{QString::fromLatin1(mpv::kLoadFile), QFileInfo(_path).absoluteFilePath()};
@@ -148,6 +160,7 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
     co_return;
   }
   const MpvPlayerEngine::Outcome restart = co_await MpvPlayerEngine::wait(restarted);
+  disconnect(firstFrame);
   if (!self || _disposed || restart.error == MpvPlayerEngine::kShutDownError)
     throw StateError(QStringLiteral("player disposed"));  // disposed while decoding the first frame
   if (restart.error != 0 && restart.error != MpvPlayerEngine::kTimeoutError) {
@@ -298,8 +311,18 @@ QCoro::Task<void> MpvVideoPlayer::dispose() {
   if (_disposed) co_return;
   _disposed = true;
   disconnect(_engine.get(), nullptr, this, nullptr);
-  if (_frames) _frames->detach();
-  _engine->shutDown();
+  // A core that loaded its file is kept for the next player (unloaded before the render
+  // context goes, so the file never plays without it); any other is freed.
+  const bool keep = _recycleEngine && _value.isInitialized && _engine->recycle();
+  if (_frames) {
+    disconnect(_engine.get(), nullptr, _frames.get(), nullptr);
+    _frames->detach();
+  }
+  if (keep) {
+    _recycleEngine(std::move(_engine));
+  } else {
+    _engine->shutDown();
+  }
   const QSize size = _value.size;
   _value = VideoPlayerValue{};
   _value.size = size;

@@ -4,6 +4,7 @@
 // renders its frames from before the file is loaded, and a view created on demand.
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "core/ports/video_player_component.h"
@@ -22,6 +23,9 @@ enum class MpvRenderMode {
 struct MpvVideoPlayerOptions {
   MpvEngineOptions engine;
   MpvRenderMode render = MpvRenderMode::automatic;
+  // Takes the core of a disposed player for a later one (see MpvPlayerEngine::recycle); unset,
+  // the core is freed with the player.
+  std::function<void(std::unique_ptr<MpvPlayerEngine>)> recycleEngine;
 };
 
 class MpvVideoPlayer : public VideoPlayerComponent {
@@ -29,6 +33,9 @@ class MpvVideoPlayer : public VideoPlayerComponent {
 
  public:
   MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options, QObject* parent = nullptr);
+  // On a core that played another file before (recycled, idle).
+  MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options,
+                 std::unique_ptr<MpvPlayerEngine> engine, QObject* parent = nullptr);
   ~MpvVideoPlayer() override;
 
   qint64 playerId() const override { return _id; }
@@ -86,6 +93,7 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   bool _loopArmed = false;
   // Loaded, standing on the first frame, neither played nor moved since.
   bool _atLoadedStart = false;
+  std::function<void(std::unique_ptr<MpvPlayerEngine>)> _recycleEngine;
 };
 
 // Whether players in automatic render mode render in software: rendering goes through OpenGL
