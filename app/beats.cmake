@@ -3,6 +3,7 @@
 vantelo_area_library(vantelo_beats_analysis
   SOURCES
     infrastructure/analysis/local_bpm_analyzer.cpp
+    infrastructure/analysis/bar_finder.cpp
   LIBS
     vantelo_core
 )

@@ -30,6 +30,14 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/widgets/slot_dialog.cpp
     features/practice/presentation/widgets/slot_long_press_panel.cpp
     features/practice/presentation/widgets/training_plan_sheet.cpp
+    features/practice/presentation/screens/practice_shortcuts.cpp
+    features/practice/presentation/controller/compare_rules.cpp
+    features/practice/presentation/controller/practice_compare_state.h
+    features/practice/presentation/controller/practice_compare.cpp
+    features/practice/presentation/screens/practice_compare_wiring.cpp
+    features/practice/presentation/widgets/practice_mode_tabs.cpp
+    features/practice/presentation/widgets/compare_offset_bar.cpp
+    features/practice/presentation/widgets/compare_stage_side.cpp
   LIBS
     vantelo_core vantelo_ui vantelo_guide vantelo_domain vantelo_playback vantelo_storage vantelo_media
     Qt6::Widgets QCoro6::Core

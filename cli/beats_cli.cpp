@@ -1,7 +1,8 @@
 // vantelo-cli beats analyze FILE [--max-sec S]
 // Prints the on-device tempo analysis of FILE as the beat-file JSON map: a WAV file (16-bit PCM)
 // is analysed directly; any other file is treated as a video whose sound track the host's
-// extractor turns into a temporary WAV first, exactly as the practice screen does.
+// extractor turns into a temporary WAV first, exactly as the practice screen does. On a terminal
+// a progress line on standard error shows how far the analysis got.
 #include "cli_support.h"
 #include "core/channel/channel_registry.h"
 #include "core/errors.h"
@@ -10,6 +11,7 @@
 #include "features/practice/application/services/beat_messages.h"
 #include "infrastructure/analysis/local_bpm_analyzer.h"
 #include "media/media_channels.h"
+#include "terminal_progress.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,6 +21,9 @@
 #include <qcoro/qcorotask.h>
 
 namespace {
+
+// The progress line's label, on a terminal only (scripts see nothing but the JSON).
+const QString kAnalysing = QStringLiteral("分析节拍");
 
 // A failed analysis: a channel's error keeps its code (the extractor's reply), any other is
 // reported as "analysis_failed" with its text.
@@ -32,7 +37,7 @@ int reportAnalysisFailure(const std::exception& error) {
 QCoro::Task<void> analyzeVideo(vantelo::ChannelRegistry* registry, QString path, int* status) {
   try {
     const vantelo::BeatAnalysisService service(registry);
-    QCoro::Task<vantelo::Json> analysis = service.analyzeVideo(path);
+    QCoro::Task<vantelo::Json> analysis = service.analyzeVideo(path, vantelo::cli::terminalShareProgress(kAnalysing));
     const vantelo::Json result = co_await std::move(analysis);
     vantelo::cli::printOut(QString::fromStdString(vantelo::dumpJson(result)));
     *status = 0;
@@ -75,7 +80,8 @@ int runCliBeats(const QStringList& argsIn) {
       return vantelo::cli::reportFailure(vantelo::FileSystemError(f.errorString(), path));
     }
     try {
-      const vantelo::Json result = vantelo::LocalBpmAnalyzer::analyzeWavBytes(f.readAll(), maxSec);
+      const vantelo::Json result = vantelo::LocalBpmAnalyzer::analyzeWavBytes(
+          f.readAll(), maxSec, vantelo::cli::terminalShareProgress(kAnalysing));
       vantelo::cli::printOut(QString::fromStdString(vantelo::dumpJson(result)));
     } catch (const std::exception& error) {
       return reportAnalysisFailure(error);

@@ -16,4 +16,8 @@ ProgressSink terminalProgress(const QString& what, std::FILE* stream = stderr);
 // The text of one report, without the carriage return: "导出备份  45%  920.0 / 2048.0 MB".
 QString progressLineText(const QString& what, qint64 done, qint64 total);
 
+// The same line for work that is not counted in bytes (an analysis): "分析节拍  45%".
+ProgressSink terminalShareProgress(const QString& what, std::FILE* stream = stderr);
+QString shareLineText(const QString& what, qint64 done, qint64 total);
+
 }  // namespace vantelo::cli

@@ -14,7 +14,7 @@ root="$(cd "$here/../.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 
 need=()
-for pkg in lmms hydrogen aubio-tools bpm-tools sox ffmpeg time; do
+for pkg in lmms hydrogen aubio-tools bpm-tools sox ffmpeg time python3-numpy; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ "${#need[@]}" -gt 0 ]; then
@@ -54,3 +54,9 @@ for run in 1 2 3 4 5; do
     aubio tempo -r 44100 -i "$wav" >/dev/null 2>&1 || true
 done
 sort "$times"
+
+echo "== count \"1\" on the bar line: generated dance songs, clean and as a phone records them"
+set_dir="$(mktemp -d)"
+trap 'rm -rf "$set_dir"' EXIT
+/usr/bin/python3 "$here/make_dance_set.py" "$set_dir" --songs 24 --seed "${BEATS_SET_SEED:-2026}" >/dev/null
+/usr/bin/python3 "$here/downbeat_accuracy.py" "$set_dir" "$build/cli/vantelo-cli"

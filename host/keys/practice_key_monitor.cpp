@@ -7,16 +7,12 @@
 
 #include "core/channel/channel_registry.h"
 #include "core/logging.h"
+#include "features/practice/presentation/screens/practice_shortcuts.h"
 #include "ui/widgets/text_input_focus.h"
 
 namespace vantelo {
 
 namespace {
-
-// X keycodes (evdev + 8, the same under X11 and Wayland) of the three keys.
-constexpr quint32 kScanSpace = 65;
-constexpr quint32 kScanComma = 59;
-constexpr quint32 kScanPeriod = 60;
 
 QPointer<PracticeKeyMonitor>& installedMonitor() {
   static QPointer<PracticeKeyMonitor> monitor;
@@ -53,29 +49,8 @@ PracticeKeyMonitor::PracticeKeyMonitor(ChannelRegistry* channels, QObject* paren
     : QObject(parent), _channels(channels) {}
 
 QString PracticeKeyMonitor::keyName(const QKeyEvent& event) {
-  const quint32 scan = event.nativeScanCode();
-  if (scan != 0) {
-    switch (scan) {
-      case kScanSpace:
-        return QStringLiteral("space");
-      case kScanComma:
-        return QStringLiteral("comma");
-      case kScanPeriod:
-        return QStringLiteral("period");
-      default:
-        return {};
-    }
-  }
-  switch (event.key()) {
-    case Qt::Key_Space:
-      return QStringLiteral("space");
-    case Qt::Key_Comma:
-      return QStringLiteral("comma");
-    case Qt::Key_Period:
-      return QStringLiteral("period");
-    default:
-      return {};
-  }
+  const PracticeShortcut* shortcut = practiceShortcutForEvent(event);
+  return shortcut ? shortcut->name : QString();
 }
 
 bool PracticeKeyMonitor::textInputHasFocus() { return vantelo::textInputHasFocus(); }
@@ -88,15 +63,23 @@ bool PracticeKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
   if (!watched->isWidgetType()) return false;
   if (!_enabled || !_channels) return false;
   if (textInputHasFocus()) return false;
-  const QString name = keyName(*static_cast<QKeyEvent*>(event));
-  if (name.isEmpty()) return false;
+  const auto& key = *static_cast<QKeyEvent*>(event);
+  const PracticeShortcut* shortcut = practiceShortcutForEvent(key);
+  if (!shortcut) return false;
+  // Space, comma and period are taken whatever holds the focus; the keys that stand for a button
+  // of the practice layout stay with a dialog or a menu over it (its arrows, its letters).
+  if (shortcut->fire && practiceShortcutsCovered()) return false;
+  // A focused slider (the comparison offset) keeps its arrows.
+  if (practiceShortcutLeftToFocus(*shortcut)) return false;
   if (type == QEvent::ShortcutOverride) {
     // Claim the key so that no shortcut of the window fires; the press itself follows.
     event->accept();
     return true;
   }
-  // Auto-repeated presses are sent as well: holding Space toggles for each repeat.
-  sendKeyDown(_channels, name);
+  // Auto-repeated presses are sent as well where repeating means something (holding Space
+  // toggles for each repeat, holding an arrow steps on); a held switch is swallowed quietly.
+  if (key.isAutoRepeat() && !shortcut->repeats) return true;
+  sendKeyDown(_channels, shortcut->name);
   return true;
 }
 

@@ -78,6 +78,52 @@ TEST_F(BeatAnalysisServiceTest, AnalysesTheExtractedSoundAndDeletesTheWav) {
   EXPECT_FALSE(QFile::exists(wav));
 }
 
+// The extraction is the first tenth, the analysis the rest; the total comes once, after the
+// temporary WAV is gone, and with the result.
+TEST_F(BeatAnalysisServiceTest, ProgressReachesItsTotalOnceWhenTheWavIsGone) {
+  fakeExtractor(drumsWav(128, 12));
+  struct Report {
+    qint64 done, total;
+    bool wavThere;
+  };
+  std::vector<Report> reports;
+  const QString wavPath = wav;
+  const ProgressSink sink = [&reports, wavPath](qint64 done, qint64 total) {
+    reports.push_back({done, total, QFile::exists(wavPath)});
+  };
+  const Json result = test::await(BeatAnalysisService(&registry).analyzeVideo(video, sink));
+  EXPECT_NEAR(result["bpm"].get<double>(), 128, 0.64);
+  ASSERT_GE(reports.size(), 10u);
+  EXPECT_EQ(reports.front().done, 0);
+  EXPECT_FALSE(reports.front().wavThere) << "the first report comes before the extraction";
+  int atTotal = 0;
+  bool analysisReported = false;
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    EXPECT_EQ(reports[i].total, 1000);
+    if (i > 0) {
+      EXPECT_GE(reports[i].done, reports[i - 1].done);
+    }
+    atTotal += reports[i].done == reports[i].total;
+    analysisReported |= reports[i].done > 100 && reports[i].done < 1000 && reports[i].wavThere;
+  }
+  EXPECT_TRUE(analysisReported) << "the analysis reports between the extraction and the end";
+  EXPECT_EQ(atTotal, 1);
+  EXPECT_EQ(reports.back().done, 1000);
+  EXPECT_FALSE(reports.back().wavThere);
+}
+
+TEST_F(BeatAnalysisServiceTest, ProgressNeverReachesItsTotalOnFailure) {
+  std::vector<qint64> done;
+  const ProgressSink sink = [&done](qint64 d, qint64) { done.push_back(d); };
+  fakeExtractor(test::monoWav(std::vector<std::int16_t>(22050 * 3, 0)));
+  EXPECT_THROW(test::await(BeatAnalysisService(&registry).analyzeVideo(video, sink)), StateError);
+  fakeExtractor({});
+  error = PlatformException("extract_failed", "视频没有音轨");
+  EXPECT_THROW(test::await(BeatAnalysisService(&registry).analyzeVideo(video, sink)), StateError);
+  ASSERT_FALSE(done.empty());
+  for (qint64 d : done) EXPECT_LT(d, 1000);
+}
+
 TEST_F(BeatAnalysisServiceTest, MissingVideoFailsBeforeAnyCall) {
   fakeExtractor(drumsWav(120, 5));
   video = dir.filePath("gone.mp4");

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace vantelo {
@@ -48,6 +49,33 @@ TEST(BeatsCli, AnalysesAWavFile) {
   const Json r = parseJson(run.out.toStdString());
   EXPECT_EQ(r["method"], "local.energy_bpm");
   EXPECT_NEAR(r["bpm"].get<double>(), 132, 0.66);
+  EXPECT_TRUE(run.err.isEmpty()) << "no progress line when standard error is not a terminal: " << run.err.toStdString();
+}
+
+// On a terminal (a pseudo-terminal made by util-linux's script) the analysis shows a progress
+// line on standard error, rewritten in place and ended at 100 %, before the JSON.
+TEST(BeatsCli, ShowsProgressOnATerminal) {
+  if (QStandardPaths::findExecutable("script").isEmpty()) GTEST_SKIP() << "script (util-linux) is not installed";
+  QTemporaryDir dir;
+  test::DrumOptions o;
+  o.bpm = 120;
+  o.seconds = 15;
+  const QString wav = test::writeFile(dir.filePath("drums.wav"), test::monoWav(test::drumPattern(o)));
+  QProcess p;
+  const QString command = QStringLiteral("'%1' beats analyze '%2'").arg(test::binDir() + "/cli/vantelo-cli", wav);
+  p.start("script", {"-qec", command, "/dev/null"});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  ASSERT_EQ(p.exitCode(), 0);
+  const QString screen = QString::fromUtf8(p.readAllStandardOutput());
+  const QStringList lines = screen.split('\r', Qt::SkipEmptyParts);
+  ASSERT_GE(lines.size(), 3) << screen.toStdString();
+  EXPECT_TRUE(lines.front().startsWith("分析节拍")) << lines.front().toStdString();
+  const int end = screen.indexOf("分析节拍 100%");
+  ASSERT_GE(end, 0) << screen.toStdString();
+  EXPECT_EQ(screen.count("100%"), 1);
+  const int json = screen.indexOf("{\"method\"");
+  EXPECT_GT(json, end) << "the line ends before the result is printed";
+  EXPECT_EQ(screen.mid(end).count('\n'), 2) << "the progress line and the JSON line each end once";
 }
 
 TEST(BeatsCli, AnalysesTheSoundOfAVideo) {

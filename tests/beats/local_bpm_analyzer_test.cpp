@@ -237,8 +237,11 @@ TEST(LocalBpmAnalyzer, ResultMapKeysOrderTypesAndRounding) {
   const Json r = LocalBpmAnalyzer::analyzeWavBytes(monoWav(test::drumPattern(o)), 90);
   std::vector<std::string> keys;
   for (auto it = r.begin(); it != r.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"method", "duration", "bpm", "one_time", "one_beat_index",
+  EXPECT_EQ(keys, (std::vector<std::string>{"method", "duration", "bpm", "one_time", "one_beat_index", "one_confidence",
                                             "confidence_score", "beats", "segments", "note"}));
+  EXPECT_TRUE(r["one_confidence"].is_number_float());
+  EXPECT_GE(r["one_confidence"].get<double>(), 0.0);
+  EXPECT_LE(r["one_confidence"].get<double>(), 1.0);
   EXPECT_EQ(r["method"], "local.energy_bpm");
   EXPECT_EQ(r["note"], "on-device audio BPM; fine-tune count-1 by ear if needed");
   EXPECT_TRUE(r["one_beat_index"].is_number_integer());
@@ -272,12 +275,108 @@ TEST(LocalBpmAnalyzer, CountOneSkipsTheFirstThirdOfASecondAndPrefersAStrongBeat)
   o.accentGain = 3;
   Json r = LocalBpmAnalyzer::analyzePcm16Mono(test::drumPattern(o), 22050, 90);
   EXPECT_GE(r["one_time"].get<double>(), 0.35);
-  // A clearly stronger beat early in the piece becomes count "1".
+  // A piece too short to tell its bars (five beats): a clearly stronger beat early in it
+  // becomes count "1".
+  o.seconds = 5;
   o.accentBeat = 5;  // 2.6 s
   r = LocalBpmAnalyzer::analyzePcm16Mono(test::drumPattern(o), 22050, 90);
   EXPECT_NEAR(r["one_time"].get<double>(), 2.6, 0.02);
   const int idx = r["one_beat_index"].get<int>();
   EXPECT_NEAR(r["beats"][idx].get<double>(), 2.6, 0.02);
+  EXPECT_DOUBLE_EQ(r["one_confidence"].get<double>(), 0.0);
+}
+
+// A song cut part-way into a bar, at several tempi and cuts: count "1" falls on a bar line (the
+// first one, or the one after it when that begins the two-bar phrase), not on the loudest beat,
+// which is as often the snare on 2 or 4.
+class CountOneOnTheBar : public ::testing::TestWithParam<std::tuple<double, double>> {};
+
+TEST_P(CountOneOnTheBar, FallsOnABarLineOfASongCutMidBar) {
+  test::SongOptions o;
+  o.bpm = std::get<0>(GetParam());
+  const double period = 60.0 / o.bpm;
+  o.firstBar = std::get<1>(GetParam()) * period;
+  o.seconds = 30;
+  const Json r = LocalBpmAnalyzer::analyzePcm16Mono(test::barSong(o), 22050, 90);
+  EXPECT_NEAR(r["bpm"].get<double>(), o.bpm, o.bpm * 0.005);
+  const double one = r["one_time"].get<double>();
+  EXPECT_LT(distanceToGrid(one, o.firstBar, 4 * period), 0.03)
+      << "count 1 at " << one << " s, " << std::fmod(one - o.firstBar + 40 * period, 4 * period) / period
+      << " beats after a bar line";
+  EXPECT_GE(one, 0.35);
+  EXPECT_LT(one, std::max(0.35, o.firstBar) + 8 * period);
+  EXPECT_GT(r["one_confidence"].get<double>(), 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(TempiAndCuts, CountOneOnTheBar,
+                         ::testing::Combine(::testing::Values(92.0, 108.0, 124.0, 140.0),
+                                            ::testing::Values(1.0, 2.0, 2.5, 3.0, 5.0)),
+                         [](const auto& info) {
+                           return "bpm" + std::to_string(static_cast<int>(std::get<0>(info.param))) + "_bar_after_" +
+                                  std::to_string(static_cast<int>(std::get<1>(info.param) * 10)) + "_tenth_beats";
+                         });
+
+// Drums alone with the kick on 1 and 3 cannot tell the "1" from the "3": the count still lands on
+// a kick, and says it is unsure; the same drums under chords that change with the bar are sure.
+TEST(LocalBpmAnalyzer, CountOneConfidenceIsLowWhereOnlyTheDrumsMarkTheBar) {
+  test::SongOptions o;
+  o.bpm = 116;
+  o.firstBar = 1.3;
+  o.chords = false;
+  const Json drums = LocalBpmAnalyzer::analyzePcm16Mono(test::barSong(o), 22050, 90);
+  const double period = 60.0 / o.bpm;
+  EXPECT_LT(distanceToGrid(drums["one_time"].get<double>(), o.firstBar, 2 * period), 0.03) << "not on a kick";
+  o.chords = true;
+  const Json song = LocalBpmAnalyzer::analyzePcm16Mono(test::barSong(o), 22050, 90);
+  EXPECT_LT(drums["one_confidence"].get<double>(), 0.3);
+  EXPECT_GT(song["one_confidence"].get<double>(), 0.5);
+}
+
+// ---- Progress ---------------------------------------------------------------------------------
+
+struct ProgressLog {
+  std::vector<std::pair<qint64, qint64>> reports;
+  ProgressSink sink() {
+    return [this](qint64 done, qint64 total) { reports.emplace_back(done, total); };
+  }
+};
+
+TEST(LocalBpmAnalyzer, ProgressRisesAndReachesItsTotalExactlyWhenTheResultIsReady) {
+  test::SongOptions o;
+  o.seconds = 40;
+  ProgressLog log;
+  const Json r = LocalBpmAnalyzer::analyzeWavBytes(monoWav(test::barSong(o)), 90, log.sink());
+  ASSERT_TRUE(r.contains("bpm"));
+  ASSERT_GE(log.reports.size(), 20u) << "the onset curve, nearly all of the work, is reported as it goes";
+  EXPECT_EQ(log.reports.front().first, 0);
+  int atTotal = 0, halfway = 0;
+  for (std::size_t i = 0; i < log.reports.size(); ++i) {
+    const auto [done, total] = log.reports[i];
+    EXPECT_EQ(total, LocalBpmAnalyzer::kProgressTotal);
+    if (i > 0) {
+      EXPECT_GE(done, log.reports[i - 1].first) << "report " << i << " goes back";
+    }
+    atTotal += done == total;
+    halfway += done > total / 4 && done < total * 3 / 4;
+  }
+  EXPECT_EQ(atTotal, 1);
+  EXPECT_EQ(log.reports.back().first, LocalBpmAnalyzer::kProgressTotal) << "the last report is the end";
+  EXPECT_GT(halfway, 0);
+}
+
+TEST(LocalBpmAnalyzer, ProgressNeverReachesItsTotalWhenTheAnalysisFails) {
+  struct Failing {
+    const char* name;
+    std::vector<std::int16_t> samples;
+  };
+  for (const Failing& f : {Failing{"silent", std::vector<std::int16_t>(5 * 22050, 0)},
+                           Failing{"too_short", std::vector<std::int16_t>(10000, 100)}}) {
+    ProgressLog log;
+    QVariantMap input;
+    input.insert(QStringLiteral("bytes"), monoWav(f.samples));
+    EXPECT_THROW(LocalBpmAnalyzer::analyzeInWorker(input, log.sink()), StateError) << f.name;
+    for (const auto& [done, total] : log.reports) EXPECT_LT(done, total) << f.name;
+  }
 }
 
 TEST(LocalBpmAnalyzer, CountOneStartsWhereTheMusicDoesAfterASilentIntro) {

@@ -6,8 +6,10 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -133,6 +135,74 @@ inline std::vector<std::int16_t> drumPattern(const DrumOptions& o) {
   for (std::size_t i = 0; i < n; ++i) {
     const double pad = 0.05 * std::sin(2 * std::numbers::pi * 220 * static_cast<double>(i) / o.rate);
     out[i] = static_cast<std::int16_t>(std::clamp((mix[i] * 0.5 + pad) * 32767.0, -32768.0, 32767.0));
+  }
+  return out;
+}
+
+// A song in four-four: kick on 1 and 3, snare on 2 and 4, hi-hats on the eighths, a chord per
+// bar (C, A minor, F, G, held through the bar) and a bass on each chord's root on 1 and its fifth
+// on 3. The piece starts part-way into a bar, as a recording started in the middle of a song.
+struct SongOptions {
+  double bpm = 120;
+  double seconds = 30;
+  double firstBar = 1.0;  // time of the first bar line; the beats before it end the bar the clip cut
+  int rate = 22050;
+  bool chords = true;  // without chords and bass, only the drums say where the bars are
+};
+
+// Bar lines lie at firstBar + k × 4 × 60 / bpm, beats at firstBar + k × 60 / bpm (any whole k).
+inline std::vector<std::int16_t> barSong(const SongOptions& o) {
+  const auto n = static_cast<std::size_t>(o.seconds * o.rate);
+  std::vector<double> mix(n, 0.0);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> noise(-1.0, 1.0);
+  const double period = 60.0 / o.bpm;
+  const double pi = std::numbers::pi;
+  auto add = [&](double at, double length, const std::function<double(double)>& voice) {
+    const long start = std::lround(at * o.rate);
+    const long count = std::lround(length * o.rate);
+    for (long i = 0; i < count; ++i) {
+      const long k = start + i;
+      if (k >= 0 && k < static_cast<long>(n)) mix[k] += voice(static_cast<double>(i) / o.rate);
+    }
+  };
+  auto kick = [&](double t) {
+    return 0.8 * std::sin(2 * pi * (50 * t + 100 * (1 - std::exp(-t * 30)) / 30)) * std::exp(-t * 22);
+  };
+  auto snare = [&](double t) { return (0.4 * noise(rng) + 0.25 * std::sin(2 * pi * 190 * t)) * std::exp(-t * 30); };
+  auto hat = [&](double t) { return 0.15 * noise(rng) * std::exp(-t * 120); };
+  auto note = [&](double freq, double gain, double attack) {
+    return [=](double t) {
+      double v = 0;
+      for (int h = 1; h <= 4; ++h) v += std::sin(2 * pi * freq * h * t) / h;
+      return gain * v * std::min(1.0, t / attack) * std::exp(-t * 0.8);
+    };
+  };
+  // Roots (Hz) of C, A minor, F, G and their triads' thirds.
+  const double roots[4] = {261.63, 220.0, 174.61, 196.0};
+  const double thirds[4] = {1.26, 1.19, 1.26, 1.26};
+  const long firstBeat = -static_cast<long>(std::floor(o.firstBar / period));
+  for (long k = firstBeat;; ++k) {
+    const double t = o.firstBar + static_cast<double>(k) * period;
+    if (t >= o.seconds) break;
+    const long inBar = ((k % 4) + 4) % 4;
+    const long bar = (k - inBar) / 4;
+    add(t, 0.2, inBar % 2 == 0 ? std::function<double(double)>(kick) : std::function<double(double)>(snare));
+    add(t, 0.03, hat);
+    add(t + period / 2, 0.03, hat);
+    if (!o.chords) continue;
+    const int chord = static_cast<int>(((bar % 4) + 4) % 4);
+    const double root = roots[chord];
+    if (inBar == 0) {
+      for (double f : {root, root * thirds[chord], root * 1.5}) add(t, 4 * period, note(f, 0.06, 0.03));
+      add(t, 2 * period, note(root / 4, 0.25, 0.005));
+    } else if (inBar == 2) {
+      add(t, 2 * period, note(root * 1.5 / 4, 0.2, 0.005));
+    }
+  }
+  std::vector<std::int16_t> out(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i] = static_cast<std::int16_t>(std::clamp(mix[i] * 0.5 * 32767.0, -32768.0, 32767.0));
   }
   return out;
 }

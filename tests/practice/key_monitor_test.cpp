@@ -70,7 +70,7 @@ TEST_F(KeyMonitorTest, KeysPassUntilEnabledThenAreSentAndSwallowed) {
   QTest::keyClick(button, Qt::Key_Space);
   QTest::keyClick(button, Qt::Key_Comma, Qt::ShiftModifier);
   QTest::keyClick(button, Qt::Key_Period, Qt::ControlModifier);
-  QTest::keyClick(button, Qt::Key_A);
+  QTest::keyClick(button, Qt::Key_Z);
   EXPECT_EQ(pressed.count(), 1) << "Space is swallowed while enabled";
   EXPECT_EQ(received.keys, (QStringList{"space", "comma", "period"}));
 }
@@ -119,7 +119,7 @@ TEST(KeyMonitorNames, PhysicalKeysWinOverLayout) {
   QKeyEvent spaceByScan(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, 65, 0x20, 0);
   QKeyEvent commaByScan(QEvent::KeyPress, Qt::Key_Semicolon, Qt::NoModifier, 59, 0x3b, 0);
   QKeyEvent periodByScan(QEvent::KeyPress, Qt::Key_Colon, Qt::ShiftModifier, 60, 0x3a, 0);
-  QKeyEvent otherScanWithCommaKey(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier, 58, 0x2c, 0);
+  QKeyEvent otherScanWithCommaKey(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier, 57, 0x2c, 0);
   EXPECT_EQ(PracticeKeyMonitor::keyName(spaceByScan), "space");
   EXPECT_EQ(PracticeKeyMonitor::keyName(commaByScan), "comma");
   EXPECT_EQ(PracticeKeyMonitor::keyName(periodByScan), "period");

@@ -98,6 +98,7 @@ class PracticeScreenTest : public ::testing::Test {
     };
     s.pickPracticeVideo = [this](QWidget*) { return pickNothing(pickAnswer); };
     s.channels = &channels;
+    if (configureServices) configureServices(s);
     return s;
   }
 
@@ -116,6 +117,7 @@ class PracticeScreenTest : public ::testing::Test {
       if (configurePrimary) configurePrimary(*player);
       return player;
     };
+    config.comparePlayerFactory = comparePlayerFactory;
     if (withScreen) {
       screen = new PracticeScreen(config, services(), nullptr, &clock);
       c = screen->controller();
@@ -153,6 +155,9 @@ class PracticeScreenTest : public ::testing::Test {
   ChannelRegistry channels;
   std::shared_ptr<FakeCallLog> log = std::make_shared<FakeCallLog>();
   std::function<void(FakePrimaryPlayer&)> configurePrimary;
+  // The second players of a comparison, and the services a test adds.
+  MediaPlayerControllerFactory comparePlayerFactory;
+  std::function<void(PracticeServices&)> configureServices;
   FakePrimaryPlayer* primary = nullptr;
   ManualPracticeClock clock;
   bool withScreen = false;

@@ -390,6 +390,7 @@ TEST(MediaLibraryScreen, OpenPushesPracticeResumingOnlyStartedPacksAndTopBarButt
   auto* guide = f.topRouteContent()->findChild<UsageGuideSheet*>();
   ASSERT_NE(guide, nullptr);
   EXPECT_EQ(guide->confirmButton()->text(), QStringLiteral("选择练习视频"));
+  EXPECT_NE(guide->shortcutsToggle(), nullptr) << "the guide ends with the practice shortcut sheet";
   QTest::mouseClick(guide->confirmButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return qobject_cast<ImportVideoScreen*>(f.nav->topPage()) != nullptr; }));
 }

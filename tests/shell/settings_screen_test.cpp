@@ -20,20 +20,31 @@ using namespace vantelo::test;
 
 namespace {
 
+// The host's side of `appInfo`. A test may end while an answer is still on its way: the answer
+// then finishes in a later test's event loop, so it holds its state itself instead of reaching
+// into a fixture that is gone.
+struct AppInfoHost {
+  int calls = 0;
+  std::function<QVariant()> answer = [] { return QVariant(); };
+};
+
+QCoro::Task<QVariant> answerAppInfo(std::shared_ptr<AppInfoHost> host, QString method) {
+  if (method == QLatin1String("appInfo")) {
+    ++host->calls;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(20));  // the host answers later
+    co_return host->answer();
+  }
+  throwNotImplemented(QString::fromLatin1("vantelo/local_files"), method);
+}
+
 struct SettingsFixture : ShellFixture {
-  int appInfoCalls = 0;
-  std::function<QVariant()> appInfoAnswer = [] { return QVariant(); };
+  std::shared_ptr<AppInfoHost> host = std::make_shared<AppInfoHost>();
+  int& appInfoCalls = host->calls;
+  std::function<QVariant()>& appInfoAnswer = host->answer;
 
   SettingsFixture() {
     channels.setHandler(QStringLiteral("vantelo/local_files"),
-                        [this](QString method, QVariant) -> QCoro::Task<QVariant> {
-                          if (method == QLatin1String("appInfo")) {
-                            ++appInfoCalls;
-                            co_await QCoro::sleepFor(std::chrono::milliseconds(20));  // the host answers later
-                            co_return appInfoAnswer();
-                          }
-                          throwNotImplemented(QStringLiteral("vantelo/local_files"), method);
-                        });
+                        [host = host](QString method, QVariant) { return answerAppInfo(host, std::move(method)); });
   }
 
   SettingsScreen* open() {
@@ -142,6 +153,7 @@ TEST(SettingsScreen, GuideFromSettingsOnlyClosesAndBackupAndLicencesArePushed) {
   auto* guide = qobject_cast<UsageGuideSheet*>(f.topRouteContent()->findChild<UsageGuideSheet*>());
   ASSERT_NE(guide, nullptr);
   EXPECT_EQ(guide->confirmButton()->text(), QStringLiteral("知道了，去练习"));
+  EXPECT_NE(guide->shortcutsToggle(), nullptr) << "the guide ends with the practice shortcut sheet";
   EXPECT_LE(f.topRouteContent()->height(), int(800 * 0.88));
   QTest::mouseClick(guide->confirmButton(), Qt::LeftButton);
   settle();

@@ -269,7 +269,8 @@ int LocalBpmAnalyzer::noveltyHop(int sampleRate) {
 }
 
 std::vector<double> LocalBpmAnalyzer::onsetNovelty(const std::vector<float>& x, int sampleRate,
-                                                   std::vector<double>* loudNovelty, std::vector<double>* lowNovelty) {
+                                                   std::vector<double>* loudNovelty, std::vector<double>* lowNovelty,
+                                                   std::vector<Chroma>* chroma, const ProgressSink& framesDone) {
   const int hop = noveltyHop(sampleRate);
   int fftSize = 1;
   while (fftSize < 4 * hop) fftSize <<= 1;
@@ -296,7 +297,19 @@ std::vector<double> LocalBpmAnalyzer::onsetNovelty(const std::vector<float>& x, 
   std::vector<double> flux(static_cast<std::size_t>(frames), 0.0);
   std::vector<double> loud(static_cast<std::size_t>(frames), 0.0);
   std::vector<double> low(static_cast<std::size_t>(frames), 0.0);
+  // Pitch classes from the bins that are narrower than a semitone (above about 370 Hz at this
+  // frame size) up to 4 kHz, where chords still have most of their partials.
+  const int chromaLo = std::max(1, static_cast<int>(std::ceil(370.0 / binHz)));
+  const int chromaHi = std::min(topBin, static_cast<int>(4000.0 / binHz));
+  std::vector<int> pitchClass(topBin + 1, 0);
+  for (int k = chromaLo; k <= chromaHi; ++k) {
+    const long semitones = std::lround(12 * std::log2(k * binHz / 440.0)) + 9;  // C is 0
+    pitchClass[k] = static_cast<int>(((semitones % 12) + 12) % 12);
+  }
+  if (chroma) chroma->assign(static_cast<std::size_t>(frames), Chroma{});
+  const qint64 reportEvery = std::max<qint64>(1, frames / 100);
   for (qint64 t = 0; t < frames; ++t) {
+    if (framesDone && t % reportEvery == 0) framesDone(t, frames);
     const qint64 start = t * hop;
     if (start + fftSize <= count) {
       for (int k = 0; k < half; ++k) {
@@ -320,6 +333,10 @@ std::vector<double> LocalBpmAnalyzer::onsetNovelty(const std::vector<float>& x, 
       const float xi = ei + unpackCos[k] * oi + unpackSin[k] * orr;
       curMag[k] = gain * std::sqrt(xr * xr + xi * xi);
       cur[k] = std::log(1.0f + curMag[k]);
+    }
+    if (chroma) {
+      Chroma& c = (*chroma)[t];
+      for (int k = chromaLo; k <= chromaHi; ++k) c[pitchClass[k]] += curMag[k];
     }
     double rise = 0, loudRise = 0, lowRise = 0;
     if (t > 0) {
@@ -355,6 +372,7 @@ std::vector<double> LocalBpmAnalyzer::onsetNovelty(const std::vector<float>& x, 
     }
     return out;
   };
+  if (framesDone) framesDone(frames, frames);
   if (loudNovelty) *loudNovelty = std::move(loud);
   if (lowNovelty) *lowNovelty = aboveLevel(low);
   return aboveLevel(flux);
@@ -498,7 +516,52 @@ std::vector<double> LocalBpmAnalyzer::_trackBeats(const std::vector<double>& nov
   return beats;
 }
 
-Json LocalBpmAnalyzer::analyzePcm16Mono(const std::vector<std::int16_t>& samples, int sampleRate, double maxSec) {
+int LocalBpmAnalyzer::_countOneIndex(const std::vector<double>& beats, const std::vector<double>& attack,
+                                     const BarPhase& bar) {
+  const int total = static_cast<int>(std::min(beats.size(), attack.size()));
+  if (total == 0) return 0;
+  // Not in the first 0.35 s, where fades and count-ins sit; and a beat that carries an attack:
+  // the grid also runs through a silent intro, and the count starts where the music does.
+  double m = 1e-9;
+  for (int k = 0; k < total; ++k) m = std::max(m, attack[k]);
+  auto eligible = [&](int k) { return beats[k] >= 0.35 && attack[k] >= kAudibleBeat * m; };
+  if (bar.phase >= 0) {
+    for (const int cycle : {bar.eightPhase >= 0 ? 8 : 4, 4}) {
+      const int phase = cycle == 8 ? bar.eightPhase : bar.phase;
+      for (int k = 0; k < total; ++k) {
+        if (k % cycle == phase && eligible(k)) return k;
+      }
+    }
+  }
+  // The bars cannot be told (a short piece): a strong attack early in the music.
+  std::vector<int> candidates;
+  for (int k = 0; k < total && candidates.size() < 32; ++k) {
+    if (eligible(k)) candidates.push_back(k);
+  }
+  for (int k = 0; k < total && candidates.empty(); ++k) {
+    if (beats[k] >= 0.35) candidates.push_back(k);
+  }
+  for (int k = 0; k < std::min(total, 16) && candidates.empty(); ++k) candidates.push_back(k);
+  const double t0 = beats[candidates.front()];
+  double bestScore = -1e9;
+  int best = candidates.front();
+  for (int k : candidates) {
+    const double score = attack[k] / m - 0.05 * std::abs(beats[k] - t0);
+    if (score > bestScore) {
+      bestScore = score;
+      best = k;
+    }
+  }
+  return best;
+}
+
+Json LocalBpmAnalyzer::analyzePcm16Mono(const std::vector<std::int16_t>& samples, int sampleRate, double maxSec,
+                                        const ProgressSink& progress) {
+  // The onset curve is nearly all of the work (nine tenths of it); the rest shares the last part.
+  auto report = [&progress](qint64 done) {
+    if (progress) progress(progressBeforeTheEnd(done, kProgressTotal), kProgressTotal);
+  };
+  report(0);
   if (sampleRate < 8000 || samples.empty()) fail("音频无效");
   double wanted = std::isnan(maxSec) ? 0.0 : std::floor(maxSec * sampleRate);
   wanted = std::clamp(wanted, 0.0, static_cast<double>(samples.size()));
@@ -524,51 +587,28 @@ Json LocalBpmAnalyzer::analyzePcm16Mono(const std::vector<std::int16_t>& samples
   }
 
   std::vector<double> loudNovelty, lowNovelty;
-  const std::vector<double> novelty = onsetNovelty(x, sampleRate, &loudNovelty, &lowNovelty);
+  std::vector<Chroma> chroma;
+  const ProgressSink framesDone = [&report](qint64 done, qint64 total) { report(total > 0 ? done * 880 / total : 0); };
+  const std::vector<double> novelty = onsetNovelty(x, sampleRate, &loudNovelty, &lowNovelty, &chroma,
+                                                   progress ? framesDone : ProgressSink{});
   const double frameRate = static_cast<double>(sampleRate) / noveltyHop(sampleRate);
   const TempoEstimate tempo = _estimateBpm(novelty, frameRate, &loudNovelty, &lowNovelty);
+  report(960);
   const std::vector<double> beats = _trackBeats(novelty, frameRate, tempo);
   if (beats.size() < 4) fail("检测到的拍点太少，试试点拍或换更清晰的鼓点片段");
 
-  // Count "1": a strong attack early in the music, on one of the beats, not in the first
-  // 0.35 s where fades and count-ins sit. The grid also runs through a silent intro; its beats
-  // there carry no attack and are no candidates, so the count starts where the music does.
   const int n = static_cast<int>(novelty.size());
-  double m = 1e-9;
-  for (double v : novelty) m = std::max(m, v);
-  auto attackAt = [&](double t) {
+  std::vector<double> attack(beats.size(), 0.0);
+  for (std::size_t k = 0; k < beats.size(); ++k) {
     // The strongest novelty within a few frames of the beat: its attack may sit a frame off.
-    const int k = std::clamp(static_cast<int>(std::lround(t * frameRate - kNoveltyLatencyHops)), 0, n - 1);
-    double peak = 0;
-    for (int j = std::max(0, k - 2); j <= std::min(n - 1, k + 2); ++j) peak = std::max(peak, novelty[j]);
-    return peak;
-  };
-  std::vector<double> candidates;
-  for (double t : beats) {
-    if (t >= 0.35 && candidates.size() < 32 && attackAt(t) >= kAudibleBeat * m) candidates.push_back(t);
+    const int f = std::clamp(static_cast<int>(std::lround(beats[k] * frameRate - kNoveltyLatencyHops)), 0, n - 1);
+    for (int j = std::max(0, f - 2); j <= std::min(n - 1, f + 2); ++j) attack[k] = std::max(attack[k], novelty[j]);
   }
-  if (candidates.empty()) {
-    for (double t : beats) {
-      if (t >= 0.35 && candidates.size() < 32) candidates.push_back(t);
-    }
-  }
-  if (candidates.empty()) {
-    candidates.assign(beats.begin(), beats.begin() + std::min<std::size_t>(16, beats.size()));
-  }
-  const double t0 = candidates.front();
-  double bestScore = -1e9;
-  double oneTime = t0;
-  for (double t : candidates) {
-    const double score = attackAt(t) / m - 0.05 * std::abs(t - t0);
-    if (score > bestScore) {
-      bestScore = score;
-      oneTime = t;
-    }
-  }
-  int oneIndex = 0;
-  for (int k = 1; k < static_cast<int>(beats.size()); ++k) {
-    if (std::abs(beats[k] - oneTime) < std::abs(beats[oneIndex] - oneTime)) oneIndex = k;
-  }
+  const BarPhase bar = findBarPhase(
+      beatEvidence(beats, frameRate, kNoveltyLatencyHops, chroma, lowNovelty, loudNovelty));
+  const int oneIndex = _countOneIndex(beats, attack, bar);
+  const double oneTime = beats[oneIndex];
+  report(990);
 
   const double duration = static_cast<double>(count) / sampleRate;
   const double bpm = tempo.bpm;
@@ -592,10 +632,12 @@ Json LocalBpmAnalyzer::analyzePcm16Mono(const std::vector<std::int16_t>& samples
   result["bpm"] = roundTo(bpm, 2);
   result["one_time"] = _r3(oneTime);
   result["one_beat_index"] = oneIndex;
+  result["one_confidence"] = _r3(bar.confidence);
   result["confidence_score"] = _r3(confidence);
   result["beats"] = std::move(beatList);
   result["segments"] = std::move(segments);
   result["note"] = kNote;
+  if (progress) progress(kProgressTotal, kProgressTotal);
   return result;
 }
 
@@ -625,12 +667,12 @@ Json LocalBpmAnalyzer::_segments(const std::vector<double>& beats, int oneIndex,
   return segments;
 }
 
-Json LocalBpmAnalyzer::analyzeWavBytes(const QByteArray& bytes, double maxSec) {
+Json LocalBpmAnalyzer::analyzeWavBytes(const QByteArray& bytes, double maxSec, const ProgressSink& progress) {
   const PcmMono pcm = _parseWavPcm16Mono(bytes);
-  return analyzePcm16Mono(pcm.samples, pcm.sampleRate, maxSec);
+  return analyzePcm16Mono(pcm.samples, pcm.sampleRate, maxSec, progress);
 }
 
-Json LocalBpmAnalyzer::analyzeInWorker(const QVariantMap& input) {
+Json LocalBpmAnalyzer::analyzeInWorker(const QVariantMap& input, const ProgressSink& progress) {
   const QVariant raw = input.value(QStringLiteral("bytes"));
   QByteArray bytes;
   if (raw.typeId() == QMetaType::QByteArray) {
@@ -659,7 +701,7 @@ Json LocalBpmAnalyzer::analyzeInWorker(const QVariantMap& input) {
              type == QMetaType::Float || type == QMetaType::UInt || type == QMetaType::ULongLong)) {
     maxSec = given;
   }
-  return analyzeWavBytes(bytes, maxSec);
+  return analyzeWavBytes(bytes, maxSec, progress);
 }
 
 }  // namespace vantelo

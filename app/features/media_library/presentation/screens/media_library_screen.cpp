@@ -22,6 +22,7 @@
 #include "features/media_library/presentation/widgets/pack_grid.h"
 #include "features/media_library/presentation/widgets/pack_tile.h"
 #include "features/practice/presentation/screens/practice_screen.h"
+#include "features/practice/presentation/screens/practice_shortcuts.h"
 #include "features/recording/domain/take_repository.h"
 #include "features/settings/presentation/screens/settings_screen.h"
 #include "features/settings/presentation/widgets/usage_guide_sheet.h"
@@ -217,7 +218,7 @@ void MediaLibraryScreen::openSettings() {
 
 void MediaLibraryScreen::openGuide() {
   QPointer<MediaLibraryScreen> self(this);
-  UsageGuideSheet::show(this, [self] {
+  UsageGuideSheet::showWithShortcuts(this, practiceShortcutSheet(), [self] {
     if (self) self->openImport();
   });
 }

@@ -80,8 +80,11 @@ void removeQuietly(const QString& path) {
 BeatAnalysisService::BeatAnalysisService(ChannelRegistry* registry, std::chrono::milliseconds extractTimeout)
     : _registry(registry), _extractTimeout(extractTimeout) {}
 
-QCoro::Task<Json> BeatAnalysisService::analyzeVideo(QString videoPath) const {
+QCoro::Task<Json> BeatAnalysisService::analyzeVideo(QString videoPath, ProgressSink progress) const {
   if (!QFileInfo(videoPath).isFile()) throw StateError(kBeatVideoNotFound);
+  constexpr qint64 kTotal = LocalBpmAnalyzer::kProgressTotal;
+  constexpr qint64 kExtracted = kTotal / 10;
+  if (progress) progress(0, kTotal);
   ChannelRegistry* registry = _registry;
   const std::chrono::milliseconds timeout = _extractTimeout;
   QString wavPath;
@@ -102,9 +105,19 @@ QCoro::Task<Json> BeatAnalysisService::analyzeVideo(QString videoPath) const {
     if (pending->value.typeId() == QMetaType::QString) wavPath = pending->value.toString();
     if (wavPath.isEmpty()) throw StateError(QStringLiteral("没有提取到音频，请使用点拍或手填BPM"));
 
-    // Reading and analysis both run on the worker: it gets the path by value, shares nothing
-    // and hands back the result map.
-    auto work = [path = wavPath]() {
+    if (progress) progress(kExtracted, kTotal);
+    // The analysis's own thousandths fill the rest after the extraction's tenth; the total
+    // waits for the temporary WAV to be gone.
+    ProgressSink analysed;
+    if (progress) {
+      analysed = [progress](qint64 done, qint64 total) {
+        const qint64 share = total > 0 ? kExtracted + done * (kTotal - kExtracted) / total : kExtracted;
+        progress(progressBeforeTheEnd(share, kTotal), kTotal);
+      };
+    }
+    // Reading and analysis both run on the worker: it gets the path and the sink by value,
+    // shares nothing else and hands back the result map.
+    auto work = [path = wavPath, analysed]() {
       QFile file(path);
       if (!file.open(QIODevice::ReadOnly)) {
         throw FileSystemError(QStringLiteral("Cannot open file"), path);
@@ -112,11 +125,12 @@ QCoro::Task<Json> BeatAnalysisService::analyzeVideo(QString videoPath) const {
       QVariantMap input;
       input.insert(QStringLiteral("bytes"), file.readAll());
       input.insert(QStringLiteral("maxSec"), kMaxSec);
-      return LocalBpmAnalyzer::analyzeInWorker(input);
+      return LocalBpmAnalyzer::analyzeInWorker(input, analysed);
     };
     QCoro::Task<Json> analysis = runOnWorker(std::move(work));
     Json result = co_await std::move(analysis);
     removeQuietly(wavPath);
+    if (progress) progress(kTotal, kTotal);
     co_return result;
   } catch (const MissingPluginException&) {
     removeQuietly(wavPath);

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/ports/media_player_controller.h"
 #include "features/practice/presentation/controller/practice_clock.h"
+#include "features/practice/presentation/controller/practice_compare.h"
 #include "features/practice/presentation/controller/practice_slots.h"
 #include "features/practice/presentation/controller/practice_speed.h"
 #include "core/async/run_detached.h"
@@ -67,6 +68,11 @@ void PracticeController::makeParts() {
   auto training = std::make_unique<PracticeTraining>(*this);
   _trainingPart = training.get();
   addPart(std::move(training));
+  auto compare = std::make_unique<PracticeCompare>(
+      *this,
+      PracticeCompareServices{_services.pickPracticeVideo, _services.attachCompareVideo, _services.clearCompareVideo});
+  _comparePart = compare.get();
+  addPart(std::move(compare));
 }
 
 void PracticeController::addPart(std::unique_ptr<PracticePart> part) {
@@ -93,6 +99,7 @@ PracticeController::~PracticeController() {
   _speedPart = nullptr;
   _slotsPart = nullptr;
   _trainingPart = nullptr;
+  _comparePart = nullptr;
   _parts.clear();
   // The primary tick is unsubscribed and the player released.
   if (_primary) {
@@ -227,6 +234,19 @@ bool PracticeController::transportRequestCurrent(int token) const { return mount
 void PracticeController::endTransportRequest(int token) {
   if (_playToken == token) _transportBusy = false;
   bumpUiTick();
+}
+
+int PracticeController::beginModeChange(bool holdTransport) {
+  _scrubPreview.reset();
+  _resumeAfterScrub = false;
+  const int token = ++_playToken;
+  ++_loopToken;
+  if (holdTransport) {
+    _transportBusy = true;
+    _loopArmed = false;
+  }
+  bumpUiTick();
+  return token;
 }
 
 void PracticeController::interruptPlayback() {

@@ -52,6 +52,7 @@ namespace vantelo {
 class ChannelRegistry;
 class MediaPlayerController;
 class PracticeClock;
+class PracticeCompare;
 class PracticeSlots;
 class PracticeSpeed;
 class PracticeTraining;
@@ -76,6 +77,10 @@ struct PracticeServices {
   std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> pickPracticeVideo;
   // Named channels (the host's key monitor, which the screen listens to); may be null.
   ChannelRegistry* channels = nullptr;
+  // The second video of a comparison: copied in and checked, or cleared (the compare part).
+  std::function<QCoro::Task<DancePack>(QString packId, QString path, std::function<QCoro::Task<void>(QString)> validate)>
+      attachCompareVideo;
+  std::function<QCoro::Task<DancePack>(QString packId)> clearCompareVideo;
 };
 
 class PracticeController : public QObject, public PracticeWorkspace {
@@ -114,6 +119,7 @@ class PracticeController : public QObject, public PracticeWorkspace {
   PracticeSpeed* speedPart() const { return _speedPart; }
   PracticeSlots* slotsPart() const { return _slotsPart; }
   PracticeTraining* trainingPart() const { return _trainingPart; }
+  PracticeCompare* comparePart() const { return _comparePart; }
 
   // Takes a part made on this workspace; its hooks run after those of the parts made before it.
   // The controller makes its own parts so; features built elsewhere (and tests) add theirs.
@@ -188,6 +194,12 @@ class PracticeController : public QObject, public PracticeWorkspace {
   void requestRebuild() override { rebuild(); }
   PracticeClock& clock() const override { return _clock; }
   QWidget* dialogParent() const override { return _dialogParent.data(); }
+  // Modes and the comparison's settings (the compare part).
+  void setCompareListen(const QString& listen) override { _compareListen = listen; }
+  double compareOffsetSec() const override { return _compareOffsetSec; }
+  void setCompareOffsetSec(double seconds) override { _compareOffsetSec = seconds; }
+  int beginModeChange(bool holdTransport) override;
+  QCoro::Task<void> resumePlayers(int token) override { return _resumePlayers(token); }
 
  Q_SIGNALS:
   // Structural change (body, mode, pack, layout switches): the controls are built again.
@@ -286,6 +298,7 @@ class PracticeController : public QObject, public PracticeWorkspace {
   PracticeSpeed* _speedPart = nullptr;
   PracticeSlots* _slotsPart = nullptr;
   PracticeTraining* _trainingPart = nullptr;
+  PracticeCompare* _comparePart = nullptr;
 };
 
 }  // namespace vantelo

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/ports/media_player_controller.h"
 #include "features/practice/presentation/controller/practice_clock.h"
+#include "features/practice/presentation/controller/practice_compare.h"
 #include "features/practice/presentation/controller/practice_controller.h"
 #include "core/async/run_detached.h"
 #include "core/logging.h"
@@ -54,6 +55,11 @@ void PracticeController::toggleMirror() {
 QCoro::Task<void> PracticeController::toggleSound() {
   QPointer<PracticeController> self(this);
   if (!_primary) co_return;
+  // In comparison the button switches between hearing the reference and silence.
+  if (mode() == PracticeMode::compare && _comparePart) {
+    co_await _comparePart->toggleSound();
+    co_return;
+  }
   const bool wasMuted = _primary->isMuted();
   co_await _primary->setMuted(!wasMuted);
   if (!self) co_return;  // closed while the volume changed

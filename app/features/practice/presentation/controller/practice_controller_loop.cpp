@@ -260,8 +260,14 @@ QCoro::Task<void> PracticeController::endScrub(qint64 positionMs) {
     if (!self || _playToken != token) co_return;  // a newer request took over during the drag
     co_await _primary->seek(std::chrono::milliseconds(std::max<qint64>(0, positionMs)));
     if (!self || _playToken != token) co_return;
-    // Without followers there is no partner to position when not resuming.
-    if (resume) co_await _resumePlayers(token);
+    if (resume) {
+      co_await _resumePlayers(token);
+    } else if (const PracticeFollowers f = followers(); f.secondary && mode() == PracticeMode::compare) {
+      // Paused: the compare partner shows the moment the drag ended on, when its video has it.
+      const std::chrono::microseconds at = std::chrono::milliseconds(std::max<qint64>(0, positionMs));
+      const auto to = f.secondaryPosition ? f.secondaryPosition(at).value_or(at) : at;
+      if (to >= std::chrono::microseconds{0} && to <= f.secondary->duration()) co_await f.secondary->seek(to);
+    }
   } catch (...) {
     failed = true;
   }

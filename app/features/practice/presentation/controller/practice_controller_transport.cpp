@@ -123,11 +123,23 @@ QCoro::Task<void> PracticeController::stepFrame(int direction) {
   QPointer<PracticeController> self(this);
   if (recordingActive() || !_primary) co_return;
   const auto target = frameStepTarget(_primary->position(), _primary->duration(), direction, _primary->frameRate());
-  // Only the primary moves; followers catch up through their soft sync.
+  // The primary pauses and moves by one frame; the compare partner follows below.
   co_await _primary->pause();
   if (!self) co_return;
   co_await _primary->seek(target);
   if (!self) co_return;
+  // A paused follower would keep its old picture (soft sync moves only playing ones): it is
+  // put where the new frame maps to, unless that lies outside its video.
+  const PracticeFollowers f = followers();
+  if (f.secondary && mode() == PracticeMode::compare) {
+    const auto to = f.secondaryPosition ? f.secondaryPosition(target).value_or(target) : target;
+    if (to >= std::chrono::microseconds{0} && to <= f.secondary->duration()) {
+      co_await f.secondary->pause();
+      if (!self) co_return;
+      co_await f.secondary->seek(to);
+      if (!self) co_return;
+    }
+  }
   bumpUiTick();
 }
 

@@ -11,6 +11,7 @@
 #include "features/comparison/video_focus.h"
 #include "features/media_library/domain/entities/dance_pack.h"
 #include "features/practice/domain/entities/practice_session.h"
+#include "features/practice/presentation/controller/practice_compare_state.h"
 
 namespace vantelo {
 
@@ -79,6 +80,7 @@ struct PracticeState {
   PracticeSpeedState speed;
   PracticeSlotsState slotStrip;
   PracticeTrainingState training;
+  PracticeCompareState compare;
 };
 
 }  // namespace vantelo

@@ -98,6 +98,31 @@ class PracticeWorkspace {
   virtual PracticeClock& clock() const = 0;
   // Where dialogs and sheets are shown; may be null (then none is shown).
   virtual QWidget* dialogParent() const = 0;
+
+  // --- Modes and the comparison's settings (the compare part works with these) ---
+  // Which side is heard in comparison ("left", "right", "mute"; the solo sound switch uses
+  // "left" / "mute") and the second video's offset in seconds; both go into the progress write.
+  virtual const QString& compareListen() const {
+    static const QString left = QStringLiteral("left");
+    return left;
+  }
+  virtual void setCompareListen(const QString& listen) { Q_UNUSED(listen); }
+  virtual double compareOffsetSec() const { return 0.0; }
+  virtual void setCompareOffsetSec(double seconds) { Q_UNUSED(seconds); }
+  // A mode change as a transport request: a drag in progress and a running return to A are
+  // abandoned and the play token moves on (the answer). With `holdTransport` the transport shows
+  // busy and the loop is disarmed until endTransportRequest.
+  virtual int beginModeChange(bool holdTransport) {
+    Q_UNUSED(holdTransport);
+    return 0;
+  }
+  // Starts every player of the mode again for the request `token` (its own notice on failure).
+  virtual QCoro::Task<void> resumePlayers(int token) {
+    Q_UNUSED(token);
+    co_return;
+  }
+  // The progress write within the next second (one pending at a time).
+  virtual void schedulePersist() {}
 };
 
 class PracticePart : public QObject {

@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "features/practice/presentation/screens/practice_intents.h"
+#include "features/practice/presentation/screens/practice_shortcuts.h"
 #include "features/settings/presentation/widgets/usage_guide_sheet.h"
 #include "ui/widgets/va_buttons.h"
 
@@ -34,7 +35,8 @@ QWidget* buildPracticeAppBar(PracticeIntents* intents, const QString& title, QWi
   label->setStyleSheet(QStringLiteral("font-size:17px;font-weight:600;"));
   auto* help = makeIconButton(VaIcon::help, QStringLiteral("使用说明"), bar);
   help->setObjectName(QStringLiteral("practice_help"));
-  QObject::connect(help, &QToolButton::clicked, bar, [bar] { UsageGuideSheet::show(bar); });
+  QObject::connect(help, &QToolButton::clicked, bar,
+                   [bar] { UsageGuideSheet::showWithShortcuts(bar, practiceShortcutSheet()); });
   row->addWidget(back);
   row->addWidget(label, 1);
   row->addWidget(help);

@@ -6,6 +6,7 @@
 #include "core/async/run_detached.h"
 #include "core/logging.h"
 #include "features/practice/presentation/controller/practice_training.h"
+#include "features/practice/presentation/screens/practice_compare_wiring.h"
 
 namespace vantelo {
 
@@ -72,6 +73,8 @@ void wirePracticeIntents(PracticeIntents& intents, PracticeController& controlle
   PracticeTraining* training = c->trainingPart();
   QObject::connect(in, &PracticeIntents::trainingPressed, training,
                    [training, run] { run(training->configureTraining(), "training"); });
+
+  wireCompareIntents(intents, controller);
 }
 
 }  // namespace vantelo

@@ -9,6 +9,7 @@
 
 #include "features/comparison/video_focus.h"
 #include "features/media_library/domain/entities/dance_pack.h"
+#include "features/practice/domain/entities/practice_session.h"
 
 namespace vantelo {
 
@@ -58,6 +59,17 @@ class PracticeIntents : public QObject {
   void slotsHintClosed();
   void slotsScrolled(int offset);
   void trainingPressed();
+  // Keyboard shortcuts (practice_shortcuts): the beat-cue switch. No control of the workspace
+  // turns the click cues on and off yet, so wirePracticeIntents connects nothing to it; the
+  // beats part connects its cue toggle here.
+  void beatCuesToggled();
+  // Modes and the second video (PracticeCompare)
+  void modeChosen(vantelo::PracticeMode mode);
+  void compareVideoPickPressed();
+  void compareClearPressed();
+  // "left", "right" or "mute"
+  void compareListenChosen(QString listen);
+  void compareOffsetChosen(double seconds);
 };
 
 // Every intent to the controller operation it asks for (connections owned by `intents`).

@@ -18,9 +18,13 @@
 #include "features/practice/presentation/screens/practice_app_bar.h"
 #include "features/practice/presentation/screens/practice_format.h"
 #include "features/practice/presentation/screens/practice_intents.h"
+#include "features/practice/presentation/screens/practice_shortcuts.h"
 #include "features/practice/presentation/screens/practice_stage.h"
 #include "features/practice/presentation/widgets/practice_timeline.h"
 #include "features/practice/presentation/widgets/slots_strip.h"
+#include "features/practice/presentation/widgets/compare_offset_bar.h"
+#include "features/practice/presentation/widgets/compare_stage_side.h"
+#include "features/practice/presentation/widgets/practice_mode_tabs.h"
 #include "ui/theme/vantelo_colors.h"
 #include "ui/widgets/flow_row_layout.h"
 #include "ui/widgets/practice_speed_control.h"
@@ -134,7 +138,10 @@ PracticeLayoutView::PracticeLayoutView(PracticeIntents* intents, MediaPlayerCont
 
 PracticeLayoutView::~PracticeLayoutView() = default;
 
-void PracticeLayoutView::detachPlayerViews() { _stage->detachPicture(); }
+void PracticeLayoutView::detachPlayerViews() {
+  _stage->detachPicture();
+  detachCompareStagePicture(_stage);
+}
 
 void PracticeLayoutView::clearChrome() {
   for (QPointer<QWidget>* part : {&_appBar, &_controls, &_fullscreenChrome}) {
@@ -212,6 +219,7 @@ void PracticeLayoutView::restoreControlsScroll() {
 
 void PracticeLayoutView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  fitPracticeModeTabs(_appBar, width());
   applyControlsLimit();
 }
 
@@ -225,7 +233,9 @@ void PracticeLayoutView::applyControlsLimit() {
 }
 
 QWidget* PracticeLayoutView::buildAppBar(const PracticeState& state) {
-  return buildPracticeAppBar(_intents, state.title, this);
+  QWidget* bar = withPracticeModeTabs(buildPracticeAppBar(_intents, state.title, this), _intents, state, this);
+  fitPracticeModeTabs(bar, width());
+  return bar;
 }
 
 QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
@@ -236,6 +246,10 @@ QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(12, 0, 12, 8);
+  if (state.session.mode == PracticeMode::compare) {
+    _compareBar = new CompareOffsetBar(_intents, state.compare, content);
+    column->addWidget(_compareBar);
+  }
   column->addWidget(buildPracticeBar(state));
   column->addWidget(divider(content));
   // The slots strip and the training button.
@@ -261,11 +275,13 @@ QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
   steps->setContentsMargins(0, 0, 0, 0);
   auto* previous = new VaActionButton({.label = QStringLiteral("上一帧"),
                                        .icon = VaIcon::back,
+                                       .tooltip = withShortcutHint(QStringLiteral("上一帧"), u"frame_back"),
                                        .action = [intents = _intents] { Q_EMIT intents->frameStepped(-1); }},
                                       advanced);
   previous->setObjectName(QStringLiteral("practice_prev_frame"));
   auto* next = new VaActionButton({.label = QStringLiteral("下一帧"),
                                    .icon = VaIcon::chevronRight,
+                                   .tooltip = withShortcutHint(QStringLiteral("下一帧"), u"frame_forward"),
                                    .action = [intents = _intents] { Q_EMIT intents->frameStepped(+1); }},
                                   advanced);
   next->setObjectName(QStringLiteral("practice_next_frame"));
@@ -287,6 +303,7 @@ QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
 VaActionButton* PracticeLayoutView::buildPlayButton(QWidget* parent) {
   auto* button = new VaActionButton({.label = QStringLiteral("播放"),
                                      .icon = VaIcon::play,
+                                     .tooltip = withShortcutHint(QStringLiteral("播放 / 暂停"), u"space"),
                                      .action = [intents = _intents] { Q_EMIT intents->playPressed(); },
                                      .primary = true},
                                     parent);
@@ -374,6 +391,7 @@ QWidget* PracticeLayoutView::buildPracticeBar(const PracticeState& state) {
   _loopSwitch = new QCheckBox(loopRow);
   _loopSwitch->setObjectName(QStringLiteral("practice_loop_switch"));
   _loopSwitch->setAccessibleName(QStringLiteral("循环"));
+  _loopSwitch->setToolTip(withShortcutHint(QStringLiteral("循环开 / 关"), u"loop"));
   _loopSwitch->setEnabled(!state.recordingActive);
   // The switch shows the session; a click asks for the change instead of toggling by itself.
   connect(_loopSwitch, &QCheckBox::clicked, this, [this](bool on) {
@@ -450,6 +468,7 @@ QWidget* PracticeLayoutView::buildFullscreenChrome() {
   _play = buildPlayButton(chrome);
   auto* exit = new VaActionButton({.label = QStringLiteral("退出全屏"),
                                    .icon = VaIcon::close,
+                                   .tooltip = withShortcutHint(QStringLiteral("退出全屏"), u"fullscreen"),
                                    .action = [intents = _intents] { Q_EMIT intents->fullscreenToggled(); }},
                                   chrome);
   exit->setObjectName(QStringLiteral("practice_exit_fullscreen"));
@@ -485,6 +504,8 @@ QWidget* PracticeLayoutView::buildSlotsStrip(const PracticeState& state, QWidget
 void PracticeLayoutView::refresh(const PracticeState& state) {
   ++_refreshCount;
   _stage->refresh(state);
+  refreshCompareStage(_stage, _intents, state);
+  if (_compareBar) _compareBar->refresh(state.compare);
   if (_training) {
     if (_training->text() != state.training.buttonLabel) _training->setText(state.training.buttonLabel);
     _training->setSelected(state.training.running);
@@ -500,8 +521,9 @@ void PracticeLayoutView::refresh(const PracticeState& state) {
     _mirror->setSelected(s.mirrored);
     _mirror->setIcon(glyphIcon(Glyph::flip, QColor::fromRgba(colors::ink)));
     _mirror->setText(s.mirrored ? QStringLiteral("镜面开") : QStringLiteral("镜面关"));
-    _mirror->setToolTip(s.mirrored ? QStringLiteral("关闭镜面，恢复导入时的画面")
-                                   : QStringLiteral("左右翻转画面，像照镜子一样跟练"));
+    _mirror->setToolTip(withShortcutHint(
+        s.mirrored ? QStringLiteral("关闭镜面，恢复导入时的画面") : QStringLiteral("左右翻转画面，像照镜子一样跟练"),
+        u"mirror"));
   }
   if (_speed) {
     const PracticeSpeedState& speed = state.speed;

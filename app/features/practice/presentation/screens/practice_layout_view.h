@@ -24,6 +24,7 @@ class QVBoxLayout;
 
 namespace vantelo {
 
+class CompareOffsetBar;
 class MediaPlayerController;
 class PracticeIntents;
 class PracticeStage;
@@ -99,6 +100,7 @@ class PracticeLayoutView : public QWidget {
   QPointer<QPushButton> _showChrome;
   QPointer<SlotsStrip> _strip;
   QPointer<VaActionButton> _training;
+  QPointer<CompareOffsetBar> _compareBar;
   // "节拍与进阶" stays open across rebuilds while the view lives.
   bool _advancedOpen = false;
   int _refreshCount = 0;

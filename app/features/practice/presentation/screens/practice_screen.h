@@ -51,7 +51,8 @@ class PracticeScreen : public QWidget, public PopGuard {
   void showEvent(QShowEvent* event) override;
 
  private:
-  static QString _keyName(int key);
+  // A shortcut's name to what it asks for; true when the key was used (or consumed).
+  bool dispatchShortcut(const QString& name);
   static bool _isEditingText();
   QCoro::Task<QVariant> _onNativeKey(QString method, QVariant arguments);
   static QCoro::Task<QVariant> nativeKeyIgnored();

@@ -1,12 +1,15 @@
-// The three practice shortcuts, from the application's own keyboard and from the host's key
-// monitor on `vantelo/keys`; the controller decides what each key does.
+// The practice shortcuts, from the application's own keyboard and from the host's key monitor on
+// `vantelo/keys`. Which key does what is the shortcut table's (practice_shortcuts); Space, comma
+// and period go to the controller, the others are the intents a button of the layout would emit.
 
 #include <QApplication>
 #include <QKeyEvent>
 
 #include "core/channel/channel_registry.h"
 #include "core/logging.h"
+#include "features/practice/presentation/screens/practice_intents.h"
 #include "features/practice/presentation/screens/practice_screen.h"
+#include "features/practice/presentation/screens/practice_shortcuts.h"
 #include "ui/widgets/modal_route.h"
 #include "ui/widgets/text_input_focus.h"
 
@@ -61,17 +64,18 @@ bool PracticeScreen::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-QString PracticeScreen::_keyName(int key) {
-  switch (key) {
-    case Qt::Key_Space:
-      return QStringLiteral("space");
-    case Qt::Key_Comma:
-      return QStringLiteral("comma");
-    case Qt::Key_Period:
-      return QStringLiteral("period");
-    default:
-      return {};
-  }
+bool PracticeScreen::dispatchShortcut(const QString& name) {
+  const PracticeShortcut* shortcut = practiceShortcutNamed(name);
+  // The workspace's own keys (and names the table does not know) go to the controller as ever.
+  if (!shortcut || !shortcut->fire) return _controller->dispatchPracticeKey(name);
+  // While recording, the keys are consumed and do nothing, as the workspace's own are.
+  if (_controller->recordingActive()) return true;
+  // The buttons these keys stand for exist only on the ready layout, and a dialog or a menu over
+  // it keeps its own keys.
+  if (!_controller->ready() || _controller->openError()) return false;
+  if (practiceShortcutsCovered() || practiceShortcutLeftToFocus(*shortcut)) return false;
+  shortcut->fire(*_intents, _controller->state());
+  return true;
 }
 
 bool PracticeScreen::_isEditingText() { return textInputHasFocus(); }
@@ -82,15 +86,15 @@ bool PracticeScreen::onHardwareKey(const QKeyEvent& event) {
   if (!_controller || _isEditingText()) return false;
   // A dialog over the screen keeps its own keys.
   if (QWidget* focus = QApplication::focusWidget(); focus && ModalRoute::of(focus)) return false;
-  const QString name = _keyName(event.key());
-  if (name.isEmpty()) return false;
-  return _controller->dispatchPracticeKey(name);
+  const PracticeShortcut* shortcut = practiceShortcutForKey(event.key(), event.modifiers());
+  if (!shortcut) return false;
+  return dispatchShortcut(shortcut->name);
 }
 
 QCoro::Task<QVariant> PracticeScreen::_onNativeKey(QString method, QVariant arguments) {
   if (method == QLatin1String("keyDown") && _controller && !_isEditingText()) {
     const QVariant key = arguments.toMap().value(QString::fromLatin1("key"));
-    if (key.typeId() == QMetaType::QString) _controller->dispatchPracticeKey(key.toString());
+    if (key.typeId() == QMetaType::QString) dispatchShortcut(key.toString());
   }
   co_return QVariant();
 }

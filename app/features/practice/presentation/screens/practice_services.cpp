@@ -24,6 +24,11 @@ PracticeServices practiceServicesFor(LocalPackRepository* repository, FileDialog
   services.relocateMainVideo = [repository](QString id, QString path) {
     return repository->relocateMainVideo(std::move(id), std::move(path));
   };
+  services.attachCompareVideo = [repository](QString id, QString path,
+                                             std::function<QCoro::Task<void>(QString)> validate) {
+    return repository->attachCompareVideo(std::move(id), std::move(path), std::move(validate));
+  };
+  services.clearCompareVideo = [repository](QString id) { return repository->clearCompareVideo(std::move(id)); };
   if (dialogs) {
     services.pickPracticeVideo = [dialogs](QWidget*) { return pickWith(dialogs); };
   }

@@ -10,6 +10,7 @@
 #include "features/comparison/zoomable_video.h"
 #include "features/practice/presentation/controller/practice_state.h"
 #include "features/practice/presentation/screens/practice_intents.h"
+#include "features/practice/presentation/screens/practice_shortcuts.h"
 
 namespace vantelo {
 
@@ -66,6 +67,8 @@ void PracticeStage::setFullscreen(bool fullscreen) {
                            : QStringLiteral("#practice_stage{background:#101216;border:1px solid rgba(255,255,255,40);"
                                             "border-radius:12px;}"));
   _corner->setText(fullscreen ? QStringLiteral("⤡ 退出全屏") : QStringLiteral("⤢ 全屏"));
+  _corner->setToolTip(
+      withShortcutHint(fullscreen ? QStringLiteral("退出全屏") : QStringLiteral("全屏"), u"fullscreen"));
   // A single tap collapses the controls, except in fullscreen.
   PracticeIntents* intents = _intents;
   if (fullscreen) {
@@ -104,6 +107,12 @@ void PracticeStage::refresh(const PracticeState& state) {
   const int prep = state.prepRemaining;
   const bool feedback = state.transportBusy && !state.scrubPreview && !state.playing;
   const QString countdown = prep != 0 ? QString::number(prep) + QStringLiteral("\n准备") : QString();
+  // Side by side, the start also prepares the second video.
+  const QString feedbackText = state.session.mode == PracticeMode::compare
+                                   ? QStringLiteral(
+                                         "正在准备并排播放\n首次生成练习缓存，之后会复用。可点下方取消停止。")
+                                   : QStringLiteral("正在准备播放");
+  if (_feedbackText->text() != feedbackText) _feedbackText->setText(feedbackText);
   // Most ticks change nothing here: lay out the overlays only when they change.
   if (_countdown->isHidden() == (prep != 0) || _countdown->text() != countdown || _feedback->isHidden() == feedback) {
     _countdown->setText(countdown);
@@ -120,13 +129,33 @@ void PracticeStage::detachPicture() {
   }
 }
 
+void PracticeStage::setCompanion(QWidget* companion) {
+  _companion = companion;
+  if (!_divider) {
+    _divider = new QWidget(this);
+    _divider->setObjectName(QStringLiteral("practice_stage_divider"));
+    _divider->setAttribute(Qt::WA_StyledBackground);
+    _divider->setStyleSheet(QStringLiteral("background:rgba(255,255,255,60);"));
+  }
+  _divider->setVisible(companion != nullptr);
+  place();
+}
+
 void PracticeStage::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   place();
 }
 
 void PracticeStage::place() {
-  _zoom->setGeometry(rect().adjusted(1, 1, -1, -1));
+  const QRect inner = rect().adjusted(1, 1, -1, -1);
+  if (_companion) {
+    const int left = (inner.width() - 1) / 2;
+    _zoom->setGeometry(QRect(inner.left(), inner.top(), left, inner.height()));
+    _divider->setGeometry(QRect(inner.left() + left, inner.top(), 1, inner.height()));
+    _companion->setGeometry(QRect(inner.left() + left + 1, inner.top(), inner.width() - left - 1, inner.height()));
+  } else {
+    _zoom->setGeometry(inner);
+  }
   if (_countdown->isVisible()) {
     _countdown->adjustSize();
     _countdown->move((width() - _countdown->width()) / 2, (height() - _countdown->height()) / 2);

@@ -34,6 +34,10 @@ class PracticeStage : public QFrame {
   void reapply() { _mirrored.reset(); }
   // Takes the player's picture out of the stage (before the stage goes away).
   void detachPicture();
+  // A second picture beside the reference (comparison): the reference takes the left half, a
+  // thin divider, then `companion` the right half. Null: the reference alone.
+  void setCompanion(QWidget* companion);
+  QWidget* companion() const { return _companion.data(); }
 
   ZoomableVideo* zoomable() const { return _zoom; }
   QLabel* countdown() const { return _countdown; }
@@ -57,6 +61,8 @@ class PracticeStage : public QFrame {
   QLabel* _feedbackText;
   QPushButton* _corner;
   bool _fullscreen = false;
+  QPointer<QWidget> _companion;
+  QWidget* _divider = nullptr;
   double _scale = 1.0;
   QPointF _focus{0.5, 0.5};
 };

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "features/library_backup/presentation/library_backup_screen.h"
+#include "features/practice/presentation/screens/practice_shortcuts.h"
 #include "features/settings/presentation/screens/licence_page.h"
 #include "features/settings/presentation/widgets/app_info_card.h"
 #include "features/settings/presentation/widgets/settings_card.h"
@@ -146,7 +147,7 @@ SettingsScreen::SettingsScreen(AppScope scope, QWidget* parent)
 
 void SettingsScreen::openGuide() {
   // The settings guide has no import action: its button only closes it.
-  UsageGuideSheet::show(this);
+  UsageGuideSheet::showWithShortcuts(this, practiceShortcutSheet());
 }
 
 void SettingsScreen::openBackup() {

@@ -1,5 +1,6 @@
 #include "features/settings/presentation/widgets/usage_guide_sheet.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -36,9 +37,53 @@ QWidget* section(const QString& heading, const QStringList& lines) {
   return box;
 }
 
+// The shortcut sheet: a key cap and its action per row, in two columns (the first half of the
+// rows on the left, so that the list reads downwards), then a note on pedals and on when the
+// keys do nothing.
+QWidget* shortcutSheet(const QList<UsageGuideShortcut>& rows) {
+  auto* box = new QWidget;
+  box->setObjectName(QStringLiteral("usageGuideShortcuts"));
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 6, 0, 6);
+  layout->setSpacing(8);
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(10);
+  grid->setVerticalSpacing(6);
+  const int half = int((rows.size() + 1) / 2);
+  for (int i = 0; i < rows.size(); ++i) {
+    const int row = i % half;
+    const int column = (i / half) * 3;
+    auto* cap = new QLabel(rows[i].keys, box);
+    cap->setObjectName(QStringLiteral("shortcutKey"));
+    cap->setAlignment(Qt::AlignCenter);
+    cap->setMinimumWidth(44);
+    cap->setStyleSheet(QStringLiteral("QLabel{font-weight:600;padding:2px 8px;border:1px solid %1;"
+                                      "border-bottom-width:2px;border-radius:5px;background:%2;}")
+                           .arg(colors::css(colors::outlineFine), colors::css(colors::white)));
+    auto* action = new QLabel(rows[i].action, box);
+    action->setObjectName(QStringLiteral("shortcutAction"));
+    cap->setAccessibleName(rows[i].keys + QStringLiteral("：") + rows[i].action);
+    grid->addWidget(cap, row, column);
+    grid->addWidget(action, row, column + 1);
+  }
+  grid->setColumnMinimumWidth(2, 24);
+  grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(4, 1);
+  layout->addLayout(grid);
+  auto* note = new QLabel(QStringLiteral("脚踏板设成发送这些按键即可使用。正在输入文字或正在录像时，快捷键不起作用。"),
+                          box);
+  note->setWordWrap(true);
+  setTextRole(note, "small");
+  layout->addWidget(note);
+  return box;
+}
+
 }  // namespace
 
-UsageGuideSheet::UsageGuideSheet(bool hasImport, QWidget* parent) : QWidget(parent) {
+UsageGuideSheet::UsageGuideSheet(bool hasImport, QWidget* parent) : UsageGuideSheet(hasImport, {}, parent) {}
+
+UsageGuideSheet::UsageGuideSheet(bool hasImport, QList<UsageGuideShortcut> shortcuts, QWidget* parent)
+    : QWidget(parent) {
   setObjectName(QStringLiteral("usageGuideSheet"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 16, 16, 20);
@@ -101,6 +146,22 @@ UsageGuideSheet::UsageGuideSheet(bool hasImport, QWidget* parent) : QWidget(pare
     _advanced->setVisible(open);
     _advancedToggle->setAccessibleDescription(open ? QStringLiteral("已展开") : QStringLiteral("已收起"));
   });
+  if (!shortcuts.isEmpty()) {
+    // Collapsed at first, like the advanced entry: the three steps stay the first read.
+    _shortcutsToggle = makeTextButton(VaIcon::chevronRight, QStringLiteral("键盘和脚踏板快捷键"), _body);
+    _shortcutsToggle->setObjectName(QStringLiteral("usageGuideShortcutsToggle"));
+    _shortcutsToggle->setCheckable(true);
+    _shortcutsToggle->setAccessibleDescription(QStringLiteral("已收起"));
+    body->addWidget(_shortcutsToggle, 0, Qt::AlignLeft);
+    _shortcuts = shortcutSheet(shortcuts);
+    _shortcuts->setParent(_body);
+    _shortcuts->hide();
+    body->addWidget(_shortcuts);
+    connect(_shortcutsToggle, &QPushButton::toggled, this, [this](bool open) {
+      _shortcuts->setVisible(open);
+      _shortcutsToggle->setAccessibleDescription(open ? QStringLiteral("已展开") : QStringLiteral("已收起"));
+    });
+  }
   body->addStretch();
   scroll->setWidget(_body);
   layout->addWidget(scroll, 1);
@@ -120,10 +181,19 @@ QSize UsageGuideSheet::sizeHint() const {
 }
 
 QCoro::Task<void> UsageGuideSheet::show(QWidget* context, std::function<void()> onImport) {
+  QCoro::Task<void> shown = showWithShortcuts(context, {}, std::move(onImport));
+  co_await std::move(shown);
+}
+
+QCoro::Task<void> UsageGuideSheet::showWithShortcuts(QWidget* context, QList<UsageGuideShortcut> shortcuts,
+                                                     std::function<void()> onImport) {
   const bool hasImport = bool(onImport);
-  const QVariant result = co_await showVaPanel(
-      [hasImport] { return new UsageGuideSheet(hasImport); }, context,
-      {.isScrollControlled = true, .topCornerRadius = 20, .maxHeightFactor = 0.88});
+  // A named local, not a temporary of the co_await (see core/async/worker.h): g++ 12 would
+  // destroy the captured list twice.
+  std::function<QWidget*()> build = [hasImport, shortcuts] { return new UsageGuideSheet(hasImport, shortcuts); };
+  QCoro::Task<QVariant> shown = showVaPanel(
+      build, context, {.isScrollControlled = true, .topCornerRadius = 20, .maxHeightFactor = 0.88});
+  const QVariant result = co_await std::move(shown);
   // The confirm button closes the sheet first, then starts the import.
   if (result.toBool() && onImport) onImport();
 }

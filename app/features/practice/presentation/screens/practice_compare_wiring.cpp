@@ -1,0 +1,29 @@
+#include "features/practice/presentation/screens/practice_compare_wiring.h"
+
+#include "core/async/run_detached.h"
+#include "core/logging.h"
+#include "features/practice/presentation/controller/practice_compare.h"
+#include "features/practice/presentation/controller/practice_controller.h"
+#include "features/practice/presentation/screens/practice_intents.h"
+
+namespace vantelo {
+
+void wireCompareIntents(PracticeIntents& intents, PracticeController& controller) {
+  PracticeIntents* in = &intents;
+  PracticeCompare* compare = controller.comparePart();
+  if (!compare) return;
+  auto run = [](QCoro::Task<void> task, const char* what) { runDetached(std::move(task), lcPractice, what); };
+  QObject::connect(in, &PracticeIntents::modeChosen, compare,
+                   [compare, run](PracticeMode mode) { run(compare->chooseMode(mode), "mode"); });
+  QObject::connect(in, &PracticeIntents::compareVideoPickPressed, compare,
+                   [compare, run] { run(compare->pickCompareVideo(), "second video"); });
+  QObject::connect(in, &PracticeIntents::compareClearPressed, compare,
+                   [compare, run] { run(compare->clearCompareVideo(), "same clip"); });
+  QObject::connect(in, &PracticeIntents::compareListenChosen, compare, [compare, run](const QString& listen) {
+    run(compare->setCompareListen(compareListenFromName(listen)), "listen");
+  });
+  QObject::connect(in, &PracticeIntents::compareOffsetChosen, compare,
+                   [compare, run](double seconds) { run(compare->applyComparisonOffset(seconds), "offset"); });
+}
+
+}  // namespace vantelo
