@@ -3,7 +3,8 @@
 // prints {"durationMs":…,"width":…,"height":…,"playable":true}. When the adapter cannot open
 // it, "unplayable: " + its message (for example "视频文件为空：" + path) goes to stderr and the
 // exit status is 2.
-// runMediaProbe is the command itself; the media group forwards "probe" to it.
+// Built into the player module that vantelo-cli opens for these commands (player_module.cpp);
+// the module's two exported functions are the commands.
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -52,6 +53,8 @@ QCoro::Task<void> probe(QString path, int* status) {
 
 }  // namespace
 
+namespace {
+
 int runMediaProbe(const QStringList& args) {
   if (args.size() != 1) return vantelo::cli::usageError(QStringLiteral("usage: vantelo-cli media probe VIDEO"));
   int status = 1;
@@ -61,11 +64,25 @@ int runMediaProbe(const QStringList& args) {
   return status;
 }
 
-int runCliPlayer(const QStringList& argsIn) {
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int vantelo_cli_media_probe(const QStringList& args) {
+  try {
+    return runMediaProbe(args);
+  } catch (const std::exception& error) {
+    return vantelo::cli::reportFailure(error);
+  }
+}
+
+extern "C" __attribute__((visibility("default"))) int vantelo_cli_player(const QStringList& argsIn) {
   QStringList args = argsIn;
   if (vantelo::cli::helpRequested(args))
     return vantelo::cli::printUsage(QStringLiteral("usage: vantelo-cli player probe VIDEO"));
   if (args.isEmpty() || args.takeFirst() != QLatin1String("probe"))
     return vantelo::cli::usageError(QStringLiteral("usage: vantelo-cli player probe VIDEO"));
-  return runMediaProbe(args);
+  try {
+    return runMediaProbe(args);
+  } catch (const std::exception& error) {
+    return vantelo::cli::reportFailure(error);
+  }
 }

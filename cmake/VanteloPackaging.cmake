@@ -21,6 +21,7 @@ function(vantelo_install_layout)
   install(TARGETS vantelo vantelo-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(TARGETS vantelo_app LIBRARY DESTINATION ${VANTELO_PRIVATE_LIBDIR} NAMELINK_SKIP)
   install(TARGETS vantelo_media_module LIBRARY DESTINATION ${VANTELO_PRIVATE_LIBDIR})
+  install(TARGETS vantelo_cli_player LIBRARY DESTINATION ${VANTELO_PRIVATE_LIBDIR})
 
   set(pkg ${PROJECT_SOURCE_DIR}/packaging)
   install(FILES ${pkg}/org.vantelo.Vantelo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -2,6 +2,10 @@
 // the same run:
 //   player_bench open FILE [RUNS]      open to first rendered frame (in process) vs `mpv --frames=1`
 //   player_bench open-once FILE        one open to first frame, for whole-process timing
+//   player_bench adapter-open FILE [RUNS]  the application's adapter opening the file in a shown
+//                                      view until its first frame is painted, step by step,
+//                                      beside an mpv already running loading the same file
+//                                      over its IPC socket until its first video frame
 //   player_bench seek FILE [SEEKS]     exact-seek latency (request → new frame) vs mpv's own
 //                                      exact seek driven over its JSON IPC socket
 //   player_bench sync FILE [STARTS]    three players started together through the coordinator:
@@ -23,6 +27,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "../common/event_loop_wait.h"
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -44,6 +50,7 @@
 #include "mpv_video_player_factory.h"
 #include "pitch_preserving_playback.h"
 #include "playback_timing_component.h"
+#include "timed_player.h"
 
 using namespace vantelo;
 using std::chrono::microseconds;
@@ -90,7 +97,7 @@ MpvVideoPlayerOptions benchOptions(bool deviceAudio = false) {
 }
 
 bool waitFrame(MpvVideoPlayer& player, quint64 after, int timeoutMs = 5000) {
-  return QTest::qWaitFor([&] { return player.frameSource()->frameCount() > after; }, timeoutMs);
+  return bench::runUntil([&] { return player.frameSource()->frameCount() > after; }, timeoutMs);
 }
 
 // One open to the first rendered frame; `coreMs` is the part spent creating the mpv core and
@@ -324,7 +331,7 @@ int benchSync(const QString& file, int starts) {
     options.shouldContinue = [] { return true; };
     for (auto& recorder : phases) recorder.start();
     run(coordinator.setPlaying(&ghost, PracticeMode::compare, true, &primary, &secondary, options));
-    QTest::qWait(1000);
+    bench::runFor(1000);
     // The three live queries are issued together and answered by the three cores at once.
     auto a = primary.samplePosition();
     auto b = secondary.samplePosition();
@@ -398,7 +405,7 @@ int benchThree(const QString& file, int seconds) {
   SetPlayingOptions options;
   options.shouldContinue = [] { return true; };
   run(coordinator.setPlaying(&ghost, PracticeMode::compare, true, &primary, &secondary, options));
-  QTest::qWait(1000);  // past the start
+  bench::runFor(1000);  // past the start
   quint64 framesBefore = 0;
   for (VideoPlayerAdapter* player : players)
     framesBefore += static_cast<MpvVideoPlayer*>(player->component())->frameSource()->frameCount();
@@ -407,7 +414,7 @@ int benchThree(const QString& file, int seconds) {
   wall.start();
   double rssPeak = 0;
   while (wall.elapsed() < seconds * 1000) {
-    QTest::qWait(250);
+    bench::runFor(250);
     rssPeak = std::max(rssPeak, statusMiB("VmRSS"));
   }
   const double cpu = cpuSeconds() - cpuBefore;
@@ -535,7 +542,7 @@ bool playToWav(const QString& file, double rate, const QString& wav) {
         {QStringLiteral("-d"), QStringLiteral("@DEFAULT_MONITOR@"), QStringLiteral("--rate=48000"),
          QStringLiteral("--channels=1"), QStringLiteral("--format=s16le"), QStringLiteral("--file-format=wav"), wav});
     recorder.waitForStarted(5000);
-    QTest::qWait(300);
+    bench::runFor(300);
   } else {
     options.engine.extra = {{"ao", "pcm"}, {"ao-pcm-file", wav}, {"ao-pcm-waveheader", "yes"}};
   }
@@ -548,11 +555,11 @@ bool playToWav(const QString& file, double rate, const QString& wav) {
   run(adapter.setSpeed(rate));
   run(adapter.play());
   const double seconds = double(adapter.duration().count()) / 1e6 / rate;
-  const bool ended = QTest::qWaitFor([&] { return !adapter.isPlaying() && adapter.position() == adapter.duration(); },
+  const bool ended = bench::runUntil([&] { return !adapter.isPlaying() && adapter.position() == adapter.duration(); },
                                      int(seconds * 1000) + 20000);
   run(adapter.release());  // closes the WAV file
   if (device) {
-    QTest::qWait(500);
+    bench::runFor(500);
     recorder.terminate();
     recorder.waitForFinished(5000);
   }
@@ -589,6 +596,140 @@ int benchPitch(const QString& file) {
   return 0;
 }
 
+// A running mpv (idle, paused, no config) that loads the file again and again over its IPC
+// socket; the first frame is there when its `video-frame-info` property becomes non-null (the
+// video output has a frame). Runs alongside our opens, one load after each of ours; the file is
+// unloaded (`stop`, untimed) before each load.
+class MpvLoader {
+ public:
+  explicit MpvLoader(const QString& file) : _load("{\"command\":[\"loadfile\",\"" + file.toStdString() + "\"]}") {
+    const QString socket = _dir.filePath(QStringLiteral("mpv.sock"));
+    _mpv.start(QStringLiteral("mpv"),
+               {QStringLiteral("--no-config"), QStringLiteral("--vo=null"), QStringLiteral("--ao=null"),
+                QStringLiteral("--idle=yes"), QStringLiteral("--pause"), QStringLiteral("--keep-open=yes"),
+                QStringLiteral("--input-ipc-server=") + socket});
+    _ok = _ipc.connectTo(socket.toStdString());
+    if (!_ok) std::fprintf(stderr, "mpv's IPC socket did not answer\n");
+    if (_ok) {
+      _ipc.send(R"({"command":["observe_property",1,"video-frame-info"]})");
+      loadOnce();  // warm-up
+    }
+  }
+  ~MpvLoader() {
+    if (_ok) _ipc.send(R"({"command":["quit"]})");
+    _mpv.waitForFinished(5000);
+  }
+  // ms from the loadfile command to the first frame; -1 on failure.
+  double loadOnce() {
+    if (!_ok) return -1;
+    // Unloaded first (untimed), so the property goes null and reports the new file's frame
+    // (loading the same file again could leave it unchanged and unreported).
+    _ipc.send(R"({"command":["stop"]})");
+    if (!_ipc.waitFor("\"name\":\"video-frame-info\"}")) {
+      std::fprintf(stderr, "mpv did not unload the file\n");
+      return -1;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    _ipc.send(_load);
+    // The property turns null when the old file is unloaded, then holds the new frame's data.
+    if (!_ipc.waitFor("\"name\":\"video-frame-info\",\"data\":{")) {
+      std::fprintf(stderr, "mpv did not show a frame\n");
+      return -1;
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+  }
+
+ private:
+  std::string _load;
+  QTemporaryDir _dir;
+  QProcess _mpv;
+  MpvIpc _ipc;
+  bool _ok = false;
+};
+
+struct AdapterOpen {
+  double readyMs = -1;  // open returned and the first frame painted
+  bench::OpenTimeline timeline;
+  double openReturnedMs = -1;
+};
+
+// One adapter open in a shown stage view (960×540), until open() returned and the first frame
+// is painted.
+void adapterOpenOnce(const QString& file, MpvVideoPlayerFactory* mpvFactory, AdapterOpen* out) {
+  bench::OpenTimeline& timeline = out->timeline;
+  ChannelRegistry channels;
+  registerPlaybackTimingComponent(channels);
+  bench::TimedPlayerFactory factory(mpvFactory, &timeline);
+  QWidget window;
+  window.resize(960, 540);
+  auto* layout = new QHBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  timeline.start();
+  {
+    VideoPlayerAdapter adapter(std::nullopt, &factory, &channels);
+    layout->addWidget(adapter.originalView(false));
+    window.show();
+    bool done = false;
+    auto open = [&]() -> QCoro::Task<void> {
+      try {
+        co_await adapter.open(file);
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "open failed: %s\n", error.what());
+      }
+      out->openReturnedMs = timeline.now();
+      done = true;
+    };
+    auto task = open();
+    (void)bench::runUntil([&] { return done && timeline.firstPaintMs >= 0; }, 10000);
+    if (done && timeline.firstPaintMs >= 0) out->readyMs = std::max(out->openReturnedMs, timeline.firstPaintMs);
+    run(adapter.release());
+  }
+}
+
+int benchAdapterOpen(const QString& file, int runs) {
+  // One factory for all opens, as the program has: from the second open on, each player is made
+  // on the core the previous one left (as the running mpv beside it loads again and again).
+  MpvVideoPlayerFactory mpvFactory(benchOptions());
+  AdapterOpen warm;
+  adapterOpenOnce(file, &mpvFactory, &warm);  // the libraries and the file in memory
+  std::printf("%-34s  %7.1f ms  (a new mpv core's first file, not counted)\n", "  first open of the process",
+              warm.readyMs);
+  MpvLoader mpv(file);
+  std::vector<double> ours, theirs, frames, paints, returned;
+  std::vector<std::pair<std::string, std::vector<double>>> steps;  // name → durations
+  for (int i = 0; i < runs; ++i) {
+    AdapterOpen one;
+    bench::runUntil([&] { return false; }, 50);  // the kept core unloads its file meanwhile
+    adapterOpenOnce(file, &mpvFactory, &one);
+    if (one.readyMs < 0) continue;
+    ours.push_back(one.readyMs);
+    frames.push_back(one.timeline.firstFrameMs);
+    paints.push_back(one.timeline.firstPaintMs);
+    returned.push_back(one.openReturnedMs);
+    for (const bench::TimedStep& step : one.timeline.steps) {
+      auto at = std::find_if(steps.begin(), steps.end(), [&](const auto& entry) { return entry.first == step.name; });
+      if (at == steps.end()) at = steps.insert(steps.end(), {step.name, {}});
+      at->second.push_back(step.endedMs - step.beganMs);
+    }
+    const double reference = mpv.loadOnce();
+    if (reference >= 0) theirs.push_back(reference);
+  }
+  std::printf("%-34s  p50 %7.1f ms  p95 %7.1f ms\n", "  first frame rendered at", percentile(frames, 0.5),
+              percentile(frames, 0.95));
+  std::printf("%-34s  p50 %7.1f ms  p95 %7.1f ms\n", "  first frame painted at", percentile(paints, 0.5),
+              percentile(paints, 0.95));
+  std::printf("%-34s  p50 %7.1f ms  p95 %7.1f ms\n", "  open() returned at", percentile(returned, 0.5),
+              percentile(returned, 0.95));
+  for (const auto& [name, values] : steps)
+    std::printf("    step %-40s p50 %6.1f ms  p95 %6.1f ms  (n=%zu)\n", name.c_str(), percentile(values, 0.5),
+                percentile(values, 0.95), values.size());
+  report("adapter open → first frame shown", ours, theirs, "mpv loadfile → frame (IPC)");
+  const double ratio = percentile(theirs, 0.5) > 0 ? percentile(ours, 0.5) / percentile(theirs, 0.5) : 0;
+  std::printf("%-34s  %.2f × mpv (p50 / p50; goal ≤ 1.2)\n", "ratio", ratio);
+  return ours.empty() ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -598,7 +739,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   const QStringList args = app.arguments();
   if (args.size() < 3) {
-    std::fprintf(stderr, "usage: player_bench open|open-once|seek|sync|three|pitch FILE [N]\n");
+    std::fprintf(stderr, "usage: player_bench open|open-once|adapter-open|seek|sync|three|pitch FILE [N]\n");
     return 2;
   }
   const QString mode = args[1];
@@ -606,6 +747,7 @@ int main(int argc, char** argv) {
   const int n = args.size() > 3 ? args[3].toInt() : 0;
   if (mode == QLatin1String("open")) return benchOpen(file, n > 0 ? n : 10);
   if (mode == QLatin1String("open-once")) return openOnce(file) > 0 ? 0 : 1;
+  if (mode == QLatin1String("adapter-open")) return benchAdapterOpen(file, n > 0 ? n : 20);
   if (mode == QLatin1String("seek")) return benchSeek(file, n > 0 ? n : 50);
   if (mode == QLatin1String("sync")) return benchSync(file, n > 0 ? n : 20);
   if (mode == QLatin1String("three")) return benchThree(file, n > 0 ? n : 10);

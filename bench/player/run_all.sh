@@ -11,6 +11,9 @@ bench="${1:-build/bench/player/player_bench}"
 media="$("$here/make_media.sh" "${2:-/tmp/vantelo_player_bench}")"
 echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), load average $(cut -d' ' -f1-3 /proc/loadavg), platform ${QT_QPA_PLATFORM:-offscreen}"
 quiet() { grep -v -E 'XDG_RUNTIME_DIR|VDPAU|libcuda|pw\.conf' || true; }
+for f in 720p_gop30 720p_gop240 1080p_gop30 1080p_gop240; do
+  echo "## adapter open → first frame shown, $f";  "$bench" adapter-open "$media/$f.mp4" 20 2>&1 | quiet
+done
 echo "## open → first frame, 1 s key frames";  "$bench" open  "$media/1080p_gop30.mp4" 10 2>&1 | quiet
 echo "## exact seek, 1 s key frames";          "$bench" seek  "$media/1080p_gop30.mp4" 50 2>&1 | quiet
 echo "## exact seek, 8 s key frames";          "$bench" seek  "$media/1080p_gop240.mp4" 50 2>&1 | quiet

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+
+#include "../common/event_loop_wait.h"
 #include <algorithm>
 #include <cmath>
 #include <clocale>
@@ -18,6 +20,8 @@
 #include "core/logging.h"
 #include "features/practice/presentation/screens/practice_screen.h"
 #include "infrastructure/media/playback/video_player_adapter.h"
+#include "mpv_player_engine.h"
+#include "mpv_video_player.h"
 #include "mpv_video_player_factory.h"
 #include "playback_timing_component.h"
 #include "ui/widgets/navigator.h"
@@ -38,19 +42,30 @@ QCoro::Task<void> storeWrite(QHash<QString, DancePack>* packs, DancePack pack) {
   co_return;
 }
 
+// The adapter as the practice screen has it, or (`tickReturn`) one whose player does not keep
+// the loop by itself, so the screen's tick makes every return (pause, exact seek, start), as it
+// does when followers play beside the primary.
+class TickReturnAdapter : public VideoPlayerAdapter {
+ public:
+  using VideoPlayerAdapter::VideoPlayerAdapter;
+  QCoro::Task<void> setSeamlessLoop(std::optional<SeamlessLoop>) override { co_return; }
+};
+
 struct Bench {
   ChannelRegistry channels;
   MpvVideoPlayerFactory factory;
   QHash<QString, DancePack> packs;
   Navigator navigator;
   PracticeScreen* screen = nullptr;
+  VideoPlayerAdapter* adapter = nullptr;
   QElapsedTimer tickBegan;
   std::vector<double> clickTimesMs;  // steady ms at which each scheduled click is due
 
   // `beats`: the pack has a usable beat grid (120 BPM, "1" at 0.5 s) and the click output is a
   // handler that answers at once, so the beats part counts, repaints and plans cues on the tick.
   // `countIn`: the pack counts in "5, 6, 7, 8" before a start (with `beats`' grid).
-  explicit Bench(const QString& file, std::optional<LoopRange> loop, bool beats = false, bool countIn = false)
+  explicit Bench(const QString& file, std::optional<LoopRange> loop, bool beats = false, bool countIn = false,
+                 bool tickReturn = false)
       : factory([] {
           MpvVideoPlayerOptions options;
           options.engine.extra = {{"ao", "null"}};
@@ -94,8 +109,12 @@ struct Bench {
     services.channels = &channels;
     PracticeScreenConfig config;
     config.packId = pack.id;
-    config.primaryPlayerFactory = [this]() -> std::unique_ptr<MediaPlayerController> {
-      auto player = std::make_unique<VideoPlayerAdapter>(std::nullopt, &factory, &channels);
+    config.primaryPlayerFactory = [this, tickReturn]() -> std::unique_ptr<MediaPlayerController> {
+      std::unique_ptr<VideoPlayerAdapter> player = tickReturn ? std::make_unique<TickReturnAdapter>(std::nullopt,
+                                                                                                    &factory, &channels)
+                                                              : std::make_unique<VideoPlayerAdapter>(
+                                                                    std::nullopt, &factory, &channels);
+      adapter = player.get();
       // Connected before the screen subscribes its tick, so this runs first on every change.
       QObject::connect(player.get(), &MediaPlayerController::changed, player.get(), [this] { tickBegan.start(); });
       return player;
@@ -108,19 +127,64 @@ struct Bench {
   }
 
   bool ready() {
-    return QTest::qWaitFor([&] { return screen->controller()->ready() || screen->controller()->openError(); }, 10000) &&
+    return bench::runUntil([&] { return screen->controller()->ready() || screen->controller()->openError(); }, 10000) &&
            screen->controller()->ready();
   }
 };
 
-int benchLoop(const QString& file, int returns) {
-  Bench bench(file, LoopRange{2000, 4000});
+// The return as the picture shows it: mpv's own time-pos (the frame on the video output, not
+// the position the adapter reports ahead of a seek), noted at every change. Around a return
+// the frames are …, B−1 (the last inside the loop), [B and a pause, with the tick's return],
+// A, A+1, …; played seamlessly, A+1 would come two frame durations after B−1, so the return's
+// delay is t(A+1) − t(B−1) − 2 frames: the time the picture stood still or showed what lies
+// past B. Sound is cut and resumed by the same seek (mpv restarts both from A together).
+struct FrameLog {
+  std::vector<std::pair<double, double>> frames;  // (ms since start, time-pos s)
+};
+
+std::vector<double> returnDelays(const FrameLog& log, double aSec, double bSec, double frameSec) {
+  std::vector<double> delays;
+  const auto& f = log.frames;
+  for (size_t i = 1; i < f.size(); ++i) {
+    if (!(f[i].second < f[i - 1].second - (bSec - aSec) / 2)) continue;  // not a wrap
+    // B−1: the last frame before the wrap that lay inside the loop.
+    size_t last = i;
+    while (last > 0 && f[last - 1].second >= bSec - frameSec / 2) --last;
+    if (last == 0) continue;
+    --last;
+    // A+1: the first frame after the wrap one frame past A.
+    size_t next = i;
+    while (next < f.size() && f[next].second < aSec + frameSec / 2) ++next;
+    if (next >= f.size() || f[next].second > aSec + 2 * frameSec) continue;
+    delays.push_back(f[next].first - f[last].first - 2 * frameSec * 1000);
+  }
+  return delays;
+}
+
+int benchLoop(const QString& file, int returns, bool tickReturn) {
+  const LoopRange range{2000, 4000};
+  Bench bench(file, range, false, false, tickReturn);
   if (!bench.ready()) {
     std::fprintf(stderr, "open failed\n");
     return 1;
   }
   PracticeScreen* screen = bench.screen;
   MediaPlayerController* primary = screen->controller()->primary();
+  auto* mpvPlayer = static_cast<MpvVideoPlayer*>(bench.adapter->component());
+  MpvPlayerEngine* engine = mpvPlayer->engine();
+  const double frameSec = 1.0 / primary->frameRate().value_or(30.0);
+  QElapsedTimer clock;
+  clock.start();
+  FrameLog log;
+  std::optional<double> lastPos;
+  int wraps = 0;
+  QObject::connect(engine, &MpvPlayerEngine::stateChanged, screen, [&] {
+    const std::optional<double> pos = engine->timePos();
+    if (!pos || pos == lastPos) return;
+    if (lastPos && *pos < *lastPos - 0.5) ++wraps;
+    lastPos = pos;
+    log.frames.emplace_back(double(clock.nsecsElapsed()) / 1e6, *pos);
+  });
   std::vector<double> gaps;
   std::vector<double> overshoot;
   bool returning = false;
@@ -131,22 +195,42 @@ int benchLoop(const QString& file, int returns) {
       returning = true;
       startedAt = steadyMicros();
       // The session still holds the position of the tick that started the return.
-      overshoot.push_back(double(screen->controller()->session().positionMs - 4000));
+      overshoot.push_back(double(screen->controller()->session().positionMs - range.endMs));
     } else if (returning && !screen->controller()->loopReturning() && primary->isPlaying()) {
       returning = false;
       gaps.push_back(double(steadyMicros() - startedAt) / 1000.0);
     }
   });
   runDetached(screen->controller()->togglePlay(), lcPractice, "bench play");
-  (void)QTest::qWaitFor([&] { return int(gaps.size()) >= returns; }, returns * 4000 + 10000);
+  // One wrap more than asked, so the last return's A+1 frame is in the log too.
+  (void)bench::runUntil([&] { return wraps > returns; }, (returns + 2) * int(range.endMs - range.startMs + 1000));
   runDetached(screen->controller()->pausePlayers(), lcPractice, "bench pause");
-  QTest::qWait(200);
-  std::printf("%-40s p50 %6.1f ms  p95 %6.1f ms  max %6.1f ms  (n=%zu, goal p95 ≤ 150 ms)\n",
-              "loop return gap (B reached → playing at A)", percentile(gaps, 0.5), percentile(gaps, 0.95),
-              gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()), gaps.size());
-  std::printf("%-40s p50 %6.1f ms  p95 %6.1f ms\n", "position past B when the return starts",
-              percentile(overshoot, 0.5), percentile(overshoot, 0.95));
-  return gaps.empty() ? 1 : 0;
+  bench::runFor(200);
+  std::vector<double> delays = returnDelays(log, range.startMs / 1000.0, range.endMs / 1000.0, frameSec);
+  if (int(delays.size()) > returns) delays.resize(size_t(returns));
+  // Where the picture landed after each return (the first frame after the wrap).
+  std::vector<double> landings;
+  for (size_t i = 1; i < log.frames.size(); ++i)
+    if (log.frames[i].second < log.frames[i - 1].second - 0.5)
+      landings.push_back((log.frames[i].second - range.startMs / 1000.0) * 1000.0);
+  std::printf("%s\n", tickReturn
+                          ? "the screen's tick makes each return (pause, exact seek, start)"
+                          : "the player returns by itself (as the screen hands it the loop when no follower plays)");
+  std::printf("%-40s p50 %6.1f ms  p95 %6.1f ms  max %6.1f ms  (n=%zu, t(A+1) − t(B−1) − 2 frames)\n",
+              "loop return delay of the picture", percentile(delays, 0.5), percentile(delays, 0.95),
+              delays.empty() ? 0.0 : *std::max_element(delays.begin(), delays.end()), delays.size());
+  std::printf("%-40s min %6.1f ms  max %6.1f ms  (first frame after the return − A)\n", "landing after A",
+              landings.empty() ? 0.0 : *std::min_element(landings.begin(), landings.end()),
+              landings.empty() ? 0.0 : *std::max_element(landings.begin(), landings.end()));
+  if (!gaps.empty()) {
+    std::printf(
+        "%-40s p50 %6.1f ms  p95 %6.1f ms  max %6.1f ms  (n=%zu, the screen's return: B reached → playing at A)\n",
+        "loop return gap (screen state)", percentile(gaps, 0.5), percentile(gaps, 0.95),
+        *std::max_element(gaps.begin(), gaps.end()), gaps.size());
+    std::printf("%-40s p50 %6.1f ms  p95 %6.1f ms\n", "position past B when the return starts",
+                percentile(overshoot, 0.5), percentile(overshoot, 0.95));
+  }
+  return delays.empty() ? 1 : 0;
 }
 
 // Counts the paint events one widget receives.
@@ -185,8 +269,8 @@ int benchTick(const QString& file, int seconds, bool beats) {
   QObject::connect(beatsPart, &PracticeBeats::beatsTicked, screen, [&] { ++beatsRepaints; });
   if (beats) beatsPart->toggleBeatCues(true);
   runDetached(screen->controller()->togglePlay(), lcPractice, "bench play");
-  (void)QTest::qWaitFor([&] { return primary->isPlaying(); }, 5000);
-  QTest::qWait(300);
+  (void)bench::runUntil([&] { return primary->isPlaying(); }, 5000);
+  bench::runFor(300);
   // Paint events of the transport area (the practice bar), of the stage frame and of the
   // player's picture inside it.
   PracticeLayoutView* layout = screen->layoutView();
@@ -200,7 +284,7 @@ int benchTick(const QString& file, int seconds, bool beats) {
   const int uiBefore = screen->controller()->uiTickCount();
   const int refreshBefore = screen->layoutView()->refreshCount();
   measuring = true;
-  QTest::qWait(seconds * 1000);
+  bench::runFor(seconds * 1000);
   measuring = false;
   const double barRate = double(barPaints->count) / seconds;
   const double playRate = double(playPaints->count) / seconds;
@@ -230,7 +314,7 @@ int benchTick(const QString& file, int seconds, bool beats) {
     QCoreApplication::processEvents();
   }
   runDetached(screen->controller()->pausePlayers(), lcPractice, "bench pause");
-  QTest::qWait(200);
+  bench::runFor(200);
   std::printf("%-40s p50 %6.1f µs  p99 %6.1f µs  (n=%zu)\n", "repaint work of one _uiTick bump",
               percentile(refreshes, 0.5), percentile(refreshes, 0.99), refreshes.size());
   double mean = 0;
@@ -301,11 +385,12 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   const QStringList args = app.arguments();
   if (args.size() < 3) {
-    std::fprintf(stderr, "usage: practice_bench loop|tick|tick-beats|count-in FILE [N]\n");
+    std::fprintf(stderr, "usage: practice_bench loop|loop-tick|tick|tick-beats|count-in FILE [N]\n");
     return 2;
   }
   const int n = args.size() > 3 ? args[3].toInt() : 0;
-  if (args[1] == QLatin1String("loop")) return benchLoop(args[2], n > 0 ? n : 30);
+  if (args[1] == QLatin1String("loop")) return benchLoop(args[2], n > 0 ? n : 30, false);
+  if (args[1] == QLatin1String("loop-tick")) return benchLoop(args[2], n > 0 ? n : 30, true);
   if (args[1] == QLatin1String("tick")) return benchTick(args[2], n > 0 ? n : 5, false);
   if (args[1] == QLatin1String("tick-beats")) return benchTick(args[2], n > 0 ? n : 5, true);
   if (args[1] == QLatin1String("count-in")) return benchCountIn(args[2], n > 0 ? n : 10);

@@ -62,7 +62,10 @@ void MpvFrameSource::installUpdateCallback(mpv_render_context* context) {
 void MpvFrameSource::_onUpdate() {
   if (!_context) return;
   const uint64_t flags = mpv_render_context_update(_context);
-  if ((flags & MPV_RENDER_UPDATE_FRAME) && renderFrame()) frameDone();
+  if ((flags & MPV_RENDER_UPDATE_FRAME) && renderFrame()) {
+    frameDone();
+    Q_EMIT newFrameRendered();
+  }
 }
 
 void MpvFrameSource::frameDone() {

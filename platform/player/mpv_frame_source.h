@@ -48,6 +48,8 @@ class MpvFrameSource : public QObject {
 
  Q_SIGNALS:
   void frameRendered();
+  // A new frame of the video was rendered (not a redraw of the current one).
+  void newFrameRendered();
 
  protected:
   // Renders into the target; returns false when nothing was rendered.

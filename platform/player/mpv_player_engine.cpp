@@ -13,8 +13,10 @@ namespace vantelo {
 
 namespace {
 
-enum ObservedId : quint64 { kObsTimePos = 1, kObsDuration, kObsPause, kObsEof, kObsWidth, kObsHeight };
+enum ObservedId : quint64 { kObsTimePos = 1, kObsDuration, kObsPause, kObsEof, kObsWidth, kObsHeight, kObsIdle };
 constexpr quint64 kFirstRequestId = 100;
+// The reply that tells whether a recycled core is idle yet (below the request ids).
+constexpr quint64 kIdleQueryId = 99;
 
 void setOption(mpv_handle* mpv, const char* name, const char* value) { mpv_set_option_string(mpv, name, value); }
 
@@ -37,6 +39,7 @@ QString mpvErrorDescription(int error) {
 
 MpvPlayerEngine::MpvPlayerEngine(const MpvEngineOptions& options, QObject* parent) : QObject(parent) {
   _nextId = kFirstRequestId;
+  _pitchCorrection = options.pitchCorrection;
   // libmpv refuses to start under a numeric locale other than "C" (the application object sets
   // the user's locale; the host resets it once, this covers programs that did not).
   if (const char* current = std::setlocale(LC_NUMERIC, nullptr); !current || std::strcmp(current, "C") != 0)
@@ -81,6 +84,7 @@ MpvPlayerEngine::MpvPlayerEngine(const MpvEngineOptions& options, QObject* paren
   mpv_observe_property(_mpv, kObsEof, mpv::kEofReached, MPV_FORMAT_FLAG);
   mpv_observe_property(_mpv, kObsWidth, mpv::kWidth, MPV_FORMAT_INT64);
   mpv_observe_property(_mpv, kObsHeight, mpv::kHeight, MPV_FORMAT_INT64);
+  mpv_observe_property(_mpv, kObsIdle, mpv::kIdleActive, MPV_FORMAT_FLAG);
   // Runs on an mpv thread: only post to the UI thread. Queued calls to a deleted engine are
   // dropped by Qt, and shutDown() removes the callback before the object goes.
   mpv_set_wakeup_callback(
@@ -101,6 +105,10 @@ void MpvPlayerEngine::shutDown() {
   mpv_handle* mpv = _mpv;
   _mpv = nullptr;
   mpv_terminate_destroy(mpv);
+  _failPending();
+}
+
+void MpvPlayerEngine::_failPending() {
   const Outcome gone{kShutDownError, {}};
   const auto pending = _pending;
   _pending.clear();
@@ -116,6 +124,33 @@ void MpvPlayerEngine::shutDown() {
     waiter->done = true;
     _resume(waiter);
   }
+}
+
+bool MpvPlayerEngine::recycle() {
+  if (!_mpv) return false;
+  // Synchronous on purpose (a short wait for the core): the settings must be back before the
+  // next player issues anything. Replies still on their way find no waiter and are dropped.
+  const char* stop[] = {mpv::kStop, nullptr};
+  if (mpv_command(_mpv, stop) < 0) return false;
+  int yes = 1;
+  double normal = 1.0, full = 100.0;
+  if (mpv_set_property(_mpv, mpv::kPause, MPV_FORMAT_FLAG, &yes) < 0 ||
+      mpv_set_property(_mpv, mpv::kSpeed, MPV_FORMAT_DOUBLE, &normal) < 0 ||
+      mpv_set_property(_mpv, mpv::kVolume, MPV_FORMAT_DOUBLE, &full) < 0 ||
+      mpv_set_property_string(_mpv, mpv::kLoopFile, "no") < 0)
+    return false;
+  _failPending();
+  // Not idle until the core says no file is loaded, after the stop (the last events of the old
+  // file come before that): its answer to this query, or the change of the property later.
+  _idle = false;
+  mpv_get_property_async(_mpv, kIdleQueryId, mpv::kIdleActive, MPV_FORMAT_FLAG);
+  _timePos.reset();
+  _duration.reset();
+  _paused = true;
+  _eofReached = false;
+  _width = _height = 0;
+  _error.reset();
+  return true;
 }
 
 MpvPlayerEngine::WaiterPtr MpvPlayerEngine::_request(quint64* id) {
@@ -225,6 +260,14 @@ void MpvPlayerEngine::expireAfter(const WaiterPtr& waiter, int ms) {
   });
 }
 
+void MpvPlayerEngine::finish(const WaiterPtr& waiter) {
+  if (!waiter || waiter->done) return;
+  waiter->outcome = Outcome{};
+  waiter->done = true;
+  std::erase_if(_eventWaiters, [&](const auto& entry) { return entry.second == waiter; });
+  _resume(waiter);
+}
+
 void MpvPlayerEngine::_complete(quint64 id, Outcome outcome) {
   const WaiterPtr waiter = _pending.take(id);
   if (!waiter) return;
@@ -276,6 +319,9 @@ void MpvPlayerEngine::_drainEvents() {
           case kObsHeight:
             _height = has ? *static_cast<int64_t*>(property->data) : 0;
             break;
+          case kObsIdle:
+            _idle = has && *static_cast<int*>(property->data) != 0;
+            break;
           default:
             break;
         }
@@ -284,6 +330,10 @@ void MpvPlayerEngine::_drainEvents() {
       }
       case MPV_EVENT_GET_PROPERTY_REPLY: {
         auto* property = static_cast<mpv_event_property*>(event->data);
+        if (event->reply_userdata == kIdleQueryId) {
+          _idle = event->error >= 0 && property->data && *static_cast<int*>(property->data) != 0;
+          break;
+        }
         Outcome outcome{event->error, {}};
         if (event->error >= 0 && property->data) {
           if (property->format == MPV_FORMAT_DOUBLE) outcome.data = *static_cast<double*>(property->data);

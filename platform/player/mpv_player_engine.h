@@ -84,6 +84,8 @@ class MpvPlayerEngine : public QObject {
   static Awaiter wait(WaiterPtr waiter) { return Awaiter{std::move(waiter)}; }
   // Completes the waiter with kTimeoutError unless it completed within `ms`.
   void expireAfter(const WaiterPtr& waiter, int ms);
+  // Completes an event wait now, successfully, unless it completed already.
+  void finish(const WaiterPtr& waiter);
 
   // Observed state.
   std::optional<double> timePos() const { return _timePos; }
@@ -99,6 +101,17 @@ class MpvPlayerEngine : public QObject {
   // core must have freed its render context before (see shutDownRequested).
   void shutDown();
 
+  // Readies the core for another player (a core that has loaded a file before loads the next
+  // one several times faster than a new core loads its first): the file is unloaded, playback
+  // paused at normal speed and full volume without looping, pending waiters complete with
+  // kShutDownError and the observed state is cleared. The caller frees its render context
+  // after this. False when the core is gone or refused.
+  bool recycle();
+  // No file loaded and none being unloaded: a recycled core can take its next file.
+  bool idle() const { return _idle; }
+  // The pitch option the core was started with (a recycled core keeps it).
+  bool pitchCorrection() const { return _pitchCorrection; }
+
  Q_SIGNALS:
   // One or more observed properties changed.
   void stateChanged();
@@ -113,6 +126,7 @@ class MpvPlayerEngine : public QObject {
   void _complete(quint64 id, Outcome outcome);
   void _completeEvent(Event event, Outcome outcome);
   void _resume(const WaiterPtr& waiter);
+  void _failPending();
 
   mpv_handle* _mpv = nullptr;
   QString _startError;
@@ -126,6 +140,8 @@ class MpvPlayerEngine : public QObject {
   qint64 _width = 0;
   qint64 _height = 0;
   std::optional<QString> _error;
+  bool _idle = true;
+  bool _pitchCorrection = true;
 };
 
 }  // namespace vantelo

@@ -34,6 +34,8 @@ inline constexpr const char* kPause = "pause";
 inline constexpr const char* kEofReached = "eof-reached";
 inline constexpr const char* kWidth = "dwidth";
 inline constexpr const char* kHeight = "dheight";
+// True while no file is loaded (before the first, and after one was unloaded).
+inline constexpr const char* kIdleActive = "idle-active";
 
 // Read once a file is loaded.
 inline constexpr const char* kContainerFps = "container-fps";

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <mpv/client.h>
 
+#include "core/async/run_detached.h"
 #include "core/errors.h"
+#include "core/logging.h"
 #include "mpv_gl_frame_source.h"
 #include "mpv_properties.h"
 #include "mpv_software_frame_source.h"
@@ -41,11 +43,16 @@ bool mpvPrefersSoftwareRendering() {
 
 MpvVideoPlayer::MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options,
                                QObject* parent)
+    : MpvVideoPlayer(std::move(path), viewType, options, std::make_unique<MpvPlayerEngine>(options.engine), parent) {}
+
+MpvVideoPlayer::MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options,
+                               std::unique_ptr<MpvPlayerEngine> engine, QObject* parent)
     : VideoPlayerComponent(parent),
       _id(nextPlayerId.fetch_add(1)),
       _path(std::move(path)),
       _viewType(viewType),
-      _engine(std::make_unique<MpvPlayerEngine>(options.engine)) {
+      _engine(std::move(engine)),
+      _recycleEngine(options.recycleEngine) {
   if (!_engine->isAlive()) {
     _value.errorDescription = _engine->startError();
     return;
@@ -97,6 +104,7 @@ void MpvVideoPlayer::_refreshValue() {
   _value.size = displayedSize(stored, _rotation);
   if (_engine->errorDescription() && _value.isInitialized) _value.errorDescription = _engine->errorDescription();
   if (_frames && !stored.isEmpty()) _frames->setFrameSize(stored);
+  _keepLoop();
   Q_EMIT valueChanged();
 }
 
@@ -131,6 +139,13 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
   auto loaded = _engine->expect(MpvPlayerEngine::Event::fileLoaded);
   auto restarted = _engine->expect(MpvPlayerEngine::Event::playbackRestart);
   _engine->expireAfter(restarted, kRestartTimeoutMs * 2);
+  // The first frame is there when it was rendered (it may come before the coroutine learns the
+  // file loaded): the view can show it at once. The playback restart that follows (the sound
+  // readied behind it) is not waited for; a failure after that still reaches the player as an
+  // error.
+  const QMetaObject::Connection firstFrame = connect(
+      _frames.get(), &MpvFrameSource::newFrameRendered, this,
+      [engine = _engine.get(), restarted] { engine->finish(restarted); });
   // An absolute path: mpv reads "scheme://…" at the start of a name as a protocol, and a
   // relative name could begin like one.
   const QStringList loadArgs{QString::fromLatin1(mpv::kLoadFile), QFileInfo(_path).absoluteFilePath()};
@@ -145,6 +160,7 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
     co_return;
   }
   const MpvPlayerEngine::Outcome restart = co_await MpvPlayerEngine::wait(restarted);
+  disconnect(firstFrame);
   if (!self || _disposed || restart.error == MpvPlayerEngine::kShutDownError)
     throw StateError(QStringLiteral("player disposed"));  // disposed while decoding the first frame
   if (restart.error != 0 && restart.error != MpvPlayerEngine::kTimeoutError) {
@@ -180,6 +196,7 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
   _value.position = microseconds{0};
   _value.errorDescription.reset();
   _value.isInitialized = true;
+  _atLoadedStart = true;
   _frames->setRotation(_rotation);
   _frames->setFrameSize(stored);
   Q_EMIT valueChanged();
@@ -197,6 +214,7 @@ QCoro::Task<std::optional<microseconds>> MpvVideoPlayer::livePosition() {
 
 QCoro::Task<void> MpvVideoPlayer::play() {
   if (_disposed) throw StateError(QStringLiteral("player disposed"));
+  _atLoadedStart = false;
   co_await _await(_engine->setFlag(mpv::kPause, false), QString::fromLatin1("play_failed"));
   _value.isPlaying = !_engine->eofReached();
 }
@@ -210,6 +228,10 @@ QCoro::Task<void> MpvVideoPlayer::pause() {
 QCoro::Task<void> MpvVideoPlayer::seekTo(microseconds position) {
   if (_disposed) throw StateError(QStringLiteral("player disposed"));
   if (position < microseconds{0}) position = microseconds{0};
+  // Just loaded and not moved since: the player already shows the first frame, decoded for
+  // this very position; seeking there again would decode it once more.
+  if (_atLoadedStart && position == microseconds{0}) co_return;
+  _atLoadedStart = false;
   auto restarted = _engine->expect(MpvPlayerEngine::Event::playbackRestart);
   _engine->expireAfter(restarted, kRestartTimeoutMs);
   const QStringList seekArgs{QString::fromLatin1(mpv::kSeek), QString::number(double(position.count()) / 1e6, 'f', 6),
@@ -247,13 +269,60 @@ QCoro::Task<void> MpvVideoPlayer::setLooping(bool looping) {
   co_await _await(std::move(loopReply), QString::fromLatin1("looping_failed"));
 }
 
+QCoro::Task<void> MpvVideoPlayer::setSeamlessLoop(std::optional<SeamlessLoop> loop) {
+  if (_disposed) throw StateError(QStringLiteral("player disposed"));
+  if (loop && loop->end <= loop->start) throw ArgumentError(QStringLiteral("empty loop"), QStringLiteral("loop"));
+  _loop = loop;
+  _loopArmed = false;  // armed by the next position inside the loop
+  _keepLoop();
+  co_return;
+}
+
+void MpvVideoPlayer::_keepLoop() {
+  if (!_loop || !_value.isPlaying || !_engine->isAlive()) return;
+  const std::optional<double> shown = _engine->timePos();
+  if (!shown) return;
+  const microseconds position = fromSeconds(*shown);
+  const microseconds frame = _value.frameRate ? microseconds(std::llround(1e6 / *_value.frameRate))
+                                              : microseconds(33'333);
+  // The frame after this one would start at or past B (a quarter frame of rounding allowed):
+  // this is the last frame of the loop. The exact seek to A is issued now, while it is shown,
+  // so decoding A overlaps its display instead of following it; no frame past B is shown.
+  const bool lastFrame = position + frame + frame / 4 >= _loop->end;
+  if (!lastFrame) {
+    _loopArmed = true;
+    return;
+  }
+  // Played from the last frame or past B on: the player plays on (its caller decides).
+  if (!_loopArmed) return;
+  _loopArmed = false;
+  const QStringList seekArgs{QString::fromLatin1(mpv::kSeek),
+                             QString::number(double(_loop->start.count()) / 1e6, 'f', 6),
+                             QString::fromLatin1(mpv::kSeekAbsoluteExact)};
+  runDetached(_loopSeek(_engine->command(seekArgs)), lcPlayback, "the loop's return to its start");
+}
+
+QCoro::Task<void> MpvVideoPlayer::_loopSeek(MpvPlayerEngine::WaiterPtr reply) {
+  co_await _await(std::move(reply), QString::fromLatin1("seek_failed"));
+}
+
 QCoro::Task<void> MpvVideoPlayer::dispose() {
   // Synchronous on purpose: callers may dispose from a destructor without awaiting.
   if (_disposed) co_return;
   _disposed = true;
   disconnect(_engine.get(), nullptr, this, nullptr);
-  if (_frames) _frames->detach();
-  _engine->shutDown();
+  // A core that loaded its file is kept for the next player (unloaded before the render
+  // context goes, so the file never plays without it); any other is freed.
+  const bool keep = _recycleEngine && _value.isInitialized && _engine->recycle();
+  if (_frames) {
+    disconnect(_engine.get(), nullptr, _frames.get(), nullptr);
+    _frames->detach();
+  }
+  if (keep) {
+    _recycleEngine(std::move(_engine));
+  } else {
+    _engine->shutDown();
+  }
   const QSize size = _value.size;
   _value = VideoPlayerValue{};
   _value.size = size;

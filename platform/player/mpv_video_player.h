@@ -4,6 +4,7 @@
 // renders its frames from before the file is loaded, and a view created on demand.
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "core/ports/video_player_component.h"
@@ -22,6 +23,9 @@ enum class MpvRenderMode {
 struct MpvVideoPlayerOptions {
   MpvEngineOptions engine;
   MpvRenderMode render = MpvRenderMode::automatic;
+  // Takes the core of a disposed player for a later one (see MpvPlayerEngine::recycle); unset,
+  // the core is freed with the player.
+  std::function<void(std::unique_ptr<MpvPlayerEngine>)> recycleEngine;
 };
 
 class MpvVideoPlayer : public VideoPlayerComponent {
@@ -29,6 +33,9 @@ class MpvVideoPlayer : public VideoPlayerComponent {
 
  public:
   MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options, QObject* parent = nullptr);
+  // On a core that played another file before (recycled, idle).
+  MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options,
+                 std::unique_ptr<MpvPlayerEngine> engine, QObject* parent = nullptr);
   ~MpvVideoPlayer() override;
 
   qint64 playerId() const override { return _id; }
@@ -42,6 +49,7 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   QCoro::Task<void> setPlaybackSpeed(double rate) override;
   QCoro::Task<void> setVolume(double volume) override;
   QCoro::Task<void> setLooping(bool looping) override;
+  QCoro::Task<void> setSeamlessLoop(std::optional<SeamlessLoop> loop) override;
   QCoro::Task<void> dispose() override;
 
   QWidget* view() override;
@@ -61,6 +69,9 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   // StateError when the player was disposed meanwhile.
   QCoro::Task<MpvPlayerEngine::Outcome> _await(MpvPlayerEngine::WaiterPtr waiter, QString code);
   void _reject(const QString& description);
+  // While playing with a loop: at the loop's last frame, the exact seek back to its start.
+  void _keepLoop();
+  QCoro::Task<void> _loopSeek(MpvPlayerEngine::WaiterPtr reply);
 
   const qint64 _id;
   const QString _path;
@@ -76,6 +87,13 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   // The video's rotation tag (degrees clockwise), read once it is loaded.
   int _rotation = 0;
   bool _disposed = false;
+  // The loop kept by the player itself; armed once a position inside it was shown, so a player
+  // started on its last frame or past its end plays on.
+  std::optional<SeamlessLoop> _loop;
+  bool _loopArmed = false;
+  // Loaded, standing on the first frame, neither played nor moved since.
+  bool _atLoadedStart = false;
+  std::function<void(std::unique_ptr<MpvPlayerEngine>)> _recycleEngine;
 };
 
 // Whether players in automatic render mode render in software: rendering goes through OpenGL

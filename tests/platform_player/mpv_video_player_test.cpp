@@ -118,8 +118,69 @@ TEST_P(MpvSeekTest, SeekIsExactAndTheLivePositionAgrees) {
   EXPECT_LE(std::chrono::abs(player->value().position - target), milliseconds(34));
 }
 
+// A just-opened player already shows the start: a seek there completes without decoding the
+// frame again; once it was played, a seek to the start is a real one again.
+TEST(MpvVideoPlayer, ASeekToTheStartOfAJustOpenedPlayerDecodesNothingAgain) {
+  auto player = openedPlayer(testMedia().splitColours);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->frameSource()->frameCount() > 0; }, 3000));
+  QTest::qWait(100);
+  const quint64 frames = player->frameSource()->frameCount();
+  await(player->seekTo(microseconds{0}));
+  QTest::qWait(200);
+  EXPECT_EQ(player->frameSource()->frameCount(), frames) << "no new frame";
+  EXPECT_EQ(player->value().position, microseconds{0});
+  await(player->play());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->value().position >= milliseconds(300); }, 5000));
+  await(player->pause());
+  await(player->seekTo(microseconds{0}));
+  const auto live = await(player->livePosition());
+  ASSERT_TRUE(live);
+  EXPECT_LE(*live, milliseconds(34)) << "back at the start";
+}
+
 // Targets between key frames (every 0.5 s), on one and at the start.
 INSTANTIATE_TEST_SUITE_P(Targets, MpvSeekTest, ::testing::Values(0, 500, 1234, 2020, 2900));
+
+// The player's own loop: played at double speed from before A, it goes past A, turns back at B
+// to A itself (a frame at A, never one at or past B) turn after turn, and plays on past B once
+// the loop is taken away. A (1.234 s) lies between key frames, so the return is an exact seek.
+TEST(MpvVideoPlayer, TheSeamlessLoopReturnsFromBExactlyToAUntilItIsTakenAway) {
+  auto player = openedPlayer(testMedia().splitColours);
+  const microseconds a = milliseconds(1234), b = milliseconds(1900);
+  EXPECT_THROW(await(player->setSeamlessLoop(SeamlessLoop{b, a})), ArgumentError);
+  await(player->setSeamlessLoop(SeamlessLoop{a, b}));
+  await(player->seekTo(milliseconds(800)));
+  await(player->setPlaybackSpeed(2.0));
+  std::vector<microseconds> positions;
+  const QMetaObject::Connection noting = QObject::connect(player.get(), &VideoPlayerComponent::valueChanged, [&] {
+    if (positions.empty() || positions.back() != player->value().position)
+      positions.push_back(player->value().position);
+  });
+  await(player->play());
+  int returns = 0;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        returns = 0;
+        for (size_t i = 1; i < positions.size(); ++i) returns += positions[i] < positions[i - 1] ? 1 : 0;
+        return returns >= 3;
+      },
+      8000))
+      << "returns: " << returns;
+  QObject::disconnect(noting);
+  bool wasPastA = false;
+  for (size_t i = 1; i < positions.size(); ++i) {
+    EXPECT_LT(positions[i], b) << "no frame at or past B is shown";
+    wasPastA = wasPastA || positions[i - 1] >= a;
+    if (positions[i] < positions[i - 1]) {
+      // The frame containing A (30 fps: frames start every 33.3 ms).
+      EXPECT_LE(std::chrono::abs(positions[i] - a), milliseconds(34)) << positions[i].count();
+    }
+  }
+  EXPECT_TRUE(wasPastA);
+  // Without the loop the player plays on through B to the end.
+  await(player->setSeamlessLoop(std::nullopt));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->value().isCompleted; }, 5000));
+}
 
 TEST(MpvVideoPlayer, PlaysToTheEndAndStopsThereWithPositionAtDuration) {
   auto player = openedPlayer(testMedia().splitColours);

@@ -151,6 +151,22 @@ TEST_F(AdapterTest, ReopenKeepsSpeedAndMuteAndDisposesThePreviousPlayer) {
   EXPECT_EQ(component()->volume, 0.0);
 }
 
+// The loop the player keeps by itself: remembered before any player exists, handed to each
+// player the adapter opens once it is ready, and taken away again.
+TEST_F(AdapterTest, TheSeamlessLoopIsHandedToEveryOpenedPlayer) {
+  const SeamlessLoop loop{milliseconds(2000), milliseconds(4000)};
+  await(adapter.setSeamlessLoop(loop));  // no player yet
+  await(adapter.open(video));
+  ASSERT_FALSE(component()->seamlessLoops.empty());
+  EXPECT_EQ(component()->seamlessLoops.back(), loop);
+  await(adapter.open(other));
+  EXPECT_EQ(component()->seamlessLoops, (std::vector<std::optional<SeamlessLoop>>{loop})) << "the new player has it";
+  await(adapter.setSeamlessLoop(std::nullopt));
+  EXPECT_EQ(component()->seamlessLoops.back(), std::nullopt);
+  await(adapter.open(video));
+  EXPECT_TRUE(component()->seamlessLoops.empty()) << "a player opened after it was taken away never has one";
+}
+
 TEST_F(AdapterTest, RejectedSourceIsReportedAsSuchAndThePlayerDisposed) {
   factory.configure = [](FakeVideoPlayerComponent& c) { c.initializeError = QStringLiteral("unsupported codec"); };
   try {

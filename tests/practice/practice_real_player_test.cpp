@@ -109,14 +109,26 @@ class RealPlayerPractice : public ::testing::Test {
 
   void shot(const QString& name) { navigator.grab().save(artifacts + '/' + name); }
 
-  // Starts playback on `screen` and waits until the loop has returned to A `count` times.
+  // Starts playback on `screen` and waits until the loop has returned to A `count` times: a
+  // return of the screen's own (it pauses, seeks and starts again) or of the player, which
+  // keeps the loop by itself while it plays alone (its position falls back to A at B).
   ::testing::AssertionResult playUntilReturns(PracticeScreen* screen, int count) {
     MediaPlayerController* primary = screen->controller()->primary();
     int returns = 0;
     bool wasReturning = false;
+    std::chrono::microseconds last = primary->position();
     const QMetaObject::Connection counting = QObject::connect(primary, &MediaPlayerController::changed, screen, [&] {
-      if (wasReturning && !screen->controller()->loopReturning()) ++returns;
-      wasReturning = screen->controller()->loopReturning();
+      const bool returning = screen->controller()->loopReturning();
+      const auto range = screen->controller()->activeLoopRange();
+      if (wasReturning && !returning) {
+        ++returns;
+      } else if (!wasReturning && !returning && range && primary->position() < last &&
+                 last >= milliseconds(range->endMs) - milliseconds(100) &&
+                 std::chrono::abs(primary->position() - milliseconds(range->startMs)) < milliseconds(40)) {
+        ++returns;  // the player turned back at B by itself, onto A
+      }
+      wasReturning = returning;
+      last = primary->position();
     });
     runDetached(screen->controller()->togglePlay(), lcPractice, "test");
     const bool reached = QTest::qWaitFor([&] { return returns >= count; }, 15000);

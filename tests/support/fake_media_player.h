@@ -76,6 +76,8 @@ class FakeMediaPlayer : public MediaPlayerController {
   int cancelPendingOpenCount = 0;
   VideoStageTransform stageTransform;
   bool lastMirrored = false;
+  // Every loop handed to the player to keep by itself, in order (not in the call log).
+  std::vector<std::optional<SeamlessLoop>> seamlessLoops;
 
   const QString& name() const { return _name; }
   FakeCallLog& log() { return *_log; }
@@ -156,6 +158,10 @@ class FakeMediaPlayer : public MediaPlayerController {
     return _view;
   }
   void setStageTransform(const VideoStageTransform& transform) override { stageTransform = transform; }
+  QCoro::Task<void> setSeamlessLoop(std::optional<SeamlessLoop> loop) override {
+    seamlessLoops.push_back(loop);
+    co_return;
+  }
 
  private:
   QCoro::Task<void> step(QString op, QString argument = {}) {
@@ -205,6 +211,8 @@ class FakeVideoPlayerComponent : public VideoPlayerComponent {
   bool looping = true;
   bool disposed = false;
   VideoStageTransform stageTransform;
+  // Every loop handed to the component to keep by itself, in order (not in the call log).
+  std::vector<std::optional<SeamlessLoop>> seamlessLoops;
 
   // Changes the value and notifies, as a playback tick does.
   void emitValue(const VideoPlayerValue& v) {
@@ -269,6 +277,10 @@ class FakeVideoPlayerComponent : public VideoPlayerComponent {
     return _view;
   }
   void setStageTransform(const VideoStageTransform& t) override { stageTransform = t; }
+  QCoro::Task<void> setSeamlessLoop(std::optional<SeamlessLoop> loop) override {
+    seamlessLoops.push_back(loop);
+    co_return;
+  }
 
  private:
   QCoro::Task<void> step(QString op, QString argument = {}) {

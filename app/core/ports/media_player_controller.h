@@ -46,6 +46,15 @@ struct VideoStageTransform {
   bool operator==(const VideoStageTransform&) const = default;
 };
 
+// A range the player loops over by itself while it plays: at `end` it returns to `start` (an
+// exact seek) without waiting for its caller.
+struct SeamlessLoop {
+  std::chrono::microseconds start{0};
+  std::chrono::microseconds end{0};
+
+  bool operator==(const SeamlessLoop&) const = default;
+};
+
 class MediaPlayerController : public QObject {
   Q_OBJECT
 
@@ -91,6 +100,14 @@ class MediaPlayerController : public QObject {
   virtual void cancelPendingOpen() = 0;
   // Ends the controller: disposes the player and silences notifications. A later open revives it.
   virtual QCoro::Task<void> release() = 0;
+  // While it plays, the player returns from the loop's end to its start by itself, the moment
+  // the end is reached, with picture and sound together; none ends that. It never wraps while
+  // paused, nor when it plays from past the end. Kept across opens. Players that cannot leave
+  // this default: their caller returns at the end itself.
+  virtual QCoro::Task<void> setSeamlessLoop(std::optional<SeamlessLoop> loop) {
+    (void)loop;
+    co_return;
+  }
 
   // --- View ---
   // The video view for the stage: an error panel while lastError() is set, the picture once a

@@ -73,6 +73,12 @@ class VideoPlayerComponent : public QObject {
   // 0.0 silent … 1.0 full.
   virtual QCoro::Task<void> setVolume(double volume) = 0;
   virtual QCoro::Task<void> setLooping(bool looping) = 0;
+  // The range the player loops over by itself while playing (see MediaPlayerController); none
+  // ends it. Components that cannot keep this default.
+  virtual QCoro::Task<void> setSeamlessLoop(std::optional<SeamlessLoop> loop) {
+    (void)loop;
+    co_return;
+  }
   // Stops playback and frees the player; the view shows nothing afterwards.
   virtual QCoro::Task<void> dispose() = 0;
 

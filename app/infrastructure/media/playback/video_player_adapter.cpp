@@ -163,6 +163,7 @@ QCoro::Task<void> VideoPlayerAdapter::open(QString path) {
     if (!superseded && stillCurrent()) co_await created->setVolume(_muted ? 0.0 : 1.0);
     if (!superseded && stillCurrent()) co_await created->setPlaybackSpeed(_speed);
     if (!superseded && stillCurrent()) co_await created->seekTo(microseconds{0});
+    if (!superseded && stillCurrent() && _seamlessLoop) co_await created->setSeamlessLoop(_seamlessLoop);
     if (!superseded && stillCurrent()) {
       if (const auto& description = created->value().errorDescription) throw StateError(*description);
     }
@@ -221,6 +222,11 @@ QCoro::Task<void> VideoPlayerAdapter::setSpeed(double rate) {
 QCoro::Task<void> VideoPlayerAdapter::setMuted(bool muted) {
   _muted = muted;
   if (_player) co_await _player->setVolume(muted ? 0.0 : 1.0);
+}
+
+QCoro::Task<void> VideoPlayerAdapter::setSeamlessLoop(std::optional<SeamlessLoop> loop) {
+  _seamlessLoop = loop;
+  if (_player && _player->value().isInitialized) co_await _player->setSeamlessLoop(loop);
 }
 
 QCoro::Task<microseconds> VideoPlayerAdapter::samplePosition() {

@@ -59,6 +59,7 @@ class VideoPlayerAdapter : public MediaPlayerController {
   QCoro::Task<std::chrono::microseconds> capturePausedPosition() override;
   void cancelPendingOpen() override;
   QCoro::Task<void> release() override;
+  QCoro::Task<void> setSeamlessLoop(std::optional<SeamlessLoop> loop) override;
 
   QWidget* originalView(bool mirrored) override;
   void setStageTransform(const VideoStageTransform& transform) override;
@@ -84,6 +85,8 @@ class VideoPlayerAdapter : public MediaPlayerController {
   std::optional<QString> _openError;
   quint64 _speedGeneration = 0;
   quint64 _openGeneration = 0;
+  // The loop the player keeps by itself; given to every player this adapter opens.
+  std::optional<SeamlessLoop> _seamlessLoop;
   VideoStageTransform _transform;
   QPointer<VideoStageView> _view;
 };

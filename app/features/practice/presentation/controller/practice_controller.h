@@ -244,6 +244,8 @@ class PracticeController : public QObject, public PracticeWorkspace {
   QCoro::Task<bool> _relocateMissingPackVideo(QString message);
 
   void _onPrimaryTick();
+  // Hands the loop to the primary while it plays alone (it returns from B to A by itself).
+  void _syncSeamlessLoop(std::optional<LoopRange> range);
   QCoro::Task<void> _returnToLoopStart(qint64 targetMs);
   static QCoro::Task<void> loopReturnFailed(QPointer<PracticeController> self);
   QCoro::Task<void> _resumePlayers(int token);
@@ -302,6 +304,8 @@ class PracticeController : public QObject, public PracticeWorkspace {
   bool _loopReturning = false;
   bool _loopArmed = false;
   int _loopToken = 0;
+  // The loop last handed to the primary to keep by itself.
+  std::optional<SeamlessLoop> _seamlessLoop;
 
   // Layout
   bool _mirrorView = false;

@@ -20,6 +20,9 @@ namespace vantelo {
 namespace {
 constexpr qint64 kUiTickMicros = 250'000;
 constexpr qint64 kArmedMarginMs = 500;
+// A B this close to the video's end is left to the tick's return: the player stops at the end
+// by itself there.
+constexpr qint64 kSeamlessEndMarginMs = 100;
 }  // namespace
 
 void PracticeController::_onPrimaryTick() {
@@ -58,6 +61,7 @@ void PracticeController::_onPrimaryTick() {
   // While a training run is in progress there is no target: step ends are the run's business.
   bool held = false;
   for (const auto& part : parts()) held = held || part->holdsLoop();
+  _syncSeamlessLoop(playing && !held ? range : std::nullopt);
   if (auto target = held ? std::nullopt : _vm.loopSeekTarget(positionMs, mayWrap); target && !_loopReturning) {
     runDetached(_returnToLoopStart(*target), lcPractice, "return to the loop start");
   }
@@ -71,6 +75,27 @@ void PracticeController::_onPrimaryTick() {
     schedulePersist();
   }
   _lastPlaybackStatus = status;
+}
+
+void PracticeController::_syncSeamlessLoop(std::optional<LoopRange> range) {
+  // A primary playing alone returns at B by itself, without the pause, seek and start below
+  // (each a round trip with the player). With followers the tick's return stays: they are
+  // positioned through their mappings when the players start again.
+  const PracticeFollowers f = followers();
+  std::optional<SeamlessLoop> wanted;
+  if (range && !f.secondary && !f.ghost && range->endMs > range->startMs &&
+      range->endMs + kSeamlessEndMarginMs < primaryDurationMs()) {
+    wanted = SeamlessLoop{std::chrono::milliseconds(range->startMs), std::chrono::milliseconds(range->endMs)};
+  }
+  // A part that counts in before every pass (the beats part's count-in) needs the tick's return,
+  // which runs the count-in between B and A.
+  for (const auto& part : parts()) {
+    if (wanted && part->leadInBeat(true)) wanted.reset();
+  }
+  if (wanted == _seamlessLoop) return;
+  _seamlessLoop = wanted;
+  // Should the player refuse, the tick's return below still brings it back from B.
+  runDetached(_primary->setSeamlessLoop(wanted), lcPractice, "hand the loop to the player");
 }
 
 QCoro::Task<void> PracticeController::_returnToLoopStart(qint64 targetMs) {

@@ -1,0 +1,77 @@
+// The factory keeps the core of a disposed player and makes the next player on it: the next
+// player opens its own file paused at its start, at normal speed and volume, whatever the
+// previous one did; a player whose file could not be opened leaves no core behind.
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "mpv_frame_source.h"
+#include "mpv_video_player_factory.h"
+#include "support/test_support.h"
+#include "test_media.h"
+
+namespace vantelo::test {
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+MpvVideoPlayerFactory silentFactory() {
+  MpvVideoPlayerOptions options;
+  options.engine.extra = {{"ao", "null"}};
+  options.render = MpvRenderMode::software;
+  return MpvVideoPlayerFactory(options);
+}
+
+MpvVideoPlayer* asMpv(const std::unique_ptr<VideoPlayerComponent>& player) {
+  return static_cast<MpvVideoPlayer*>(player.get());
+}
+
+TEST(MpvCoreReuse, TheNextPlayerOpensItsOwnFileOnTheKeptCoreFromAClearStart) {
+  MpvVideoPlayerFactory factory = silentFactory();
+  std::unique_ptr<VideoPlayerComponent> first = factory.create(testMedia().splitColours, VideoViewType::platformView);
+  await(first->initialize());
+  ASSERT_TRUE(first->value().isInitialized);
+  MpvPlayerEngine* core = asMpv(first)->engine();
+  await(first->setLooping(true));
+  await(first->setPlaybackSpeed(2.0));
+  await(first->setVolume(0.0));
+  await(first->play());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first->value().position >= milliseconds(300); }, 5000));
+  await(first->dispose());  // while playing
+  first.reset();
+  ASSERT_TRUE(factory.hasSpareCore());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return core->idle(); }, 3000)) << "the old file is unloaded";
+
+  std::unique_ptr<VideoPlayerComponent> second = factory.create(testMedia().quadrants, VideoViewType::platformView);
+  EXPECT_EQ(asMpv(second)->engine(), core) << "made on the kept core";
+  EXPECT_FALSE(factory.hasSpareCore());
+  await(second->initialize());
+  const VideoPlayerValue& v = second->value();
+  ASSERT_TRUE(v.isInitialized);
+  EXPECT_NEAR(double(v.duration.count()) / 1e6, 2.0, 0.1) << "its own file";
+  EXPECT_EQ(v.size, QSize(320, 240));
+  EXPECT_EQ(v.position, microseconds{0});
+  QTest::qWait(300);
+  EXPECT_FALSE(second->value().isPlaying) << "opened paused";
+  EXPECT_LE(second->value().position, milliseconds(40));
+  EXPECT_GT(asMpv(second)->frameSource()->frameCount(), 0u) << "its picture is rendered";
+  // Normal speed: about 300 ms of video in 300 ms.
+  await(second->play());
+  QTest::qWait(300);
+  await(second->pause());
+  EXPECT_LT(second->value().position, milliseconds(500)) << second->value().position.count();
+  await(second->dispose());
+}
+
+TEST(MpvCoreReuse, APlayerThatCouldNotOpenItsFileLeavesNoCore) {
+  MpvVideoPlayerFactory factory = silentFactory();
+  std::unique_ptr<VideoPlayerComponent> player = factory.create(testMedia().notVideo, VideoViewType::platformView);
+  await(player->initialize());
+  ASSERT_FALSE(player->value().isInitialized);
+  await(player->dispose());
+  EXPECT_FALSE(factory.hasSpareCore());
+}
+
+}  // namespace
+}  // namespace vantelo::test

@@ -1,0 +1,122 @@
+// The practice workspace hands its A–B loop to a primary that plays alone, so the player turns
+// back at B by itself; it takes the loop back whenever the player stops, the loop goes or B lies
+// at the video's end, and the tick's own return stays for everything the player does not cover.
+
+#include "practice_screen_fixture.h"
+#include "support/test_support.h"
+
+namespace vantelo::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+PracticeSlot loopSlot(qint64 a, qint64 b) {
+  PracticeSlot s;
+  s.id = QStringLiteral("slot_1");
+  s.name = s.id;
+  s.aMs = a;
+  s.bMs = b;
+  return s;
+}
+
+class SeamlessLoopTest : public PracticeScreenTest {
+ protected:
+  // The loop the primary keeps now (the last one handed to it).
+  std::optional<SeamlessLoop> kept() const {
+    return primary->seamlessLoops.empty() ? std::nullopt : primary->seamlessLoops.back();
+  }
+  static SeamlessLoop loopOf(qint64 a, qint64 b) { return SeamlessLoop{milliseconds(a), milliseconds(b)}; }
+};
+
+TEST_F(SeamlessLoopTest, APrimaryPlayingAloneKeepsTheLoopUntilItPauses) {
+  pack.slots = {loopSlot(2'000, 4'000)};
+  pack.lastLoopMode = QStringLiteral("ab");
+  open();
+  primary->playTo(2'500);
+  EXPECT_FALSE(kept()) << "a paused player is not handed the loop";
+  test::await(c->togglePlay());
+  ASSERT_TRUE(primary->playing);
+  primary->playTo(2'533);
+  EXPECT_EQ(kept(), loopOf(2'000, 4'000));
+  const size_t handed = primary->seamlessLoops.size();
+  primary->playTo(2'566);
+  EXPECT_EQ(primary->seamlessLoops.size(), handed) << "handed once, not at every tick";
+  test::await(c->togglePlay());
+  ASSERT_FALSE(primary->playing);
+  primary->tick();
+  EXPECT_FALSE(kept()) << "taken back when the player stops";
+}
+
+TEST_F(SeamlessLoopTest, ANewRangeIsHandedOnAndAClearedLoopTakenBack) {
+  pack.slots = {loopSlot(2'000, 4'000)};
+  pack.lastLoopMode = QStringLiteral("ab");
+  open();
+  test::await(c->togglePlay());
+  primary->playTo(2'500);
+  ASSERT_EQ(kept(), loopOf(2'000, 4'000));
+  primary->playTo(3'000);
+  test::await(c->markB());
+  primary->playTo(2'100);
+  EXPECT_EQ(kept(), loopOf(2'000, 3'000));
+  test::await(c->clearAb());
+  primary->playTo(2'200);
+  EXPECT_FALSE(kept());
+}
+
+TEST_F(SeamlessLoopTest, BAtTheVideosEndIsLeftToTheTicksReturn) {
+  pack.slots = {loopSlot(15'000, durationMs)};
+  pack.lastLoopMode = QStringLiteral("ab");
+  open();
+  test::await(c->togglePlay());
+  primary->playTo(15'500);
+  EXPECT_FALSE(kept());
+  // The tick still brings the player back once it stopped at the end.
+  primary->playing = false;
+  primary->playTo(durationMs);
+  waitFor([&] { return !c->loopReturning() && primary->playing; });
+  EXPECT_EQ(primary->positionValue, milliseconds(15'000));
+}
+
+// A player that does not keep the loop (it plays on past B) is still brought back by the tick.
+TEST_F(SeamlessLoopTest, PastBTheTickStillReturnsToA) {
+  pack.slots = {loopSlot(2'000, 4'000)};
+  pack.lastLoopMode = QStringLiteral("ab");
+  open();
+  test::await(c->togglePlay());
+  primary->playTo(3'900);
+  ASSERT_EQ(kept(), loopOf(2'000, 4'000));
+  log->clear();
+  primary->playTo(4'010);
+  waitFor([&] { return !c->loopReturning() && primary->playing; });
+  EXPECT_EQ(primary->positionValue, milliseconds(2'000));
+  EXPECT_TRUE(log->of(QStringLiteral("primary")).contains(QStringLiteral("seek:2000000")));
+}
+
+// A count-in before every pass runs between B and A on the tick's return: the player is not handed
+// the loop then; a count-in only before the start leaves the passes to the player.
+struct CountInCase {
+  const char* countIn;
+  bool handed;
+};
+
+class SeamlessLoopCountIn : public SeamlessLoopTest, public ::testing::WithParamInterface<CountInCase> {};
+
+TEST_P(SeamlessLoopCountIn, OnlyACountInBeforeEveryPassKeepsTheLoopFromThePlayer) {
+  pack.slots = {loopSlot(2'000, 4'000)};
+  pack.lastLoopMode = QStringLiteral("ab");
+  pack.beats.bpm = 120.0;
+  pack.beats.count1Ms = 1'000;
+  pack.countIn = QString::fromLatin1(GetParam().countIn);
+  open();
+  primary->playing = true;
+  primary->playTo(2'500);
+  primary->playTo(2'533);
+  EXPECT_EQ(kept().has_value(), GetParam().handed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, SeamlessLoopCountIn,
+                         ::testing::Values(CountInCase{"", true}, CountInCase{"start", true},
+                                           CountInCase{"everyPass", false}));
+
+}  // namespace
+}  // namespace vantelo::test
