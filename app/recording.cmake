@@ -1,0 +1,16 @@
+# Recording: the camera port, the camera handle of a follow recording, the recording state
+# machine and the clock alignment of takes.
+vantelo_area_library(vantelo_recording
+  SOURCES
+    core/ports/camera_component.h
+    core/ports/camera_component.cpp
+    core/ports/recording_clock.h
+    core/ports/recording_clock.cpp
+    core/async/shared_operation.h
+    core/ports/follow_cam_handle.h
+    features/recording/presentation/reference_clock_sample.cpp
+    features/recording/presentation/recording_view_model.cpp
+    infrastructure/media/recording/camera_recorder.cpp
+  LIBS
+    vantelo_playback vantelo_domain vantelo_core Qt6::Gui QCoro6::Core
+)
