@@ -29,7 +29,10 @@ class SharedOperation {
     if (std::shared_ptr<Outcome> running = slot->current) {
       co_await Waiter{running.get()};
       if (running->error) std::rethrow_exception(running->error);
-      co_return *running->value;
+      // A copy of its own: QCoro 0.8 moves from a non-const lvalue given to co_return, which
+      // would empty the result the other callers still read.
+      T shared = *running->value;
+      co_return shared;
     }
     auto outcome = std::make_shared<Outcome>();
     slot->current = outcome;
@@ -44,7 +47,8 @@ class SharedOperation {
     std::vector<std::coroutine_handle<>> waiters = std::move(outcome->waiters);
     for (std::coroutine_handle<> waiter : waiters) waiter.resume();
     if (outcome->error) std::rethrow_exception(outcome->error);
-    co_return *outcome->value;
+    T mine = *outcome->value;
+    co_return mine;
   }
 
  private:
