@@ -14,3 +14,16 @@ vantelo_area_library(vantelo_recording
   LIBS
     vantelo_playback vantelo_domain vantelo_core Qt6::Gui QCoro6::Core
 )
+
+# The follow recording's screen pieces: the stage, the selfie picture, the countdown overlay
+# and the take history.
+vantelo_area_library(vantelo_recording_ui
+  SOURCES
+    features/recording/presentation/widgets/recording_countdown_overlay.cpp
+    features/recording/presentation/widgets/follow_recording_stage.cpp
+    features/recording/presentation/widgets/camera_error_text.cpp
+    features/recording/presentation/widgets/follow_selfie_pip.cpp
+    features/recording/presentation/widgets/take_history_sheet.cpp
+  LIBS
+    vantelo_recording vantelo_ui vantelo_core Qt6::Widgets QCoro6::Core
+)
