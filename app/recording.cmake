@@ -24,6 +24,7 @@ vantelo_area_library(vantelo_recording_ui
     features/recording/presentation/widgets/camera_error_text.cpp
     features/recording/presentation/widgets/follow_selfie_pip.cpp
     features/recording/presentation/widgets/take_history_sheet.cpp
+    features/recording/presentation/widgets/follow_review_sheet.cpp
   LIBS
-    vantelo_recording vantelo_ui vantelo_core Qt6::Widgets QCoro6::Core
+    vantelo_recording vantelo_playback vantelo_ui vantelo_core Qt6::Widgets QCoro6::Core
 )

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -293,6 +294,59 @@ TEST(TakeHistorySheet, ADeleteThatIsDeclinedOrFailsKeepsTheRow) {
   EXPECT_THROW(await(failing.deleteRow(0)), StateError);
   EXPECT_EQ(failing.takes().size(), 1);
   EXPECT_FALSE(failing.busy()) << "not left busy by a failure";
+}
+
+}  // namespace
+}  // namespace vantelo::test
+
+#include "features/recording/presentation/widgets/follow_review_sheet.h"
+
+namespace vantelo::test {
+namespace {
+
+TEST(FollowReviewSheet, AMissingRecordingSaysSoAndOffersNoComparison) {
+  FakeVideoPlayerComponentFactory factory;
+  FollowReviewBody body(&factory, QStringLiteral("/nowhere/take.mp4"), true);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(body.errorText(), QStringLiteral("找不到录像文件：/nowhere/take.mp4"));
+  ASSERT_NE(body.compareButton(), nullptr);
+  EXPECT_FALSE(body.compareButton()->isEnabled());
+  EXPECT_TRUE(factory.created.empty()) << "no player for a file that is not there";
+}
+
+TEST(FollowReviewSheet, PlaysMutedFromTheStartAndTogglesTheSound) {
+  QTemporaryDir dir;
+  const QString file = writeFile(dir.filePath("take.mp4"), QByteArray("video"));
+  FakeVideoPlayerComponentFactory factory;
+  {
+    FollowReviewBody body(&factory, file, true);
+    for (int i = 0; i < 20 && !body.player(); ++i) QCoreApplication::processEvents();
+    ASSERT_NE(body.player(), nullptr);
+    auto* player = static_cast<FakeVideoPlayerComponent*>(body.player());
+    EXPECT_EQ(player->volume, 0.0);
+    EXPECT_TRUE(player->value().isPlaying);
+    EXPECT_TRUE(body.compareButton()->isEnabled());
+    EXPECT_EQ(body.soundButton()->toolTip(), QStringLiteral("打开声音"));
+    body.soundButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(player->volume, 1.0);
+    EXPECT_EQ(body.soundButton()->toolTip(), QStringLiteral("静音"));
+  }
+  QCoreApplication::processEvents();
+  ASSERT_EQ(factory.created.size(), 1u);
+  EXPECT_EQ(factory.log->calls.filter(QStringLiteral(".dispose")).size(), 1) << "the player goes with the sheet";
+  EXPECT_TRUE(factory.created[0].isNull());
+}
+
+TEST(FollowReviewSheet, APlayerThatCannotPlayTheFileShowsWhy) {
+  QTemporaryDir dir;
+  const QString file = writeFile(dir.filePath("take.mp4"), QByteArray("video"));
+  FakeVideoPlayerComponentFactory factory;
+  factory.configure = [](FakeVideoPlayerComponent& c) { c.initializeError = QStringLiteral("broken file"); };
+  FollowReviewBody body(&factory, file, true);
+  for (int i = 0; i < 20 && !body.errorText(); ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(body.errorText(), QStringLiteral("无法播放录像：Bad state: broken file"));
+  EXPECT_FALSE(body.compareButton()->isEnabled());
 }
 
 }  // namespace
