@@ -10,6 +10,7 @@ vantelo_area_library(vantelo_recording
     core/ports/follow_cam_handle.h
     features/recording/presentation/reference_clock_sample.cpp
     features/recording/presentation/recording_view_model.cpp
+    features/recording/presentation/pack_take_list.cpp
     infrastructure/media/recording/camera_recorder.cpp
   LIBS
     vantelo_playback vantelo_domain vantelo_core Qt6::Gui QCoro6::Core
