@@ -30,7 +30,10 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/widgets/slot_dialog.cpp
     features/practice/presentation/widgets/slot_long_press_panel.cpp
     features/practice/presentation/widgets/training_plan_sheet.cpp
+    # Follow mode (recording part)
+    features/practice/presentation/controller/practice_follow.cpp
   LIBS
     vantelo_core vantelo_ui vantelo_guide vantelo_domain vantelo_playback vantelo_storage vantelo_media
+    vantelo_recording_ui vantelo_recording
     Qt6::Widgets QCoro6::Core
 )

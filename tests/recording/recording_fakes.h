@@ -183,7 +183,11 @@ class FakeTakeRepository : public TakeRepository {
   QCoro::Task<PracticeTake> update(PracticeTake take) override { co_return take; }
   QCoro::Task<void> deleteTake(QString) override { co_return; }
   QCoro::Task<void> deleteForPack(QString, bool) override { co_return; }
-  QCoro::Task<QList<PracticeTake>> listForPack(QString) override { co_return stored; }
+  QCoro::Task<QList<PracticeTake>> listForPack(QString) override {
+    // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
+    QList<PracticeTake> copy = stored;
+    co_return copy;
+  }
   QCoro::Task<qint64> ownedStorageBytesForPack(QString) override { co_return 0; }
 
  private:
