@@ -96,6 +96,10 @@ QString PracticeFollow::followOutPath() const {
   return QDir(_cameraFolder).filePath(QStringLiteral("recording_%1.mp4").arg(nowMicros()));
 }
 
+QString PracticeFollow::defaultCameraFolder() {
+  return QDir(QDir::tempPath()).filePath(QStringLiteral("vantelo_recordings"));
+}
+
 void PracticeFollow::onFollowCamReady(std::shared_ptr<FollowCamHandle> handle) { _followCam = std::move(handle); }
 
 void PracticeFollow::toggleSelfieMirror() {

@@ -87,8 +87,11 @@ class PracticeFollow : public PracticePart {
   PracticeFollowState followState() const;
   RecordingViewModel& recorder() { return *_recording; }
   const QList<PracticeTake>& packTakes() const { return _packTakes; }
-  // Where the camera writes the next recording.
+  // Where the camera writes the next recording: "recording_" + microseconds + ".mp4" in the
+  // camera folder (created when missing).
   QString followOutPath() const;
+  // The camera folder of the program: "vantelo_recordings" in the temporary folder.
+  static QString defaultCameraFolder();
 
   // --- PracticePart ---
   void primaryTicked() override;
