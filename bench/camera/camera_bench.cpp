@@ -12,6 +12,11 @@
 //                                   frame intervals
 //   camera_bench varying [SECONDS]  the file's duration (ffprobe) against the recording's wall
 //                                   time with a source whose rate changes between 30 and 15 fps
+//   camera_bench align [SECONDS]    a take recorded by the recorder (real camera, a reference
+//                                   running on the steady clock): where its mapping puts
+//                                   reference positions in the file against where the frames
+//                                   captured at those moments really are, with and without the
+//                                   take's clock alignment
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,6 +30,9 @@
 #include <vector>
 
 #include "camera_input.h"
+#include "features/recording/presentation/recording_view_model.h"
+#include "infrastructure/media/recording/camera_recorder.h"
+#include "support/fake_media_player.h"
 #include "core/time/clock.h"
 #include "ffmpeg_camera.h"
 
@@ -218,13 +226,104 @@ int drops(int seconds, const QString& graph, bool varying) {
   return 0;
 }
 
+// A reference that plays on the steady clock, so its position at any capture time is known.
+class SteadyReference : public test::FakeMediaPlayer {
+ public:
+  SteadyReference() : FakeMediaPlayer(QStringLiteral("reference")) {
+    initialized = true;
+    durationValue = std::chrono::seconds(120);
+  }
+  std::chrono::microseconds position() const override {
+    if (!playing) return positionValue;
+    return positionValue + std::chrono::microseconds(steadyMicros() - playedAtUs);
+  }
+  QCoro::Task<void> play() override {
+    playedAtUs = steadyMicros();
+    co_await FakeMediaPlayer::play();
+  }
+  QCoro::Task<void> pause() override {
+    positionValue = position();
+    co_await FakeMediaPlayer::pause();
+  }
+  QCoro::Task<std::chrono::microseconds> samplePosition() override { co_return position(); }
+  qint64 playedAtUs = 0;
+};
+
+// Keeps the take where the camera wrote it.
+class KeepInPlace : public TakeRepository {
+ public:
+  QCoro::Task<PracticeTake> save(PracticeTake take) override { co_return take; }
+  QCoro::Task<PracticeTake> update(PracticeTake take) override { co_return take; }
+  QCoro::Task<void> deleteTake(QString) override { co_return; }
+  QCoro::Task<void> deleteForPack(QString, bool) override { co_return; }
+  QCoro::Task<QList<PracticeTake>> listForPack(QString) override { co_return QList<PracticeTake>{}; }
+  QCoro::Task<qint64> ownedStorageBytesForPack(QString) override { co_return 0; }
+};
+
+// Records through a camera that keeps its frame times for the check.
+class TimedCamera : public CameraFollowCamHandle {
+ public:
+  explicit TimedCamera(FfmpegCamera* camera) : CameraFollowCamHandle(camera), _camera(camera) {}
+  QCoro::Task<std::optional<FollowCamRecording>> stopRecording() override {
+    std::optional<CameraRecordingResult> result = co_await _camera->stopRecording();
+    if (!result) co_return std::nullopt;
+    frames = result->frameCaptureUs;
+    co_return FollowCamRecording{result->path, result->firstFrameCaptureUs, result->firstFrameFileUs};
+  }
+  std::vector<qint64> frames;
+
+ private:
+  FfmpegCamera* _camera;
+};
+
+int align(int seconds) {
+  QTemporaryDir dir;
+  FfmpegCamera camera(input());
+  run(camera.open());
+  auto handle = std::make_shared<TimedCamera>(&camera);
+  SteadyReference reference;
+  RecordingViewModel recorder(std::make_shared<KeepInPlace>());
+  RecordingStartRequest request;
+  request.handle = handle;
+  request.path = dir.filePath(QStringLiteral("align.mp4"));
+  request.packId = QStringLiteral("pack_1");
+  request.player = &reference;
+  request.referencePath = QStringLiteral("/reference.mp4");
+  request.startMs = 5000;
+  request.endMs = 5000 + seconds * 1000;
+  run(recorder.start(request));
+  wait(seconds * 1000);
+  const std::optional<PracticeTake> take = run(recorder.stop());
+  run(camera.destroy());
+  if (!take || handle->frames.empty()) {
+    std::printf("nothing recorded\n");
+    return 1;
+  }
+  // Truth: the file frame captured when the reference stood at p (it played from 5000 ms at
+  // reference.playedAtUs on the steady clock).
+  const qint64 first = handle->frames.front();
+  double alignedWorst = 0, plainWorst = 0;
+  for (qint64 p = 5500; p < request.endMs - 200; p += 500) {
+    const qint64 truthUs = reference.playedAtUs + (p - 5000) * 1000 - first;
+    const qint64 alignedUs = take->mappedPositionUs(p);
+    const qint64 plainUs = (p - take->referenceStartMs()) * 1000;
+    alignedWorst = std::max(alignedWorst, std::abs(double(alignedUs - truthUs)) / 1000.0);
+    plainWorst = std::max(plainWorst, std::abs(double(plainUs - truthUs)) / 1000.0);
+  }
+  std::printf(
+      "alignment %s; largest error: aligned %.2f ms, unaligned %.2f ms (the camera's start-up lead); one frame is 33.3 "
+      "ms\n",
+      take->alignment() ? "present" : "absent", alignedWorst, plainWorst);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList args = app.arguments().mid(1);
   if (args.isEmpty()) {
-    std::fprintf(stderr, "usage: camera_bench {open|record|cpu|drops|varying} [N]\n");
+    std::fprintf(stderr, "usage: camera_bench {open|record|cpu|drops|varying|align} [N]\n");
     return 64;
   }
   const int n = args.size() > 1 ? args[1].toInt() : 0;
@@ -233,6 +332,7 @@ int main(int argc, char** argv) {
   if (args[0] == QLatin1String("cpu")) return cpu(n > 0 ? n : 10);
   if (args[0] == QLatin1String("drops")) return drops(n > 0 ? n : 60, kSteadyGraph, false);
   if (args[0] == QLatin1String("varying")) return drops(n > 0 ? n : 10, kVaryingGraph, true);
+  if (args[0] == QLatin1String("align")) return align(n > 0 ? n : 6);
   std::fprintf(stderr, "unknown benchmark\n");
   return 64;
 }
