@@ -54,7 +54,7 @@ CameraCapture::CameraCapture(CameraInput input, Callbacks callbacks)
 
 CameraCapture::~CameraCapture() {
   requestStop();
-  if (_thread.joinable()) _thread.join();
+  join();
 }
 
 QFuture<Outcome<bool>> CameraCapture::started() { return _started.future(); }
@@ -101,7 +101,9 @@ QFuture<Outcome<std::optional<CameraRecordingResult>>> CameraCapture::stopRecord
 
 void CameraCapture::requestStop() { _stopRequested.store(true); }
 
+// A destroy and the component's destructor may both join: the second waits for the first.
 void CameraCapture::join() {
+  std::lock_guard lock(_joinMutex);
   if (_thread.joinable()) _thread.join();
 }
 

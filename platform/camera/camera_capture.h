@@ -56,7 +56,7 @@ class CameraCapture {
   QFuture<Outcome<std::optional<CameraRecordingResult>>> stopRecording();
 
   // Asks the thread to end (finalising a recording); join() waits for it. Both may be called
-  // from any thread, join() once.
+  // from any thread, more than once.
   void requestStop();
   void join();
 
@@ -91,6 +91,7 @@ class CameraCapture {
   std::atomic<bool> _running{true};
   std::atomic<bool> _stopRequested{false};
   std::atomic<bool> _framePosted{false};
+  std::mutex _joinMutex;
   std::thread _thread;
 };
 
