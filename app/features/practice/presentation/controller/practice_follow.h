@@ -86,6 +86,8 @@ class PracticeFollow : public PracticePart {
 
   PracticeFollowState followState() const;
   RecordingViewModel& recorder() { return *_recording; }
+  // The workspace's clock as the recorder sees it (the countdown overlay draws on it).
+  RecordingClock& recordingClock() { return *_clock; }
   const QList<PracticeTake>& packTakes() const { return _packTakes; }
   // Where the camera writes the next recording: "recording_" + microseconds + ".mp4" in the
   // camera folder (created when missing).
