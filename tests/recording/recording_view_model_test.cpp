@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <functional>
 
 #include "core/errors.h"
@@ -279,10 +280,9 @@ const Case kCases[] = {
        QCoro::Task<std::optional<PracticeTake>> stopped = r.vm->stop();
        std::optional<std::optional<PracticeTake>> take;
        EXPECT_FALSE(failureOf(r.clock, stopped, &take));
-       // The removal runs on a worker.
-       for (int i = 0; i < 200 && QFile::exists(r.cameraFile()); ++i) {
-         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-       }
+       // The removal runs on a worker: once the pool is idle it has happened.
+       QThreadPool::globalInstance()->waitForDone();
+       QCoreApplication::processEvents();
        return Outcome{take ? *take : std::nullopt, std::nullopt};
      },
      RecordingStatus::idle, 1, false, std::nullopt,
