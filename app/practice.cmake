@@ -59,8 +59,10 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/widgets/beats_strip.cpp
     features/practice/presentation/widgets/beats_dialogs.cpp
     features/practice/presentation/widgets/count_hud.cpp
+    # Follow mode (recording part)
+    features/practice/presentation/controller/practice_follow.cpp
   LIBS
     vantelo_core vantelo_ui vantelo_guide vantelo_domain vantelo_playback vantelo_storage vantelo_media
-    vantelo_beats
+    vantelo_beats vantelo_recording_ui vantelo_recording
     Qt6::Widgets QCoro6::Core
 )

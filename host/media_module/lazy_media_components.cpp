@@ -50,6 +50,18 @@ QCoro::Task<void> openForPlayers(std::shared_ptr<MediaModuleLoader> loader) {
   if (!api) throwNoPlayer(*loader);
 }
 
+constexpr const char* kNoCameraComponent = "没有可用的摄像头组件";
+
+[[noreturn]] void throwNoCamera(const MediaModuleLoader& loader) {
+  qWarning("media module: %s", qUtf8Printable(loader.error()));
+  throw StateError(QString::fromUtf8(kNoCameraComponent));
+}
+
+QCoro::Task<void> openForCameras(std::shared_ptr<MediaModuleLoader> loader) {
+  const MediaModuleApi* api = co_await openOnWorker(loader);
+  if (!api) throwNoCamera(*loader);
+}
+
 }  // namespace
 
 // The wait holds only the loader, never the factory.
@@ -59,6 +71,20 @@ std::unique_ptr<VideoPlayerComponent> LazyVideoPlayerFactory::create(const QStri
   const MediaModuleApi* api = _loader->load();
   if (!api) throwNoPlayer(*_loader);
   return api->playerFactory()->create(path, viewType);
+}
+
+QCoro::Task<void> LazyCameraFactory::prepare() { return openForCameras(_loader); }
+
+std::unique_ptr<CameraComponent> LazyCameraFactory::create() {
+  const MediaModuleApi* api = _loader->load();
+  if (!api) throwNoCamera(*_loader);
+  return api->cameraFactory()->create();
+}
+
+QList<CameraDeviceInfo> LazyCameraFactory::devices() {
+  const MediaModuleApi* api = _loader->load();
+  if (!api) throwNoCamera(*_loader);
+  return api->cameraFactory()->devices();
 }
 
 ChannelHandler lazyBeatsHandler(std::shared_ptr<MediaModuleLoader> loader) {
@@ -72,12 +98,14 @@ ChannelHandler lazyThumbnailsHandler(std::shared_ptr<MediaModuleLoader> loader) 
 }
 
 LazyMediaComponents::LazyMediaComponents(std::shared_ptr<MediaModuleLoader> loader, QObject* parent)
-    : QObject(parent), _loader(std::move(loader)), _factory(_loader) {
+    : QObject(parent), _loader(std::move(loader)), _cameraFactory(_loader), _factory(_loader) {
+  setCameraComponentFactory(&_cameraFactory);
   setVideoPlayerComponentFactory(&_factory);
 }
 
 LazyMediaComponents::~LazyMediaComponents() {
   if (videoPlayerComponentFactory() == &_factory) setVideoPlayerComponentFactory(nullptr);
+  if (cameraComponentFactory() == &_cameraFactory) setCameraComponentFactory(nullptr);
 }
 
 void LazyMediaComponents::preloadAfter(std::chrono::milliseconds delay) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/channel/channel_registry.h"
+#include "core/ports/camera_component.h"
 #include "core/ports/media_player_factory.h"
 #include "media_module/media_module_loader.h"
 
@@ -29,13 +30,27 @@ class LazyVideoPlayerFactory : public VideoPlayerComponentFactory {
   std::shared_ptr<MediaModuleLoader> _loader;
 };
 
+// The module's camera factory, opened on a worker by prepare() (StateError "没有可用的摄像头组件"
+// when the module cannot be opened).
+class LazyCameraFactory : public CameraComponentFactory {
+ public:
+  explicit LazyCameraFactory(std::shared_ptr<MediaModuleLoader> loader) : _loader(std::move(loader)) {}
+  QCoro::Task<void> prepare() override;
+  std::unique_ptr<CameraComponent> create() override;
+  QList<CameraDeviceInfo> devices() override;
+
+ private:
+  std::shared_ptr<MediaModuleLoader> _loader;
+};
+
 // The handlers forward to the module's own; when the module cannot be opened they fail with
 // the channel's failure code ("extract_failed" / "thumbnail_failed") and a message saying so.
 ChannelHandler lazyBeatsHandler(std::shared_ptr<MediaModuleLoader> loader);
 ChannelHandler lazyThumbnailsHandler(std::shared_ptr<MediaModuleLoader> loader);
 
-// Owns the lazy factory for the main window: registers it as the process's player factory and
-// takes the registration back when it goes.
+// Owns the lazy factories for the main window: registers them as the process's camera and
+// player factories (in that order, the order of the components' registration) and takes the
+// registrations back when it goes.
 class LazyMediaComponents : public QObject {
  public:
   explicit LazyMediaComponents(std::shared_ptr<MediaModuleLoader> loader, QObject* parent = nullptr);
@@ -47,6 +62,7 @@ class LazyMediaComponents : public QObject {
 
  private:
   std::shared_ptr<MediaModuleLoader> _loader;
+  LazyCameraFactory _cameraFactory;
   LazyVideoPlayerFactory _factory;
 };
 

@@ -1,6 +1,8 @@
 // The entry point of the media module (see media_module_api.h).
 
+#include "core/ports/camera_component.h"
 #include "core/ports/media_player_factory.h"
+#include "ffmpeg_camera_factory.h"
 #include "media/media_channels.h"
 #include "media_module/media_module_api.h"
 #include "mpv_video_player_factory.h"
@@ -14,11 +16,14 @@ VideoPlayerComponentFactory* modulePlayerFactory() {
   return &factory;
 }
 
+CameraComponentFactory* moduleCameraFactory() {
+  static camera::FfmpegCameraFactory factory;  // lives as long as the process, like every camera
+  return &factory;
+}
+
 const MediaModuleApi moduleApi{
-    kMediaModuleApiVersion,
-    &modulePlayerFactory,
-    &media::handleBeatsCall,
-    &media::handleThumbnailsCall,
+    kMediaModuleApiVersion,       &modulePlayerFactory, &media::handleBeatsCall,
+    &media::handleThumbnailsCall, &moduleCameraFactory,
 };
 
 }  // namespace

@@ -231,5 +231,45 @@ TEST(LazyMediaComponents, APreloadDueAfterTheyAreGoneDoesNothing) {
   EXPECT_EQ(loader->loaded(), nullptr);
 }
 
+// The camera comes from the module too, opened when it is first prepared, and records on a
+// test source.
+TEST(LazyCameraFactory, OpensTheModuleForTheFirstCameraAndRecords) {
+  test::ScopedEnv input("VANTELO_CAMERA_INPUT", QByteArray("lavfi:testsrc2=size=320x240:rate=30"));
+  const std::shared_ptr<MediaModuleLoader> loader = realModule();
+  LazyMediaComponents components(loader);
+  CameraComponentFactory* factory = cameraComponentFactory();
+  ASSERT_NE(factory, nullptr);
+  EXPECT_EQ(loader->loaded(), nullptr) << "nothing is loaded before a camera is wanted";
+  test::await(factory->prepare());
+  EXPECT_NE(loader->loaded(), nullptr);
+  std::unique_ptr<CameraComponent> camera = factory->create();
+  test::await(camera->open());
+  EXPECT_FALSE(camera->previewFrame().isNull());
+  QTemporaryDir dir;
+  EXPECT_TRUE(test::await(camera->recordVideo(dir.filePath(QStringLiteral("take.mp4")))));
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  const std::optional<CameraRecordingResult> result = test::await(camera->stopRecording());
+  ASSERT_TRUE(result);
+  EXPECT_GT(QFileInfo(result->path).size(), 0);
+  test::await(camera->destroy());
+  EXPECT_EQ(factory->devices().size(), 1);
+}
+
+TEST(LazyCameraFactory, SaysNoCameraIsAvailableWhenTheModuleCannotBeOpened) {
+  LazyMediaComponents components(std::make_shared<MediaModuleLoader>(QStringLiteral("/nonexistent/module.so")));
+  ASSERT_NE(cameraComponentFactory(), nullptr);
+  EXPECT_THROW(test::await(cameraComponentFactory()->prepare()), StateError);
+}
+
+TEST(LazyMediaComponents, RegisterTheCameraFactoryWhileTheyLive) {
+  {
+    LazyMediaComponents components(realModule());
+    EXPECT_NE(cameraComponentFactory(), nullptr);
+  }
+  EXPECT_EQ(cameraComponentFactory(), nullptr);
+}
+
 }  // namespace
 }  // namespace vantelo

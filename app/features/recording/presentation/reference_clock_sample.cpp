@@ -1,0 +1,58 @@
+#include "features/recording/presentation/reference_clock_sample.h"
+
+#include <QPointer>
+#include <QtDebug>
+#include <cmath>
+
+#include "core/errors.h"
+
+namespace vantelo {
+
+namespace {
+constexpr int kMaxPolls = 40;
+constexpr std::chrono::milliseconds kPollGap{2};
+}  // namespace
+
+QCoro::Task<std::optional<ReferenceClockSample>> sampleReferenceClock(QPointer<MediaPlayerController> player,
+                                                                      RecordingClock* clock) {
+  std::optional<qint64> previous;
+  for (int poll = 0; poll < kMaxPolls; ++poll) {
+    if (!player) co_return std::nullopt;
+    const qint64 before = clock->steadyMicros();
+    const std::chrono::microseconds position = co_await player->samplePosition();
+    const qint64 after = clock->steadyMicros();
+    // The player went during the query.
+    if (!player) co_return std::nullopt;
+    if (previous && position.count() != *previous) {
+      co_return ReferenceClockSample{before + (after - before) / 2, position.count()};
+    }
+    previous = position.count();
+    co_await clock->sleepFor(kPollGap);
+  }
+  co_return std::nullopt;
+}
+
+std::optional<RecordingAlignment> alignmentFromSamples(qint64 firstFrameCaptureUs, qint64 firstFrameFileUs,
+                                                       double speed, const ReferenceClockSample& first,
+                                                       const ReferenceClockSample& second) {
+  RecordingAlignmentFields fields;
+  fields.captureHostUs = firstFrameCaptureUs;
+  fields.fileFirstFrameUs = firstFrameFileUs;
+  // Where the reference stood (or, before it started, would have stood) when the first frame
+  // was captured, on the timebase the first sample found.
+  fields.referenceAtCaptureUs = first.referenceUs +
+                                qint64(std::llround(double(firstFrameCaptureUs - first.hostUs) * speed));
+  fields.referenceSpeed = speed;
+  fields.sampleHostUs = second.hostUs;
+  fields.sampleReferenceUs = second.referenceUs;
+  fields.displayPositionUs = first.referenceUs;
+  fields.displayHostUs = first.hostUs;
+  try {
+    return RecordingAlignment(fields);
+  } catch (const ArgumentError& error) {
+    qWarning("recording: no clock alignment for the take: %s", qUtf8Printable(error.message()));
+    return std::nullopt;
+  }
+}
+
+}  // namespace vantelo
