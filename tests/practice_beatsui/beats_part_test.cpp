@@ -56,7 +56,10 @@ class BeatsPartTest : public PracticeScreenTest {
     };
     dialogs.showProgress = [this](QWidget*) {
       ++progressShown;
-      return std::function<void()>([this] { ++progressClosed; });
+      BeatsAnalysisProgress progress;
+      progress.close = [this] { ++progressClosed; };
+      progress.update = [this](qint64 done, qint64 total) { progressSeen << QPair<qint64, qint64>(done, total); };
+      return progress;
     };
     dialogs.bpmSheet = [this](QWidget*, std::optional<double> current, BpmAnalyzeAction) {
       sheetOpenedWith = current;
@@ -66,7 +69,7 @@ class BeatsPartTest : public PracticeScreenTest {
     beats->setDialogs(dialogs);
   }
 
-  void setAnalysis(std::function<QCoro::Task<Json>(QString)> analyze) {
+  void setAnalysis(std::function<QCoro::Task<Json>(QString, ProgressSink)> analyze) {
     PracticeBeatsServices services;
     services.analyze = std::move(analyze);
     services.pickBeatsFile = [this] { return pickedFile(beatsFile); };
@@ -98,6 +101,7 @@ class BeatsPartTest : public PracticeScreenTest {
   QList<int> snackDurations;
   int progressShown = 0;
   int progressClosed = 0;
+  QList<QPair<qint64, qint64>> progressSeen;
   std::optional<double> sheetResult;
   std::optional<double> sheetOpenedWith;
   QString introChoice;
@@ -300,7 +304,10 @@ TEST_F(BeatsPartTest, TheSheetsTempoIsStoredAndClearKeepsCountOne) {
 
 TEST_F(BeatsPartTest, AnAnalysisStoresTheTempoAndClearsCountOne) {
   openBeats();
-  setAnalysis([](QString) {
+  setAnalysis([](QString, ProgressSink progress) {
+    // The worker's reports: a share on the way, the total with the answer.
+    progress(300, 1000);
+    progress(1000, 1000);
     Json j = Json::object();
     j["bpm"] = 128.2;
     j["method"] = "local.energy_bpm";
@@ -313,6 +320,9 @@ TEST_F(BeatsPartTest, AnAnalysisStoresTheTempoAndClearsCountOne) {
   EXPECT_FALSE(primary->playing) << "the players are paused for the analysis";
   EXPECT_EQ(progressShown, 1);
   EXPECT_EQ(progressClosed, 1);
+  settle();
+  ASSERT_FALSE(progressSeen.isEmpty()) << "the dialog shows how far the analysis got";
+  EXPECT_EQ(progressSeen.last(), (QPair<qint64, qint64>(1000, 1000)));
   EXPECT_EQ(stored().beats.bpm, 128.2);
   EXPECT_EQ(stored().beats.method, QStringLiteral("local.energy_bpm"));
   EXPECT_FALSE(stored().beats.count1Ms) << "even though it had one and the result carried one";
@@ -322,7 +332,7 @@ TEST_F(BeatsPartTest, AnAnalysisStoresTheTempoAndClearsCountOne) {
 
 TEST_F(BeatsPartTest, AFailedAnalysisSaysWhyForSixSecondsEvenWhenQuiet) {
   openBeats();
-  setAnalysis([](QString) { return analysisFails(QStringLiteral("找不到视频文件")); });
+  setAnalysis([](QString, ProgressSink) { return analysisFails(QStringLiteral("找不到视频文件")); });
   const std::optional<double> bpm = await(beats->analyzeBeatsFromVideo(true));
   EXPECT_FALSE(bpm);
   EXPECT_EQ(progressShown, 0) << "quiet: no progress dialog";

@@ -237,14 +237,18 @@ QCoro::Task<std::optional<double>> PracticeBeats::analyzeBeatsFromVideo(bool app
   const DancePack before = *current;
   QWidget* parent = workspace().dialogParent();
   std::function<void()> closeProgress = [] {};
+  std::function<void(qint64, qint64)> showProgress;
   // The progress dialog closes on every way out, also when the workspace closed meanwhile.
   auto closeOnExit = qScopeGuard([&closeProgress] { closeProgress(); });
   if (!applyQuietly) {
+    BeatsAnalysisProgress dialog;
     if (_dialogs.showProgress) {
-      closeProgress = _dialogs.showProgress(parent);
+      dialog = _dialogs.showProgress(parent);
     } else if (parent) {
-      closeProgress = showBeatsAnalysisProgress(parent);
+      dialog = showBeatsAnalysisProgress(parent);
     }
+    if (dialog.close) closeProgress = std::move(dialog.close);
+    showProgress = std::move(dialog.update);
     // One turn of the event loop, so that the dialog is painted before the players stop.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!self) co_return std::nullopt;  // the workspace closed meanwhile
@@ -265,7 +269,10 @@ QCoro::Task<std::optional<double>> PracticeBeats::analyzeBeatsFromVideo(bool app
   std::optional<double> bpm;
   try {
     if (!_services.analyze) throw StateError(text("节拍分析不可用"));
-    QCoro::Task<Json> analysis = _services.analyze(before.activeVideoPath());
+    // The worker's reports reach the dialog on this thread, only the newest of them.
+    ProgressSink sink;
+    if (showProgress) sink = ProgressRelay::create(this, showProgress)->sink();
+    QCoro::Task<Json> analysis = _services.analyze(before.activeVideoPath(), std::move(sink));
     const Json result = co_await std::move(analysis);
     if (!self) co_return std::nullopt;  // the workspace closed during the analysis
     const PackBeats found = PackBeats::fromBeatsToolJson(result);

@@ -23,6 +23,7 @@
 #include "features/practice/presentation/controller/practice_beats_services.h"
 #include "features/practice/presentation/controller/practice_beats_state.h"
 #include "features/practice/presentation/controller/practice_workspace.h"
+#include "features/practice/presentation/widgets/beats_dialogs.h"
 #include "features/practice/presentation/widgets/bpm_picker_sheet.h"
 
 namespace vantelo {
@@ -36,8 +37,8 @@ struct PracticeBeatsDialogs {
   std::function<QCoro::Task<std::optional<double>>(QWidget*, std::optional<double>, BpmAnalyzeAction)> bpmSheet;
   // "开启 8 拍循环": "cancel", "bpm" or "count1" (empty when dismissed).
   std::function<QCoro::Task<QString>(QWidget*)> eightCountIntro;
-  // Opens the analysis's progress dialog and answers how to close it.
-  std::function<std::function<void()>(QWidget*)> showProgress;
+  // Opens the analysis's progress dialog and answers how to close it and show how far it got.
+  std::function<BeatsAnalysisProgress(QWidget*)> showProgress;
   std::function<void(const QString& text, int durationMs)> snack;
 };
 

@@ -9,12 +9,14 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "core/async/progress.h"
 #include "core/json/json_io.h"
 
 namespace vantelo {
 
 struct PracticeBeatsServices {
-  std::function<QCoro::Task<Json>(QString videoPath)> analyze;
+  // `progress` hears how far the analysis got (it reaches its total only with the answer).
+  std::function<QCoro::Task<Json>(QString videoPath, ProgressSink progress)> analyze;
   // The chosen file's path, or nothing when the dancer cancelled.
   std::function<QCoro::Task<std::optional<QString>>()> pickBeatsFile;
 };

@@ -32,7 +32,9 @@ PracticeBeatsServices practiceBeatsServicesFor(FileDialogPort* dialogs, ChannelR
   PracticeBeatsServices beats;
   if (channels) {
     auto service = std::make_shared<BeatAnalysisService>(channels);
-    beats.analyze = [service](QString path) { return service->analyzeVideo(std::move(path)); };
+    beats.analyze = [service](QString path, ProgressSink progress) {
+      return service->analyzeVideo(std::move(path), std::move(progress));
+    };
   }
   if (dialogs) beats.pickBeatsFile = [dialogs] { return pickBeatsFileWith(dialogs); };
   return beats;

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/async/run_detached.h"
 #include "core/logging.h"
@@ -34,13 +35,15 @@ namespace {
 QCoro::Task<void> awaitClosed(QCoro::Task<QVariant> shown) { co_await std::move(shown); }
 }  // namespace
 
-std::function<void()> showBeatsAnalysisProgress(QWidget* context) {
+BeatsAnalysisProgress showBeatsAnalysisProgress(QWidget* context) {
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("beats_analysis_progress"));
   auto* column = new QVBoxLayout(content);
   auto* spinner = new QProgressBar(content);
+  // Busy until the first report, then the share done.
   spinner->setRange(0, 0);
   spinner->setTextVisible(false);
+  spinner->setFormat(QStringLiteral("%p%"));
   spinner->setAccessibleName(QStringLiteral("正在分析视频节拍"));
   auto* label = new QLabel(QStringLiteral("正在分析视频节拍…\n抽音频估 BPM（约十几秒；不改数拍的「1」）"), content);
   label->setWordWrap(true);
@@ -50,10 +53,19 @@ std::function<void()> showBeatsAnalysisProgress(QWidget* context) {
   // The route exists once the call returns: the dialog waits for its close in the background.
   runDetached(awaitClosed(showVaDialog(context, dialog, false)), lcBeats, "the analysis progress dialog");
   QPointer<QWidget> guard(content);
-  return [guard] {
+  QPointer<QProgressBar> bar(spinner);
+  BeatsAnalysisProgress progress;
+  progress.close = [guard] {
     if (!guard) return;
     if (ModalRoute* route = ModalRoute::of(guard.data()); route && !route->isClosed()) route->closeWith();
   };
+  progress.update = [bar](qint64 done, qint64 total) {
+    if (!bar || total <= 0) return;
+    bar->setRange(0, 1000);
+    bar->setTextVisible(true);
+    bar->setValue(int(std::clamp<qint64>(done * 1000 / total, 0, 1000)));
+  };
+  return progress;
 }
 
 }  // namespace vantelo

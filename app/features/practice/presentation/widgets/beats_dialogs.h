@@ -5,6 +5,7 @@
 // dancer cannot dismiss.
 
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <qcoro/qcorotask.h>
 
@@ -15,7 +16,14 @@ namespace vantelo {
 // "cancel", "bpm" or "count1"; empty when dismissed.
 QCoro::Task<QString> showEightCountIntro(QWidget* context);
 
-// Shows the progress dialog over `context`; the answer closes it (once; later calls do nothing).
-std::function<void()> showBeatsAnalysisProgress(QWidget* context);
+// The analysis's progress dialog: `update` shows how far it got (done of total), `close` closes it
+// (once; later calls do nothing). Either may be empty.
+struct BeatsAnalysisProgress {
+  std::function<void()> close;
+  std::function<void(qint64 done, qint64 total)> update;
+};
+
+// Shows the progress dialog over `context`.
+BeatsAnalysisProgress showBeatsAnalysisProgress(QWidget* context);
 
 }  // namespace vantelo
