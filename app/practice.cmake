@@ -48,6 +48,9 @@ vantelo_area_library(vantelo_practice
     features/practice_annotations/presentation/annotation_sheet_model.cpp
     features/practice_annotations/presentation/annotation_editor.cpp
     features/practice_annotations/presentation/annotation_sheet.cpp
+    # Takes against the reference: comparison with a take and the ghost overlay.
+    features/practice/presentation/controller/take_compare_rules.cpp
+    features/practice/presentation/controller/practice_compare_takes.cpp
   LIBS
     vantelo_core vantelo_ui vantelo_guide vantelo_domain vantelo_playback vantelo_storage vantelo_media
     Qt6::Widgets QCoro6::Core

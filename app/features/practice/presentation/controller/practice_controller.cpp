@@ -349,4 +349,16 @@ ContinuationCheck PracticeController::tokenCheck(int token) {
   return [self, token] { return self && self->mounted() && self->_playToken == token; };
 }
 
+// --- Takes against the reference ---
+
+QCoro::Task<bool> PracticeController::relocateReference(QString message) {
+  return _relocateMissingPackVideo(std::move(message));
+}
+
+void PracticeController::setStageMirror(bool mirrored) {
+  _vm.setMirror(mirrored);
+  _mirrorView = session().mirrored;
+  bumpUiTick();
+}
+
 }  // namespace vantelo

@@ -89,6 +89,8 @@ struct PracticeServices {
   // type (the written path; none when cancelled).
   std::function<QCoro::Task<DancePack>(QString label, QString packId, QString path)> attachAngle;
   std::function<QCoro::Task<std::optional<QString>>(QString name, QString type, QByteArray bytes)> saveFile;
+  // Takes against the reference: the take repository (may be null).
+  TakeRepository* takeRepository = nullptr;
 };
 
 class PracticeController : public QObject, public PracticeWorkspace {
@@ -198,6 +200,10 @@ class PracticeController : public QObject, public PracticeWorkspace {
   std::optional<DancePack> storedPack() const override;
   bool canWritePack() const override { return bool(_services.upsertPack); }
   QCoro::Task<void> writePack(DancePack pack) override;
+  // Takes against the reference.
+  TakeRepository* takeRepository() const override { return _services.takeRepository; }
+  QCoro::Task<bool> relocateReference(QString message) override;
+  void setStageMirror(bool mirrored) override;
   QCoro::Task<void> persistProgress(bool force = false) override;
   void flash(const QString& text) override;
   void snack(const QString& text) override;

@@ -26,6 +26,7 @@ namespace vantelo {
 class MediaPlayerController;
 class PracticeClock;
 class PracticeViewModel;
+class TakeRepository;
 struct PracticeState;
 
 // The players that follow the reference, as the parts that own them describe them: each with
@@ -129,6 +130,17 @@ class PracticeWorkspace {
   // The primary now shows `path` (another camera angle of the pack): the workspace takes it as
   // its reference and every part hears of it (referenceChanged).
   virtual void referenceSwitched(const QString& path) { Q_UNUSED(path); }
+  // --- Takes against the reference (the compare part) ---
+  // The take repository; null when the workspace was given none.
+  virtual TakeRepository* takeRepository() const { return nullptr; }
+  // The relocation dialog for the pack's missing main video with `message`; true when the pack
+  // now has a video that exists.
+  virtual QCoro::Task<bool> relocateReference(QString message) {
+    Q_UNUSED(message);
+    co_return false;
+  }
+  // The stage's mirror set to `mirrored` (the picture follows at once).
+  virtual void setStageMirror(bool mirrored) { Q_UNUSED(mirrored); }
 };
 
 class PracticePart : public QObject {

@@ -24,6 +24,7 @@ void wireCompareIntents(PracticeIntents& intents, PracticeController& controller
   });
   QObject::connect(in, &PracticeIntents::compareOffsetChosen, compare,
                    [compare, run](double seconds) { run(compare->applyComparisonOffset(seconds), "offset"); });
+  QObject::connect(in, &PracticeIntents::compareTakeMirrorToggled, compare, [compare] { compare->toggleTakeMirror(); });
 }
 
 }  // namespace vantelo

@@ -76,6 +76,8 @@ class PracticeIntents : public QObject {
   void anglesScrolled(int offset);
   void progressMatrixPressed();
   void annotationsPressed();
+  // Takes against the reference (PracticeCompare): "录像镜面 ON/OFF"
+  void compareTakeMirrorToggled();
 };
 
 // Every intent to the controller operation it asks for (connections owned by `intents`).
