@@ -51,6 +51,8 @@ vantelo_area_library(vantelo_practice
     # Takes against the reference: comparison with a take and the ghost overlay.
     features/practice/presentation/controller/take_compare_rules.cpp
     features/practice/presentation/controller/practice_compare_takes.cpp
+    features/practice/presentation/controller/practice_ghost_state.h
+    features/practice/presentation/controller/practice_ghost.cpp
   LIBS
     vantelo_core vantelo_ui vantelo_guide vantelo_domain vantelo_playback vantelo_storage vantelo_media
     Qt6::Widgets QCoro6::Core

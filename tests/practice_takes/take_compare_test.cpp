@@ -9,6 +9,8 @@
 #include <QFile>
 
 #include "features/practice/presentation/controller/practice_compare.h"
+#include "features/practice/presentation/controller/practice_ghost.h"
+#include "features/practice/presentation/controller/take_compare_rules.h"
 #include "features/practice/presentation/controller/practice_state.h"
 #include "features/recording/data/local_take_repository.h"
 #include "media_fixtures.h"
@@ -275,6 +277,95 @@ TEST_F(TakeCompareTest, AnUnknownTakeCannotBeOpened) {
   test::await(part()->openTakeComparison(QStringLiteral("take_missing")));
   EXPECT_EQ(c->notice().value_or(QString()), QStringLiteral("打开对照失败，录像仍保留在历史中"));
   EXPECT_EQ(c->mode(), PracticeMode::solo);
+}
+
+// --- The ghost overlay ---
+
+TEST_F(TakeCompareTest, TheGhostShowsTheLastRecordingsTakeMappedOntoThePausedReference) {
+  open();
+  const PracticeTake take = storeTake(16'000, 40'000, 1.0);
+  c->replacePack(c->pack()->copyWith({.lastFollowRecordingPath = take.videoPath()}));
+  test::await(c->seekReference(20'000));
+  PracticeGhost* ghost = c->ghostPart();
+  test::await(ghost->toggleGhost());
+  ASSERT_TRUE(ghost->ghostOn());
+  auto* player = static_cast<FakeMediaPlayer*>(ghost->ghost());
+  EXPECT_EQ(player->openedPath, take.videoPath());
+  EXPECT_EQ(player->positionValue, milliseconds(4'000));
+  EXPECT_TRUE(player->muted);
+  EXPECT_FALSE(player->playing);
+  EXPECT_TRUE(c->state().ghost.on);
+  EXPECT_EQ(c->notice().value_or(QString()), QStringLiteral("实验叠影已开（难对齐属正常；对照请优先用「并排」）"));
+  // Moving the paused reference moves the paused ghost with it.
+  primary->positionValue = milliseconds(25'000);
+  advance(200);
+  primary->tick();
+  settle();
+  EXPECT_EQ(player->positionValue, milliseconds(9'000));
+  EXPECT_FALSE(player->playing);
+}
+
+TEST_F(TakeCompareTest, WithoutARecordingTheGhostStaysOff) {
+  open();
+  test::await(c->ghostPart()->toggleGhost());
+  EXPECT_FALSE(c->ghostPart()->ghostOn());
+  EXPECT_EQ(made.size(), 0u);
+}
+
+TEST_F(TakeCompareTest, ATemporaryGhostTakeIsNeverWritten) {
+  open();
+  const QString recording = writeFile(dir.filePath(QStringLiteral("last_follow.mp4")), "a recording");
+  c->replacePack(c->pack()->copyWith({.lastFollowRecordingPath = recording}));
+  test::await(c->seekReference(20'000));
+  PracticeGhost* ghost = c->ghostPart();
+  test::await(ghost->toggleGhost());
+  ASSERT_TRUE(ghost->ghostOn());
+  ASSERT_TRUE(ghost->ghostTake());
+  EXPECT_TRUE(isEphemeralGhostTake(*ghost->ghostTake()));
+  test::await(ghost->setGhostOffset(0.5));
+  EXPECT_EQ(static_cast<FakeMediaPlayer*>(ghost->ghost())->positionValue, milliseconds(20'500));
+  advance(500);
+  test::await(ghost->toggleGhost());
+  settle();
+  EXPECT_FALSE(ghost->ghostOn());
+  EXPECT_TRUE(test::await(takes->listForPack(pack.id)).isEmpty());
+}
+
+TEST_F(TakeCompareTest, SwitchingTheGhostOffWritesItsOffsetAtOnce) {
+  open();
+  const PracticeTake take = storeTake(0, 40'000, 1.0, 0.1);
+  c->replacePack(c->pack()->copyWith({.lastFollowRecordingPath = take.videoPath()}));
+  PracticeGhost* ghost = c->ghostPart();
+  test::await(ghost->toggleGhost());
+  ASSERT_TRUE(ghost->ghostOn());
+  EXPECT_DOUBLE_EQ(ghost->ghostOffsetSec(), 0.1);
+  test::await(ghost->setGhostOffset(0.6));
+  test::await(ghost->toggleGhost());  // no time passes
+  waitFor([&] { return storedTake(take.id()).manualOffsetSec() == 0.6; });
+  EXPECT_EQ(c->notice().value_or(QString()), QStringLiteral("Ghost 已关"));
+}
+
+TEST_F(TakeCompareTest, InCompareModeTheGhostStartsAndStopsWithTheReference) {
+  open();
+  const PracticeTake ghostTake = storeTake(0, 40'000, 0.5, 0.0, QStringLiteral("take_ghost"));
+  const PracticeTake compared = storeTake(0, 40'000, 1.0, 0.0, QStringLiteral("take_right"));
+  c->replacePack(c->pack()->copyWith({.lastFollowRecordingPath = ghostTake.videoPath()}));
+  PracticeGhost* ghost = c->ghostPart();
+  test::await(ghost->toggleGhost());
+  ASSERT_TRUE(ghost->ghostOn());
+  compare(compared);
+  auto* player = static_cast<FakeMediaPlayer*>(ghost->ghost());
+  test::await(c->clearAb());
+  test::await(c->togglePlay());
+  advance(5'000);
+  ASSERT_TRUE(primary->playing);
+  EXPECT_TRUE(player->playing);
+  EXPECT_TRUE(second()->playing);
+  // The ghost was recorded at half speed: it plays at twice the reference's rate.
+  EXPECT_DOUBLE_EQ(player->speedValue, 2.0);
+  test::await(c->togglePlay());
+  EXPECT_FALSE(primary->playing);
+  EXPECT_FALSE(player->playing);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "features/practice/presentation/controller/practice_angles.h"
 #include "features/practice/presentation/controller/practice_annotations_part.h"
 #include "features/practice/presentation/controller/practice_progress.h"
+#include "features/practice/presentation/controller/practice_ghost.h"
 #include "ui/widgets/navigator.h"
 
 namespace vantelo {
@@ -87,6 +88,10 @@ void PracticeController::makeParts() {
   auto annotations = std::make_unique<PracticeAnnotations>(*this, _services.saveFile);
   _annotationsPart = annotations.get();
   addPart(std::move(annotations));
+  // The ghost overlay.
+  auto ghost = std::make_unique<PracticeGhost>(*this);
+  _ghostPart = ghost.get();
+  addPart(std::move(ghost));
 }
 
 void PracticeController::referenceSwitched(const QString& path) {

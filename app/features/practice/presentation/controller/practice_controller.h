@@ -59,6 +59,7 @@ class PracticeTraining;
 class PracticeAngles;
 class PracticeProgress;
 class PracticeAnnotations;
+class PracticeGhost;
 
 // What the opening screen hands over (the library: resume when the pack was started; the import
 // screen: no resume).
@@ -133,6 +134,7 @@ class PracticeController : public QObject, public PracticeWorkspace {
   PracticeAngles* anglesPart() const { return _anglesPart; }
   PracticeProgress* progressPart() const { return _progressPart; }
   PracticeAnnotations* annotationsPart() const { return _annotationsPart; }
+  PracticeGhost* ghostPart() const { return _ghostPart; }
 
   // Takes a part made on this workspace; its hooks run after those of the parts made before it.
   // The controller makes its own parts so; features built elsewhere (and tests) add theirs.
@@ -317,6 +319,7 @@ class PracticeController : public QObject, public PracticeWorkspace {
   PracticeAngles* _anglesPart = nullptr;
   PracticeProgress* _progressPart = nullptr;
   PracticeAnnotations* _annotationsPart = nullptr;
+  PracticeGhost* _ghostPart = nullptr;
 };
 
 }  // namespace vantelo

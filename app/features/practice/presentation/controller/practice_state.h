@@ -13,6 +13,7 @@
 #include "features/practice/domain/entities/practice_session.h"
 #include "features/practice/presentation/controller/practice_compare_state.h"
 #include "features/practice/presentation/controller/practice_angles_state.h"
+#include "features/practice/presentation/controller/practice_ghost_state.h"
 
 namespace vantelo {
 
@@ -84,6 +85,8 @@ struct PracticeState {
   PracticeCompareState compare;
   // Camera angles, progress marks and annotations.
   PracticeAnglesState angleStrip;
+  // The ghost overlay (PracticeGhost).
+  PracticeGhostState ghost;
   PracticeProgressState progress;
 };
 
