@@ -186,7 +186,7 @@ TEST_F(TakeCompareTest, DeletingTheComparedTakeEmptiesTheRightSide) {
   const PracticeTake take = storeTake(10'000, 20'000, 1.0);
   compare(take);
   test::await(takes->deleteTake(take.id()));
-  test::await(part()->takeDeleted(take.id()));
+  test::await(c->takeDeleted(take.id()));
   EXPECT_EQ(part()->secondary(), nullptr);
   EXPECT_FALSE(part()->compareTake());
   EXPECT_EQ(c->state().compare.rightLabel, QStringLiteral("未选择录像"));
@@ -366,6 +366,22 @@ TEST_F(TakeCompareTest, InCompareModeTheGhostStartsAndStopsWithTheReference) {
   test::await(c->togglePlay());
   EXPECT_FALSE(primary->playing);
   EXPECT_FALSE(player->playing);
+}
+
+TEST_F(TakeCompareTest, DeletingTheGhostsTakeSwitchesTheGhostOffWithoutWritingIt) {
+  open();
+  const PracticeTake take = storeTake(0, 40'000, 1.0, 0.1);
+  c->replacePack(c->pack()->copyWith({.lastFollowRecordingPath = take.videoPath()}));
+  PracticeGhost* ghost = c->ghostPart();
+  test::await(ghost->toggleGhost());
+  ASSERT_TRUE(ghost->ghostOn());
+  test::await(ghost->setGhostOffset(0.6));
+  test::await(takes->deleteTake(take.id()));
+  test::await(c->takeDeleted(take.id()));
+  EXPECT_FALSE(ghost->ghostOn());
+  EXPECT_FALSE(c->state().ghost.on);
+  advance(500);
+  EXPECT_TRUE(test::await(takes->listForPack(pack.id)).isEmpty());
 }
 
 }  // namespace

@@ -360,6 +360,14 @@ QCoro::Task<bool> PracticeController::relocateReference(QString message) {
   return _relocateMissingPackVideo(std::move(message));
 }
 
+QCoro::Task<void> PracticeController::takeDeleted(QString takeId) {
+  QPointer<PracticeController> self(this);
+  if (_ghostPart) _ghostPart->takeDeleted(takeId);
+  if (!_comparePart) co_return;
+  QCoro::Task<void> drop = _comparePart->takeDeleted(takeId);
+  co_await std::move(drop);
+}
+
 void PracticeController::setStageMirror(bool mirrored) {
   _vm.setMirror(mirrored);
   _mirrorView = session().mirrored;

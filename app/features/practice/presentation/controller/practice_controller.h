@@ -206,6 +206,8 @@ class PracticeController : public QObject, public PracticeWorkspace {
   TakeRepository* takeRepository() const override { return _services.takeRepository; }
   QCoro::Task<bool> relocateReference(QString message) override;
   void setStageMirror(bool mirrored) override;
+  // The review and history sheets deleted a take: the comparison and the ghost let go of it.
+  QCoro::Task<void> takeDeleted(QString takeId);
   QCoro::Task<void> persistProgress(bool force = false) override;
   void flash(const QString& text) override;
   void snack(const QString& text) override;
