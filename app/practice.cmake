@@ -61,6 +61,11 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/widgets/count_hud.cpp
     # Follow mode (recording part)
     features/practice/presentation/controller/practice_follow.cpp
+    # Takes against the reference: comparison with a take and the ghost overlay.
+    features/practice/presentation/controller/take_compare_rules.cpp
+    features/practice/presentation/controller/practice_compare_takes.cpp
+    features/practice/presentation/controller/practice_ghost_state.h
+    features/practice/presentation/controller/practice_ghost.cpp
   LIBS
     vantelo_core vantelo_ui vantelo_guide vantelo_domain vantelo_playback vantelo_storage vantelo_media
     vantelo_beats vantelo_recording_ui vantelo_recording

@@ -8,8 +8,11 @@ namespace vantelo {
 
 QWidget* practiceScreenFor(const AppScope& scope, const QString& packId, bool resume) {
   const VideoPlayerBackendContext players{.components = nullptr, .channels = scope.channels};
-  return makePracticeScreen(packId, resume, practiceServicesFor(scope.packs, scope.fileDialogs, scope.channels),
-                            videoPlayerBackendFactory(players), compareVideoPlayerBackendFactory(players));
+  PracticeServices services = practiceServicesFor(scope.packs, scope.fileDialogs, scope.channels);
+  // Takes against the reference.
+  services.takeRepository = scope.takes;
+  return makePracticeScreen(packId, resume, std::move(services), videoPlayerBackendFactory(players),
+                            compareVideoPlayerBackendFactory(players));
 }
 
 void pushPracticeScreen(Navigator* navigator, const AppScope& scope, const QString& packId, bool resume) {

@@ -11,6 +11,7 @@
 #include "core/ports/media_player_controller.h"
 #include "features/practice/presentation/controller/practice_clock.h"
 #include "features/practice/presentation/controller/practice_state.h"
+#include "features/practice/presentation/controller/take_compare_rules.h"
 #include "features/practice/presentation/view_models/practice_view_model.h"
 
 namespace vantelo {
@@ -91,12 +92,12 @@ bool PracticeCompare::compareFileExists() const {
 }
 
 qint64 PracticeCompare::comparisonPosition(qint64 referenceMs) const {
-  return comparisonPositionMs(referenceMs, workspace().compareOffsetSec());
+  return followerPositionMs(_compareTake, workspace().compareOffsetSec(), referenceMs);
 }
 
 double PracticeCompare::comparisonSpeed() const {
   MediaPlayerController* primary = workspace().primary();
-  return vantelo::comparisonSpeed(primary ? primary->speed() : workspace().session().speed);
+  return followerSpeed(primary ? primary->speed() : workspace().session().speed, _compareTake);
 }
 
 void PracticeCompare::bumpCompareTick() {
@@ -179,6 +180,10 @@ QCoro::Task<void> PracticeCompare::ensureSecondary(bool force, std::unique_ptr<M
   QPointer<PracticeCompare> self(this);
   PracticeWorkspace& ws = workspace();
   ReleaseUnlessTaken adapter{std::move(prepared)};
+  if (!_takeRestoreTried) {
+    co_await restoreCompareTake();
+    if (!self) co_return;
+  }
   const std::optional<DancePack> pack = ws.pack();
   if (!pack) co_return;
   MediaPlayerController* primary = ws.primary();
@@ -238,6 +243,8 @@ void PracticeCompare::disposeSecondary() {
 
 void PracticeCompare::stopActivities() {
   if (_pending) _pending->cancelPendingOpen();
+  // A calibration still waiting for its moment is written now (leaving, the background).
+  if (_calibrationPending) runDetached(persistTakeCalibration(), lcPractice, "the take's calibration on leaving");
   disposeSecondary();
 }
 
@@ -291,6 +298,8 @@ QCoro::Task<void> PracticeCompare::pickCompareVideo() {
   if (stored) {
     ws.replacePack(*stored);
     ws.setCompareOffsetSec(0.0);
+    _compareTake.reset();
+    _compareSelfieMirrored = false;
     if (ws.session().mode == PracticeMode::compare) {
       try {
         co_await ensureSecondary(true, std::move(adapter.player));
@@ -330,6 +339,8 @@ QCoro::Task<void> PracticeCompare::clearCompareVideo() {
   }
   ws.replacePack(*stored);
   ws.setCompareOffsetSec(0.0);
+  _compareTake.reset();
+  _compareSelfieMirrored = false;
   if (ws.session().mode == PracticeMode::compare) {
     try {
       co_await ensureSecondary(true);
@@ -416,6 +427,7 @@ QCoro::Task<void> PracticeCompare::applyComparisonOffset(double seconds) {
   }
   if (!self) co_return;  // the workspace closed meanwhile
   ws.schedulePersist();
+  schedulePersistTakeCalibration();
   if (!ws.transportRequestCurrent(token)) co_return;
   if (failed) ws.flash(QStringLiteral("偏移调整未完成，请重试"));
   ws.endTransportRequest(token);
@@ -463,6 +475,15 @@ QCoro::Task<void> PracticeCompare::correctDrift(qint64 targetMs, int epoch) {
 void PracticeCompare::addFollowers(PracticeFollowers& followers) const {
   if (!_secondary) return;
   followers.secondary = _secondary.get();
+  if (_compareTake) {
+    // The take's own mapping, in microseconds, with the slider's offset.
+    const PracticeTake take = withManualOffset(*_compareTake, workspace().compareOffsetSec());
+    followers.secondaryPosition = [take](std::chrono::microseconds p) -> std::optional<std::chrono::microseconds> {
+      return std::chrono::microseconds(take.mappedPositionUs(millis(p)));
+    };
+    followers.secondaryReferenceSpeed = take.referenceSpeed();
+    return;
+  }
   const milliseconds offset(comparisonPositionMs(0, workspace().compareOffsetSec()));
   followers.secondaryPosition = [offset](std::chrono::microseconds p) -> std::optional<std::chrono::microseconds> {
     return p + offset;
@@ -478,13 +499,17 @@ void PracticeCompare::describe(PracticeState& state) const {
   s.secondary = _secondary.get();
   s.pending = bool(_pending);
   const bool fileThere = compareFileExists();
-  s.rightLabel = fileThere ? QStringLiteral("第二路")
-                           : (_compareCleared ? QStringLiteral("同片") : QStringLiteral("未选择录像"));
+  s.rightLabel = _compareTake ? QStringLiteral("我的录像（可微调）")
+                 : fileThere  ? QStringLiteral("第二路")
+                              : (_compareCleared ? QStringLiteral("同片") : QStringLiteral("未选择录像"));
+  s.hasTake = bool(_compareTake);
+  s.takeMirrored = _compareSelfieMirrored;
   s.canClear = fileThere;
   s.listen = ws.compareListen();
   s.offsetSec = ws.compareOffsetSec();
   s.offsetEnabled = !ws.recordingActive();
-  s.mirrored = ws.session().mirrored;
+  // A take's picture has its own mirror; a second video follows the stage.
+  s.mirrored = _compareTake ? _compareSelfieMirrored : ws.session().mirrored;
   s.compareTick = _compareTick;
   // In comparison the sound button shows silence only when nothing is heard.
   if (ws.session().mode == PracticeMode::compare) state.muted = listen() == CompareListen::mute;

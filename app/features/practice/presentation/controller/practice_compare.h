@@ -19,6 +19,7 @@
 
 #include "features/practice/presentation/controller/compare_rules.h"
 #include "features/practice/presentation/controller/practice_workspace.h"
+#include "features/recording/domain/practice_take.h"
 
 class QWidget;
 
@@ -73,6 +74,21 @@ class PracticeCompare : public PracticePart {
   qint64 comparisonPosition(qint64 referenceMs) const;
   double comparisonSpeed() const;
 
+  // --- One of the dancer's takes on the right (practice_compare_takes.cpp) ---
+  // The review and history sheets' "与参考对照": the take (looked up by id in the take
+  // repository) becomes the right side, mapped onto the reference's time; its own section
+  // becomes the session's loop (the active slot keeps its own) and the pack remembers it.
+  QCoro::Task<void> openTakeComparison(QString takeId);
+  // "录像镜面 ON/OFF": the take's picture mirrored or not, written into the take.
+  void toggleTakeMirror();
+  // The take was deleted: when it is the compared one the right side is emptied.
+  QCoro::Task<void> takeDeleted(QString takeId);
+  // The offset and mirrors written into the compared take 400 ms after the last change.
+  void schedulePersistTakeCalibration();
+  QCoro::Task<void> persistTakeCalibration();
+  const std::optional<PracticeTake>& compareTake() const { return _compareTake; }
+  bool compareSelfieMirrored() const { return _compareSelfieMirrored; }
+
   // --- Reading (tests and the view) ---
   MediaPlayerController* secondary() const { return _secondary.get(); }
   const QString& secondaryPath() const { return _secondaryPath; }
@@ -87,6 +103,7 @@ class PracticeCompare : public PracticePart {
   void stopActivities() override;
   void addFollowers(PracticeFollowers& followers) const override;
   void describe(PracticeState& state) const override;
+  void referenceChanged() override;
 
  private:
   static QCoro::Task<void> validateCopy(QPointer<PracticeCompare> self, QString path);
@@ -96,7 +113,21 @@ class PracticeCompare : public PracticePart {
   // The pack's second video file exists (the check is kept until the path changes).
   bool compareFileExists() const;
 
+  // At the first second player of the session, the take the pack remembers comparing is read
+  // back from the take repository.
+  QCoro::Task<void> restoreCompareTake();
+  // The compared take is let go of: the right side empties and the pack forgets it.
+  QCoro::Task<void> dropCompareTake();
+  QCoro::Task<void> calibrateLater(int token);
+
   PracticeCompareServices _services;
+  std::optional<PracticeTake> _compareTake;
+  bool _compareSelfieMirrored = false;
+  bool _takeRestoreTried = false;
+  // Opening a take comparison puts its reference into the primary itself.
+  bool _openingTake = false;
+  int _calibrationToken = 0;
+  bool _calibrationPending = false;
   std::unique_ptr<MediaPlayerController> _secondary;
   QString _secondaryPath;
   // A second video being prepared (opened on its copy before the pack stores it).

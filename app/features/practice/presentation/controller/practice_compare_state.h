@@ -27,6 +27,10 @@ struct PracticeCompareState {
   bool offsetEnabled = true;
   // The right picture is mirrored with the stage.
   bool mirrored = false;
+  // One of the dancer's takes is on the right: the bar offers its mirror button
+  // ("录像镜面 ON" / "录像镜面 OFF").
+  bool hasTake = false;
+  bool takeMirrored = false;
   // Counts repaints of the compare offset bar.
   int compareTick = 0;
 };

@@ -15,6 +15,7 @@
 #include "features/practice/presentation/controller/practice_angles.h"
 #include "features/practice/presentation/controller/practice_annotations_part.h"
 #include "features/practice/presentation/controller/practice_progress.h"
+#include "features/practice/presentation/controller/practice_ghost.h"
 #include "ui/widgets/navigator.h"
 
 namespace vantelo {
@@ -91,6 +92,10 @@ void PracticeController::makeParts() {
   auto beats = std::make_unique<PracticeBeats>(*this, _services.channels, _services.beats);
   _beatsPart = beats.get();
   addPart(std::move(beats));
+  // The ghost overlay.
+  auto ghost = std::make_unique<PracticeGhost>(*this);
+  _ghostPart = ghost.get();
+  addPart(std::move(ghost));
 }
 
 void PracticeController::referenceSwitched(const QString& path) {
@@ -361,6 +366,26 @@ qint64 PracticeController::primaryDurationMs() const {
 ContinuationCheck PracticeController::tokenCheck(int token) {
   QPointer<PracticeController> self(this);
   return [self, token] { return self && self->mounted() && self->_playToken == token; };
+}
+
+// --- Takes against the reference ---
+
+QCoro::Task<bool> PracticeController::relocateReference(QString message) {
+  return _relocateMissingPackVideo(std::move(message));
+}
+
+QCoro::Task<void> PracticeController::takeDeleted(QString takeId) {
+  QPointer<PracticeController> self(this);
+  if (_ghostPart) _ghostPart->takeDeleted(takeId);
+  if (!_comparePart) co_return;
+  QCoro::Task<void> drop = _comparePart->takeDeleted(takeId);
+  co_await std::move(drop);
+}
+
+void PracticeController::setStageMirror(bool mirrored) {
+  _vm.setMirror(mirrored);
+  _mirrorView = session().mirrored;
+  bumpUiTick();
 }
 
 }  // namespace vantelo

@@ -61,6 +61,7 @@ class PracticeTraining;
 class PracticeAngles;
 class PracticeProgress;
 class PracticeAnnotations;
+class PracticeGhost;
 
 // What the opening screen hands over (the library: resume when the pack was started; the import
 // screen: no resume).
@@ -93,6 +94,8 @@ struct PracticeServices {
   std::function<QCoro::Task<std::optional<QString>>(QString name, QString type, QByteArray bytes)> saveFile;
   // The beats part's tempo analysis and beat-file dialog.
   PracticeBeatsServices beats;
+  // Takes against the reference: the take repository (may be null).
+  TakeRepository* takeRepository = nullptr;
 };
 
 class PracticeController : public QObject, public PracticeWorkspace {
@@ -135,6 +138,7 @@ class PracticeController : public QObject, public PracticeWorkspace {
   PracticeAngles* anglesPart() const { return _anglesPart; }
   PracticeProgress* progressPart() const { return _progressPart; }
   PracticeAnnotations* annotationsPart() const { return _annotationsPart; }
+  PracticeGhost* ghostPart() const { return _ghostPart; }
 
   // Takes a part made on this workspace; its hooks run after those of the parts made before it.
   // The controller makes its own parts so; features built elsewhere (and tests) add theirs.
@@ -202,6 +206,12 @@ class PracticeController : public QObject, public PracticeWorkspace {
   std::optional<DancePack> storedPack() const override;
   bool canWritePack() const override { return bool(_services.upsertPack); }
   QCoro::Task<void> writePack(DancePack pack) override;
+  // Takes against the reference.
+  TakeRepository* takeRepository() const override { return _services.takeRepository; }
+  QCoro::Task<bool> relocateReference(QString message) override;
+  void setStageMirror(bool mirrored) override;
+  // The review and history sheets deleted a take: the comparison and the ghost let go of it.
+  QCoro::Task<void> takeDeleted(QString takeId);
   QCoro::Task<void> persistProgress(bool force = false) override;
   void flash(const QString& text) override;
   void snack(const QString& text) override;
@@ -329,6 +339,7 @@ class PracticeController : public QObject, public PracticeWorkspace {
   PracticeProgress* _progressPart = nullptr;
   PracticeAnnotations* _annotationsPart = nullptr;
   PracticeBeats* _beatsPart = nullptr;
+  PracticeGhost* _ghostPart = nullptr;
 };
 
 }  // namespace vantelo

@@ -14,6 +14,7 @@
 #include "features/practice/presentation/controller/practice_compare_state.h"
 #include "features/practice/presentation/controller/practice_angles_state.h"
 #include "features/practice/presentation/controller/practice_beats_state.h"
+#include "features/practice/presentation/controller/practice_ghost_state.h"
 
 namespace vantelo {
 
@@ -85,6 +86,8 @@ struct PracticeState {
   PracticeCompareState compare;
   // Camera angles, progress marks and annotations.
   PracticeAnglesState angleStrip;
+  // The ghost overlay (PracticeGhost).
+  PracticeGhostState ghost;
   PracticeProgressState progress;
   PracticeBeatsState beats;
 };

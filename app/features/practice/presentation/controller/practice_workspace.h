@@ -27,6 +27,7 @@ namespace vantelo {
 class MediaPlayerController;
 class PracticeClock;
 class PracticeViewModel;
+class TakeRepository;
 struct PracticeState;
 
 // The players that follow the reference, as the parts that own them describe them: each with
@@ -140,6 +141,17 @@ class PracticeWorkspace {
   }
   // The session's loop range and speed into the active slot, stored (nothing without one).
   virtual QCoro::Task<void> storeActiveSlotBounds() { co_return; }
+  // --- Takes against the reference (the compare part) ---
+  // The take repository; null when the workspace was given none.
+  virtual TakeRepository* takeRepository() const { return nullptr; }
+  // The relocation dialog for the pack's missing main video with `message`; true when the pack
+  // now has a video that exists.
+  virtual QCoro::Task<bool> relocateReference(QString message) {
+    Q_UNUSED(message);
+    co_return false;
+  }
+  // The stage's mirror set to `mirrored` (the picture follows at once).
+  virtual void setStageMirror(bool mirrored) { Q_UNUSED(mirrored); }
 };
 
 class PracticePart : public QObject {

@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "features/practice/presentation/controller/practice_compare.h"
 #include "features/practice/presentation/controller/practice_controller.h"
+#include "features/practice/presentation/controller/practice_ghost.h"
 #include "features/practice/presentation/screens/practice_intents.h"
 
 namespace vantelo {
@@ -24,6 +25,12 @@ void wireCompareIntents(PracticeIntents& intents, PracticeController& controller
   });
   QObject::connect(in, &PracticeIntents::compareOffsetChosen, compare,
                    [compare, run](double seconds) { run(compare->applyComparisonOffset(seconds), "offset"); });
+  QObject::connect(in, &PracticeIntents::compareTakeMirrorToggled, compare, [compare] { compare->toggleTakeMirror(); });
+  if (PracticeGhost* ghost = controller.ghostPart()) {
+    QObject::connect(in, &PracticeIntents::ghostToggled, ghost, [ghost, run] { run(ghost->toggleGhost(), "ghost"); });
+    QObject::connect(in, &PracticeIntents::ghostOffsetChosen, ghost,
+                     [ghost, run](double seconds) { run(ghost->setGhostOffset(seconds), "ghost offset"); });
+  }
 }
 
 }  // namespace vantelo

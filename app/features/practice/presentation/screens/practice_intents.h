@@ -83,6 +83,11 @@ class PracticeIntents : public QObject {
   void andToggled();
   void beatCuesToggled();
   void countInChosen(QString mode);
+  // Takes against the reference (PracticeCompare): "录像镜面 ON/OFF"
+  void compareTakeMirrorToggled();
+  // The ghost overlay (PracticeGhost): "实验·叠影" / "实验叠影 ON" and "叠影偏移"
+  void ghostToggled();
+  void ghostOffsetChosen(double seconds);
 };
 
 // Every intent to the controller operation it asks for (connections owned by `intents`).

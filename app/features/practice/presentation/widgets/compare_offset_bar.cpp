@@ -65,6 +65,11 @@ CompareOffsetBar::CompareOffsetBar(PracticeIntents* intents, const PracticeCompa
     _chips.append({listen, chip});
     second->addWidget(chip);
   }
+  _takeMirror = makeOutlinedButton(QStringLiteral("录像镜面 OFF"), this);
+  _takeMirror->setObjectName(QStringLiteral("compare_take_mirror"));
+  _takeMirror->setMinimumHeight(44);
+  connect(_takeMirror, &QPushButton::clicked, intents, &PracticeIntents::compareTakeMirrorToggled);
+  second->addWidget(_takeMirror);
   second->addStretch();
   column->addLayout(second);
 
@@ -105,6 +110,9 @@ void CompareOffsetBar::refresh(const PracticeCompareState& state) {
   if (_pick->text() != pickText) _pick->setText(pickText);
   _pick->setEnabled(!state.pending);
   _clear->setEnabled(state.canClear && !state.pending);
+  _takeMirror->setVisible(state.hasTake);
+  const QString mirrorText = state.takeMirrored ? QStringLiteral("录像镜面 ON") : QStringLiteral("录像镜面 OFF");
+  if (_takeMirror->text() != mirrorText) _takeMirror->setText(mirrorText);
   for (const auto& [listen, chip] : _chips) {
     const bool chosen = listen == state.listen;
     if (chip->isChecked() == chosen && !chip->property("compareBuilt").isNull()) continue;

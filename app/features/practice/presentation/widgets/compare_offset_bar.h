@@ -30,6 +30,8 @@ class CompareOffsetBar : public QWidget {
   QSlider* offsetSlider() const { return _slider; }
   QLabel* offsetText() const { return _value; }
   QLabel* sideText() const { return _side; }
+  // "录像镜面 ON" / "录像镜面 OFF", shown while one of the dancer's takes is on the right.
+  QPushButton* takeMirrorButton() const { return _takeMirror; }
 
  private:
   PracticeIntents* _intents;
@@ -37,6 +39,7 @@ class CompareOffsetBar : public QWidget {
   QPushButton* _pick;
   QPushButton* _clear;
   QList<QPair<QString, QPushButton*>> _chips;
+  QPushButton* _takeMirror;
   QSlider* _slider;
   QLabel* _value;
 };
