@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <qcoro/qcorotimer.h>
 #include <qcoro/qcorosignal.h>
 #include <gtest/gtest.h>
 
@@ -62,13 +63,17 @@ TEST(BpmPickerSheetWidget, ThePadTimesTapsByTheEventsTimestamp) {
 }
 
 QCoro::Task<std::optional<double>> answerAfter(QTimer* gate, double bpm) {
-  co_await qCoro(gate, &QTimer::timeout);
+  // The timer's own awaitable: awaiting its private-signal `timeout` directly binds a null
+  // reference inside the signal adaptor.
+  co_await qCoro(gate).waitForTimeout();
   co_return bpm;
 }
 
 TEST(BpmPickerSheetWidget, TheAnalysisShowsItsBusyStateThenFillsTheField) {
   QTimer gate;
   gate.setSingleShot(true);
+  // Held shut until the test lets it fire (a timer that is not running would not be waited for).
+  gate.start(std::chrono::hours(1));
   int runs = 0;
   BpmAnalyzeAction analyze = [&gate, &runs]() {
     ++runs;
