@@ -1,5 +1,7 @@
 #include "features/media_library/presentation/screens/practice_launcher.h"
 
+#include "features/media_library/presentation/widgets/library_format.h"
+#include "features/recording/domain/take_repository.h"
 #include "features/practice/presentation/screens/practice_services.h"
 #include "infrastructure/media/playback/video_player_backends.h"
 #include "ui/widgets/navigator.h"
@@ -8,8 +10,12 @@ namespace vantelo {
 
 QWidget* practiceScreenFor(const AppScope& scope, const QString& packId, bool resume) {
   const VideoPlayerBackendContext players{.components = nullptr, .channels = scope.channels};
-  return makePracticeScreen(packId, resume, practiceServicesFor(scope.packs, scope.fileDialogs, scope.channels),
-                            videoPlayerBackendFactory(players), compareVideoPlayerBackendFactory(players));
+  PracticeServices services = practiceServicesFor(scope.packs, scope.fileDialogs, scope.channels);
+  // Follow mode's takes: the scope owns the store, the workspace only borrows it.
+  if (scope.takes) services.takes = std::shared_ptr<TakeRepository>(scope.takes, [](TakeRepository*) {});
+  services.formatBytes = [](qint64 bytes) { return formatBytes(bytes); };
+  return makePracticeScreen(packId, resume, std::move(services), videoPlayerBackendFactory(players),
+                            compareVideoPlayerBackendFactory(players));
 }
 
 void pushPracticeScreen(Navigator* navigator, const AppScope& scope, const QString& packId, bool resume) {

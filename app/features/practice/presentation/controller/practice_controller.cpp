@@ -91,6 +91,7 @@ void PracticeController::makeParts() {
   auto beats = std::make_unique<PracticeBeats>(*this, _services.channels, _services.beats);
   _beatsPart = beats.get();
   addPart(std::move(beats));
+  makeFollowPart();
 }
 
 void PracticeController::referenceSwitched(const QString& path) {
@@ -127,6 +128,7 @@ PracticeController::~PracticeController() {
   _progressPart = nullptr;
   _annotationsPart = nullptr;
   _beatsPart = nullptr;
+  _followPart = nullptr;
   _parts.clear();
   // The primary tick is unsubscribed and the player released.
   if (_primary) {
@@ -302,6 +304,10 @@ QCoro::Task<void> PracticeController::storeActiveSlotBounds() {
 
 QCoro::Task<void> PracticeController::leavePractice() {
   QPointer<PracticeController> self(this);
+  if (followBlocksLeaving()) {
+    flash(QStringLiteral("请先重试保存录像，再离开练习"));
+    co_return;
+  }
   // Every running start, scrub and loop return stops at its next check.
   ++_playToken;
   ++_loopToken;

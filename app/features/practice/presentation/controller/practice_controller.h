@@ -55,6 +55,8 @@ class MediaPlayerController;
 class PracticeBeats;
 class PracticeClock;
 class PracticeCompare;
+class PracticeFollow;
+class TakeRepository;
 class PracticeSlots;
 class PracticeSpeed;
 class PracticeTraining;
@@ -93,6 +95,10 @@ struct PracticeServices {
   std::function<QCoro::Task<std::optional<QString>>(QString name, QString type, QByteArray bytes)> saveFile;
   // The beats part's tempo analysis and beat-file dialog.
   PracticeBeatsServices beats;
+  // Follow mode's take store; none: the workspace has no follow mode.
+  std::shared_ptr<TakeRepository> takes;
+  // The take history's storage figure ("12.3 MB"); none: plain bytes.
+  std::function<QString(qint64 bytes)> formatBytes;
 };
 
 class PracticeController : public QObject, public PracticeWorkspace {
@@ -132,6 +138,10 @@ class PracticeController : public QObject, public PracticeWorkspace {
   PracticeSlots* slotsPart() const { return _slotsPart; }
   PracticeTraining* trainingPart() const { return _trainingPart; }
   PracticeCompare* comparePart() const { return _comparePart; }
+  PracticeFollow* followPart() const { return _followPart; }
+  // The mode tabs' switch: the comparison part's mode change with follow mode's camera entered
+  // and left around it; refused while a take waits for its save to be retried.
+  QCoro::Task<void> chooseMode(PracticeMode next);
   PracticeAngles* anglesPart() const { return _anglesPart; }
   PracticeProgress* progressPart() const { return _progressPart; }
   PracticeAnnotations* annotationsPart() const { return _annotationsPart; }
@@ -233,6 +243,12 @@ class PracticeController : public QObject, public PracticeWorkspace {
  private:
   bool mounted() const { return !_disposed; }
   void makeParts();
+  // Follow mode's part, when the workspace has a take store.
+  void makeFollowPart();
+  // A follow take whose save failed keeps the dancer on the screen and in follow mode.
+  bool followBlocksLeaving() const;
+  // The pack is open: its takes are loaded, and a session left in follow mode gets its camera.
+  void startFollowOnOpen();
   const std::vector<std::unique_ptr<PracticePart>>& parts() const { return _parts; }
   void publish();
   void bumpUiTick();
@@ -325,6 +341,7 @@ class PracticeController : public QObject, public PracticeWorkspace {
   PracticeSlots* _slotsPart = nullptr;
   PracticeTraining* _trainingPart = nullptr;
   PracticeCompare* _comparePart = nullptr;
+  PracticeFollow* _followPart = nullptr;
   PracticeAngles* _anglesPart = nullptr;
   PracticeProgress* _progressPart = nullptr;
   PracticeAnnotations* _annotationsPart = nullptr;

@@ -10,6 +10,7 @@
 #include "core/logging.h"
 #include "core/time/clock.h"
 #include "features/practice/presentation/controller/practice_clock.h"
+#include "features/practice/presentation/controller/practice_state.h"
 #include "features/practice/presentation/view_models/practice_view_model.h"
 #include "features/recording/presentation/pack_take_list.h"
 
@@ -430,7 +431,15 @@ PracticeFollowState PracticeFollow::followState() const {
   if (!last && workspace().pack()) last = workspace().pack()->lastFollowRecordingPath;
   state.canReview = last && QFileInfo(*last).isFile() && !_recording->active();
   state.mainButtonLabel = _mainButtonLabel();
+  state.available = true;
+  state.clock = _clock.get();
   return state;
+}
+
+void PracticeFollow::describe(PracticeState& state) const {
+  state.follow = followState();
+  // The follow tab stands after comparison's.
+  if (!state.compare.modes.contains(PracticeMode::follow)) state.compare.modes.append(PracticeMode::follow);
 }
 
 }  // namespace vantelo

@@ -16,26 +16,13 @@
 #include <optional>
 
 #include "core/ports/follow_cam_handle.h"
+#include "features/practice/presentation/controller/practice_follow_state.h"
 #include "features/practice/presentation/controller/practice_workspace.h"
 #include "features/recording/domain/take_repository.h"
 #include "features/recording/presentation/recording_view_model.h"
 #include "features/recording/presentation/widgets/take_history_sheet.h"
 
 namespace vantelo {
-
-// What the follow controls and the stage draw.
-struct PracticeFollowState {
-  RecordingStatus status = RecordingStatus::idle;
-  int countdownSeconds = 0;
-  std::optional<QString> notice;
-  bool recording = false;  // the recorder's status is `recording`
-  bool busy = false;       // starting, or the recorder counts down, starts, stops or saves
-  bool selfieMirrored = true;
-  int camEpoch = 0;  // the selfie picture's key: a new value means a new camera
-  int takeCount = 0;
-  bool canReview = false;
-  QString mainButtonLabel;
-};
 
 class PracticeFollow : public PracticePart {
   Q_OBJECT
@@ -94,6 +81,8 @@ class PracticeFollow : public PracticePart {
   QString followOutPath() const;
   // The camera folder of the program: "vantelo_recordings" in the temporary folder.
   static QString defaultCameraFolder();
+  // The state section for PracticeState.
+  void describe(PracticeState& state) const override;
 
   // --- PracticePart ---
   void primaryTicked() override;

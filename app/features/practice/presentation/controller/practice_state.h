@@ -14,6 +14,7 @@
 #include "features/practice/presentation/controller/practice_compare_state.h"
 #include "features/practice/presentation/controller/practice_angles_state.h"
 #include "features/practice/presentation/controller/practice_beats_state.h"
+#include "features/practice/presentation/controller/practice_follow_state.h"
 
 namespace vantelo {
 
@@ -87,6 +88,8 @@ struct PracticeState {
   PracticeAnglesState angleStrip;
   PracticeProgressState progress;
   PracticeBeatsState beats;
+  // Follow mode.
+  PracticeFollowState follow;
 };
 
 }  // namespace vantelo

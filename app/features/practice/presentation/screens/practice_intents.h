@@ -5,6 +5,7 @@
 // in one place.
 
 #include <QObject>
+#include <memory>
 #include <optional>
 
 #include "features/comparison/video_focus.h"
@@ -13,6 +14,7 @@
 
 namespace vantelo {
 
+class FollowCamHandle;
 class PracticeController;
 
 class PracticeIntents : public QObject {
@@ -83,6 +85,14 @@ class PracticeIntents : public QObject {
   void andToggled();
   void beatCuesToggled();
   void countInChosen(QString mode);
+  // Follow mode (PracticeFollow, practice_follow_wiring.cpp)
+  void followRecordToggled();
+  void selfieMirrorToggled();
+  void takeHistoryPressed();
+  void followReviewPressed();
+  void followCamReady(std::shared_ptr<vantelo::FollowCamHandle> handle);
+  void followCamWithdrawn();
+  void followCameraFailed(QString message);
 };
 
 // Every intent to the controller operation it asks for (connections owned by `intents`).
