@@ -101,6 +101,9 @@ QCoro::Task<void> PracticeController::chooseMode(PracticeMode next) {
     flash(QStringLiteral("请先重试保存录像"));
     co_return;
   }
+  // The camera's epoch moves before the switch, so that the follow stage is built once, with
+  // one camera: a second one opened at once would find the device still held by the first.
+  if (_followPart && next == PracticeMode::follow) _followPart->enterFollowMode();
   if (_comparePart) {
     co_await _comparePart->chooseMode(next);
     if (!self) co_return;  // the screen closed while the mode changed
@@ -112,7 +115,6 @@ QCoro::Task<void> PracticeController::chooseMode(PracticeMode next) {
   if (!_followPart || after == before) co_return;
   if (before == PracticeMode::follow) _followPart->leaveFollowMode();
   if (after == PracticeMode::follow) {
-    _followPart->enterFollowMode();
     runDetached(_followPart->loadTakes(), lcPractice, "loading the follow takes");
   }
 }
