@@ -106,6 +106,9 @@ TEST_F(FollowModeTest, TheFollowTabIsShownOnlyWithATakeStore) {
   EXPECT_EQ(tab("follow")->text(), QStringLiteral("跟拍"));
   EXPECT_TRUE(c->state().compare.modes.contains(PracticeMode::follow));
   EXPECT_TRUE(c->state().follow.available);
+  auto* history = navigator.findChild<QPushButton*>(QStringLiteral("practice_take_history"));
+  ASSERT_NE(history, nullptr) << "the app bar offers the take history";
+  EXPECT_EQ(history->text(), QStringLiteral("录像历史"));
 }
 
 TEST_F(FollowModeTest, WithoutATakeStoreThereIsNoFollowTab) {
@@ -113,6 +116,7 @@ TEST_F(FollowModeTest, WithoutATakeStoreThereIsNoFollowTab) {
   open();
   EXPECT_NE(tab("compare"), nullptr);
   EXPECT_EQ(tab("follow"), nullptr);
+  EXPECT_EQ(navigator.findChild<QPushButton*>(QStringLiteral("practice_take_history")), nullptr);
   EXPECT_FALSE(c->state().compare.modes.contains(PracticeMode::follow));
   EXPECT_EQ(c->followPart(), nullptr);
 }

@@ -246,7 +246,9 @@ void PracticeLayoutView::applyControlsLimit() {
 }
 
 QWidget* PracticeLayoutView::buildAppBar(const PracticeState& state) {
-  QWidget* bar = withPracticeModeTabs(buildPracticeAppBar(_intents, state.title, this), _intents, state, this);
+  QWidget* plain = buildPracticeAppBar(_intents, state.title, this);
+  addPracticeTakeHistoryAction(plain, _intents, state.follow);
+  QWidget* bar = withPracticeModeTabs(plain, _intents, state, this);
   fitPracticeModeTabs(bar, width());
   return bar;
 }

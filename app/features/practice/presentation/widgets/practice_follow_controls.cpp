@@ -4,11 +4,23 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "features/practice/presentation/controller/practice_follow_state.h"
 #include "features/practice/presentation/screens/practice_intents.h"
 
 namespace vantelo {
+
+void addPracticeTakeHistoryAction(QWidget* appBar, PracticeIntents* intents, const PracticeFollowState& state) {
+  auto* row = appBar ? qobject_cast<QHBoxLayout*>(appBar->layout()) : nullptr;
+  if (!row || !state.available) return;
+  auto* history = new QPushButton(QStringLiteral("录像历史"), appBar);
+  history->setObjectName(QStringLiteral("practice_take_history"));
+  history->setFlat(true);
+  history->setEnabled(!state.recording && !state.busy);
+  QObject::connect(history, &QPushButton::clicked, intents, &PracticeIntents::takeHistoryPressed);
+  row->insertWidget(std::max(0, row->count() - 1), history);
+}
 
 PracticeFollowControls::PracticeFollowControls(PracticeIntents* intents, const PracticeFollowState& state,
                                                QWidget* parent)

@@ -13,6 +13,10 @@ namespace vantelo {
 class PracticeIntents;
 struct PracticeFollowState;
 
+// Puts the "录像历史" button among the actions of an app bar made by buildPracticeAppBar (before
+// its last action), when the workspace has follow mode.
+void addPracticeTakeHistoryAction(QWidget* appBar, PracticeIntents* intents, const PracticeFollowState& state);
+
 class PracticeFollowControls : public QWidget {
   Q_OBJECT
 
