@@ -95,6 +95,8 @@ class FollowModeTest : public PracticeScreenTest {
     return nullptr;
   }
 
+  void recordSection();
+
   std::shared_ptr<FakeTakeRepository> takes;
   bool withTakes = true;
   FileCameraFactory cameras;
@@ -133,6 +135,47 @@ TEST_F(FollowModeTest, NoCameraShowsTheNoticeAndReturnsToSolo) {
   settle();
   EXPECT_EQ(c->mode(), PracticeMode::solo);
   EXPECT_EQ(controls(), nullptr) << "the follow controls go with follow mode";
+}
+
+// Records the 2-6 s section until the reference reaches B (the take's save then runs).
+void FollowModeTest::recordSection() {
+  c->viewModel().markStart(2'000);
+  c->viewModel().markEnd(6'000);
+  c->viewModel().setLoop(PracticeLoopMode::ab, true);
+  tab("follow")->click();
+  waitFor([&] { return c->mode() == PracticeMode::follow && controls(); });
+  waitFor([&] { return cameras.made == 1; });
+  settle();
+  controls()->recordButton()->click();
+  waitFor([&] { return c->state().follow.status == RecordingStatus::countdown; });
+  for (int i = 0; i < 4 && c->state().follow.status != RecordingStatus::recording; ++i) advance(1'000);
+  waitFor([&] { return c->state().follow.status == RecordingStatus::recording; });
+  primary->positionValue = std::chrono::milliseconds(6'000);
+  Q_EMIT primary->changed();
+}
+
+TEST_F(FollowModeTest, ATakeWhoseSaveFailedKeepsTheModeAndTheScreenUntilItIsSaved) {
+  open();
+  takes->failing = true;
+  recordSection();
+  waitFor([&] { return c->state().follow.status == RecordingStatus::saveFailed; });
+  bool left = false;
+  QObject::connect(c, &PracticeController::leftPractice, [&] { left = true; });
+  tab("solo")->click();
+  settle();
+  EXPECT_EQ(c->mode(), PracticeMode::follow) << "no mode change while the take waits for its save";
+  EXPECT_EQ(c->state().notice, QStringLiteral("请先重试保存录像"));
+  c->handleBackRequest();
+  settle();
+  EXPECT_FALSE(left);
+  EXPECT_EQ(c->state().notice, QStringLiteral("请先重试保存录像，再离开练习"));
+  // The retry stores it; then the dancer may go.
+  takes->failing = false;
+  ASSERT_EQ(controls()->recordButton()->text(), QStringLiteral("重试保存"));
+  controls()->recordButton()->click();
+  waitFor([&] { return takes->stored.size() == 1 && c->state().follow.status == RecordingStatus::idle; });
+  tab("solo")->click();
+  waitFor([&] { return c->mode() == PracticeMode::solo; });
 }
 
 TEST_F(FollowModeTest, ASectionRecordedFromAEndsAtBAndItsTakeIsStored) {
