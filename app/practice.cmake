@@ -66,6 +66,11 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/controller/practice_compare_takes.cpp
     features/practice/presentation/controller/practice_ghost_state.h
     features/practice/presentation/controller/practice_ghost.cpp
+    features/practice/presentation/controller/practice_follow_state.h
+    features/practice/presentation/controller/practice_controller_follow.cpp
+    features/practice/presentation/screens/practice_follow_wiring.cpp
+    features/practice/presentation/widgets/practice_follow_stage.cpp
+    features/practice/presentation/widgets/practice_follow_controls.cpp
   LIBS
     vantelo_core vantelo_ui vantelo_guide vantelo_domain vantelo_playback vantelo_storage vantelo_media
     vantelo_beats vantelo_recording_ui vantelo_recording

@@ -187,13 +187,13 @@ QCoro::Task<void> RecordingViewModel::_failStart(std::exception_ptr failure) {
 
 QCoro::Task<void> RecordingViewModel::_sampleAlignment(int gen) {
   QPointer<RecordingViewModel> self(this);
-  std::optional<ReferenceClockSample> first = co_await sampleReferenceClock(_player, _options.clock);
+  std::optional<ReferenceClockSample> first = co_await sampleReferenceClock(_player, _options.clock, this);
   // The recording ended or another began while the reference was sampled.
   if (!self || !_current(gen) || _status != RecordingStatus::recording || !first) co_return;
   _firstSample = first;
   co_await _options.clock->sleepFor(_options.alignmentSampleDelay);
   if (!self || !_current(gen) || _status != RecordingStatus::recording) co_return;  // ended meanwhile
-  std::optional<ReferenceClockSample> second = co_await sampleReferenceClock(_player, _options.clock);
+  std::optional<ReferenceClockSample> second = co_await sampleReferenceClock(_player, _options.clock, this);
   if (!self || !_current(gen) || _status != RecordingStatus::recording) co_return;  // ended meanwhile
   _secondSample = second;
 }
@@ -221,7 +221,7 @@ QCoro::Task<std::optional<PracticeTake>> RecordingViewModel::_stop() {
       _pendingTake = _pendingTake->copyWith({.referenceEndMs = endMs});
       if (_firstSample && !_secondSample && player->isPlaying() &&
           _options.clock->steadyMicros() - _firstSample->hostUs >= kShortestSampleGapUs) {
-        std::optional<ReferenceClockSample> second = co_await sampleReferenceClock(player, _options.clock);
+        std::optional<ReferenceClockSample> second = co_await sampleReferenceClock(player, _options.clock, this);
         if (!self) co_return std::nullopt;  // deleted while sampling
         _secondSample = second;
       }

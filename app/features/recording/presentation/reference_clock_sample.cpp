@@ -14,15 +14,17 @@ constexpr std::chrono::milliseconds kPollGap{2};
 }  // namespace
 
 QCoro::Task<std::optional<ReferenceClockSample>> sampleReferenceClock(QPointer<MediaPlayerController> player,
-                                                                      RecordingClock* clock) {
+                                                                      RecordingClock* clock, QPointer<QObject> owner) {
+  const bool owned = !owner.isNull();
+  const auto gone = [&] { return !player || (owned && !owner); };
   std::optional<qint64> previous;
   for (int poll = 0; poll < kMaxPolls; ++poll) {
-    if (!player) co_return std::nullopt;
+    if (gone()) co_return std::nullopt;
     const qint64 before = clock->steadyMicros();
     const std::chrono::microseconds position = co_await player->samplePosition();
+    // The player (or the clock's owner) went during the query.
+    if (gone()) co_return std::nullopt;
     const qint64 after = clock->steadyMicros();
-    // The player went during the query.
-    if (!player) co_return std::nullopt;
     if (previous && position.count() != *previous) {
       co_return ReferenceClockSample{before + (after - before) / 2, position.count()};
     }

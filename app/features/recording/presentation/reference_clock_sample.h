@@ -21,9 +21,11 @@ struct ReferenceClockSample {
 // Samples the playing reference. A player reports the position of the frame it shows, which
 // moves in frame steps, so this polls until the position changes and takes the first changed
 // answer (at the middle of that query), which lies at a frame's start. None when the player
-// went or did not move within the polls.
+// went or did not move within the polls. Given an `owner` (what owns `clock`), the polls also
+// end, without touching the clock again, once the owner is gone.
 QCoro::Task<std::optional<ReferenceClockSample>> sampleReferenceClock(QPointer<MediaPlayerController> player,
-                                                                      RecordingClock* clock);
+                                                                      RecordingClock* clock,
+                                                                      QPointer<QObject> owner = {});
 
 // The alignment of a take whose file's first frame was captured at firstFrameCaptureUs, from two
 // samples of the reference playing at `speed`; none when they do not describe one steady

@@ -1,5 +1,7 @@
 #include "features/media_library/presentation/screens/practice_launcher.h"
 
+#include "features/media_library/presentation/widgets/library_format.h"
+#include "features/recording/domain/take_repository.h"
 #include "features/practice/presentation/screens/practice_services.h"
 #include "infrastructure/media/playback/video_player_backends.h"
 #include "ui/widgets/navigator.h"
@@ -11,6 +13,9 @@ QWidget* practiceScreenFor(const AppScope& scope, const QString& packId, bool re
   PracticeServices services = practiceServicesFor(scope.packs, scope.fileDialogs, scope.channels);
   // Takes against the reference.
   services.takeRepository = scope.takes;
+  // Follow mode's takes: the scope owns the store, the workspace only borrows it.
+  if (scope.takes) services.takes = std::shared_ptr<TakeRepository>(scope.takes, [](TakeRepository*) {});
+  services.formatBytes = [](qint64 bytes) { return formatBytes(bytes); };
   return makePracticeScreen(packId, resume, std::move(services), videoPlayerBackendFactory(players),
                             compareVideoPlayerBackendFactory(players));
 }

@@ -96,6 +96,7 @@ void PracticeController::makeParts() {
   auto ghost = std::make_unique<PracticeGhost>(*this);
   _ghostPart = ghost.get();
   addPart(std::move(ghost));
+  makeFollowPart();
 }
 
 void PracticeController::referenceSwitched(const QString& path) {
@@ -132,6 +133,7 @@ PracticeController::~PracticeController() {
   _progressPart = nullptr;
   _annotationsPart = nullptr;
   _beatsPart = nullptr;
+  _followPart = nullptr;
   _parts.clear();
   // The primary tick is unsubscribed and the player released.
   if (_primary) {
@@ -307,6 +309,10 @@ QCoro::Task<void> PracticeController::storeActiveSlotBounds() {
 
 QCoro::Task<void> PracticeController::leavePractice() {
   QPointer<PracticeController> self(this);
+  if (followBlocksLeaving()) {
+    flash(QStringLiteral("请先重试保存录像，再离开练习"));
+    co_return;
+  }
   // Every running start, scrub and loop return stops at its next check.
   ++_playToken;
   ++_loopToken;

@@ -55,6 +55,8 @@ class MediaPlayerController;
 class PracticeBeats;
 class PracticeClock;
 class PracticeCompare;
+class PracticeFollow;
+class TakeRepository;
 class PracticeSlots;
 class PracticeSpeed;
 class PracticeTraining;
@@ -96,6 +98,10 @@ struct PracticeServices {
   PracticeBeatsServices beats;
   // Takes against the reference: the take repository (may be null).
   TakeRepository* takeRepository = nullptr;
+  // Follow mode's take store; none: the workspace has no follow mode.
+  std::shared_ptr<TakeRepository> takes;
+  // The take history's storage figure ("12.3 MB"); none: plain bytes.
+  std::function<QString(qint64 bytes)> formatBytes;
 };
 
 class PracticeController : public QObject, public PracticeWorkspace {
@@ -135,6 +141,12 @@ class PracticeController : public QObject, public PracticeWorkspace {
   PracticeSlots* slotsPart() const { return _slotsPart; }
   PracticeTraining* trainingPart() const { return _trainingPart; }
   PracticeCompare* comparePart() const { return _comparePart; }
+  PracticeFollow* followPart() const { return _followPart; }
+  // The mode tabs' switch: the comparison part's mode change with follow mode's camera entered
+  // and left around it; refused while a take waits for its save to be retried.
+  QCoro::Task<void> chooseMode(PracticeMode next);
+  // A take of the history or the review on the right of the comparison (leaving follow mode).
+  QCoro::Task<void> compareTake(QString takeId);
   PracticeAngles* anglesPart() const { return _anglesPart; }
   PracticeProgress* progressPart() const { return _progressPart; }
   PracticeAnnotations* annotationsPart() const { return _annotationsPart; }
@@ -243,6 +255,12 @@ class PracticeController : public QObject, public PracticeWorkspace {
  private:
   bool mounted() const { return !_disposed; }
   void makeParts();
+  // Follow mode's part, when the workspace has a take store.
+  void makeFollowPart();
+  // A follow take whose save failed keeps the dancer on the screen and in follow mode.
+  bool followBlocksLeaving() const;
+  // The pack is open: its takes are loaded, and a session left in follow mode gets its camera.
+  void startFollowOnOpen();
   const std::vector<std::unique_ptr<PracticePart>>& parts() const { return _parts; }
   void publish();
   void bumpUiTick();
@@ -335,6 +353,7 @@ class PracticeController : public QObject, public PracticeWorkspace {
   PracticeSlots* _slotsPart = nullptr;
   PracticeTraining* _trainingPart = nullptr;
   PracticeCompare* _comparePart = nullptr;
+  PracticeFollow* _followPart = nullptr;
   PracticeAngles* _anglesPart = nullptr;
   PracticeProgress* _progressPart = nullptr;
   PracticeAnnotations* _annotationsPart = nullptr;

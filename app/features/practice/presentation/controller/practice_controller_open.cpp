@@ -98,6 +98,7 @@ QCoro::Task<void> PracticeController::_openPractice(bool chooseFile) {
     if (!self) co_return;  // closed while positioning
     _ready = true;
     rebuild();
+    startFollowOnOpen();
   } catch (...) {
     // Any other failure: the workspace says it could not get ready.
     logCaught(lcPractice, "preparing the practice");

@@ -10,6 +10,7 @@
 #include "core/logging.h"
 #include "core/time/clock.h"
 #include "features/practice/presentation/controller/practice_clock.h"
+#include "features/practice/presentation/controller/practice_state.h"
 #include "features/practice/presentation/view_models/practice_view_model.h"
 #include "features/recording/presentation/pack_take_list.h"
 
@@ -298,6 +299,7 @@ QCoro::Task<bool> PracticeFollow::deleteTake(PracticeTake take) {
   std::shared_ptr<TakeRepository> takes = _takes;
   co_await takes->deleteTake(take.id());
   if (!self) co_return true;  // deleted; nothing left to show
+  if (_takeDeleted) _takeDeleted(take.id());
   if (_lastFollowPath == take.videoPath()) _lastFollowPath.reset();
   co_await loadTakes();
   co_return true;
@@ -430,7 +432,15 @@ PracticeFollowState PracticeFollow::followState() const {
   if (!last && workspace().pack()) last = workspace().pack()->lastFollowRecordingPath;
   state.canReview = last && QFileInfo(*last).isFile() && !_recording->active();
   state.mainButtonLabel = _mainButtonLabel();
+  state.available = true;
+  state.clock = _clock.get();
   return state;
+}
+
+void PracticeFollow::describe(PracticeState& state) const {
+  state.follow = followState();
+  // The follow tab stands after comparison's.
+  if (!state.compare.modes.contains(PracticeMode::follow)) state.compare.modes.append(PracticeMode::follow);
 }
 
 }  // namespace vantelo

@@ -16,26 +16,13 @@
 #include <optional>
 
 #include "core/ports/follow_cam_handle.h"
+#include "features/practice/presentation/controller/practice_follow_state.h"
 #include "features/practice/presentation/controller/practice_workspace.h"
 #include "features/recording/domain/take_repository.h"
 #include "features/recording/presentation/recording_view_model.h"
 #include "features/recording/presentation/widgets/take_history_sheet.h"
 
 namespace vantelo {
-
-// What the follow controls and the stage draw.
-struct PracticeFollowState {
-  RecordingStatus status = RecordingStatus::idle;
-  int countdownSeconds = 0;
-  std::optional<QString> notice;
-  bool recording = false;  // the recorder's status is `recording`
-  bool busy = false;       // starting, or the recorder counts down, starts, stops or saves
-  bool selfieMirrored = true;
-  int camEpoch = 0;  // the selfie picture's key: a new value means a new camera
-  int takeCount = 0;
-  bool canReview = false;
-  QString mainButtonLabel;
-};
 
 class PracticeFollow : public PracticePart {
   Q_OBJECT
@@ -61,6 +48,8 @@ class PracticeFollow : public PracticePart {
   void setSheets(Sheets sheets) { _sheets = std::move(sheets); }
   // Opens the comparison of a take (the comparison part's); none: not offered.
   void setOpenComparison(std::function<void(PracticeTake)> open) { _openComparison = std::move(open); }
+  // Told of every take the dancer deleted (the comparison and the ghost drop it).
+  void setTakeDeleted(std::function<void(QString)> deleted) { _takeDeleted = std::move(deleted); }
   void setReturnToSolo(std::function<void()> back) { _returnToSolo = std::move(back); }
   // Whether the program is in the foreground (a recording is not started in the background).
   void setResumed(std::function<bool()> resumed) { _resumed = std::move(resumed); }
@@ -94,6 +83,8 @@ class PracticeFollow : public PracticePart {
   QString followOutPath() const;
   // The camera folder of the program: "vantelo_recordings" in the temporary folder.
   static QString defaultCameraFolder();
+  // The state section for PracticeState.
+  void describe(PracticeState& state) const override;
 
   // --- PracticePart ---
   void primaryTicked() override;
@@ -129,6 +120,7 @@ class PracticeFollow : public PracticePart {
   bool _selfieMirrored = true;
   Sheets _sheets;
   std::function<void(PracticeTake)> _openComparison;
+  std::function<void(QString)> _takeDeleted;
   std::function<void()> _returnToSolo;
   std::function<bool()> _resumed;
 };

@@ -15,6 +15,7 @@
 #include "features/practice/presentation/controller/practice_angles_state.h"
 #include "features/practice/presentation/controller/practice_beats_state.h"
 #include "features/practice/presentation/controller/practice_ghost_state.h"
+#include "features/practice/presentation/controller/practice_follow_state.h"
 
 namespace vantelo {
 
@@ -90,6 +91,8 @@ struct PracticeState {
   PracticeGhostState ghost;
   PracticeProgressState progress;
   PracticeBeatsState beats;
+  // Follow mode.
+  PracticeFollowState follow;
 };
 
 }  // namespace vantelo

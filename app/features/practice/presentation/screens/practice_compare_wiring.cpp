@@ -14,8 +14,10 @@ void wireCompareIntents(PracticeIntents& intents, PracticeController& controller
   PracticeCompare* compare = controller.comparePart();
   if (!compare) return;
   auto run = [](QCoro::Task<void> task, const char* what) { runDetached(std::move(task), lcPractice, what); };
+  // The controller's switch also enters and leaves follow mode around the comparison's.
+  PracticeController* c = &controller;
   QObject::connect(in, &PracticeIntents::modeChosen, compare,
-                   [compare, run](PracticeMode mode) { run(compare->chooseMode(mode), "mode"); });
+                   [c, run](PracticeMode mode) { run(c->chooseMode(mode), "mode"); });
   QObject::connect(in, &PracticeIntents::compareVideoPickPressed, compare,
                    [compare, run] { run(compare->pickCompareVideo(), "second video"); });
   QObject::connect(in, &PracticeIntents::compareClearPressed, compare,

@@ -7,6 +7,7 @@
 #include "core/logging.h"
 #include "features/practice/presentation/controller/practice_training.h"
 #include "features/practice/presentation/screens/practice_compare_wiring.h"
+#include "features/practice/presentation/screens/practice_follow_wiring.h"
 #include "features/practice/presentation/screens/practice_angles_intents.h"
 #include "features/practice/presentation/screens/practice_beats_wiring.h"
 
@@ -79,6 +80,7 @@ void wirePracticeIntents(PracticeIntents& intents, PracticeController& controlle
   wireCompareIntents(intents, controller);
   wireAnglesAndNotesIntents(intents, controller);
   wirePracticeBeatsIntents(intents, controller);
+  wireFollowIntents(intents, controller);
 }
 
 }  // namespace vantelo

@@ -5,6 +5,7 @@
 // in one place.
 
 #include <QObject>
+#include <memory>
 #include <optional>
 
 #include "features/comparison/video_focus.h"
@@ -13,6 +14,7 @@
 
 namespace vantelo {
 
+class FollowCamHandle;
 class PracticeController;
 
 class PracticeIntents : public QObject {
@@ -88,6 +90,14 @@ class PracticeIntents : public QObject {
   // The ghost overlay (PracticeGhost): "实验·叠影" / "实验叠影 ON" and "叠影偏移"
   void ghostToggled();
   void ghostOffsetChosen(double seconds);
+  // Follow mode (PracticeFollow, practice_follow_wiring.cpp)
+  void followRecordToggled();
+  void selfieMirrorToggled();
+  void takeHistoryPressed();
+  void followReviewPressed();
+  void followCamReady(std::shared_ptr<vantelo::FollowCamHandle> handle);
+  void followCamWithdrawn();
+  void followCameraFailed(QString message);
 };
 
 // Every intent to the controller operation it asks for (connections owned by `intents`).

@@ -28,6 +28,8 @@
 #include "features/practice/presentation/widgets/slots_strip.h"
 #include "features/practice/presentation/widgets/compare_offset_bar.h"
 #include "features/practice/presentation/widgets/compare_stage_side.h"
+#include "features/practice/presentation/widgets/practice_follow_controls.h"
+#include "features/practice/presentation/widgets/practice_follow_stage.h"
 #include "features/practice/presentation/widgets/practice_mode_tabs.h"
 #include "ui/theme/vantelo_colors.h"
 #include "ui/widgets/flow_row_layout.h"
@@ -138,6 +140,7 @@ PracticeLayoutView::PracticeLayoutView(PracticeIntents* intents, MediaPlayerCont
   _column->setSpacing(0);
   _stage = new PracticeStage(intents, player, this);
   _countHud = new CountHud(_stage);
+  _followStage = new PracticeFollowStageHost(this, _stage, intents);
   rebuild(state);
 }
 
@@ -146,6 +149,7 @@ PracticeLayoutView::~PracticeLayoutView() = default;
 void PracticeLayoutView::detachPlayerViews() {
   _stage->detachPicture();
   detachCompareStagePicture(_stage);
+  _followStage->release();
 }
 
 void PracticeLayoutView::clearChrome() {
@@ -184,7 +188,7 @@ void PracticeLayoutView::rebuild(const PracticeState& state) {
     _column->addWidget(_appBar);
     auto* stageBox = new QHBoxLayout;
     stageBox->setContentsMargins(12, 0, 12, 8);
-    stageBox->addWidget(_stage);
+    stageBox->addWidget(_followStage->place(state));
     _column->addLayout(stageBox, 1);
     if (state.chromeHidden) {
       _showChrome = makeTextButton(QStringLiteral("显示控制条（或点舞台）"), this);
@@ -197,7 +201,7 @@ void PracticeLayoutView::rebuild(const PracticeState& state) {
       _column->addWidget(_controls);
     }
   } else {
-    _column->addWidget(_stage, 1);
+    _column->addWidget(_followStage->place(state), 1);
     _fullscreenChrome = buildFullscreenChrome();
     _column->addWidget(_fullscreenChrome);
   }
@@ -242,7 +246,9 @@ void PracticeLayoutView::applyControlsLimit() {
 }
 
 QWidget* PracticeLayoutView::buildAppBar(const PracticeState& state) {
-  QWidget* bar = withPracticeModeTabs(buildPracticeAppBar(_intents, state.title, this), _intents, state, this);
+  QWidget* plain = buildPracticeAppBar(_intents, state.title, this);
+  addPracticeTakeHistoryAction(plain, _intents, state.follow);
+  QWidget* bar = withPracticeModeTabs(plain, _intents, state, this);
   fitPracticeModeTabs(bar, width());
   return bar;
 }
@@ -258,6 +264,10 @@ QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
   if (state.session.mode == PracticeMode::compare) {
     _compareBar = new CompareOffsetBar(_intents, state.compare, content);
     column->addWidget(_compareBar);
+  }
+  if (state.session.mode == PracticeMode::follow && state.follow.available) {
+    _followControls = new PracticeFollowControls(_intents, state.follow, content);
+    column->addWidget(_followControls);
   }
   column->addWidget(buildPracticeBar(state));
   column->addWidget(divider(content));
@@ -548,6 +558,8 @@ void PracticeLayoutView::refresh(const PracticeState& state) {
   _stage->refresh(state);
   refreshCompareStage(_stage, _intents, state);
   if (_compareBar) _compareBar->refresh(state.compare);
+  _followStage->refresh(state);
+  if (_followControls) _followControls->refresh(state.follow);
   refreshBeats(state.beats);
   refreshPracticeBeatsLoop(_beatsStrip, state);
   if (_training) {

@@ -28,6 +28,8 @@ class QVBoxLayout;
 namespace vantelo {
 
 class CompareOffsetBar;
+class PracticeFollowControls;
+class PracticeFollowStageHost;
 class MediaPlayerController;
 class PracticeIntents;
 class PracticeStage;
@@ -115,6 +117,9 @@ class PracticeLayoutView : public QWidget {
   QPointer<VaActionButton> _annotations;
   QPointer<AnglesStrip> _angles;
   QPointer<BeatsStrip> _beatsStrip;
+  // Follow mode
+  PracticeFollowStageHost* _followStage = nullptr;
+  QPointer<PracticeFollowControls> _followControls;
   CountHud* _countHud = nullptr;
   // "节拍与进阶" stays open across rebuilds while the view lives.
   bool _advancedOpen = false;
