@@ -10,6 +10,7 @@
 #include "features/practice/presentation/controller/practice_state.h"
 #include "features/practice/presentation/widgets/practice_follow_controls.h"
 #include "features/recording/presentation/widgets/camera_error_text.h"
+#include "features/practice/presentation/controller/practice_compare.h"
 #include "practice_screen_fixture.h"
 #include "recording_fakes.h"
 #include "support/test_support.h"
@@ -212,5 +213,17 @@ TEST_F(FollowModeTest, ASectionRecordedFromAEndsAtBAndItsTakeIsStored) {
   waitFor([&] { return controls() != nullptr; });
   EXPECT_EQ(controls()->historyButton()->text(), QStringLiteral("录像历史（1）"));
 }
+
+TEST_F(FollowModeTest, ATakeOpenedForComparisonLeavesFollowModeAndShowsOnTheRight) {
+  open();
+  recordSection();
+  waitFor([&] { return takes->stored.size() == 1 && c->state().follow.status == RecordingStatus::idle; });
+  const PracticeTake take = takes->stored.first();
+  test::await(c->compareTake(take.id()));
+  waitFor([&] { return c->comparePart()->compareTake().has_value(); });
+  EXPECT_EQ(c->mode(), PracticeMode::compare) << "out of follow mode, into the comparison";
+  EXPECT_EQ(c->comparePart()->compareTake()->id(), take.id());
+}
+
 
 }  // namespace

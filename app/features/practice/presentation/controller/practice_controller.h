@@ -219,7 +219,10 @@ class PracticeController : public QObject, public PracticeWorkspace {
   bool canWritePack() const override { return bool(_services.upsertPack); }
   QCoro::Task<void> writePack(DancePack pack) override;
   // Takes against the reference.
-  TakeRepository* takeRepository() const override { return _services.takeRepository; }
+  // The comparison's take store: the one given for it, else follow mode's.
+  TakeRepository* takeRepository() const override {
+    return _services.takeRepository ? _services.takeRepository : _services.takes.get();
+  }
   QCoro::Task<bool> relocateReference(QString message) override;
   void setStageMirror(bool mirrored) override;
   // The review and history sheets deleted a take: the comparison and the ghost let go of it.
