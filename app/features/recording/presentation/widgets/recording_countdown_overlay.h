@@ -31,7 +31,7 @@ class RecordingCountdownOverlay : public QWidget {
   // What it shows, for the view and its tests.
   bool showsVeil() const { return _status == RecordingStatus::countdown || _status == RecordingStatus::starting; }
   bool showsBadge() const { return _status == RecordingStatus::recording; }
-  // 1.0 full … 0.0 empty.
+  // The share of the current second still to run: one when it begins, zero when it ends.
   double ringFraction() const;
   QString label() const;
   QString line() const;
