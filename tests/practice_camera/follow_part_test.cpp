@@ -19,33 +19,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// A reference whose position runs with the practice clock while it plays.
-class RunningPlayer : public FakeMediaPlayer {
- public:
-  explicit RunningPlayer(ManualPracticeClock* clock) : FakeMediaPlayer(QStringLiteral("primary")), _clock(clock) {
-    initialized = true;
-    durationValue = std::chrono::seconds(30);
-  }
-  std::chrono::microseconds position() const override {
-    if (!playing) return positionValue;
-    return positionValue + std::chrono::microseconds(_clock->steadyMicros() - _playedAtUs);
-  }
-  QCoro::Task<void> play() override {
-    _playedAtUs = _clock->steadyMicros();
-    ++plays;
-    co_await FakeMediaPlayer::play();
-  }
-  QCoro::Task<void> pause() override {
-    positionValue = position();
-    co_await FakeMediaPlayer::pause();
-  }
-  QCoro::Task<std::chrono::microseconds> samplePosition() override { co_return position(); }
-  int plays = 0;
 
- private:
-  ManualPracticeClock* _clock;
-  qint64 _playedAtUs = 0;
-};
+using RunningPlayer = ClockedPlayerOn<ManualPracticeClock>;
 
 struct Follow;
 
@@ -93,7 +68,7 @@ class Workspace : public PracticeWorkspace {
 struct Follow {
   QTemporaryDir dir;
   ManualPracticeClock clock;
-  RunningPlayer player{&clock};
+  RunningPlayer player{&clock, std::chrono::seconds(30)};
   PracticeViewModel vm;
   std::optional<DancePack> pack;
   QStringList notices, snacks, reviewed;

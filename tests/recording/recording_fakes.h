@@ -131,12 +131,15 @@ class FakeCam : public FollowCamHandle {
   }
 };
 
-// A reference whose position runs with the manual clock while it plays.
-class ClockedPlayer : public FakeMediaPlayer {
+// A reference whose position runs with a manual clock (anything with steadyMicros()) while it
+// plays, at its speed.
+template <class Clock>
+class ClockedPlayerOn : public FakeMediaPlayer {
  public:
-  explicit ClockedPlayer(ManualRecordingClock* clock) : FakeMediaPlayer(QStringLiteral("primary")), _clock(clock) {
+  explicit ClockedPlayerOn(Clock* clock, std::chrono::microseconds duration = std::chrono::seconds(60))
+      : FakeMediaPlayer(QStringLiteral("primary")), _clock(clock) {
     initialized = true;
-    durationValue = std::chrono::seconds(60);
+    durationValue = duration;
   }
   std::chrono::microseconds position() const override {
     if (!playing) return positionValue;
@@ -155,9 +158,11 @@ class ClockedPlayer : public FakeMediaPlayer {
   int plays = 0;
 
  private:
-  ManualRecordingClock* _clock;
+  Clock* _clock;
   qint64 _playedAtUs = 0;
 };
+
+using ClockedPlayer = ClockedPlayerOn<ManualRecordingClock>;
 
 class FakeTakeRepository : public TakeRepository {
  public:
