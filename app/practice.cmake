@@ -71,8 +71,12 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/screens/practice_follow_wiring.cpp
     features/practice/presentation/widgets/practice_follow_stage.cpp
     features/practice/presentation/widgets/practice_follow_controls.cpp
+    # The timeline's waveform and eight-count marks.
+    features/practice/presentation/controller/practice_waveform_state.h
+    features/practice/presentation/controller/practice_waveform.cpp
+    features/practice/presentation/widgets/timeline_waveform.cpp
   LIBS
     vantelo_core vantelo_ui vantelo_guide vantelo_domain vantelo_playback vantelo_storage vantelo_media
-    vantelo_beats vantelo_recording_ui vantelo_recording
+    vantelo_beats vantelo_recording_ui vantelo_recording vantelo_waveform
     Qt6::Widgets QCoro6::Core
 )
