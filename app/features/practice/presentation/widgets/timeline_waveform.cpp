@@ -13,6 +13,8 @@ namespace vantelo {
 namespace {
 // Quieter tracks are scaled up to fill the height, but near-silence is not blown up into noise.
 constexpr int kQuietestPeak = 1024;
+// Marks closer than this many pixels go without their "1".
+constexpr double kLabelledGap = 14.0;
 }  // namespace
 
 TimelineWaveform::TimelineWaveform(QWidget* parent) : QWidget(parent) {
@@ -64,16 +66,20 @@ int TimelineWaveform::playheadX(double fraction) const { return int(std::lround(
 
 QRect TimelineWaveform::playheadStrip(double fraction) const { return QRect(playheadX(fraction) - 2, 0, 5, height()); }
 
-void TimelineWaveform::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  _stale = true;
+QSize TimelineWaveform::pictureSize() const {
+  const qreal dpr = devicePixelRatioF();
+  return {std::max(1, int(std::ceil(width() * dpr))), std::max(1, int(std::ceil(height() * dpr)))};
 }
+
+// A resize event alone does not make the picture again (Qt also sends them when nothing
+// changed, as on every grab of a hidden widget); the paint compares the sizes.
+void TimelineWaveform::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
 
 void TimelineWaveform::rebuild() {
   _stale = false;
   ++_builds;
   const qreal dpr = devicePixelRatioF();
-  const QSize pixels(std::max(1, int(std::ceil(width() * dpr))), std::max(1, int(std::ceil(height() * dpr))));
+  const QSize pixels = pictureSize();
   _picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
   _picture.setDevicePixelRatio(dpr);
   _picture.fill(Qt::transparent);
@@ -107,12 +113,23 @@ void TimelineWaveform::rebuild() {
     const double bottom = mid - lo * scale;
     painter.drawRect(QRectF(x, top, 1.0, std::max(1.0, bottom - top)));
   }
+  // Each "1": a line over the whole height, and a small "1" beside it while the marks are far
+  // enough apart for the figure to be read.
+  const QList<double> marks = markFractions();
   painter.setBrush(QColor::fromRgba(colors::accent));
-  for (double f : markFractions()) painter.drawRect(QRectF(f * (width() - 1) - 0.5, 0.0, 1.5, height()));
+  for (double f : marks) painter.drawRect(QRectF(f * (width() - 1) - 0.5, 0.0, 1.5, height()));
+  const bool labelled = marks.size() >= 1 && (marks.size() < 2 || (marks[1] - marks[0]) * width() >= kLabelledGap);
+  if (!labelled) return;
+  QFont font = painter.font();
+  font.setPixelSize(9);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.setPen(QColor::fromRgba(colors::accent));
+  for (double f : marks) painter.drawText(QPointF(f * (width() - 1) + 2.0, 9.0), QStringLiteral("1"));
 }
 
 void TimelineWaveform::paintEvent(QPaintEvent* event) {
-  if (_stale) rebuild();
+  if (_stale || _picture.size() != pictureSize() || _picture.devicePixelRatio() != devicePixelRatioF()) rebuild();
   QPainter painter(this);
   const QRect area = event->rect();
   const qreal dpr = _picture.devicePixelRatio();

@@ -46,6 +46,7 @@ class TimelineWaveform : public QWidget {
 
  private:
   void rebuild();
+  QSize pictureSize() const;
   int playheadX(double fraction) const;
   QRect playheadStrip(double fraction) const;
   qint64 spanMs() const;
