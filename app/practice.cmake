@@ -56,6 +56,7 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/widgets/tap_tempo.cpp
     features/practice/presentation/widgets/bpm_picker_sheet.cpp
     features/practice/presentation/widgets/eight_count_strip.cpp
+    features/practice/presentation/widgets/eight_count_cell.cpp
     features/practice/presentation/widgets/beats_strip.cpp
     features/practice/presentation/widgets/beats_dialogs.cpp
     features/practice/presentation/widgets/count_hud.cpp

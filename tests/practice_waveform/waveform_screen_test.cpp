@@ -4,10 +4,14 @@
 // <build>/tests/practice_waveform_artifacts.
 
 #include <QDir>
+#include <QScrollArea>
+#include <QToolButton>
 #include <cmath>
 
 #include "features/practice/presentation/controller/practice_waveform.h"
 #include "features/practice/presentation/screens/practice_layout_view.h"
+#include "features/practice/presentation/widgets/beats_strip.h"
+#include "features/practice/presentation/widgets/eight_count_strip.h"
 #include "features/practice/presentation/widgets/practice_timeline.h"
 #include "features/practice/presentation/widgets/timeline_waveform.h"
 #include "practice_screen_fixture.h"
@@ -121,6 +125,40 @@ TEST_F(WaveformScreenTest, AnotherVideoShownDropsTheOldWaveformAndAsksForItsOwn)
   waitFor([&] { return loader.asked.size() == 2 && c->waveformPart()->envelope() != nullptr; });
   EXPECT_EQ(loader.asked.last(), other);
   EXPECT_EQ(c->waveformPart()->requestedPath(), other);
+}
+
+// The eight-count strip as the practice screen lays it out in "节拍与进阶": every cell shows
+// whole (none cut off at the bottom), with the waveform above in the same picture.
+TEST_F(WaveformScreenTest, TheEightCountCellsShowWholeInThePracticeScreen) {
+  pack.beats.bpm = 120.0;
+  pack.beats.count1Ms = 1000;
+  open();
+  waitFor([&] { return waveform() && waveform()->isVisible(); });
+  auto* advanced = screen->layoutView()->findChild<QToolButton*>(QStringLiteral("practice-advanced"));
+  ASSERT_TRUE(advanced);
+  advanced->click();
+  settle();
+  BeatsStrip* beats = screen->layoutView()->beatsStrip();
+  ASSERT_TRUE(beats);
+  beats->eightCountStrip()->andChip()->click();
+  primary->playTo(3300);  // count 5, on its "an"
+  settle(80);
+  EightCountStrip* strip = screen->layoutView()->beatsStrip()->eightCountStrip();
+  for (QScrollArea* area : screen->findChildren<QScrollArea*>()) {
+    if (area->isAncestorOf(strip)) area->ensureWidgetVisible(strip, 0, 0);
+  }
+  settle(80);
+  for (int n = 1; n <= 8; ++n) {
+    for (QPushButton* cell : {strip->beatCell(n), strip->andCell(n)}) {
+      ASSERT_TRUE(cell);
+      EXPECT_EQ(cell->visibleRegion().boundingRect(), cell->rect()) << cell->objectName().toStdString();
+      const QRect at(cell->mapTo(strip, QPoint(0, 0)), cell->size());
+      EXPECT_LE(at.bottom(), strip->height() - 3) << cell->objectName().toStdString();
+    }
+  }
+  EXPECT_TRUE(EightCountStrip::highlighted(strip->andCell(5)));
+  navigator.grab().save(artifacts + QStringLiteral("/practice_screen_eight_count_strip.png"));
+  strip->grab().save(artifacts + QStringLiteral("/practice_eight_count_strip.png"));
 }
 
 }  // namespace
