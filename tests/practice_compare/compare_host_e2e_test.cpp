@@ -36,8 +36,9 @@ constexpr QPoint kChooseVideo{952, 291};
 // The compare offset bar at the top of the control area.
 constexpr QPoint kListenRight{148, 593};
 constexpr QPoint kOffsetSlider{620, 636};
-// The speed control's minus button in the practice bar.
-constexpr QPoint kSpeedMinus{232, 754};
+// The speed control's minus button in the practice bar, under the timeline's waveform row.
+constexpr int kWaveformRow = 32;
+constexpr QPoint kSpeedMinus{232, 754 + kWaveformRow};
 constexpr QPoint kPointerAside{700, 6};
 
 bool makeSecondVideo(const QString& path) {

@@ -91,6 +91,8 @@ PracticeTimeline::PracticeTimeline(PracticeIntents* intents, bool compact, QWidg
   _timeline->setObjectName(QStringLiteral("practice_timeline"));
   _duration = new QLabel(this);
   _duration->setObjectName(QStringLiteral("practice_duration"));
+  // The fullscreen chrome's compact timeline stays one slim row over the picture: no waveform.
+  _compact = compact;
   _waveform = new TimelineWaveform(this);
   _waveform->hide();
   row->addWidget(_position, 0, 0);
@@ -154,7 +156,7 @@ void PracticeTimeline::refresh(const PracticeState& state) {
   const auto& waveform = state.waveform;
   _waveform->setData(waveform.envelope, waveform.countOneMs, duration);
   _waveform->setPlayhead(_timeline->fraction());
-  _waveform->setVisible(bool(waveform.envelope));
+  _waveform->setVisible(bool(waveform.envelope) && !_compact);
 
   const auto range = state.activeLoopRange;
   _range = range ? std::optional<std::pair<qint64, qint64>>({range->startMs, range->endMs}) : std::nullopt;

@@ -69,6 +69,7 @@ class PracticeTimeline : public QWidget {
   qint64 loopMs(double fraction) const;
 
   qint64 _durationMs = 0;
+  bool _compact = false;
   std::optional<std::pair<qint64, qint64>> _range;
   QLabel* _position;
   ScrubSlider* _timeline;
