@@ -162,6 +162,18 @@ class FakeMediaPlayer : public MediaPlayerController {
     seamlessLoops.push_back(loop);
     co_return;
   }
+  // The player drawn over this one and how (null: none), and whether frames are decoded.
+  QPointer<MediaPlayerController> overlay;
+  VideoOverlayStyle overlayStyle;
+  int overlayCalls = 0;
+  bool videoOn = true;
+  void setOverlay(MediaPlayerController* player, const VideoOverlayStyle& style) override {
+    overlay = player;
+    overlayStyle = style;
+    ++overlayCalls;
+  }
+  void setVideoEnabled(bool enabled) override { videoOn = enabled; }
+  bool videoEnabled() const override { return videoOn; }
 
  private:
   QCoro::Task<void> step(QString op, QString argument = {}) {
