@@ -14,6 +14,7 @@ MpvOverlayLayer::MpvOverlayLayer(QWidget* view) : QObject(view), _view(view) {}
 MpvOverlayLayer::~MpvOverlayLayer() {
   // The overlay's frames go back to the size of its own view (none is shown).
   if (_source && !_viewSize.isEmpty()) _source->setViewSize({});
+  if (auto* software = qobject_cast<MpvSoftwareFrameSource*>(_source.data())) software->setBlended(false);
 }
 
 void MpvOverlayLayer::set(MpvFrameSource* source, const VideoOverlayStyle& style) {
@@ -21,7 +22,9 @@ void MpvOverlayLayer::set(MpvFrameSource* source, const VideoOverlayStyle& style
   if (source != _source) {
     disconnect(_frames);
     if (_source && !_viewSize.isEmpty()) _source->setViewSize({});
+    if (auto* software = qobject_cast<MpvSoftwareFrameSource*>(_source.data())) software->setBlended(false);
     _source = source;
+    if (auto* software = qobject_cast<MpvSoftwareFrameSource*>(source)) software->setBlended(true);
     if (source) {
       _frames = connect(source, &MpvFrameSource::frameRendered, this, [this] {
         if (_view) _view->update();

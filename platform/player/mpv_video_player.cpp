@@ -412,6 +412,7 @@ microseconds MpvVideoPlayer::_parkedPosition() const {
 void MpvVideoPlayer::_rebaseParked() {
   _parkedAt = _parkedPosition();
   _parkedSince.restart();
+  _value.position = _parkedAt;
 }
 
 void MpvVideoPlayer::_parkedTick() {
