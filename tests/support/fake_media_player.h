@@ -293,6 +293,20 @@ class FakeVideoPlayerComponent : public VideoPlayerComponent {
     seamlessLoops.push_back(loop);
     co_return;
   }
+  // The component drawn over this one (null: none), and whether frames are decoded.
+  QPointer<VideoPlayerComponent> overlay;
+  VideoOverlayStyle overlayStyle;
+  int overlayCalls = 0;
+  bool videoOn = true;
+  void setOverlay(VideoPlayerComponent* component, const VideoOverlayStyle& style) override {
+    overlay = component;
+    overlayStyle = style;
+    ++overlayCalls;
+  }
+  QCoro::Task<void> setVideoEnabled(bool enabled) override {
+    co_await step(QStringLiteral("setVideoEnabled"), enabled ? QStringLiteral("true") : QStringLiteral("false"));
+    videoOn = enabled;
+  }
 
  private:
   QCoro::Task<void> step(QString op, QString argument = {}) {
