@@ -149,6 +149,15 @@ TEST_P(GhostHostE2e, ATakeComparedThenLaidOverTheReferenceAsAGhost) {
   click(kOffsetSlider, 300);
   key(QStringLiteral("Right"));
   key(QStringLiteral("Right"));
+  // The nudge is written into the take (0.1 s a step).
+  const bool nudged = QTest::qWaitFor(
+      [&] {
+        const QJsonArray takes = takesIn(libraryRoot);
+        return !takes.isEmpty() &&
+               std::abs(takes.first().toObject().value(QStringLiteral("manualOffsetSec")).toDouble() - 0.2) < 1e-9;
+      },
+      5000);
+  EXPECT_TRUE(nudged) << "the take's offset is not +0.2 s";
   for (int i = 0; i < 6; ++i) click(kSpeedMinus, 500);
   key(QStringLiteral("space"), 10000);
   shot("03_compare_playing");
