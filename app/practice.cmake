@@ -67,6 +67,8 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/controller/practice_compare_takes.cpp
     features/practice/presentation/controller/practice_ghost_state.h
     features/practice/presentation/controller/practice_ghost.cpp
+    features/practice/presentation/widgets/ghost_overlay.cpp
+    features/practice/presentation/widgets/ghost_offset_bar.cpp
     features/practice/presentation/controller/practice_follow_state.h
     features/practice/presentation/controller/practice_controller_follow.cpp
     features/practice/presentation/screens/practice_follow_wiring.cpp
