@@ -31,6 +31,14 @@ microseconds fromSeconds(double seconds) { return microseconds(std::llround(seco
 
 QString mpvText(int error) { return QString::fromUtf8(mpv_error_string(error)); }
 
+// Awaits a request nobody else waits for, so that its failure is logged (a core shut down or
+// recycled meanwhile is no failure). Holds nothing of the player.
+QCoro::Task<void> settle(MpvPlayerEngine::WaiterPtr reply, const char* what) {
+  const MpvPlayerEngine::Outcome outcome = co_await MpvPlayerEngine::wait(std::move(reply));
+  if (outcome.error < 0 && outcome.error != MpvPlayerEngine::kShutDownError)
+    qCWarning(lcPlayback, "%s: %s", what, qUtf8Printable(mpvText(outcome.error)));
+}
+
 }  // namespace
 
 bool mpvPrefersSoftwareRendering() {
@@ -72,6 +80,14 @@ MpvVideoPlayer::MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVi
     _software = true;
   }
   if (_frames) {
+    // Frames rendered on the CPU gain nothing from a hardware decoder (they would be copied
+    // back), and without graphics hardware there is none: probing for one costs every load
+    // several milliseconds.
+    const bool hardware = !_software && !openGlRendersInSoftware();
+    const QStringList hwdecArgs{QStringLiteral("set"), QString::fromLatin1(mpv::kHwdec),
+                                QString::fromLatin1(hardware ? mpv::kHwdecAutoSafe : mpv::kHwdecNo)};
+    runDetached(settle(_engine->command(hwdecArgs), "choosing the video decoder"), lcPlayback,
+                "choosing the video decoder");
     // The render context must go before the core does.
     connect(_engine.get(), &MpvPlayerEngine::shutDownRequested, _frames.get(), &MpvFrameSource::detach);
   }
@@ -103,7 +119,14 @@ void MpvVideoPlayer::_refreshValue() {
   const QSize stored(int(_engine->width()), int(_engine->height()));
   _value.size = displayedSize(stored, _rotation);
   if (_engine->errorDescription() && _value.isInitialized) _value.errorDescription = _engine->errorDescription();
-  if (_frames && !stored.isEmpty()) _frames->setFrameSize(stored);
+  if (_frames && !stored.isEmpty()) {
+    _frames->setFrameSize(stored);
+  } else if (const QSize announced = _engine->announcedSize(); _frames && !announced.isEmpty()) {
+    // Until mpv reports the decoded picture, the container's word for it: the first frame is
+    // then rendered at the size it is shown at (a different picture re-renders once reported).
+    _frames->setRotation(_engine->announcedRotation());
+    _frames->setFrameSize(announced);
+  }
   _keepLoop();
   Q_EMIT valueChanged();
 }
@@ -159,6 +182,10 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
     _reject(_engine->errorDescription().value_or(mpvErrorDescription(load.error)));
     co_return;
   }
+  // What the loaded file states is asked now, answered while the first frame is decoded.
+  auto durationQuery = _engine->getDouble(mpv::kDuration);
+  auto fpsQuery = _engine->getDouble(mpv::kContainerFps);
+  auto rotationQuery = _engine->getInt(mpv::kDemuxRotation);
   const MpvPlayerEngine::Outcome restart = co_await MpvPlayerEngine::wait(restarted);
   disconnect(firstFrame);
   if (!self || _disposed || restart.error == MpvPlayerEngine::kShutDownError)
@@ -167,15 +194,17 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
     _reject(_engine->errorDescription().value_or(mpvErrorDescription(restart.error)));
     co_return;
   }
-  // Read what the first frame established (observed values may still be on their way).
-  auto durationQuery = _engine->getDouble(mpv::kDuration);
-  auto widthQuery = _engine->getInt(mpv::kWidth);
-  auto heightQuery = _engine->getInt(mpv::kHeight);
-  auto fpsQuery = _engine->getDouble(mpv::kContainerFps);
-  auto rotationQuery = _engine->getInt(mpv::kDemuxRotation);
+  // The decoded picture's size, as observed with the first frame; asked when the observation
+  // is still on its way.
+  MpvPlayerEngine::Outcome width{0, QVariant(_engine->width())};
+  MpvPlayerEngine::Outcome height{0, QVariant(_engine->height())};
+  if (_engine->width() <= 0 || _engine->height() <= 0) {
+    auto widthQuery = _engine->getInt(mpv::kWidth);
+    auto heightQuery = _engine->getInt(mpv::kHeight);
+    width = co_await MpvPlayerEngine::wait(widthQuery);
+    height = co_await MpvPlayerEngine::wait(heightQuery);
+  }
   const auto length = co_await MpvPlayerEngine::wait(durationQuery);
-  const auto width = co_await MpvPlayerEngine::wait(widthQuery);
-  const auto height = co_await MpvPlayerEngine::wait(heightQuery);
   const auto fps = co_await MpvPlayerEngine::wait(fpsQuery);
   // Unavailable when the file has no rotation tag.
   const auto rotation = co_await MpvPlayerEngine::wait(rotationQuery);
@@ -252,7 +281,11 @@ QCoro::Task<void> MpvVideoPlayer::setPlaybackSpeed(double rate) {
   if (_disposed) throw StateError(QStringLiteral("player disposed"));
   if (!(rate > 0.0) || !std::isfinite(rate))
     throw ArgumentError(QStringLiteral("invalid playback rate"), QStringLiteral("rate"));
+  // A core starts (and a kept one is handed on) at normal speed: setting it again would only
+  // wait a round trip behind the first frame.
+  if (rate == _rate) co_return;
   co_await _await(_engine->setDouble(mpv::kSpeed, rate), QString::fromLatin1("speed_failed"));
+  _rate = rate;
 }
 
 QCoro::Task<void> MpvVideoPlayer::setVolume(double volume) {
@@ -265,8 +298,11 @@ QCoro::Task<void> MpvVideoPlayer::setLooping(bool looping) {
   if (_disposed) throw StateError(QStringLiteral("player disposed"));
   const QStringList loopArgs{QStringLiteral("set"), QString::fromLatin1(mpv::kLoopFile),
                              looping ? QStringLiteral("inf") : QStringLiteral("no")};
+  // A core starts (and a kept one is handed on) without looping.
+  if (looping == _looping) co_return;
   auto loopReply = _engine->command(loopArgs);
   co_await _await(std::move(loopReply), QString::fromLatin1("looping_failed"));
+  _looping = looping;
 }
 
 QCoro::Task<void> MpvVideoPlayer::setSeamlessLoop(std::optional<SeamlessLoop> loop) {
@@ -343,6 +379,10 @@ QWidget* MpvVideoPlayer::view() {
     _view = new QWidget;
   }
   return _view;
+}
+
+void MpvVideoPlayer::setExpectedViewSize(QSize devicePixels) {
+  if (_frames) _frames->setExpectedViewSize(devicePixels);
 }
 
 void MpvVideoPlayer::setStageTransform(const VideoStageTransform& transform) {

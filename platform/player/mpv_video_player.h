@@ -54,6 +54,7 @@ class MpvVideoPlayer : public VideoPlayerComponent {
 
   QWidget* view() override;
   void setStageTransform(const VideoStageTransform& transform) override;
+  void setExpectedViewSize(QSize devicePixels) override;
 
   const QString& path() const { return _path; }
   VideoViewType viewType() const { return _viewType; }
@@ -91,6 +92,9 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   // started on its last frame or past its end plays on.
   std::optional<SeamlessLoop> _loop;
   bool _loopArmed = false;
+  // The speed and looping the core plays with (as it starts and as a kept core is reset).
+  double _rate = 1.0;
+  bool _looping = false;
   // Loaded, standing on the first frame, neither played nor moved since.
   bool _atLoadedStart = false;
   std::function<void(std::unique_ptr<MpvPlayerEngine>)> _recycleEngine;

@@ -87,6 +87,10 @@ class VideoPlayerComponent : public QObject {
   // then stays blank.
   virtual QWidget* view() = 0;
   virtual void setStageTransform(const VideoStageTransform& transform) = 0;
+  // The size, in device pixels, the view is about to be shown at (given before it is shown): a
+  // component can have its first frame ready at that size. Components that cannot keep this
+  // default.
+  virtual void setExpectedViewSize(QSize devicePixels) { (void)devicePixels; }
 
  Q_SIGNALS:
   void valueChanged();
