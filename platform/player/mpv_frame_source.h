@@ -27,6 +27,7 @@ class MpvFrameSource : public QObject {
   virtual bool attach(mpv_handle* mpv) = 0;
   // Frees the render context; must happen before the core is destroyed.
   virtual void detach() = 0;
+  bool isAttached() const { return _context != nullptr; }
   // The video's own picture size, as stored; re-renders when it changes.
   void setFrameSize(QSize size);
   QSize frameSize() const { return _frameSize; }

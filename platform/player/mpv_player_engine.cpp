@@ -176,6 +176,11 @@ QSize MpvPlayerEngine::announcedSize() const {
   return QSize(int(width), int(height));
 }
 
+std::optional<int> MpvPlayerEngine::announcedRotation() const {
+  if (_announced.replies < kAnnouncedFields) return std::nullopt;
+  return _announced.rotation;
+}
+
 void MpvPlayerEngine::_queryAnnounced() {
   _announced = {};
   ++_loadCount;
@@ -390,6 +395,7 @@ void MpvPlayerEngine::_drainEvents() {
         auto* property = static_cast<mpv_event_property*>(event->data);
         if (event->reply_userdata == kIdleQueryId) {
           _idle = event->error >= 0 && property->data && *static_cast<int*>(property->data) != 0;
+          changed = true;
           break;
         }
         if (_takeAnnounced(event->reply_userdata, property, event->error)) {

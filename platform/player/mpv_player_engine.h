@@ -100,7 +100,8 @@ class MpvPlayerEngine : public QObject {
   // before the first frame is decoded: its size as stored with the pixel aspect applied (as
   // width() and height() will report it; empty until known) and its rotation tag.
   QSize announcedSize() const;
-  int announcedRotation() const { return _announced.rotation; }
+  // None until the announcement is complete.
+  std::optional<int> announcedRotation() const;
   // Description of the last failed load or playback, if any.
   const std::optional<QString>& errorDescription() const { return _error; }
 

@@ -49,12 +49,27 @@ bool mpvPrefersSoftwareRendering() {
          openGlRendersInSoftware();
 }
 
-MpvVideoPlayer::MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options,
-                               QObject* parent)
-    : MpvVideoPlayer(std::move(path), viewType, options, std::make_unique<MpvPlayerEngine>(options.engine), parent) {}
+std::unique_ptr<MpvFrameSource> makeMpvFrameSource(MpvPlayerEngine& engine, MpvRenderMode mode) {
+  if (!engine.isAlive()) return nullptr;
+  const bool software = mode == MpvRenderMode::software ||
+                        (mode == MpvRenderMode::automatic && mpvPrefersSoftwareRendering());
+  if (!software) {
+    auto gl = std::make_unique<MpvGlFrameSource>();
+    if (gl->attach(engine.handle())) return gl;
+  }
+  auto sw = std::make_unique<MpvSoftwareFrameSource>();
+  if (sw->attach(engine.handle())) return sw;
+  return nullptr;
+}
 
 MpvVideoPlayer::MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options,
-                               std::unique_ptr<MpvPlayerEngine> engine, QObject* parent)
+                               QObject* parent)
+    : MpvVideoPlayer(std::move(path), viewType, options, std::make_unique<MpvPlayerEngine>(options.engine), nullptr,
+                     parent) {}
+
+MpvVideoPlayer::MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options,
+                               std::unique_ptr<MpvPlayerEngine> engine, std::unique_ptr<MpvFrameSource> frames,
+                               QObject* parent)
     : VideoPlayerComponent(parent),
       _id(nextPlayerId.fetch_add(1)),
       _path(std::move(path)),
@@ -62,23 +77,16 @@ MpvVideoPlayer::MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVi
       _engine(std::move(engine)),
       _recycleEngine(options.recycleEngine) {
   if (!_engine->isAlive()) {
+    frames.reset();
     _value.errorDescription = _engine->startError();
     return;
   }
-  const bool software = options.render == MpvRenderMode::software ||
-                        (options.render == MpvRenderMode::automatic && mpvPrefersSoftwareRendering());
-  if (!software) {
-    auto gl = std::make_unique<MpvGlFrameSource>();
-    if (gl->attach(_engine->handle())) {
-      _frames = std::move(gl);
-      _software = false;
-    }
-  }
-  if (!_frames) {
-    auto sw = std::make_unique<MpvSoftwareFrameSource>();
-    if (sw->attach(_engine->handle())) _frames = std::move(sw);
-    _software = true;
-  }
+  // A render context made ahead on this core serves when it has never rendered (so holds no
+  // other file's frame); else one is made now.
+  if (frames && frames->isAttached() && frames->frameCount() == 0) _frames = std::move(frames);
+  frames.reset();  // freed before another is made (a core has at most one)
+  if (!_frames) _frames = makeMpvFrameSource(*_engine, options.render);
+  _software = !qobject_cast<MpvGlFrameSource*>(_frames.get());
   if (_frames) {
     // Frames rendered on the CPU gain nothing from a hardware decoder (they would be copied
     // back), and without graphics hardware there is none: probing for one costs every load
@@ -119,12 +127,14 @@ void MpvVideoPlayer::_refreshValue() {
   const QSize stored(int(_engine->width()), int(_engine->height()));
   _value.size = displayedSize(stored, _rotation);
   if (_engine->errorDescription() && _value.isInitialized) _value.errorDescription = _engine->errorDescription();
+  // Until mpv reports the decoded picture, the container's word for it: the first frame is then
+  // rendered at the size it is shown at (a different picture re-renders once reported). The
+  // rotation tag comes with it, whichever of the two is known first.
+  if (const std::optional<int> rotation = _engine->announcedRotation(); _frames && rotation && !_value.isInitialized)
+    _frames->setRotation(*rotation);
   if (_frames && !stored.isEmpty()) {
     _frames->setFrameSize(stored);
   } else if (const QSize announced = _engine->announcedSize(); _frames && !announced.isEmpty()) {
-    // Until mpv reports the decoded picture, the container's word for it: the first frame is
-    // then rendered at the size it is shown at (a different picture re-renders once reported).
-    _frames->setRotation(_engine->announcedRotation());
     _frames->setFrameSize(announced);
   }
   _keepLoop();

@@ -8,11 +8,10 @@
 #include <memory>
 
 #include "core/ports/video_player_component.h"
+#include "mpv_frame_source.h"
 #include "mpv_player_engine.h"
 
 namespace vantelo {
-
-class MpvFrameSource;
 
 enum class MpvRenderMode {
   automatic,  // OpenGL on graphics hardware through a shared GL context, else software
@@ -33,9 +32,11 @@ class MpvVideoPlayer : public VideoPlayerComponent {
 
  public:
   MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options, QObject* parent = nullptr);
-  // On a core that played another file before (recycled, idle).
+  // On a core that played another file before (recycled, idle), with the render context made
+  // on it ahead of this player when there is one (`frames`, attached to that core).
   MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options,
-                 std::unique_ptr<MpvPlayerEngine> engine, QObject* parent = nullptr);
+                 std::unique_ptr<MpvPlayerEngine> engine, std::unique_ptr<MpvFrameSource> frames = nullptr,
+                 QObject* parent = nullptr);
   ~MpvVideoPlayer() override;
 
   qint64 playerId() const override { return _id; }
@@ -99,6 +100,10 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   bool _atLoadedStart = false;
   std::function<void(std::unique_ptr<MpvPlayerEngine>)> _recycleEngine;
 };
+
+// A render context on `engine`'s core, rendering as `mode` asks (OpenGL falls back to software);
+// null when none can be made.
+std::unique_ptr<MpvFrameSource> makeMpvFrameSource(MpvPlayerEngine& engine, MpvRenderMode mode);
 
 // Whether players in automatic render mode render in software: rendering goes through OpenGL
 // only with a shared GL context, a platform other than "offscreen" and graphics hardware behind

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "mpv_frame_source.h"
+#include "mpv_software_frame_source.h"
 #include "mpv_video_player_factory.h"
 #include "support/test_support.h"
 #include "test_media.h"
@@ -61,6 +62,40 @@ TEST(MpvCoreReuse, TheNextPlayerOpensItsOwnFileOnTheKeptCoreFromAClearStart) {
   QTest::qWait(300);
   await(second->pause());
   EXPECT_LT(second->value().position, milliseconds(500)) << second->value().position.count();
+  await(second->dispose());
+}
+
+bool isGreen(QColor c) { return c.green() > 150 && c.red() < 80 && c.blue() < 80; }
+bool isRed(QColor c) { return c.red() > 180 && c.green() < 80 && c.blue() < 80; }
+
+// Once the kept core has unloaded its file a render context is made on it, and the next player
+// renders through that one: from its first frame on its own picture, never the last file's.
+TEST(MpvCoreReuse, TheNextPlayerTakesARenderContextMadeAheadAndShowsItsOwnPicture) {
+  MpvVideoPlayerFactory factory = silentFactory();
+  std::unique_ptr<VideoPlayerComponent> first = factory.create(testMedia().splitColours, VideoViewType::platformView);
+  await(first->initialize());
+  ASSERT_TRUE(first->value().isInitialized);
+  MpvFrameSource* firstFrames = asMpv(first)->frameSource();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return firstFrames->frameCount() > 0; }, 3000));
+  await(first->dispose());
+  first.reset();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return factory.hasSpareRenderer(); }, 3000)) << "made once the core is idle";
+
+  std::unique_ptr<VideoPlayerComponent> second = factory.create(testMedia().quadrants, VideoViewType::platformView);
+  EXPECT_FALSE(factory.hasSpareRenderer()) << "taken by the new player";
+  auto* frames = qobject_cast<MpvSoftwareFrameSource*>(asMpv(second)->frameSource());
+  ASSERT_NE(frames, nullptr);
+  EXPECT_EQ(frames->frameCount(), 0u);
+  std::vector<QImage> rendered;
+  QObject::connect(frames, &MpvFrameSource::frameRendered, [&] { rendered.push_back(frames->image()); });
+  await(second->initialize());
+  ASSERT_TRUE(second->value().isInitialized);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rendered.empty(); }, 3000));
+  for (const QImage& image : rendered) {
+    ASSERT_EQ(image.size(), QSize(320, 240));
+    EXPECT_TRUE(isRed(image.pixelColor(80, 60))) << "top left of its own picture";
+    EXPECT_TRUE(isGreen(image.pixelColor(80, 180))) << "bottom left green, not the last picture's red";
+  }
   await(second->dispose());
 }
 
