@@ -73,9 +73,11 @@ MpvPlayerEngine::MpvPlayerEngine(const MpvEngineOptions& options, QObject* paren
   setOption(_mpv, mpv::kLoopFile, "no");
   setOption(_mpv, mpv::kHwdec, mpv::kHwdecAutoSafe);
   // mpv's software renderer builds its scaler once per thread for every new output size: with
-  // a thread per core the first 1080p frame at 960×540 took 15–25 ms, with two threads 5–9 ms,
-  // and two threads still render the following ones in about 1.4 ms (one core's 0.9 ms).
+  // a thread per core the first 1080p frame at 960×540 took 15–25 ms, with two threads 6–9 ms,
+  // and two threads still render the following ones in about 1.5 ms. Bicubic filters (instead of
+  // Lanczos) cost less to build and to run: the first frame 5 ms, the following ones 1.3 ms.
   setOption(_mpv, mpv::kZimgThreads, "2");
+  setOption(_mpv, mpv::kZimgScaler, "bicubic");
   setOption(_mpv, mpv::kVideoRotate, "no");
   setOption(_mpv, mpv::kPause, "yes");  // a player opens paused on its first frame
   setOption(_mpv, mpv::kAudioPitchCorrection, options.pitchCorrection ? "yes" : "no");

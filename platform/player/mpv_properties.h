@@ -14,6 +14,7 @@ inline constexpr const char* kHwdec = "hwdec";
 inline constexpr const char* kHwdecAutoSafe = "auto-safe";
 inline constexpr const char* kHwdecNo = "no";
 inline constexpr const char* kZimgThreads = "zimg-threads";
+inline constexpr const char* kZimgScaler = "zimg-scaler";
 inline constexpr const char* kAudioPitchCorrection = "audio-pitch-correction";
 inline constexpr const char* kIdle = "idle";
 inline constexpr const char* kConfig = "config";
