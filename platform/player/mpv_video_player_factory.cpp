@@ -1,5 +1,7 @@
 #include "mpv_video_player_factory.h"
 
+#include <QCoreApplication>
+
 #include "pitch_preserving_playback.h"
 
 namespace vantelo {
@@ -21,6 +23,13 @@ std::unique_ptr<VideoPlayerComponent> MpvVideoPlayerFactory::create(const QStrin
       if (!slot || slot->engine.get() != core || slot->frames || !core->idle()) return;
       slot->frames = makeMpvFrameSource(*core, mode);
     });
+    // An OpenGL render context must go while the application (and its platform) still exists;
+    // the factory may live until the process ends.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      QObject::connect(app, &QCoreApplication::aboutToQuit, core, [spare, core] {
+        if (const auto slot = spare.lock(); slot && slot->engine.get() == core) slot->frames.reset();
+      });
+    }
   };
   Spare& kept = *_spare;
   if (kept.engine && (!kept.engine->isAlive() || kept.engine->pitchCorrection() != options.engine.pitchCorrection)) {
@@ -30,6 +39,8 @@ std::unique_ptr<VideoPlayerComponent> MpvVideoPlayerFactory::create(const QStrin
   // A kept core still unloading its last file waits for a later player.
   if (kept.engine && kept.engine->idle()) {
     QObject::disconnect(kept.engine.get(), &MpvPlayerEngine::stateChanged, kept.engine.get(), nullptr);
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QObject::disconnect(app, &QCoreApplication::aboutToQuit, kept.engine.get(), nullptr);
     // Declared in this order so that, were the player not made, the render context goes first.
     std::unique_ptr<MpvPlayerEngine> engine = std::move(kept.engine);
     std::unique_ptr<MpvFrameSource> frames = std::move(kept.frames);

@@ -3,6 +3,7 @@
 // previous one did; a player whose file could not be opened leaves no core behind.
 
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "mpv_frame_source.h"
@@ -97,6 +98,22 @@ TEST(MpvCoreReuse, TheNextPlayerTakesARenderContextMadeAheadAndShowsItsOwnPictur
     EXPECT_TRUE(isGreen(image.pixelColor(80, 180))) << "bottom left green, not the last picture's red";
   }
   await(second->dispose());
+}
+
+// The render context made ahead goes when the application quits (an OpenGL one must go while
+// the platform is still there; the factory lives until the process ends).
+TEST(MpvCoreReuse, TheRenderContextMadeAheadGoesWhenTheApplicationQuits) {
+  MpvVideoPlayerFactory factory = silentFactory();
+  std::unique_ptr<VideoPlayerComponent> player = factory.create(testMedia().splitColours, VideoViewType::platformView);
+  await(player->initialize());
+  ASSERT_TRUE(player->value().isInitialized);
+  await(player->dispose());
+  player.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return factory.hasSpareRenderer(); }, 3000));
+  QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+  QCoreApplication::exec();
+  EXPECT_FALSE(factory.hasSpareRenderer());
+  EXPECT_TRUE(factory.hasSpareCore()) << "the core itself stays for a later player";
 }
 
 TEST(MpvCoreReuse, APlayerThatCouldNotOpenItsFileLeavesNoCore) {
