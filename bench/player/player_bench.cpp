@@ -665,11 +665,14 @@ void adapterOpenOnce(const QString& file, MpvVideoPlayerFactory* mpvFactory, Ada
   window.resize(960, 540);
   auto* layout = new QHBoxLayout(&window);
   layout->setContentsMargins(0, 0, 0, 0);
-  timeline.start();
   {
     VideoPlayerAdapter adapter(std::nullopt, &factory, &channels);
     layout->addWidget(adapter.originalView(false));
     window.show();
+    // The stage is on screen before the open, as in the program (and the reference's clock
+    // starts at its load command): timed from the call of open().
+    (void)QTest::qWaitForWindowExposed(&window);
+    timeline.start();
     bool done = false;
     auto open = [&]() -> QCoro::Task<void> {
       try {

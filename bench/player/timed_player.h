@@ -79,6 +79,7 @@ class TimedPlayer : public VideoPlayerComponent {
     return view;
   }
   void setStageTransform(const VideoStageTransform& transform) override { _inner->setStageTransform(transform); }
+  void setExpectedViewSize(QSize devicePixels) override { _inner->setExpectedViewSize(devicePixels); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {

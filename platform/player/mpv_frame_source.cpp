@@ -23,16 +23,30 @@ void MpvFrameSource::setRotation(int degrees) {
 }
 
 void MpvFrameSource::setViewSize(QSize size) {
-  if (size == _viewSize) return;
+  // A view was shown: the expectation has served (a later hide renders at the unviewed size).
+  const bool expectationEnds = !size.isEmpty() && !_expectedViewSize.isEmpty();
+  if (size == _viewSize && !expectationEnds) return;
   const QSize before = renderSize();
   _viewSize = size;
+  // Hidden, nothing shows the frame: the next one is rendered at the unviewed size (rendering
+  // this one again would set mpv's scaler up for a size nobody sees).
+  if (size.isEmpty()) return;
+  _expectedViewSize = QSize();
+  if (renderSize() != before) redraw();
+}
+
+void MpvFrameSource::setExpectedViewSize(QSize size) {
+  if (!_viewSize.isEmpty() || size == _expectedViewSize) return;  // a shown view decides
+  const QSize before = renderSize();
+  _expectedViewSize = size;
   if (renderSize() != before) redraw();
 }
 
 QSize MpvFrameSource::renderSize() const {
   constexpr QSize kPlaceholder(64, 36);
   if (_frameSize.isEmpty()) return kPlaceholder;
-  const QSize upright = _viewSize.isEmpty() ? kUnviewedBox : _viewSize;
+  const QSize shown = _viewSize.isEmpty() ? _expectedViewSize : _viewSize;
+  const QSize upright = shown.isEmpty() ? kUnviewedBox : shown;
   // The box the stored picture must fit so that, turned, it fits the upright one.
   const QSize box = displayedSize(upright, _rotation);
   if (_frameSize.width() <= box.width() && _frameSize.height() <= box.height()) return _frameSize;
@@ -43,7 +57,9 @@ QSize MpvFrameSource::renderSize() const {
 }
 
 void MpvFrameSource::redraw() {
-  if (_context && renderFrame()) frameDone();
+  // Before mpv's first frame there is nothing to render again (the first is rendered when it
+  // comes, at the size then in force).
+  if (_context && _hasFrame && renderFrame()) frameDone();
 }
 
 void MpvFrameSource::installUpdateCallback(mpv_render_context* context) {
@@ -63,6 +79,7 @@ void MpvFrameSource::_onUpdate() {
   if (!_context) return;
   const uint64_t flags = mpv_render_context_update(_context);
   if ((flags & MPV_RENDER_UPDATE_FRAME) && renderFrame()) {
+    _hasFrame = true;
     frameDone();
     Q_EMIT newFrameRendered();
   }

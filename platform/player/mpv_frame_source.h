@@ -27,6 +27,7 @@ class MpvFrameSource : public QObject {
   virtual bool attach(mpv_handle* mpv) = 0;
   // Frees the render context; must happen before the core is destroyed.
   virtual void detach() = 0;
+  bool isAttached() const { return _context != nullptr; }
   // The video's own picture size, as stored; re-renders when it changes.
   void setFrameSize(QSize size);
   QSize frameSize() const { return _frameSize; }
@@ -36,9 +37,14 @@ class MpvFrameSource : public QObject {
   int rotation() const { return _rotation; }
   // The device-pixel size of the view showing the frames (empty: no view shown).
   void setViewSize(QSize size);
+  // The device-pixel size a view is about to be shown at, before any view shows the frames: the
+  // first frames are rendered at that size, so the renderer is set up for it once instead of
+  // for the unviewed size first (each new size costs mpv's scaler a set-up). The first shown
+  // view's own size replaces it.
+  void setExpectedViewSize(QSize size);
   // The size frames are rendered at: the stored picture's size, reduced (keeping its shape) so
-  // that, turned upright, it fits the view, or kUnviewedBox while no view shows it; never larger
-  // than the picture.
+  // that, turned upright, it fits the view (or the expected view before one is shown), or
+  // kUnviewedBox while no view shows it; never larger than the picture.
   QSize renderSize() const;
   static constexpr QSize kUnviewedBox{640, 360};
   // Frames rendered so far.
@@ -65,7 +71,9 @@ class MpvFrameSource : public QObject {
   QSize _frameSize;
   int _rotation = 0;
   QSize _viewSize;
+  QSize _expectedViewSize;
   quint64 _frameCount = 0;
+  bool _hasFrame = false;  // mpv has given a frame to render
 };
 
 }  // namespace vantelo

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QTimer>
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <mpv/client.h>
 
@@ -17,6 +18,11 @@ enum ObservedId : quint64 { kObsTimePos = 1, kObsDuration, kObsPause, kObsEof, k
 constexpr quint64 kFirstRequestId = 100;
 // The reply that tells whether a recycled core is idle yet (below the request ids).
 constexpr quint64 kIdleQueryId = 99;
+// The replies about a loaded file's announced picture: this bit, the load's count shifted by
+// two, and the field in the lowest two bits.
+constexpr quint64 kAnnouncedQueryBit = quint64(1) << 62;
+enum AnnouncedField : quint64 { kAnnouncedWidth, kAnnouncedHeight, kAnnouncedAspect, kAnnouncedRotation };
+constexpr int kAnnouncedFields = 4;
 
 void setOption(mpv_handle* mpv, const char* name, const char* value) { mpv_set_option_string(mpv, name, value); }
 
@@ -66,6 +72,12 @@ MpvPlayerEngine::MpvPlayerEngine(const MpvEngineOptions& options, QObject* paren
   setOption(_mpv, mpv::kHrSeek, "yes");
   setOption(_mpv, mpv::kLoopFile, "no");
   setOption(_mpv, mpv::kHwdec, mpv::kHwdecAutoSafe);
+  // mpv's software renderer builds its scaler once per thread for every new output size: with
+  // a thread per core the first 1080p frame at 960×540 took 15–25 ms, with two threads 6–9 ms,
+  // and two threads still render the following ones in about 1.5 ms. Bicubic filters (instead of
+  // Lanczos) cost less to build and to run: the first frame 5 ms, the following ones 1.3 ms.
+  setOption(_mpv, mpv::kZimgThreads, "2");
+  setOption(_mpv, mpv::kZimgScaler, "bicubic");
   setOption(_mpv, mpv::kVideoRotate, "no");
   setOption(_mpv, mpv::kPause, "yes");  // a player opens paused on its first frame
   setOption(_mpv, mpv::kAudioPitchCorrection, options.pitchCorrection ? "yes" : "no");
@@ -150,6 +162,59 @@ bool MpvPlayerEngine::recycle() {
   _eofReached = false;
   _width = _height = 0;
   _error.reset();
+  _announced = {};
+  ++_loadCount;  // replies still coming about the old file are stale
+  return true;
+}
+
+QSize MpvPlayerEngine::announcedSize() const {
+  if (_announced.replies < kAnnouncedFields || _announced.width <= 0 || _announced.height <= 0) return {};
+  // Widened or heightened as mpv turns a non-square pixel aspect into its display size.
+  qint64 width = _announced.width, height = _announced.height;
+  const double aspect = _announced.pixelAspect;
+  if (std::isfinite(aspect) && aspect > 1.0) width = std::llround(double(width) * aspect);
+  if (std::isfinite(aspect) && aspect > 0.0 && aspect < 1.0) height = std::llround(double(height) / aspect);
+  if (width > 65536 || height > 65536) return {};
+  return QSize(int(width), int(height));
+}
+
+std::optional<int> MpvPlayerEngine::announcedRotation() const {
+  if (_announced.replies < kAnnouncedFields) return std::nullopt;
+  return _announced.rotation;
+}
+
+void MpvPlayerEngine::_queryAnnounced() {
+  _announced = {};
+  ++_loadCount;
+  const quint64 base = kAnnouncedQueryBit | (_loadCount << 2);
+  mpv_get_property_async(_mpv, base | kAnnouncedWidth, mpv::kDemuxWidth, MPV_FORMAT_INT64);
+  mpv_get_property_async(_mpv, base | kAnnouncedHeight, mpv::kDemuxHeight, MPV_FORMAT_INT64);
+  mpv_get_property_async(_mpv, base | kAnnouncedAspect, mpv::kDemuxPixelAspect, MPV_FORMAT_DOUBLE);
+  mpv_get_property_async(_mpv, base | kAnnouncedRotation, mpv::kDemuxRotation, MPV_FORMAT_INT64);
+}
+
+// True when the reply was one of these queries (stale or not); the picture is announced when
+// its last reply came. A query that failed (a file without the value) leaves its default.
+bool MpvPlayerEngine::_takeAnnounced(quint64 id, const mpv_event_property* property, int error) {
+  if (!(id & kAnnouncedQueryBit)) return false;
+  if (((id & ~kAnnouncedQueryBit) >> 2) != _loadCount) return true;
+  const bool has = error >= 0 && property && property->data;
+  switch (id & 3) {
+    case kAnnouncedWidth:
+      if (has && property->format == MPV_FORMAT_INT64) _announced.width = *static_cast<int64_t*>(property->data);
+      break;
+    case kAnnouncedHeight:
+      if (has && property->format == MPV_FORMAT_INT64) _announced.height = *static_cast<int64_t*>(property->data);
+      break;
+    case kAnnouncedAspect:
+      if (has && property->format == MPV_FORMAT_DOUBLE) _announced.pixelAspect = *static_cast<double*>(property->data);
+      break;
+    case kAnnouncedRotation:
+      if (has && property->format == MPV_FORMAT_INT64)
+        _announced.rotation = int(*static_cast<int64_t*>(property->data));
+      break;
+  }
+  ++_announced.replies;
   return true;
 }
 
@@ -332,6 +397,11 @@ void MpvPlayerEngine::_drainEvents() {
         auto* property = static_cast<mpv_event_property*>(event->data);
         if (event->reply_userdata == kIdleQueryId) {
           _idle = event->error >= 0 && property->data && *static_cast<int*>(property->data) != 0;
+          changed = true;
+          break;
+        }
+        if (_takeAnnounced(event->reply_userdata, property, event->error)) {
+          if (_announced.replies == kAnnouncedFields) changed = true;
           break;
         }
         Outcome outcome{event->error, {}};
@@ -348,6 +418,8 @@ void MpvPlayerEngine::_drainEvents() {
         break;
       case MPV_EVENT_FILE_LOADED:
         _error.reset();
+        // Asked at once: the answers come while the first frame is being decoded.
+        _queryAnnounced();
         _completeEvent(Event::fileLoaded, {});
         changed = true;
         break;

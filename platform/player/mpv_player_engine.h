@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSize>
 #include <QStringList>
 #include <QVariant>
 #include <coroutine>
@@ -18,6 +19,7 @@
 #include <vector>
 
 struct mpv_handle;
+struct mpv_event_property;
 
 namespace vantelo {
 
@@ -94,6 +96,12 @@ class MpvPlayerEngine : public QObject {
   bool eofReached() const { return _eofReached; }
   qint64 width() const { return _width; }
   qint64 height() const { return _height; }
+  // The picture as the container announces it, read as soon as the file is loaded and so known
+  // before the first frame is decoded: its size as stored with the pixel aspect applied (as
+  // width() and height() will report it; empty until known) and its rotation tag.
+  QSize announcedSize() const;
+  // None until the announcement is complete.
+  std::optional<int> announcedRotation() const;
   // Description of the last failed load or playback, if any.
   const std::optional<QString>& errorDescription() const { return _error; }
 
@@ -127,6 +135,8 @@ class MpvPlayerEngine : public QObject {
   void _completeEvent(Event event, Outcome outcome);
   void _resume(const WaiterPtr& waiter);
   void _failPending();
+  void _queryAnnounced();
+  bool _takeAnnounced(quint64 id, const mpv_event_property* property, int error);
 
   mpv_handle* _mpv = nullptr;
   QString _startError;
@@ -140,6 +150,17 @@ class MpvPlayerEngine : public QObject {
   qint64 _width = 0;
   qint64 _height = 0;
   std::optional<QString> _error;
+  // Replies to the queries of the loaded file's announced picture (see announcedSize()).
+  struct Announced {
+    qint64 width = 0;
+    qint64 height = 0;
+    double pixelAspect = 1.0;
+    int rotation = 0;
+    int replies = 0;
+  };
+  Announced _announced;
+  // Counts loads and recycles, so a late reply about an earlier file is recognised.
+  quint64 _loadCount = 0;
   bool _idle = true;
   bool _pitchCorrection = true;
 };

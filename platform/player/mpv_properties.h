@@ -12,6 +12,9 @@ inline constexpr const char* kHrSeek = "hr-seek";
 inline constexpr const char* kLoopFile = "loop-file";
 inline constexpr const char* kHwdec = "hwdec";
 inline constexpr const char* kHwdecAutoSafe = "auto-safe";
+inline constexpr const char* kHwdecNo = "no";
+inline constexpr const char* kZimgThreads = "zimg-threads";
+inline constexpr const char* kZimgScaler = "zimg-scaler";
 inline constexpr const char* kAudioPitchCorrection = "audio-pitch-correction";
 inline constexpr const char* kIdle = "idle";
 inline constexpr const char* kConfig = "config";
@@ -41,6 +44,11 @@ inline constexpr const char* kIdleActive = "idle-active";
 inline constexpr const char* kContainerFps = "container-fps";
 // The video's rotation tag, in degrees clockwise (unavailable when the file has none).
 inline constexpr const char* kDemuxRotation = "current-tracks/video/demux-rotation";
+// The picture size and pixel aspect the container states, known as soon as the file is loaded
+// (before the first frame is decoded).
+inline constexpr const char* kDemuxWidth = "current-tracks/video/demux-w";
+inline constexpr const char* kDemuxHeight = "current-tracks/video/demux-h";
+inline constexpr const char* kDemuxPixelAspect = "current-tracks/video/demux-par";
 
 // Properties set while playing.
 inline constexpr const char* kSpeed = "speed";

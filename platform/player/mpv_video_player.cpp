@@ -31,6 +31,14 @@ microseconds fromSeconds(double seconds) { return microseconds(std::llround(seco
 
 QString mpvText(int error) { return QString::fromUtf8(mpv_error_string(error)); }
 
+// Awaits a request nobody else waits for, so that its failure is logged (a core shut down or
+// recycled meanwhile is no failure). Holds nothing of the player.
+QCoro::Task<void> settle(MpvPlayerEngine::WaiterPtr reply, const char* what) {
+  const MpvPlayerEngine::Outcome outcome = co_await MpvPlayerEngine::wait(std::move(reply));
+  if (outcome.error < 0 && outcome.error != MpvPlayerEngine::kShutDownError)
+    qCWarning(lcPlayback, "%s: %s", what, qUtf8Printable(mpvText(outcome.error)));
+}
+
 }  // namespace
 
 bool mpvPrefersSoftwareRendering() {
@@ -41,12 +49,27 @@ bool mpvPrefersSoftwareRendering() {
          openGlRendersInSoftware();
 }
 
-MpvVideoPlayer::MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options,
-                               QObject* parent)
-    : MpvVideoPlayer(std::move(path), viewType, options, std::make_unique<MpvPlayerEngine>(options.engine), parent) {}
+std::unique_ptr<MpvFrameSource> makeMpvFrameSource(MpvPlayerEngine& engine, MpvRenderMode mode) {
+  if (!engine.isAlive()) return nullptr;
+  const bool software = mode == MpvRenderMode::software ||
+                        (mode == MpvRenderMode::automatic && mpvPrefersSoftwareRendering());
+  if (!software) {
+    auto gl = std::make_unique<MpvGlFrameSource>();
+    if (gl->attach(engine.handle())) return gl;
+  }
+  auto sw = std::make_unique<MpvSoftwareFrameSource>();
+  if (sw->attach(engine.handle())) return sw;
+  return nullptr;
+}
 
 MpvVideoPlayer::MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options,
-                               std::unique_ptr<MpvPlayerEngine> engine, QObject* parent)
+                               QObject* parent)
+    : MpvVideoPlayer(std::move(path), viewType, options, std::make_unique<MpvPlayerEngine>(options.engine), nullptr,
+                     parent) {}
+
+MpvVideoPlayer::MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options,
+                               std::unique_ptr<MpvPlayerEngine> engine, std::unique_ptr<MpvFrameSource> frames,
+                               QObject* parent)
     : VideoPlayerComponent(parent),
       _id(nextPlayerId.fetch_add(1)),
       _path(std::move(path)),
@@ -56,24 +79,25 @@ MpvVideoPlayer::MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVi
   _parkedTicks.setInterval(100);
   connect(&_parkedTicks, &QTimer::timeout, this, &MpvVideoPlayer::_parkedTick);
   if (!_engine->isAlive()) {
+    frames.reset();
     _value.errorDescription = _engine->startError();
     return;
   }
-  const bool software = options.render == MpvRenderMode::software ||
-                        (options.render == MpvRenderMode::automatic && mpvPrefersSoftwareRendering());
-  if (!software) {
-    auto gl = std::make_unique<MpvGlFrameSource>();
-    if (gl->attach(_engine->handle())) {
-      _frames = std::move(gl);
-      _software = false;
-    }
-  }
-  if (!_frames) {
-    auto sw = std::make_unique<MpvSoftwareFrameSource>();
-    if (sw->attach(_engine->handle())) _frames = std::move(sw);
-    _software = true;
-  }
+  // A render context made ahead on this core serves when it has never rendered (so holds no
+  // other file's frame); else one is made now.
+  if (frames && frames->isAttached() && frames->frameCount() == 0) _frames = std::move(frames);
+  frames.reset();  // freed before another is made (a core has at most one)
+  if (!_frames) _frames = makeMpvFrameSource(*_engine, options.render);
+  _software = !qobject_cast<MpvGlFrameSource*>(_frames.get());
   if (_frames) {
+    // Frames rendered on the CPU gain nothing from a hardware decoder (they would be copied
+    // back), and without graphics hardware there is none: probing for one costs every load
+    // several milliseconds.
+    const bool hardware = !_software && !openGlRendersInSoftware();
+    const QStringList hwdecArgs{QStringLiteral("set"), QString::fromLatin1(mpv::kHwdec),
+                                QString::fromLatin1(hardware ? mpv::kHwdecAutoSafe : mpv::kHwdecNo)};
+    runDetached(settle(_engine->command(hwdecArgs), "choosing the video decoder"), lcPlayback,
+                "choosing the video decoder");
     // The render context must go before the core does.
     connect(_engine.get(), &MpvPlayerEngine::shutDownRequested, _frames.get(), &MpvFrameSource::detach);
   }
@@ -112,7 +136,16 @@ void MpvVideoPlayer::_refreshValue() {
   const QSize stored(int(_engine->width()), int(_engine->height()));
   _value.size = displayedSize(stored, _rotation);
   if (_engine->errorDescription() && _value.isInitialized) _value.errorDescription = _engine->errorDescription();
-  if (_frames && !stored.isEmpty()) _frames->setFrameSize(stored);
+  // Until mpv reports the decoded picture, the container's word for it: the first frame is then
+  // rendered at the size it is shown at (a different picture re-renders once reported). The
+  // rotation tag comes with it, whichever of the two is known first.
+  if (const std::optional<int> rotation = _engine->announcedRotation(); _frames && rotation && !_value.isInitialized)
+    _frames->setRotation(*rotation);
+  if (_frames && !stored.isEmpty()) {
+    _frames->setFrameSize(stored);
+  } else if (const QSize announced = _engine->announcedSize(); _frames && !announced.isEmpty()) {
+    _frames->setFrameSize(announced);
+  }
   _keepLoop();
   Q_EMIT valueChanged();
 }
@@ -168,6 +201,10 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
     _reject(_engine->errorDescription().value_or(mpvErrorDescription(load.error)));
     co_return;
   }
+  // What the loaded file states is asked now, answered while the first frame is decoded.
+  auto durationQuery = _engine->getDouble(mpv::kDuration);
+  auto fpsQuery = _engine->getDouble(mpv::kContainerFps);
+  auto rotationQuery = _engine->getInt(mpv::kDemuxRotation);
   const MpvPlayerEngine::Outcome restart = co_await MpvPlayerEngine::wait(restarted);
   disconnect(firstFrame);
   if (!self || _disposed || restart.error == MpvPlayerEngine::kShutDownError)
@@ -176,15 +213,17 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
     _reject(_engine->errorDescription().value_or(mpvErrorDescription(restart.error)));
     co_return;
   }
-  // Read what the first frame established (observed values may still be on their way).
-  auto durationQuery = _engine->getDouble(mpv::kDuration);
-  auto widthQuery = _engine->getInt(mpv::kWidth);
-  auto heightQuery = _engine->getInt(mpv::kHeight);
-  auto fpsQuery = _engine->getDouble(mpv::kContainerFps);
-  auto rotationQuery = _engine->getInt(mpv::kDemuxRotation);
+  // The decoded picture's size, as observed with the first frame; asked when the observation
+  // is still on its way.
+  MpvPlayerEngine::Outcome width{0, QVariant(_engine->width())};
+  MpvPlayerEngine::Outcome height{0, QVariant(_engine->height())};
+  if (_engine->width() <= 0 || _engine->height() <= 0) {
+    auto widthQuery = _engine->getInt(mpv::kWidth);
+    auto heightQuery = _engine->getInt(mpv::kHeight);
+    width = co_await MpvPlayerEngine::wait(widthQuery);
+    height = co_await MpvPlayerEngine::wait(heightQuery);
+  }
   const auto length = co_await MpvPlayerEngine::wait(durationQuery);
-  const auto width = co_await MpvPlayerEngine::wait(widthQuery);
-  const auto height = co_await MpvPlayerEngine::wait(heightQuery);
   const auto fps = co_await MpvPlayerEngine::wait(fpsQuery);
   // Unavailable when the file has no rotation tag.
   const auto rotation = co_await MpvPlayerEngine::wait(rotationQuery);
@@ -288,9 +327,12 @@ QCoro::Task<void> MpvVideoPlayer::setPlaybackSpeed(double rate) {
   if (_disposed) throw StateError(QStringLiteral("player disposed"));
   if (!(rate > 0.0) || !std::isfinite(rate))
     throw ArgumentError(QStringLiteral("invalid playback rate"), QStringLiteral("rate"));
+  // A core starts (and a kept one is handed on) at normal speed: setting it again would only
+  // wait a round trip behind the first frame.
+  if (rate == _rate) co_return;
   if (_parked) _rebaseParked();
-  _rate = rate;
   co_await _await(_engine->setDouble(mpv::kSpeed, rate), QString::fromLatin1("speed_failed"));
+  _rate = rate;
 }
 
 QCoro::Task<void> MpvVideoPlayer::setVolume(double volume) {
@@ -303,8 +345,11 @@ QCoro::Task<void> MpvVideoPlayer::setLooping(bool looping) {
   if (_disposed) throw StateError(QStringLiteral("player disposed"));
   const QStringList loopArgs{QStringLiteral("set"), QString::fromLatin1(mpv::kLoopFile),
                              looping ? QStringLiteral("inf") : QStringLiteral("no")};
+  // A core starts (and a kept one is handed on) without looping.
+  if (looping == _looping) co_return;
   auto loopReply = _engine->command(loopArgs);
   co_await _await(std::move(loopReply), QString::fromLatin1("looping_failed"));
+  _looping = looping;
 }
 
 QCoro::Task<void> MpvVideoPlayer::setSeamlessLoop(std::optional<SeamlessLoop> loop) {
@@ -451,6 +496,10 @@ QCoro::Task<void> MpvVideoPlayer::setVideoEnabled(bool enabled) {
   _parkedTicks.stop();
   co_await seekTo(at);
   if (playing) co_await play();
+}
+
+void MpvVideoPlayer::setExpectedViewSize(QSize devicePixels) {
+  if (_frames) _frames->setExpectedViewSize(devicePixels);
 }
 
 void MpvVideoPlayer::setStageTransform(const VideoStageTransform& transform) {

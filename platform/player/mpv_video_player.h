@@ -15,8 +15,6 @@
 
 namespace vantelo {
 
-class MpvFrameSource;
-
 enum class MpvRenderMode {
   automatic,  // OpenGL on graphics hardware through a shared GL context, else software
   software,
@@ -36,9 +34,11 @@ class MpvVideoPlayer : public VideoPlayerComponent {
 
  public:
   MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options, QObject* parent = nullptr);
-  // On a core that played another file before (recycled, idle).
+  // On a core that played another file before (recycled, idle), with the render context made
+  // on it ahead of this player when there is one (`frames`, attached to that core).
   MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options,
-                 std::unique_ptr<MpvPlayerEngine> engine, QObject* parent = nullptr);
+                 std::unique_ptr<MpvPlayerEngine> engine, std::unique_ptr<MpvFrameSource> frames = nullptr,
+                 QObject* parent = nullptr);
   ~MpvVideoPlayer() override;
 
   qint64 playerId() const override { return _id; }
@@ -64,6 +64,7 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   // is put at that clock's position (an exact seek) and plays on if the clock runs.
   QCoro::Task<void> setVideoEnabled(bool enabled) override;
   bool videoEnabled() const { return !_parked; }
+  void setExpectedViewSize(QSize devicePixels) override;
 
   const QString& path() const { return _path; }
   VideoViewType viewType() const { return _viewType; }
@@ -106,11 +107,12 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   // started on its last frame or past its end plays on.
   std::optional<SeamlessLoop> _loop;
   bool _loopArmed = false;
+  // The speed and looping the core plays with (as it starts and as a kept core is reset).
+  double _rate = 1.0;
+  bool _looping = false;
   // Loaded, standing on the first frame, neither played nor moved since.
   bool _atLoadedStart = false;
   std::function<void(std::unique_ptr<MpvPlayerEngine>)> _recycleEngine;
-  // The last requested playback rate.
-  double _rate = 1.0;
   // The overlay drawn by this player's view.
   QPointer<MpvFrameSource> _overlaySource;
   VideoOverlayStyle _overlayStyle;
@@ -121,6 +123,10 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   QElapsedTimer _parkedSince;
   QTimer _parkedTicks;
 };
+
+// A render context on `engine`'s core, rendering as `mode` asks (OpenGL falls back to software);
+// null when none can be made.
+std::unique_ptr<MpvFrameSource> makeMpvFrameSource(MpvPlayerEngine& engine, MpvRenderMode mode);
 
 // Whether players in automatic render mode render in software: rendering goes through OpenGL
 // only with a shared GL context, a platform other than "offscreen" and graphics hardware behind

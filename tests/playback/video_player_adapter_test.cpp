@@ -486,6 +486,22 @@ TEST_F(AdapterTest, NewerOpenSupersedesOneInFlight) {
   EXPECT_TRUE(adapter.isInitialized());
 }
 
+// The player learns where its picture will be shown before it loads the file, so its first
+// frame is made at that size; a view nobody shows tells it nothing.
+TEST_F(AdapterTest, AShownViewTellsThePlayerItsPictureSizeBeforeLoading) {
+  auto* view = qobject_cast<VideoStageView*>(adapter.originalView(false));
+  view->resize(1000, 1000);
+  view->show();
+  await(adapter.open(video));
+  ASSERT_EQ(component()->expectedViewSizes.size(), 1u);
+  EXPECT_EQ(component()->expectedViewSizes[0].first, (view->videoRect().size() * view->devicePixelRatioF()));
+  EXPECT_EQ(component()->expectedViewSizes[0].first.width(), qRound(1000 * view->devicePixelRatioF()));
+  EXPECT_FALSE(component()->expectedViewSizes[0].second) << "told before initialize()";
+  view->hide();
+  await(adapter.open(other));
+  EXPECT_TRUE(component()->expectedViewSizes.empty()) << "a hidden view is no size to prepare";
+}
+
 TEST_F(AdapterTest, ViewShowsThePictureFittedAndMirrored) {
   auto* view = qobject_cast<VideoStageView*>(adapter.originalView(false));
   view->resize(1000, 1000);

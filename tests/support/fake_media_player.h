@@ -223,6 +223,9 @@ class FakeVideoPlayerComponent : public VideoPlayerComponent {
   bool looping = true;
   bool disposed = false;
   VideoStageTransform stageTransform;
+  // Every expected view size given, in order, with whether initialize() had been called then.
+  std::vector<std::pair<QSize, bool>> expectedViewSizes;
+  bool initializeCalled = false;
   // Every loop handed to the component to keep by itself, in order (not in the call log).
   std::vector<std::optional<SeamlessLoop>> seamlessLoops;
 
@@ -236,6 +239,7 @@ class FakeVideoPlayerComponent : public VideoPlayerComponent {
   const VideoPlayerValue& value() const override { return current; }
 
   QCoro::Task<void> initialize() override {
+    initializeCalled = true;
     co_await step(QStringLiteral("initialize"));
     if (initializeThrows) throw PlatformException(QStringLiteral("init"), QStringLiteral("initialise failed"));
     if (initializeError) {
@@ -289,6 +293,7 @@ class FakeVideoPlayerComponent : public VideoPlayerComponent {
     return _view;
   }
   void setStageTransform(const VideoStageTransform& t) override { stageTransform = t; }
+  void setExpectedViewSize(QSize size) override { expectedViewSizes.emplace_back(size, initializeCalled); }
   QCoro::Task<void> setSeamlessLoop(std::optional<SeamlessLoop> loop) override {
     seamlessLoops.push_back(loop);
     co_return;

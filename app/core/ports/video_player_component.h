@@ -100,6 +100,10 @@ class VideoPlayerComponent : public QObject {
     (void)enabled;
     co_return;
   }
+  // The size, in device pixels, the view is about to be shown at (given before it is shown): a
+  // component can have its first frame ready at that size. Components that cannot keep this
+  // default.
+  virtual void setExpectedViewSize(QSize devicePixels) { (void)devicePixels; }
 
  Q_SIGNALS:
   void valueChanged();

@@ -150,6 +150,9 @@ QCoro::Task<void> VideoPlayerAdapter::open(QString path) {
     connect(created, &VideoPlayerComponent::valueChanged, this, [this] { _notify(); });
     if (_view) {
       created->setStageTransform(_playerTransform());
+      // Where the picture will be shown once loaded (the last picture's shape, 16:9 for the
+      // first): the player readies its first frame at that size.
+      if (_view->isVisible()) created->setExpectedViewSize(_view->videoRect().size() * _view->devicePixelRatioF());
       originalView(_transform.mirrored);
     }
     _applyOverlay();
