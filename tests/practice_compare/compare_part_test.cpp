@@ -606,7 +606,7 @@ TEST_F(CompareTest, LosingTheForegroundReleasesTheSecondPlayer) {
   openWithSecondTrack();
   enterCompare();
   QPointer<FakeMediaPlayer> first = second();
-  c->didChangeAppLifecycleState(Qt::ApplicationInactive);
+  c->didChangeAppLifecycleState(Qt::ApplicationHidden);
   EXPECT_EQ(part()->secondary(), nullptr);
   waitFor([&] { return !first; });
 }
@@ -615,7 +615,7 @@ TEST_F(CompareTest, BackInTheForegroundComparisonHasItsSecondPlayerAgain) {
   openWithSecondTrack(0.4);
   enterCompare();
   primary->positionValue = milliseconds(3'000);
-  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationHidden);
   EXPECT_EQ(part()->secondary(), nullptr);
   Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
   waitFor([&] { return part()->secondary() != nullptr; });
@@ -627,7 +627,7 @@ TEST_F(CompareTest, BackInTheForegroundComparisonHasItsSecondPlayerAgain) {
 
 TEST_F(CompareTest, BackInTheForegroundInSoloNoSecondPlayerIsMade) {
   openWithSecondTrack();
-  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationHidden);
   Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
   settle();
   EXPECT_TRUE(made.empty());
