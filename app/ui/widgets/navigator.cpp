@@ -8,6 +8,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 
+#include "core/logging.h"
 #include "ui/theme/vantelo_theme.h"
 #include "ui/widgets/desktop_window_frame.h"
 #include "ui/widgets/modal_route.h"
@@ -169,6 +170,8 @@ SnackBar::SnackBar(QWidget* parent) : QWidget(parent) {
 void SnackBar::showMessage(const QString& text, int durationMs) { showMessage(text, durationMs, QString(), {}); }
 
 void SnackBar::showMessage(const QString& text, int durationMs, const QString& action, std::function<void()> run) {
+  // A trace of what the window told the user (vantelo.shell.debug), for reading a run back.
+  qCDebug(lcShell).noquote() << "snack bar:" << text << (action.isEmpty() ? QString() : u'[' + action + u']');
   _label->setText(text);
   const bool withAction = !action.isEmpty();
   _run = withAction ? std::move(run) : std::function<void()>();

@@ -187,13 +187,19 @@ QCoro::Task<void> RecordingViewModel::_failStart(std::exception_ptr failure) {
 
 QCoro::Task<void> RecordingViewModel::_sampleAlignment(int gen) {
   QPointer<RecordingViewModel> self(this);
-  std::optional<ReferenceClockSample> first = co_await sampleReferenceClock(_player, _options.clock, this);
+  co_await _options.clock->sleepFor(_options.alignmentSettleDelay);
+  if (!self || !_current(gen) || _status != RecordingStatus::recording) co_return;  // ended meanwhile
+  const double speed = _player ? _player->speed() : 1.0;
+  std::optional<ReferenceClockSample> first = co_await sampleReferenceClockSteadily(
+      _player, _options.clock, speed, _options.alignmentSampleChanges, this);
+  if (self && !first) qCDebug(lcPractice) << "the reference did not move while it was sampled after the start";
   // The recording ended or another began while the reference was sampled.
   if (!self || !_current(gen) || _status != RecordingStatus::recording || !first) co_return;
   _firstSample = first;
   co_await _options.clock->sleepFor(_options.alignmentSampleDelay);
   if (!self || !_current(gen) || _status != RecordingStatus::recording) co_return;  // ended meanwhile
-  std::optional<ReferenceClockSample> second = co_await sampleReferenceClock(_player, _options.clock, this);
+  std::optional<ReferenceClockSample> second = co_await sampleReferenceClockSteadily(
+      _player, _options.clock, speed, _options.alignmentSampleChanges, this);
   if (!self || !_current(gen) || _status != RecordingStatus::recording) co_return;  // ended meanwhile
   _secondSample = second;
 }
@@ -221,7 +227,8 @@ QCoro::Task<std::optional<PracticeTake>> RecordingViewModel::_stop() {
       _pendingTake = _pendingTake->copyWith({.referenceEndMs = endMs});
       if (_firstSample && !_secondSample && player->isPlaying() &&
           _options.clock->steadyMicros() - _firstSample->hostUs >= kShortestSampleGapUs) {
-        std::optional<ReferenceClockSample> second = co_await sampleReferenceClock(player, _options.clock, this);
+        std::optional<ReferenceClockSample> second = co_await sampleReferenceClockSteadily(
+            player, _options.clock, player->speed(), _options.alignmentSampleChanges, this);
         if (!self) co_return std::nullopt;  // deleted while sampling
         _secondSample = second;
       }
@@ -248,6 +255,11 @@ QCoro::Task<std::optional<PracticeTake>> RecordingViewModel::_stop() {
     if (recorded->firstFrameCaptureUs && _firstSample && _secondSample) {
       fields.alignment = alignmentFromSamples(*recorded->firstFrameCaptureUs, recorded->firstFrameFileUs,
                                               fields.referenceSpeed, *_firstSample, *_secondSample);
+    } else {
+      // The take keeps the estimated mapping; say which part of the correlation was missing.
+      qCDebug(lcPractice) << "a take without a clock alignment: capture stamp"
+                          << recorded->firstFrameCaptureUs.has_value() << "first sample" << _firstSample.has_value()
+                          << "second sample" << _secondSample.has_value();
     }
     _pendingTake.emplace(fields);
     PracticeTake saved = co_await retrySave();

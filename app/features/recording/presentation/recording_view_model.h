@@ -61,8 +61,13 @@ class RecordingViewModel : public QObject {
     // The camera's folder: a recording file inside it is deleted once its take is stored (the
     // take has its own durable copy). Empty: nothing is deleted.
     QString cameraFolder;
-    // When the second correlation sample of the reference is taken after the start.
+    // When the first correlation sample of the reference is taken after the start: the player
+    // settles into its steady pace first.
+    std::chrono::milliseconds alignmentSettleDelay{400};
+    // When the second correlation sample of the reference is taken after the first.
     std::chrono::milliseconds alignmentSampleDelay{3000};
+    // How many frame changes each correlation sample looks at (it keeps the truest).
+    int alignmentSampleChanges = 8;
   };
 
   explicit RecordingViewModel(std::shared_ptr<TakeRepository> takes, QObject* parent = nullptr);

@@ -27,6 +27,16 @@ QCoro::Task<std::optional<ReferenceClockSample>> sampleReferenceClock(QPointer<M
                                                                       RecordingClock* clock,
                                                                       QPointer<QObject> owner = {});
 
+// The steadiest of `changes` successive samples of the reference playing at `speed`: each
+// sample is found a little after its frame began (by the poll's gap, the query, the event loop),
+// by a different amount every time, so the one found soonest after its frame began — the one
+// whose reference time runs furthest ahead of the steady clock — is the truest. None when no
+// sample was found.
+QCoro::Task<std::optional<ReferenceClockSample>> sampleReferenceClockSteadily(QPointer<MediaPlayerController> player,
+                                                                              RecordingClock* clock, double speed,
+                                                                              int changes,
+                                                                              QPointer<QObject> owner = {});
+
 // The alignment of a take whose file's first frame was captured at firstFrameCaptureUs, from two
 // samples of the reference playing at `speed`; none when they do not describe one steady
 // timebase (the reference was paused, sought or stalled between them).

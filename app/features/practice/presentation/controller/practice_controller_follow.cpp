@@ -42,6 +42,18 @@ QCoro::Task<QString> formatMeasured(std::function<QCoro::Task<qint64>()> measure
   co_return format(bytes);
 }
 
+const char* modeWord(PracticeMode mode) {
+  switch (mode) {
+    case PracticeMode::solo:
+      return "solo";
+    case PracticeMode::compare:
+      return "compare";
+    case PracticeMode::follow:
+      return "follow";
+  }
+  return "?";
+}
+
 }  // namespace
 
 void PracticeController::makeFollowPart() {
@@ -113,6 +125,7 @@ QCoro::Task<void> PracticeController::chooseMode(PracticeMode next) {
     rebuild();
   }
   const PracticeMode after = mode();
+  qCDebug(lcPractice) << "practice mode:" << modeWord(before) << "->" << modeWord(after);
   if (!_followPart || after == before) co_return;
   if (before == PracticeMode::follow) _followPart->leaveFollowMode();
   if (after == PracticeMode::follow) {

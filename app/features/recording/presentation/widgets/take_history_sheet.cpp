@@ -163,6 +163,10 @@ QCoro::Task<std::optional<PracticeTake>> showTakeHistorySheet(QWidget* context, 
                                                               TakeStorageText refreshStorage) {
   const bool desktop = usesDesktopPanels(context);
   auto* body = new TakeHistoryBody(takes, storageText, onDelete, desktop);
+  for (int i = 0; i < takes.size(); ++i) {
+    qCDebug(lcPractice).noquote() << "take history row:" << takeRowTitle(i, int(takes.size()), takes[i]) << "|"
+                                  << takeRowSubtitle(takes[i]);
+  }
   body->setStorageRefresh(std::move(refreshStorage));
   QObject::connect(body, &TakeHistoryBody::chosen, body, [body](const PracticeTake& take) {
     if (ModalRoute* route = ModalRoute::of(body))
