@@ -205,6 +205,25 @@ TEST(CameraInput, EnvironmentNamesFormatAndSource) {
   EXPECT_THROW(camera::defaultCameraInput(), ArgumentError);
 }
 
+// A screen region as the camera: its options come beside the input, the source keeps its own
+// colons, and a screen is not paced like a generated source; malformed options are refused.
+TEST(CameraInput, OptionsComeBesideTheInput) {
+  ScopedEnv env("VANTELO_CAMERA_INPUT", "x11grab::99+100,200");
+  ScopedEnv options("VANTELO_CAMERA_OPTIONS", "video_size=640x360,framerate=30,draw_mouse=0");
+  const CameraInput input = camera::defaultCameraInput();
+  EXPECT_EQ(input.format, QStringLiteral("x11grab"));
+  EXPECT_EQ(input.source, QStringLiteral(":99+100,200"));
+  EXPECT_FALSE(input.paced);
+  using Option = QPair<QString, QString>;
+  EXPECT_EQ(input.options, (QList<Option>{{QStringLiteral("video_size"), QStringLiteral("640x360")},
+                                          {QStringLiteral("framerate"), QStringLiteral("30")},
+                                          {QStringLiteral("draw_mouse"), QStringLiteral("0")}}));
+  EXPECT_TRUE(camera::parseInputOptions(QString()).isEmpty());
+  for (const char* bad : {"video_size", "=640x360", "video_size=", "Video-Size=1", "a=1,,b=2"}) {
+    EXPECT_THROW(camera::parseInputOptions(QString::fromLatin1(bad)), ArgumentError) << bad;
+  }
+}
+
 TEST(CameraInput, NearestSizeToTheWantedOne) {
   EXPECT_EQ(camera::nearestSize({QSize(1280, 720), QSize(640, 480), QSize(320, 240)}, QSize(640, 480)),
             QSize(640, 480));

@@ -64,10 +64,13 @@ class RecordingViewModel : public QObject {
     // When the first correlation sample of the reference is taken after the start: the player
     // settles into its steady pace first.
     std::chrono::milliseconds alignmentSettleDelay{400};
-    // When the second correlation sample of the reference is taken after the first.
-    std::chrono::milliseconds alignmentSampleDelay{3000};
+    // When the second correlation sample of the reference is taken after the first. The two
+    // must agree within 2 ms: a player whose clock follows the sound device runs a little
+    // faster or slower than the steady clock, so a shorter gap keeps that drift inside it
+    // while a pause, seek or stall between them still shows.
+    std::chrono::milliseconds alignmentSampleDelay{1500};
     // How many frame changes each correlation sample looks at (it keeps the truest).
-    int alignmentSampleChanges = 8;
+    int alignmentSampleChanges = 12;
   };
 
   explicit RecordingViewModel(std::shared_ptr<TakeRepository> takes, QObject* parent = nullptr);
