@@ -84,6 +84,23 @@ TEST(FfmpegCamera, OpensWithAPreviewFrameAndKeepsDeliveringThem) {
   EXPECT_TRUE(camera.isDestroyed());
 }
 
+// The input's options reach it: a region of the X server's screen, of the size asked, as the
+// camera's picture (what the alignment measurement films the reference with).
+TEST(FfmpegCamera, AScreenRegionOfTheAskedSizeIsThePicture) {
+  const QByteArray display = qgetenv("DISPLAY");
+  if (display.isEmpty()) GTEST_SKIP() << "no X server";
+  CameraInput input{QStringLiteral("x11grab"), QString::fromLocal8Bit(display) + QStringLiteral("+0,0"), std::nullopt,
+                    false, camera::parseInputOptions(QStringLiteral("video_size=96x64,framerate=15,draw_mouse=0"))};
+  FfmpegCamera camera(input);
+  try {
+    await(camera.open());
+  } catch (const PlatformException& error) {
+    GTEST_SKIP() << "the X server cannot be grabbed: " << error.message().toStdString();
+  }
+  EXPECT_EQ(camera.previewFrame().size(), QSize(96, 64));
+  await(camera.destroy());
+}
+
 TEST(FfmpegCamera, RecordsH264InMp4WithAKeyFrameEverySecond) {
   QTemporaryDir dir;
   FfmpegCamera camera(lavfi(kSteady));
