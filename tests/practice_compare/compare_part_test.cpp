@@ -625,6 +625,19 @@ TEST_F(CompareTest, BackInTheForegroundComparisonHasItsSecondPlayerAgain) {
   EXPECT_FALSE(primary->playing) << "the foreground does not start playback by itself";
 }
 
+// A window that only lost the focus keeps its second player: no new one when the focus is back.
+TEST_F(CompareTest, AFocusLostAndRegainedKeepsTheSecondPlayer) {
+  openWithSecondTrack();
+  enterCompare();
+  QPointer<FakeMediaPlayer> first = second();
+  const size_t before = made.size();
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+  settle();
+  EXPECT_EQ(part()->secondary(), first.data());
+  EXPECT_EQ(made.size(), before);
+}
+
 TEST_F(CompareTest, BackInTheForegroundInSoloNoSecondPlayerIsMade) {
   openWithSecondTrack();
   Q_EMIT qApp->applicationStateChanged(Qt::ApplicationHidden);
