@@ -7,7 +7,8 @@
 // (the file's start taken as the section's start) it shows an earlier frame, by the start-up
 // latency between the camera's first frame and the reference starting.
 //
-// Usage: follow_alignment_bench [samples]   (run under taskset; needs Xvfb, xdotool, ffmpeg)
+// Usage: follow_alignment_bench [samples] [keep folder]   (under taskset; needs Xvfb, xdotool,
+// ffmpeg). Exits 2 when an aligned sample is more than 3 frames off, 77 when a tool is missing.
 
 #include <QApplication>
 #include <QDir>
@@ -228,8 +229,14 @@ int main(int argc, char** argv) {
   const int samples = argc > 1 ? std::max(2, std::atoi(argv[1])) : 13;
   // Where the stage's screenshot and the take are kept for a look afterwards (optional).
   const QString keep = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-  if (const QString why = test::HostProgramSession::missing(); !why.isEmpty()) return fail(why);
+  // 77: what the end-to-end run of this measurement counts as skipped.
+  if (const QString why = test::HostProgramSession::missing(); !why.isEmpty()) {
+    fail(why);
+    return 77;
+  }
   QTemporaryDir home;
+  // Nothing of this run reaches the user's own home, this process's or the program's.
+  qputenv("HOME", home.path().toLocal8Bit());
   const QString reference = QDir(home.path()).filePath(QStringLiteral("clock_reference.mp4"));
   if (const QString e = makeReference(reference); !e.isEmpty()) return fail(e);
   const auto withSection = [](const DancePack& imported) {
