@@ -227,8 +227,10 @@ QCoro::Task<std::optional<PracticeTake>> RecordingViewModel::_stop() {
       _pendingTake = _pendingTake->copyWith({.referenceEndMs = endMs});
       if (_firstSample && !_secondSample && player->isPlaying() &&
           _options.clock->steadyMicros() - _firstSample->hostUs >= kShortestSampleGapUs) {
+        // Fewer frame changes than while recording: the reference and the camera run on until
+        // this sample is taken.
         std::optional<ReferenceClockSample> second = co_await sampleReferenceClockSteadily(
-            player, _options.clock, player->speed(), _options.alignmentSampleChanges, this);
+            player, _options.clock, player->speed(), std::min(4, _options.alignmentSampleChanges), this);
         if (!self) co_return std::nullopt;  // deleted while sampling
         _secondSample = second;
       }
