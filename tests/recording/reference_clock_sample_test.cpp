@@ -102,3 +102,25 @@ TEST(ReferenceClockSample, AStoppedOrGonePlayerGivesNoSample) {
 
 }  // namespace
 }  // namespace vantelo::test
+
+namespace vantelo::test {
+namespace {
+
+// Of the samples of a recording, the pair that agrees best is kept; pairs closer than the
+// shortest gap are not pairs.
+TEST(ReferenceClockSample, TheStoredPairIsTheOneThatAgreesBest) {
+  // Host and reference times in microseconds; the second sample was found 4 ms late.
+  const std::vector<ReferenceClockSample> samples{
+      {1'000'000, 0}, {2'500'000, 1'496'000}, {4'000'000, 3'000'300}, {4'200'000, 3'201'000}};
+  const auto pair = steadiestPair(samples, 1.0, 500'000);
+  ASSERT_TRUE(pair);
+  EXPECT_EQ(pair->first.hostUs, 1'000'000);
+  EXPECT_EQ(pair->second.hostUs, 4'000'000) << "0.3 ms apart from one timebase; the late one 4 ms";
+  EXPECT_TRUE(alignmentFromSamples(900'000, 0, 1.0, pair->first, pair->second));
+  EXPECT_FALSE(alignmentFromSamples(900'000, 0, 1.0, samples[0], samples[1])) << "the late one alone fails";
+  EXPECT_FALSE(steadiestPair({samples[2], samples[3]}, 1.0, 500'000)) << "too close to be a pair";
+  EXPECT_FALSE(steadiestPair({samples[0]}, 1.0, 500'000));
+}
+
+}  // namespace
+}  // namespace vantelo::test

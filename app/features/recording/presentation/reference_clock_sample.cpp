@@ -53,6 +53,25 @@ QCoro::Task<std::optional<ReferenceClockSample>> sampleReferenceClockSteadily(QP
   co_return best;
 }
 
+std::optional<std::pair<ReferenceClockSample, ReferenceClockSample>> steadiestPair(
+    const std::vector<ReferenceClockSample>& samples, double speed, qint64 shortestGapUs) {
+  std::optional<std::pair<ReferenceClockSample, ReferenceClockSample>> best;
+  double bestDrift = 0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    for (size_t j = i + 1; j < samples.size(); ++j) {
+      if (samples[j].hostUs - samples[i].hostUs < shortestGapUs) continue;
+      const double drift = std::abs(double(samples[i].referenceUs) +
+                                    double(samples[j].hostUs - samples[i].hostUs) * speed -
+                                    double(samples[j].referenceUs));
+      if (!best || drift < bestDrift) {
+        best = std::make_pair(samples[i], samples[j]);
+        bestDrift = drift;
+      }
+    }
+  }
+  return best;
+}
+
 std::optional<RecordingAlignment> alignmentFromSamples(qint64 firstFrameCaptureUs, qint64 firstFrameFileUs,
                                                        double speed, const ReferenceClockSample& first,
                                                        const ReferenceClockSample& second) {

@@ -5,6 +5,8 @@
 // capture time of the file's first frame give the take a RecordingAlignment.
 
 #include <optional>
+#include <utility>
+#include <vector>
 #include <qcoro/qcorotask.h>
 
 #include "core/ports/media_player_controller.h"
@@ -36,6 +38,11 @@ QCoro::Task<std::optional<ReferenceClockSample>> sampleReferenceClockSteadily(QP
                                                                               RecordingClock* clock, double speed,
                                                                               int changes,
                                                                               QPointer<QObject> owner = {});
+
+// Of `samples` (in time order), the pair at least `shortestGapUs` apart whose reference times
+// agree best with one steady timebase at `speed`; none without such a pair.
+std::optional<std::pair<ReferenceClockSample, ReferenceClockSample>> steadiestPair(
+    const std::vector<ReferenceClockSample>& samples, double speed, qint64 shortestGapUs);
 
 // The alignment of a take whose file's first frame was captured at firstFrameCaptureUs, from two
 // samples of the reference playing at `speed`; none when they do not describe one steady
