@@ -72,6 +72,7 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/controller/practice_follow_state.h
     features/practice/presentation/controller/practice_controller_follow.cpp
     features/practice/presentation/screens/practice_follow_wiring.cpp
+    features/practice/presentation/screens/practice_window_lifecycle.cpp
     features/practice/presentation/widgets/practice_follow_stage.cpp
     features/practice/presentation/widgets/practice_follow_controls.cpp
     # The timeline's waveform and eight-count marks.

@@ -248,6 +248,9 @@ void CameraCapture::capture() {
     av_dict_set(&options, "video_size",
                 QStringLiteral("%1x%2").arg(_input.size->width()).arg(_input.size->height()).toUtf8().constData(), 0);
   }
+  for (const auto& [name, value] : _input.options) {
+    av_dict_set(&options, name.toUtf8().constData(), value.toUtf8().constData(), 0);
+  }
   AVFormatContext* raw = nullptr;
   int status = avformat_open_input(&raw, _input.source.toUtf8().constData(), format, &options);
   av_dict_free(&options);

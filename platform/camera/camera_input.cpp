@@ -66,8 +66,28 @@ std::optional<CameraInput> inputFromEnvironment() {
   CameraInput input;
   input.format = value.left(colon);
   input.source = value.mid(colon + 1);
-  input.paced = input.format != QLatin1String("v4l2");
+  // Devices deliver frames as they are captured (a camera, a screen); only generated sources and
+  // files are paced.
+  input.paced = input.format != QLatin1String("v4l2") && input.format != QLatin1String("x11grab");
+  input.options = parseInputOptions(qEnvironmentVariable("VANTELO_CAMERA_OPTIONS"));
   return input;
+}
+
+QList<QPair<QString, QString>> parseInputOptions(const QString& text) {
+  QList<QPair<QString, QString>> options;
+  if (text.trimmed().isEmpty()) return options;
+  for (const QString& item : text.split(u',')) {
+    const qsizetype equals = item.indexOf(u'=');
+    const QString name = item.left(equals).trimmed();
+    const bool plainName = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+      return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
+    });
+    if (equals <= 0 || !plainName || item.mid(equals + 1).isEmpty()) {
+      throw ArgumentError(QStringLiteral("VANTELO_CAMERA_OPTIONS must read NAME=VALUE,NAME=VALUE: ") + item);
+    }
+    options.append({name, item.mid(equals + 1)});
+  }
+  return options;
 }
 
 QList<CameraDeviceInfo> v4l2Devices() {

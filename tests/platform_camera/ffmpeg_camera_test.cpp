@@ -84,6 +84,23 @@ TEST(FfmpegCamera, OpensWithAPreviewFrameAndKeepsDeliveringThem) {
   EXPECT_TRUE(camera.isDestroyed());
 }
 
+// The input's options reach it: a region of the X server's screen, of the size asked, as the
+// camera's picture (what the alignment measurement films the reference with).
+TEST(FfmpegCamera, AScreenRegionOfTheAskedSizeIsThePicture) {
+  const QByteArray display = qgetenv("DISPLAY");
+  if (display.isEmpty()) GTEST_SKIP() << "no X server";
+  CameraInput input{QStringLiteral("x11grab"), QString::fromLocal8Bit(display) + QStringLiteral("+0,0"), std::nullopt,
+                    false, camera::parseInputOptions(QStringLiteral("video_size=96x64,framerate=15,draw_mouse=0"))};
+  FfmpegCamera camera(input);
+  try {
+    await(camera.open());
+  } catch (const PlatformException& error) {
+    GTEST_SKIP() << "the X server cannot be grabbed: " << error.message().toStdString();
+  }
+  EXPECT_EQ(camera.previewFrame().size(), QSize(96, 64));
+  await(camera.destroy());
+}
+
 TEST(FfmpegCamera, RecordsH264InMp4WithAKeyFrameEverySecond) {
   QTemporaryDir dir;
   FfmpegCamera camera(lavfi(kSteady));
@@ -203,6 +220,25 @@ TEST(CameraInput, EnvironmentNamesFormatAndSource) {
   EXPECT_TRUE(input.paced);
   ScopedEnv bad("VANTELO_CAMERA_INPUT", "no-colon");
   EXPECT_THROW(camera::defaultCameraInput(), ArgumentError);
+}
+
+// A screen region as the camera: its options come beside the input, the source keeps its own
+// colons, and a screen is not paced like a generated source; malformed options are refused.
+TEST(CameraInput, OptionsComeBesideTheInput) {
+  ScopedEnv env("VANTELO_CAMERA_INPUT", "x11grab::99+100,200");
+  ScopedEnv options("VANTELO_CAMERA_OPTIONS", "video_size=640x360,framerate=30,draw_mouse=0");
+  const CameraInput input = camera::defaultCameraInput();
+  EXPECT_EQ(input.format, QStringLiteral("x11grab"));
+  EXPECT_EQ(input.source, QStringLiteral(":99+100,200"));
+  EXPECT_FALSE(input.paced);
+  using Option = QPair<QString, QString>;
+  EXPECT_EQ(input.options, (QList<Option>{{QStringLiteral("video_size"), QStringLiteral("640x360")},
+                                          {QStringLiteral("framerate"), QStringLiteral("30")},
+                                          {QStringLiteral("draw_mouse"), QStringLiteral("0")}}));
+  EXPECT_TRUE(camera::parseInputOptions(QString()).isEmpty());
+  for (const char* bad : {"video_size", "=640x360", "video_size=", "Video-Size=1", "a=1,,b=2"}) {
+    EXPECT_THROW(camera::parseInputOptions(QString::fromLatin1(bad)), ArgumentError) << bad;
+  }
 }
 
 TEST(CameraInput, NearestSizeToTheWantedOne) {

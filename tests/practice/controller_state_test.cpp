@@ -79,7 +79,7 @@ TEST_P(TrainingEnds, WhenTheWorkspaceStops) {
   ASSERT_TRUE(training->running());
   EXPECT_TRUE(c->state().training.running);
   if (GetParam() == Ending::foregroundLost) {
-    c->didChangeAppLifecycleState(Qt::ApplicationInactive);
+    c->didChangeAppLifecycleState(Qt::ApplicationHidden);
   } else {
     test::await(c->leavePractice());
   }

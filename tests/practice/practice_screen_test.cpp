@@ -557,7 +557,7 @@ TEST_F(PracticeScreenTest, LosingTheForegroundPausesAndVoidsRunningRequests) {
   const int play = c->playToken();
   const int loop = c->loopToken();
   c->beginScrub();
-  c->didChangeAppLifecycleState(Qt::ApplicationInactive);
+  c->didChangeAppLifecycleState(Qt::ApplicationHidden);
   settle();
   EXPECT_FALSE(primary->playing);
   EXPECT_GT(c->playToken(), play + 1);

@@ -606,7 +606,7 @@ TEST_F(CompareTest, LosingTheForegroundReleasesTheSecondPlayer) {
   openWithSecondTrack();
   enterCompare();
   QPointer<FakeMediaPlayer> first = second();
-  c->didChangeAppLifecycleState(Qt::ApplicationInactive);
+  c->didChangeAppLifecycleState(Qt::ApplicationHidden);
   EXPECT_EQ(part()->secondary(), nullptr);
   waitFor([&] { return !first; });
 }
@@ -615,7 +615,7 @@ TEST_F(CompareTest, BackInTheForegroundComparisonHasItsSecondPlayerAgain) {
   openWithSecondTrack(0.4);
   enterCompare();
   primary->positionValue = milliseconds(3'000);
-  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationHidden);
   EXPECT_EQ(part()->secondary(), nullptr);
   Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
   waitFor([&] { return part()->secondary() != nullptr; });
@@ -625,9 +625,22 @@ TEST_F(CompareTest, BackInTheForegroundComparisonHasItsSecondPlayerAgain) {
   EXPECT_FALSE(primary->playing) << "the foreground does not start playback by itself";
 }
 
+// A window that only lost the focus keeps its second player: no new one when the focus is back.
+TEST_F(CompareTest, AFocusLostAndRegainedKeepsTheSecondPlayer) {
+  openWithSecondTrack();
+  enterCompare();
+  QPointer<FakeMediaPlayer> first = second();
+  const size_t before = made.size();
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+  settle();
+  EXPECT_EQ(part()->secondary(), first.data());
+  EXPECT_EQ(made.size(), before);
+}
+
 TEST_F(CompareTest, BackInTheForegroundInSoloNoSecondPlayerIsMade) {
   openWithSecondTrack();
-  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationHidden);
   Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
   settle();
   EXPECT_TRUE(made.empty());

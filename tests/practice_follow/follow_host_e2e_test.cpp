@@ -1,6 +1,9 @@
 // The real `vantelo` program on an X server of its own with a generated camera picture: follow
 // mode entered from its tab, an A–B section of 4 s recorded to its end, the take found in the
-// library's take index, then deleted from the take history. Screenshots are kept as artifacts.
+// library's take index with its clock alignment, its review shown, the history showing it as
+// aligned, then deleted from the take history. The same with no camera: the dancer is told and
+// the workspace is back in solo mode. Screenshots are kept as artifacts; what the windows said
+// is read from the program's own debug trace.
 
 #include <QDir>
 #include <QFile>
@@ -61,8 +64,22 @@ class FollowHostE2e : public ::testing::Test {
     libraryRoot = library.root;
     packId = library.packId;
     qputenv("VANTELO_CAMERA_INPUT", "lavfi:testsrc2=size=640x480:rate=30");
+    // The program's trace of its snack bars, sheets and mode changes.
+    qputenv("QT_LOGGING_RULES", "vantelo.shell.debug=true;vantelo.practice.debug=true");
   }
-  void TearDown() override { qunsetenv("VANTELO_CAMERA_INPUT"); }
+  void TearDown() override {
+    qunsetenv("VANTELO_CAMERA_INPUT");
+    qunsetenv("QT_LOGGING_RULES");
+  }
+
+  // Everything the program wrote so far (kept, as reading it consumes it).
+  const QString& output() {
+    if (session.app) trace += session.app->output();
+    return trace;
+  }
+  bool traceShows(const QString& line, int timeoutMs = 10000) {
+    return QTest::qWaitFor([&] { return output().contains(line); }, timeoutMs);
+  }
 
   void click(QPoint at, int settleMs = 400) {
     session.x.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
@@ -77,6 +94,7 @@ class FollowHostE2e : public ::testing::Test {
   QString artifacts;
   QString libraryRoot;
   QString packId;
+  QString trace;
   test::HostProgramSession session;
 };
 
@@ -108,12 +126,22 @@ TEST_F(FollowHostE2e, ASectionRecordedInFollowModeIsStoredAndDeletedFromTheHisto
     EXPECT_EQ(take.value(QStringLiteral("referenceStartMs")).toInteger(), 2000) << "recorded from A";
     EXPECT_NEAR(double(take.value(QStringLiteral("referenceEndMs")).toInteger()), 6000.0, 150.0) << "ended at B";
     EXPECT_TRUE(QFile::exists(take.value(QStringLiteral("videoPath")).toString())) << "the take's video is kept";
+    // The camera stamps its frames and the reference was sampled twice: a timestamp alignment.
+    const QJsonObject alignment = take.value(QStringLiteral("alignment")).toObject();
+    EXPECT_FALSE(alignment.isEmpty()) << "the take carries its clock alignment: "
+                                      << QJsonDocument(take).toJson(QJsonDocument::Compact).toStdString() << "\n"
+                                      << output().toStdString();
+    EXPECT_TRUE(alignment.contains(QStringLiteral("referenceAtCaptureUs")));
+    EXPECT_TRUE(take.value(QStringLiteral("alignmentKnown")).toBool(true));
   }
+  EXPECT_TRUE(traceShows(QStringLiteral("follow review of"))) << "the review opened after the save";
   QTest::qWait(1000);
   session.x.key(QStringLiteral("Escape"));
   QTest::qWait(800);
   click(kHistory, 1500);
   shot(QStringLiteral("follow_05_history.png"));
+  EXPECT_TRUE(traceShows(QStringLiteral("take history row: 录像 1 · ")));
+  EXPECT_TRUE(traceShows(QStringLiteral("s 起 · 时间戳对齐 · 未微调"))) << "the history shows the take as aligned";
   click(kDeleteRow, 1200);
   shot(QStringLiteral("follow_06_confirm.png"));
   QString videoPath;
@@ -131,6 +159,22 @@ TEST_F(FollowHostE2e, ASectionRecordedInFollowModeIsStoredAndDeletedFromTheHisto
   shot(QStringLiteral("follow_07_deleted.png"));
   EXPECT_TRUE(deleted) << "the take is still in takes_index.json";
   EXPECT_FALSE(videoPath.isEmpty() || QFile::exists(videoPath)) << "the take's video is still there";
+}
+
+// A camera that cannot be opened (a capture device that does not exist, whatever the machine
+// has): entering follow mode says so and the workspace goes back to solo mode.
+TEST_F(FollowHostE2e, WithNoCameraTheDancerIsToldAndBackInSoloMode) {
+  qputenv("VANTELO_CAMERA_INPUT", "v4l2:/nonexistent/video97");
+  ASSERT_TRUE(session.startProgram(home.path())) << "no window appeared";
+  click(kCard, 2500);
+  click(kTabFollow, 1000);
+  EXPECT_TRUE(traceShows(QStringLiteral("practice mode: solo -> follow")));
+  EXPECT_TRUE(traceShows(QStringLiteral("snack bar: 未检测到摄像头设备。"))) << output().toStdString();
+  EXPECT_TRUE(traceShows(QStringLiteral("practice mode: follow -> solo"))) << "back in solo mode";
+  shot(QStringLiteral("follow_10_no_camera.png"));
+  // No take was made, and the program keeps running in solo mode.
+  EXPECT_TRUE(takesIn(libraryRoot).isEmpty());
+  EXPECT_TRUE(session.app->running());
 }
 
 }  // namespace

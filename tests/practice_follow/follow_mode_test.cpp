@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QPushButton>
 
+#include "core/async/run_detached.h"
+#include "core/logging.h"
 #include "core/ports/camera_component.h"
 #include "features/practice/presentation/controller/practice_follow.h"
 #include "features/practice/presentation/controller/practice_state.h"
@@ -96,6 +98,7 @@ class FollowModeTest : public PracticeScreenTest {
     return nullptr;
   }
 
+  void startSection();
   void recordSection();
 
   std::shared_ptr<FakeTakeRepository> takes;
@@ -138,8 +141,8 @@ TEST_F(FollowModeTest, NoCameraShowsTheNoticeAndReturnsToSolo) {
   EXPECT_EQ(controls(), nullptr) << "the follow controls go with follow mode";
 }
 
-// Records the 2-6 s section until the reference reaches B (the take's save then runs).
-void FollowModeTest::recordSection() {
+// Starts recording the 2-6 s section (after its countdown).
+void FollowModeTest::startSection() {
   c->viewModel().markStart(2'000);
   c->viewModel().markEnd(6'000);
   c->viewModel().setLoop(PracticeLoopMode::ab, true);
@@ -151,6 +154,11 @@ void FollowModeTest::recordSection() {
   waitFor([&] { return c->state().follow.status == RecordingStatus::countdown; });
   for (int i = 0; i < 4 && c->state().follow.status != RecordingStatus::recording; ++i) advance(1'000);
   waitFor([&] { return c->state().follow.status == RecordingStatus::recording; });
+}
+
+// Records the 2-6 s section until the reference reaches B (the take's save then runs).
+void FollowModeTest::recordSection() {
+  startSection();
   primary->positionValue = std::chrono::milliseconds(6'000);
   Q_EMIT primary->changed();
 }
@@ -177,6 +185,60 @@ TEST_F(FollowModeTest, ATakeWhoseSaveFailedKeepsTheModeAndTheScreenUntilItIsSave
   waitFor([&] { return takes->stored.size() == 1 && c->state().follow.status == RecordingStatus::idle; });
   tab("solo")->click();
   waitFor([&] { return c->mode() == PracticeMode::solo; });
+}
+
+// The camera fails during a recording whose save then fails: the snack bar carries "重试保存"
+// and stays (it used to be a dialog over the stage); its action stores the take.
+TEST_F(FollowModeTest, ACameraFailureWithAFailedSaveOffersTheRetryInASnackBarThatStays) {
+  open();
+  takes->failing = true;
+  startSection();
+  const QString message = QStringLiteral("摄像头已断开");
+  test::await(c->followPart()->onFollowCameraFatal(message));
+  settle();
+  EXPECT_EQ(c->state().follow.status, RecordingStatus::saveFailed);
+  EXPECT_EQ(navigator.findChild<QWidget*>(QStringLiteral("follow_action_dialog")), nullptr) << "no dialog";
+  SnackBar* bar = navigator.snackBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->text(), message);
+  EXPECT_EQ(bar->actionText(), QStringLiteral("重试保存"));
+  EXPECT_TRUE(bar->persistent()) << "it stays until dismissed";
+  advance(10'000);
+  EXPECT_EQ(bar->actionText(), QStringLiteral("重试保存"));
+  takes->failing = false;
+  auto* action = bar->findChild<QPushButton*>(QStringLiteral("snackBarAction"));
+  ASSERT_NE(action, nullptr);
+  action->click();
+  waitFor([&] { return takes->stored.size() == 1 && c->state().follow.status == RecordingStatus::idle; });
+  EXPECT_TRUE(bar->text().isEmpty());
+}
+
+// A back request while the take history is shown (or opening) leaves nothing half done: the
+// screen stays until the history has answered, then the dancer may go.
+TEST_F(FollowModeTest, LeavingWaitsForTheTakeHistory) {
+  open();
+  Gate gate;
+  gate.closed = true;
+  PracticeFollow::Sheets sheets;
+  sheets.history = [&gate](QWidget*, TakeDeleteAction, qint64, std::function<QCoro::Task<qint64>()>,
+                           QList<PracticeTake>) -> QCoro::Task<std::optional<PracticeTake>> {
+    co_await gate.wait();
+    co_return std::nullopt;
+  };
+  c->followPart()->setSheets(sheets);
+  bool left = false;
+  QObject::connect(c, &PracticeController::leftPractice, [&] { left = true; });
+  runDetached(c->followPart()->showTakeHistory(), lcPractice, "test");
+  waitFor([&] { return gate.waiting() == 1; });
+  EXPECT_TRUE(c->followPart()->historyBusy());
+  c->handleBackRequest();
+  settle();
+  EXPECT_FALSE(left) << "the screen stays while its history is shown";
+  gate.open();
+  settle();
+  EXPECT_FALSE(c->followPart()->historyBusy());
+  c->handleBackRequest();
+  waitFor([&] { return left; });
 }
 
 TEST_F(FollowModeTest, ASectionRecordedFromAEndsAtBAndItsTakeIsStored) {

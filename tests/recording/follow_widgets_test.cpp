@@ -19,6 +19,8 @@
 #include "recording_fakes.h"
 #include "support/test_support.h"
 #include "ui/widgets/busy_indicator.h"
+#include "ui/widgets/modal_route.h"
+#include "ui/widgets/navigator.h"
 
 namespace vantelo::test {
 namespace {
@@ -294,6 +296,81 @@ TEST(TakeHistorySheet, ADeleteThatIsDeclinedOrFailsKeepsTheRow) {
   EXPECT_THROW(await(failing.deleteRow(0)), StateError);
   EXPECT_EQ(failing.takes().size(), 1);
   EXPECT_FALSE(failing.busy()) << "not left busy by a failure";
+}
+
+// The summary line's storage figure follows a delete (it used to keep the figure of the
+// opening); a declined delete measures nothing.
+TEST(TakeHistorySheet, TheStorageFigureIsMeasuredAgainAfterADelete) {
+  QList<PracticeTake> takes{take(QStringLiteral("take_2"), 2'000'000), take(QStringLiteral("take_1"), 1'000'000)};
+  bool accept = false;
+  TakeDeleteAction remove = [&accept](PracticeTake) -> QCoro::Task<bool> { co_return accept; };
+  int measured = 0;
+  TakeHistoryBody body(takes, QStringLiteral("3.0 MB"), remove, true);
+  body.setStorageRefresh([&measured]() -> QCoro::Task<QString> {
+    ++measured;
+    co_return QStringLiteral("1.5 MB");
+  });
+  await(body.deleteRow(0));
+  EXPECT_EQ(measured, 0);
+  EXPECT_EQ(body.summaryLine(), QStringLiteral("本舞段跟拍约占 3.0 MB · 共 2 条"));
+  accept = true;
+  await(body.deleteRow(0));
+  EXPECT_EQ(measured, 1);
+  EXPECT_EQ(body.summaryLine(), QStringLiteral("本舞段跟拍约占 1.5 MB · 共 1 条"));
+  auto* summary = body.findChild<QLabel*>();
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(summary->text(), body.summaryLine()) << "the shown line too";
+}
+
+// Escape while a delete runs is refused, so the sheet cannot answer before the delete is done;
+// afterwards it closes; and the sheet goes with the screen that opened it.
+TEST(TakeHistorySheet, ADismissalWhileDeletingIsRefusedAndTheSheetGoesWithItsScreen) {
+  Navigator nav;
+  nav.resize(1000, 700);
+  auto* page = new QWidget;
+  nav.setRoot(page);
+  nav.show();
+  Gate gate;
+  gate.closed = true;
+  TakeDeleteAction remove = [&gate](PracticeTake) -> QCoro::Task<bool> {
+    co_await gate.wait();
+    co_return true;
+  };
+  std::optional<std::optional<PracticeTake>> answer;
+  const QString storage = QStringLiteral("1 MB");
+  const QList<PracticeTake> one{take(QStringLiteral("take_1"), 1)};
+  auto show = [storage, one](QWidget* context, TakeDeleteAction action,
+                             std::optional<std::optional<PracticeTake>>& out) -> QCoro::Task<void> {
+    QCoro::Task<std::optional<PracticeTake>> sheet = showTakeHistorySheet(context, action, storage, one);
+    out = co_await std::move(sheet);
+  };
+  QCoro::Task<void> shown = show(page, remove, answer);
+  auto* body = nav.findChild<TakeHistoryBody*>();
+  ASSERT_NE(body, nullptr);
+  QCoro::Task<void> deleting = body->deleteRow(0);
+  ASSERT_TRUE(body->busy());
+  ModalRoute* route = nav.topRoute();
+  ASSERT_NE(route, nullptr);
+  EXPECT_FALSE(route->maybeDismiss()) << "no dismissal while deleting";
+  QTest::keyClick(route, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(answer.has_value());
+  gate.open();
+  await(std::move(deleting));
+  EXPECT_FALSE(body->busy());
+  EXPECT_TRUE(body->takes().isEmpty());
+  EXPECT_TRUE(route->maybeDismiss()) << "dismissed once the delete is done";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 3000));
+  EXPECT_FALSE(answer->has_value());
+
+  // A second sheet whose screen goes while it is shown closes with no answer.
+  auto* screen = new QWidget(page);
+  answer.reset();
+  QCoro::Task<void> again = show(screen, remove, answer);
+  ASSERT_NE(nav.topRoute(), nullptr);
+  delete screen;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 3000));
+  EXPECT_FALSE(answer->has_value());
 }
 
 }  // namespace

@@ -256,3 +256,37 @@ TEST(Navigator, SnackBarShowsAndHidesAfterItsDuration) {
   QTest::qWait(120);
   EXPECT_TRUE(w.nav->snackBar()->text().isEmpty());
 }
+
+// A bar with an action takes clicks and stays until it is dismissed; the action runs once and
+// hides it, the close button only hides it, and a plain message afterwards lets clicks through.
+TEST(Navigator, SnackBarWithAnActionStaysUntilDismissed) {
+  Window w;
+  SnackBar* bar = w.nav->snackBar();
+  int runs = 0;
+  ASSERT_TRUE(showSnackBar(w.page, QStringLiteral("摄像头已断开"), 0, QStringLiteral("重试保存"), [&] { ++runs; }));
+  EXPECT_EQ(bar->text(), QStringLiteral("摄像头已断开"));
+  EXPECT_EQ(bar->actionText(), QStringLiteral("重试保存"));
+  EXPECT_TRUE(bar->persistent()) << "no timeout hides it";
+  EXPECT_FALSE(bar->testAttribute(Qt::WA_TransparentForMouseEvents)) << "its buttons must take clicks";
+  auto* action = bar->findChild<QPushButton*>(QStringLiteral("snackBarAction"));
+  ASSERT_NE(action, nullptr);
+  action->click();
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(bar->text().isEmpty()) << "the action dismisses the bar";
+  action->click();
+  EXPECT_EQ(runs, 1) << "a dismissed action does not run again";
+
+  showSnackBar(w.page, QStringLiteral("摄像头已断开"), 0, QStringLiteral("重试保存"), [&] { ++runs; });
+  auto* close = bar->findChild<QPushButton*>(QStringLiteral("snackBarClose"));
+  ASSERT_NE(close, nullptr);
+  EXPECT_TRUE(close->isVisibleTo(bar));
+  close->click();
+  EXPECT_TRUE(bar->text().isEmpty());
+  EXPECT_EQ(runs, 1) << "closing does not run the action";
+
+  showSnackBar(w.page, QStringLiteral("已保存"), 4000);
+  EXPECT_TRUE(bar->actionText().isEmpty());
+  EXPECT_FALSE(bar->persistent());
+  EXPECT_FALSE(close->isVisibleTo(bar));
+  EXPECT_TRUE(bar->testAttribute(Qt::WA_TransparentForMouseEvents));
+}

@@ -4,9 +4,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
 
+#include "core/logging.h"
 #include "ui/theme/vantelo_theme.h"
 #include "ui/widgets/desktop_window_frame.h"
 #include "ui/widgets/modal_route.h"
@@ -109,6 +111,10 @@ void Navigator::showTop() {
 
 void Navigator::showSnackBar(const QString& text, int durationMs) { _snackBar->showMessage(text, durationMs); }
 
+void Navigator::showSnackBar(const QString& text, int durationMs, const QString& action, std::function<void()> run) {
+  _snackBar->showMessage(text, durationMs, action, std::move(run));
+}
+
 void Navigator::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   _snackBar->reposition();
@@ -141,19 +147,63 @@ SnackBar::SnackBar(QWidget* parent) : QWidget(parent) {
   row->setContentsMargins(16, 12, 16, 12);
   _label = new QLabel(this);
   _label->setWordWrap(true);
-  row->addWidget(_label);
+  row->addWidget(_label, 1);
+  _action = new QPushButton(this);
+  _action->setObjectName(QStringLiteral("snackBarAction"));
+  _action->setCursor(Qt::PointingHandCursor);
+  _action->hide();
+  row->addWidget(_action);
+  _close = new QPushButton(QStringLiteral("✕"), this);
+  _close->setObjectName(QStringLiteral("snackBarClose"));
+  _close->setToolTip(QStringLiteral("关闭"));
+  _close->setCursor(Qt::PointingHandCursor);
+  _close->hide();
+  row->addWidget(_close);
+  connect(_action, &QPushButton::clicked, this, &SnackBar::triggerAction);
+  connect(_close, &QPushButton::clicked, this, &SnackBar::dismiss);
   _timer = new QTimer(this);
   _timer->setSingleShot(true);
-  connect(_timer, &QTimer::timeout, this, &QWidget::hide);
+  connect(_timer, &QTimer::timeout, this, &SnackBar::dismiss);
   hide();
 }
 
-void SnackBar::showMessage(const QString& text, int durationMs) {
+void SnackBar::showMessage(const QString& text, int durationMs) { showMessage(text, durationMs, QString(), {}); }
+
+void SnackBar::showMessage(const QString& text, int durationMs, const QString& action, std::function<void()> run) {
+  // A trace of what the window told the user (vantelo.shell.debug), for reading a run back.
+  qCDebug(lcShell).noquote() << "snack bar:" << text << (action.isEmpty() ? QString() : u'[' + action + u']');
   _label->setText(text);
+  const bool withAction = !action.isEmpty();
+  _run = withAction ? std::move(run) : std::function<void()>();
+  _action->setText(action);
+  _action->setVisible(withAction);
+  _close->setVisible(durationMs <= 0);
+  // A plain message lets clicks through to the page under it; buttons need the clicks.
+  setAttribute(Qt::WA_TransparentForMouseEvents, !withAction && durationMs > 0);
   reposition();
   show();
   raise();
-  _timer->start(durationMs);
+  if (durationMs > 0) {
+    _timer->start(durationMs);
+  } else {
+    _timer->stop();
+  }
+}
+
+QString SnackBar::actionText() const { return isVisible() && _action->isVisible() ? _action->text() : QString(); }
+
+bool SnackBar::persistent() const { return isVisible() && !_timer->isActive(); }
+
+void SnackBar::triggerAction() {
+  std::function<void()> run = std::move(_run);
+  dismiss();
+  if (run) run();
+}
+
+void SnackBar::dismiss() {
+  _timer->stop();
+  _run = {};
+  hide();
 }
 
 QString SnackBar::text() const { return isVisible() ? _label->text() : QString(); }
@@ -171,6 +221,14 @@ void SnackBar::reposition() {
 
 void showSnackBar(const QWidget* context, const QString& text, int durationMs) {
   if (Navigator* nav = Navigator::of(context)) nav->showSnackBar(text, durationMs);
+}
+
+bool showSnackBar(const QWidget* context, const QString& text, int durationMs, const QString& action,
+                  std::function<void()> run) {
+  Navigator* nav = Navigator::of(context);
+  if (!nav) return false;
+  nav->showSnackBar(text, durationMs, action, std::move(run));
+  return true;
 }
 
 }  // namespace vantelo

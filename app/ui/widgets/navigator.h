@@ -10,6 +10,7 @@
 #include <vector>
 
 class QLabel;
+class QPushButton;
 class QStackedLayout;
 class QTimer;
 
@@ -52,6 +53,9 @@ class Navigator : public QWidget {
 
   // A floating message at the bottom of the window; replaces the one shown.
   void showSnackBar(const QString& text, int durationMs = 4000);
+  // The same with an action button that runs `run` and hides the bar. A duration of 0 or less
+  // keeps the bar until it is dismissed (its action, its close button, or another message).
+  void showSnackBar(const QString& text, int durationMs, const QString& action, std::function<void()> run);
   SnackBar* snackBar() const { return _snackBar; }
 
  Q_SIGNALS:
@@ -74,22 +78,40 @@ class Navigator : public QWidget {
   SnackBar* _snackBar = nullptr;
 };
 
-// A floating message with an optional action; hides itself after its duration.
+// A floating message with an optional action; hides itself after its duration, or stays until
+// dismissed when the duration is 0 or less.
 class SnackBar : public QWidget {
   Q_OBJECT
 
  public:
   explicit SnackBar(QWidget* parent);
   void showMessage(const QString& text, int durationMs);
+  // With an action button (empty `action`: none) that hides the bar and then runs `run`.
+  void showMessage(const QString& text, int durationMs, const QString& action, std::function<void()> run);
   QString text() const;
+  // The action's label while the bar shows one; empty otherwise.
+  QString actionText() const;
+  // Whether the shown bar waits to be dismissed instead of hiding itself.
+  bool persistent() const;
+  // What the action button does: hide, then run the action.
+  void triggerAction();
+  // What the close button of a persistent bar does.
+  void dismiss();
   void reposition();
 
  private:
   QLabel* _label;
+  QPushButton* _action;
+  QPushButton* _close;
   QTimer* _timer;
+  std::function<void()> _run;
 };
 
 // The snack bar of the window that shows `context`; does nothing without a navigator.
 void showSnackBar(const QWidget* context, const QString& text, int durationMs = 4000);
+// The same with an action (a duration of 0 or less: it stays until dismissed); false without a
+// navigator, when nothing was shown.
+bool showSnackBar(const QWidget* context, const QString& text, int durationMs, const QString& action,
+                  std::function<void()> run);
 
 }  // namespace vantelo

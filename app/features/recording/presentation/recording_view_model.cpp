@@ -84,8 +84,7 @@ QCoro::Task<void> RecordingViewModel::start(RecordingStartRequest request) {
   _player = request.player;
   _endMs = request.endMs;
   _error.reset();
-  _firstSample.reset();
-  _secondSample.reset();
+  _samples.clear();
   _status = RecordingStatus::countdown;
   _notify();
   co_await _start(std::move(request), gen);
@@ -187,15 +186,24 @@ QCoro::Task<void> RecordingViewModel::_failStart(std::exception_ptr failure) {
 
 QCoro::Task<void> RecordingViewModel::_sampleAlignment(int gen) {
   QPointer<RecordingViewModel> self(this);
-  std::optional<ReferenceClockSample> first = co_await sampleReferenceClock(_player, _options.clock, this);
-  // The recording ended or another began while the reference was sampled.
-  if (!self || !_current(gen) || _status != RecordingStatus::recording || !first) co_return;
-  _firstSample = first;
-  co_await _options.clock->sleepFor(_options.alignmentSampleDelay);
+  co_await _options.clock->sleepFor(_options.alignmentSettleDelay);
   if (!self || !_current(gen) || _status != RecordingStatus::recording) co_return;  // ended meanwhile
-  std::optional<ReferenceClockSample> second = co_await sampleReferenceClock(_player, _options.clock, this);
-  if (!self || !_current(gen) || _status != RecordingStatus::recording) co_return;  // ended meanwhile
-  _secondSample = second;
+  const double speed = _player ? _player->speed() : 1.0;
+  // One sample after another for as long as the recording runs: the take keeps the pair that
+  // agrees best, so one sample caught by a busy moment does not cost the take its alignment.
+  while (true) {
+    std::optional<ReferenceClockSample> sample = co_await sampleReferenceClockSteadily(
+        _player, _options.clock, speed, _options.alignmentSampleChanges, this);
+    // The recording ended or another began while the reference was sampled.
+    if (!self || !_current(gen) || _status != RecordingStatus::recording) co_return;
+    if (sample) {
+      _samples.push_back(*sample);
+    } else {
+      qCDebug(lcPractice) << "the reference did not move while it was sampled";
+    }
+    co_await _options.clock->sleepFor(_options.alignmentSampleDelay);
+    if (!self || !_current(gen) || _status != RecordingStatus::recording) co_return;  // ended meanwhile
+  }
 }
 
 QCoro::Task<std::optional<PracticeTake>> RecordingViewModel::stop() {
@@ -219,11 +227,14 @@ QCoro::Task<std::optional<PracticeTake>> RecordingViewModel::_stop() {
       const qint64 positionMs = wholeMs(player->position());
       const qint64 endMs = std::clamp(positionMs, _pendingTake->referenceStartMs(), _pendingTake->referenceEndMs());
       _pendingTake = _pendingTake->copyWith({.referenceEndMs = endMs});
-      if (_firstSample && !_secondSample && player->isPlaying() &&
-          _options.clock->steadyMicros() - _firstSample->hostUs >= kShortestSampleGapUs) {
-        std::optional<ReferenceClockSample> second = co_await sampleReferenceClock(player, _options.clock, this);
+      if (_samples.size() == 1 && player->isPlaying() &&
+          _options.clock->steadyMicros() - _samples.front().hostUs >= kShortestSampleGapUs) {
+        // Fewer frame changes than while recording: the reference and the camera run on until
+        // this sample is taken.
+        std::optional<ReferenceClockSample> second = co_await sampleReferenceClockSteadily(
+            player, _options.clock, player->speed(), std::min(4, _options.alignmentSampleChanges), this);
         if (!self) co_return std::nullopt;  // deleted while sampling
-        _secondSample = second;
+        if (second) _samples.push_back(*second);
       }
       if (player) co_await player->pause();
       if (!self) co_return std::nullopt;  // deleted while the reference paused
@@ -245,9 +256,15 @@ QCoro::Task<std::optional<PracticeTake>> RecordingViewModel::_stop() {
     }
     PracticeTakeFields fields = _pendingTake->fields();
     fields.videoPath = recorded->path;
-    if (recorded->firstFrameCaptureUs && _firstSample && _secondSample) {
+    const std::optional<std::pair<ReferenceClockSample, ReferenceClockSample>> pair = steadiestPair(
+        _samples, fields.referenceSpeed, kShortestSampleGapUs);
+    if (recorded->firstFrameCaptureUs && pair) {
       fields.alignment = alignmentFromSamples(*recorded->firstFrameCaptureUs, recorded->firstFrameFileUs,
-                                              fields.referenceSpeed, *_firstSample, *_secondSample);
+                                              fields.referenceSpeed, pair->first, pair->second);
+    } else {
+      // The take keeps the estimated mapping; say which part of the correlation was missing.
+      qCDebug(lcPractice) << "a take without a clock alignment: capture stamp"
+                          << recorded->firstFrameCaptureUs.has_value() << "samples" << _samples.size();
     }
     _pendingTake.emplace(fields);
     PracticeTake saved = co_await retrySave();

@@ -61,8 +61,16 @@ class RecordingViewModel : public QObject {
     // The camera's folder: a recording file inside it is deleted once its take is stored (the
     // take has its own durable copy). Empty: nothing is deleted.
     QString cameraFolder;
-    // When the second correlation sample of the reference is taken after the start.
-    std::chrono::milliseconds alignmentSampleDelay{3000};
+    // When the first correlation sample of the reference is taken after the start: the player
+    // settles into its steady pace first.
+    std::chrono::milliseconds alignmentSettleDelay{400};
+    // The gap between correlation samples of the reference, taken for as long as the recording
+    // runs. The pair the take keeps must agree within 2 ms: a player whose clock follows the
+    // sound device runs a little faster or slower than the steady clock, so a short gap keeps
+    // that drift inside it while a pause, seek or stall between them still shows.
+    std::chrono::milliseconds alignmentSampleDelay{1500};
+    // How many frame changes each correlation sample looks at (it keeps the truest).
+    int alignmentSampleChanges = 12;
   };
 
   explicit RecordingViewModel(std::shared_ptr<TakeRepository> takes, QObject* parent = nullptr);
@@ -117,8 +125,7 @@ class RecordingViewModel : public QObject {
   SharedOperation<std::optional<PracticeTake>> _pendingStop;
   SharedOperation<PracticeTake> _pendingSave;
   // The two correlation samples of the running recording's reference.
-  std::optional<ReferenceClockSample> _firstSample;
-  std::optional<ReferenceClockSample> _secondSample;
+  std::vector<ReferenceClockSample> _samples;
   std::optional<FollowCamRecording> _recorded;
 };
 

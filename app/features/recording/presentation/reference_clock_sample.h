@@ -5,6 +5,8 @@
 // capture time of the file's first frame give the take a RecordingAlignment.
 
 #include <optional>
+#include <utility>
+#include <vector>
 #include <qcoro/qcorotask.h>
 
 #include "core/ports/media_player_controller.h"
@@ -26,6 +28,21 @@ struct ReferenceClockSample {
 QCoro::Task<std::optional<ReferenceClockSample>> sampleReferenceClock(QPointer<MediaPlayerController> player,
                                                                       RecordingClock* clock,
                                                                       QPointer<QObject> owner = {});
+
+// The steadiest of `changes` successive samples of the reference playing at `speed`: each
+// sample is found a little after its frame began (by the poll's gap, the query, the event loop),
+// by a different amount every time, so the one found soonest after its frame began — the one
+// whose reference time runs furthest ahead of the steady clock — is the truest. None when no
+// sample was found.
+QCoro::Task<std::optional<ReferenceClockSample>> sampleReferenceClockSteadily(QPointer<MediaPlayerController> player,
+                                                                              RecordingClock* clock, double speed,
+                                                                              int changes,
+                                                                              QPointer<QObject> owner = {});
+
+// Of `samples` (in time order), the pair at least `shortestGapUs` apart whose reference times
+// agree best with one steady timebase at `speed`; none without such a pair.
+std::optional<std::pair<ReferenceClockSample, ReferenceClockSample>> steadiestPair(
+    const std::vector<ReferenceClockSample>& samples, double speed, qint64 shortestGapUs);
 
 // The alignment of a take whose file's first frame was captured at firstFrameCaptureUs, from two
 // samples of the reference playing at `speed`; none when they do not describe one steady

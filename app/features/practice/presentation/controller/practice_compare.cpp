@@ -252,7 +252,9 @@ void PracticeCompare::onApplicationStateChanged(Qt::ApplicationState state) {
   if (state == Qt::ApplicationActive) {
     if (!_restoreWhenActive) return;
     _restoreWhenActive = false;
-    if (workspace().session().mode == PracticeMode::compare)
+    // Only a hidden or minimised window released the second player; a window that merely lost
+    // the focus still has it, and a take shown on the right stays there.
+    if (workspace().session().mode == PracticeMode::compare && !_secondary)
       runDetached(ensureSecondary(), lcPractice, "the second player after the background");
     return;
   }

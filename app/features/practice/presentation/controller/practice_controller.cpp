@@ -318,6 +318,8 @@ QCoro::Task<void> PracticeController::leavePractice() {
     flash(QStringLiteral("请先重试保存录像，再离开练习"));
     co_return;
   }
+  // The take history is opening, shown or deleting a take: the screen stays until it is done.
+  if (followHistoryBusy()) co_return;
   // Every running start, scrub and loop return stops at its next check.
   ++_playToken;
   ++_loopToken;
@@ -345,7 +347,12 @@ QCoro::Task<void> PracticeController::leavePractice() {
 }
 
 void PracticeController::didChangeAppLifecycleState(Qt::ApplicationState state) {
-  if (state != Qt::ApplicationInactive && state != Qt::ApplicationHidden && state != Qt::ApplicationSuspended) return;
+  // On a desktop the application turns inactive whenever its window loses the keyboard focus
+  // (a dialog of another program, a window beside it) while the dancer still watches it: only a
+  // hidden or minimised window, reported as hidden, is the background.
+  if (state == Qt::ApplicationActive) _inBackground = false;
+  if (state != Qt::ApplicationHidden && state != Qt::ApplicationSuspended) return;
+  _inBackground = true;
   if (!mounted()) return;
   ++_playToken;
   ++_loopToken;

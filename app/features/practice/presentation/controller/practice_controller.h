@@ -170,7 +170,11 @@ class PracticeController : public QObject, public PracticeWorkspace {
   QCoro::Task<void> leavePractice();
   // A back request leaves fullscreen first, else leaves the practice.
   void handleBackRequest();
+  // Hidden or suspended is the background (the screen reports a hidden or minimised window as
+  // hidden); a window that merely lost the focus (inactive) is not, and is ignored.
   void didChangeAppLifecycleState(Qt::ApplicationState state);
+  // Whether the last lifecycle report was the background.
+  bool inBackground() const { return _inBackground; }
 
   // --- Transport, loops, scrubbing ---
   QCoro::Task<void> stepFrame(int direction);
@@ -266,6 +270,8 @@ class PracticeController : public QObject, public PracticeWorkspace {
   void makeFollowPart();
   // A follow take whose save failed keeps the dancer on the screen and in follow mode.
   bool followBlocksLeaving() const;
+  // The take history opens, is shown or deletes a take.
+  bool followHistoryBusy() const;
   // The pack is open: its takes are loaded, and a session left in follow mode gets its camera.
   void startFollowOnOpen();
   const std::vector<std::unique_ptr<PracticePart>>& parts() const { return _parts; }
@@ -311,6 +317,7 @@ class PracticeController : public QObject, public PracticeWorkspace {
   QString _referencePath;
   bool _opening = false;
   bool _ready = false;
+  bool _inBackground = false;
   std::optional<QString> _openError;
   bool _persistPending = false;
   int _persistToken = 0;

@@ -12,6 +12,7 @@
 #include "features/practice/presentation/controller/practice_follow.h"
 #include "features/recording/presentation/widgets/follow_review_sheet.h"
 #include "features/recording/presentation/widgets/take_history_sheet.h"
+#include "ui/widgets/navigator.h"
 #include "ui/widgets/va_dialog.h"
 
 namespace vantelo {
@@ -33,20 +34,24 @@ QCoro::Task<bool> confirmTakeDelete(QWidget* context) {
   co_return result.toBool();
 }
 
-// The message of a failed save with its action. The window's snack bar carries no action, so
-// the message stands in a dialog that stays until it is closed or the action is chosen.
-QCoro::Task<void> offerAction(QPointer<QWidget> context, QString message, QString action, std::function<void()> run) {
-  if (!context) co_return;
-  auto* text = new QLabel(message);
-  text->setWordWrap(true);
-  text->setContentsMargins(24, 4, 24, 8);
-  auto* dialog = new VaDialog(
-      QStringLiteral("跟拍"), text,
-      {VaDialog::actionButton(QStringLiteral("关闭"), false), VaDialog::actionButton(action, true, "filled")}, 520);
-  dialog->setObjectName(QStringLiteral("follow_action_dialog"));
-  QCoro::Task<QVariant> shown = showVaDialog(context.data(), dialog, false);
-  const QVariant chosen = co_await std::move(shown);
-  if (chosen.toBool() && run) run();
+// The take storage measured again, as the history's summary line writes it.
+QCoro::Task<QString> formatMeasured(std::function<QCoro::Task<qint64>()> measure,
+                                    std::function<QString(qint64)> format) {
+  QCoro::Task<qint64> measured = measure();
+  const qint64 bytes = co_await std::move(measured);
+  co_return format(bytes);
+}
+
+const char* modeWord(PracticeMode mode) {
+  switch (mode) {
+    case PracticeMode::solo:
+      return "solo";
+    case PracticeMode::compare:
+      return "compare";
+    case PracticeMode::follow:
+      return "follow";
+  }
+  return "?";
 }
 
 }  // namespace
@@ -58,9 +63,9 @@ void PracticeController::makeFollowPart() {
   follow->setReturnToSolo([this] { runDetached(chooseMode(PracticeMode::solo), lcPractice, "back to solo"); });
   // Only a hidden or minimised window is in the background; a window that merely lost the
   // keyboard focus (a dialog, another window beside it) still records.
-  follow->setResumed([] {
+  follow->setResumed([this] {
     const Qt::ApplicationState state = QGuiApplication::applicationState();
-    return state != Qt::ApplicationHidden && state != Qt::ApplicationSuspended;
+    return !_inBackground && state != Qt::ApplicationHidden && state != Qt::ApplicationSuspended;
   });
   // "与参考对照" from the review or the history: out of follow mode through the tabs' switch (the
   // camera is released there), then the take on the right of the comparison.
@@ -75,14 +80,16 @@ void PracticeController::makeFollowPart() {
   sheets.review = [](QWidget* context, QString path, bool canCompare) {
     return showFollowReviewSheet(context, std::move(path), canCompare);
   };
-  sheets.history = [format](QWidget* context, TakeDeleteAction remove, qint64 bytes, QList<PracticeTake> takes) {
-    return showTakeHistorySheet(context, std::move(remove), format(bytes), std::move(takes));
+  sheets.history = [format](QWidget* context, TakeDeleteAction remove, qint64 bytes,
+                            std::function<QCoro::Task<qint64>()> measure, QList<PracticeTake> takes) {
+    TakeStorageText refresh = [format, measure]() { return formatMeasured(measure, format); };
+    return showTakeHistorySheet(context, std::move(remove), format(bytes), std::move(takes), std::move(refresh));
   };
   sheets.confirmDelete = [](QWidget* context) { return confirmTakeDelete(context); };
+  // The message stays with its action until the dancer dismisses it or chooses the action.
   sheets.snackWithAction = [this](QString message, QString action, std::function<void()> run) {
-    runDetached(
-        offerAction(QPointer<QWidget>(_dialogParent.data()), std::move(message), std::move(action), std::move(run)),
-        lcPractice, "the follow recording's retry offer");
+    if (!_dialogParent || !showSnackBar(_dialogParent.data(), message, 0, action, std::move(run)))
+      qCWarning(lcPractice) << "no snack bar to offer" << action << "with" << message;
   };
   follow->setSheets(std::move(sheets));
   _followPart = follow.get();
@@ -96,6 +103,8 @@ void PracticeController::startFollowOnOpen() {
 }
 
 bool PracticeController::followBlocksLeaving() const { return _followPart && _followPart->blocksLeaving(); }
+
+bool PracticeController::followHistoryBusy() const { return _followPart && _followPart->historyBusy(); }
 
 QCoro::Task<void> PracticeController::chooseMode(PracticeMode next) {
   QPointer<PracticeController> self(this);
@@ -116,6 +125,7 @@ QCoro::Task<void> PracticeController::chooseMode(PracticeMode next) {
     rebuild();
   }
   const PracticeMode after = mode();
+  qCDebug(lcPractice) << "practice mode:" << modeWord(before) << "->" << modeWord(after);
   if (!_followPart || after == before) co_return;
   if (before == PracticeMode::follow) _followPart->leaveFollowMode();
   if (after == PracticeMode::follow) {

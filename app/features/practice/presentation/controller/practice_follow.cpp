@@ -41,6 +41,26 @@ QCoro::Task<bool> deleteThroughPart(QPointer<PracticeFollow> part, PracticeTake 
   co_return co_await part->deleteTake(std::move(take));
 }
 
+QCoro::Task<qint64> measureThroughPart(QPointer<PracticeFollow> part) {
+  if (!part) co_return 0;
+  co_return co_await part->takeStorageBytes();
+}
+
+// Counts a history flow for as long as it runs, whatever way it ends.
+class HistoryFlow {
+ public:
+  HistoryFlow(QPointer<PracticeFollow> part, int& flows) : _part(std::move(part)), _flows(flows) { ++_flows; }
+  ~HistoryFlow() {
+    if (_part) --_flows;
+  }
+  HistoryFlow(const HistoryFlow&) = delete;
+  HistoryFlow& operator=(const HistoryFlow&) = delete;
+
+ private:
+  QPointer<PracticeFollow> _part;
+  int& _flows;
+};
+
 }  // namespace
 
 PracticeFollow::PracticeFollow(PracticeWorkspace& workspace, std::shared_ptr<TakeRepository> takes,
@@ -294,6 +314,7 @@ QCoro::Task<void> PracticeFollow::reviewLastFollow() {
 
 QCoro::Task<bool> PracticeFollow::deleteTake(PracticeTake take) {
   QPointer<PracticeFollow> self(this);
+  const HistoryFlow flow(self, _historyFlows);
   const bool confirmed = _sheets.confirmDelete ? co_await _sheets.confirmDelete(workspace().dialogParent()) : true;
   if (!self || !confirmed) co_return false;
   std::shared_ptr<TakeRepository> takes = _takes;
@@ -305,17 +326,26 @@ QCoro::Task<bool> PracticeFollow::deleteTake(PracticeTake take) {
   co_return true;
 }
 
+QCoro::Task<qint64> PracticeFollow::takeStorageBytes() {
+  if (!_takes || !workspace().pack()) co_return 0;
+  std::shared_ptr<TakeRepository> takes = _takes;
+  const QString packId = workspace().pack()->id;
+  co_return co_await takes->ownedStorageBytesForPack(packId);
+}
+
 QCoro::Task<void> PracticeFollow::showTakeHistory() {
   QPointer<PracticeFollow> self(this);
+  if (historyBusy()) co_return;  // one history at a time
+  const HistoryFlow flow(self, _historyFlows);
   try {
     co_await loadTakes();
     if (!self || !workspace().pack() || !_sheets.history) co_return;
-    std::shared_ptr<TakeRepository> takes = _takes;
-    const qint64 bytes = co_await takes->ownedStorageBytesForPack(workspace().pack()->id);
+    const qint64 bytes = co_await takeStorageBytes();
     if (!self) co_return;  // the screen went while the storage was measured
     TakeDeleteAction remove = [self](PracticeTake take) { return deleteThroughPart(self, std::move(take)); };
+    std::function<QCoro::Task<qint64>()> measure = [self] { return measureThroughPart(self); };
     const std::optional<PracticeTake> chosen = co_await _sheets.history(workspace().dialogParent(), remove, bytes,
-                                                                        _packTakes);
+                                                                        measure, _packTakes);
     if (!self) co_return;  // the screen went while the sheet was open
     if (chosen && _openComparison) _openComparison(*chosen);
   } catch (...) {

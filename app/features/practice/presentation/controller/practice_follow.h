@@ -31,9 +31,10 @@ class PracticeFollow : public PracticePart {
   struct Sheets {
     // The review of a recording; true when the dancer chose to compare it.
     std::function<QCoro::Task<bool>(QWidget*, QString path, bool canCompare)> review;
-    // The take history; the take chosen for comparison.
-    std::function<QCoro::Task<std::optional<PracticeTake>>(QWidget*, TakeDeleteAction, qint64 bytes,
-                                                           QList<PracticeTake>)>
+    // The take history; the take chosen for comparison. `measure` reads the pack's take storage
+    // again (after a delete).
+    std::function<QCoro::Task<std::optional<PracticeTake>>(
+        QWidget*, TakeDeleteAction, qint64 bytes, std::function<QCoro::Task<qint64>()> measure, QList<PracticeTake>)>
         history;
     // "删除这条录像？"
     std::function<QCoro::Task<bool>(QWidget*)> confirmDelete;
@@ -59,6 +60,9 @@ class PracticeFollow : public PracticePart {
   void leaveFollowMode();
   // A take in saveFailed blocks mode changes and leaving until it is saved.
   bool blocksLeaving() const;
+  // While the take history opens, shows or deletes a take, leaving waits (the screen stays), so
+  // that no sheet is left over another page and no delete is cut in half.
+  bool historyBusy() const { return _historyFlows > 0; }
 
   // The intents of the follow controls and the selfie picture.
   QCoro::Task<void> toggleFollowRecord();
@@ -68,6 +72,8 @@ class PracticeFollow : public PracticePart {
   QCoro::Task<void> showTakeHistory();
   // The history's delete: asks, deletes the take and its video, reloads; true when deleted.
   QCoro::Task<bool> deleteTake(PracticeTake take);
+  // The pack's owned take storage in bytes (0 without a pack).
+  QCoro::Task<qint64> takeStorageBytes();
   void toggleSelfieMirror();
   void onFollowCamReady(std::shared_ptr<FollowCamHandle> handle);
   void onFollowCamWithdrawn() { _followCam.reset(); }
@@ -118,6 +124,7 @@ class PracticeFollow : public PracticePart {
   bool _followStarting = false;
   std::optional<QString> _lastFollowPath;
   bool _selfieMirrored = true;
+  int _historyFlows = 0;
   Sheets _sheets;
   std::function<void(PracticeTake)> _openComparison;
   std::function<void(QString)> _takeDeleted;

@@ -14,6 +14,7 @@
 #include "features/practice/presentation/screens/practice_app_bar.h"
 #include "features/practice/presentation/screens/practice_intents.h"
 #include "features/practice/presentation/screens/practice_layout_view.h"
+#include "features/practice/presentation/screens/practice_window_lifecycle.h"
 #include "ui/widgets/va_buttons.h"
 
 namespace vantelo {
@@ -57,6 +58,10 @@ PracticeScreen::PracticeScreen(PracticeScreenConfig config, PracticeServices ser
     if (_layout) _layout->refreshBeats(beats);
   });
   installKeyPaths();
+  _windowLifecycle = new PracticeWindowLifecycle(
+      this, [controller = QPointer<PracticeController>(_controller)](Qt::ApplicationState state) {
+        if (controller) controller->didChangeAppLifecycleState(state);
+      });
   showBody();
 }
 
@@ -72,6 +77,7 @@ PracticeScreen::~PracticeScreen() {
 
 void PracticeScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  _windowLifecycle->attach();
   if (_firstFrameDone) return;
   _firstFrameDone = true;
   setFocus();

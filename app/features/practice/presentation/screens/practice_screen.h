@@ -20,6 +20,7 @@ namespace vantelo {
 class PracticeClock;
 class PracticeIntents;
 class PracticeLayoutView;
+class PracticeWindowLifecycle;
 
 class PracticeScreen : public QWidget, public PopGuard {
   Q_OBJECT
@@ -70,6 +71,8 @@ class PracticeScreen : public QWidget, public PopGuard {
   QPointer<QWidget> _bodyWidget;
   PracticeLayoutView* _layout = nullptr;
   bool _firstFrameDone = false;
+  // Reports a hidden or minimised window to the controller as the background.
+  PracticeWindowLifecycle* _windowLifecycle = nullptr;
 };
 
 }  // namespace vantelo

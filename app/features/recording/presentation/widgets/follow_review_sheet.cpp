@@ -157,6 +157,7 @@ void FollowReviewBody::_refresh() {
 }
 
 QCoro::Task<bool> showFollowReviewSheet(QWidget* context, QString path, bool canCompare) {
+  qCDebug(lcPractice).noquote() << "follow review of" << path;
   VideoPlayerComponentFactory* factory = videoPlayerComponentFactory();
   auto builder = [factory, path, canCompare]() -> QWidget* {
     auto* body = new FollowReviewBody(factory, path, canCompare);

@@ -135,12 +135,22 @@ QCoro::Task<void> TakeHistoryBody::deleteRow(int index) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (self) {
-    if (deleted) {
-      _takes.erase(
-          std::remove_if(_takes.begin(), _takes.end(), [&](const PracticeTake& t) { return t.id() == take.id(); }),
-          _takes.end());
+  if (self && deleted) {
+    _takes.erase(
+        std::remove_if(_takes.begin(), _takes.end(), [&](const PracticeTake& t) { return t.id() == take.id(); }),
+        _takes.end());
+    if (_refreshStorage) {
+      // The deleted take's bytes leave the summary line too; still busy until it is measured.
+      try {
+        TakeStorageText refresh = _refreshStorage;
+        const QString text = co_await refresh();
+        if (self) _storageText = text;
+      } catch (...) {
+        logCaught(lcPractice, "measuring the take storage after a delete");
+      }
     }
+  }
+  if (self) {
     _busy = false;
     Q_EMIT busyChanged(false);
     rebuild();
@@ -149,12 +159,28 @@ QCoro::Task<void> TakeHistoryBody::deleteRow(int index) {
 }
 
 QCoro::Task<std::optional<PracticeTake>> showTakeHistorySheet(QWidget* context, TakeDeleteAction onDelete,
-                                                              QString storageText, QList<PracticeTake> takes) {
+                                                              QString storageText, QList<PracticeTake> takes,
+                                                              TakeStorageText refreshStorage) {
   const bool desktop = usesDesktopPanels(context);
   auto* body = new TakeHistoryBody(takes, storageText, onDelete, desktop);
+  for (int i = 0; i < takes.size(); ++i) {
+    qCDebug(lcPractice).noquote() << "take history row:" << takeRowTitle(i, int(takes.size()), takes[i]) << "|"
+                                  << takeRowSubtitle(takes[i]);
+  }
+  body->setStorageRefresh(std::move(refreshStorage));
   QObject::connect(body, &TakeHistoryBody::chosen, body, [body](const PracticeTake& take) {
     if (ModalRoute* route = ModalRoute::of(body))
       route->closeWith(take.id());  // a take has no default value for a QVariant
+  });
+  // A dismissal while a delete runs would answer before the delete is done (and its list and
+  // storage line were updated): it is refused until then.
+  QObject::connect(body, &TakeHistoryBody::busyChanged, body, [body](bool busy) {
+    ModalRoute* route = busy ? ModalRoute::of(body) : nullptr;
+    if (route) route->setWillPop([guard = QPointer<TakeHistoryBody>(body)] { return !guard || !guard->busy(); });
+  });
+  // The sheet belongs to the screen that opened it: it does not outlive it.
+  QObject::connect(context, &QObject::destroyed, body, [body] {
+    if (ModalRoute* route = ModalRoute::of(body)) route->closeWith();
   });
   QVariant answer;
   if (desktop) {

@@ -18,6 +18,8 @@ namespace vantelo {
 
 // Answers whether the take was deleted (it asks for confirmation first).
 using TakeDeleteAction = std::function<QCoro::Task<bool>(PracticeTake)>;
+// The pack's take storage measured again and formatted (after a delete).
+using TakeStorageText = std::function<QCoro::Task<QString>()>;
 
 // "未微调" for 0, else "偏移 " + a sign for positive values + two decimals + "s".
 QString takeOffsetText(double manualOffsetSec);
@@ -36,6 +38,9 @@ class TakeHistoryBody : public QWidget {
   // `takes` newest first; `storageText` the pack's take storage already formatted.
   TakeHistoryBody(QList<PracticeTake> takes, QString storageText, TakeDeleteAction onDelete, bool desktopDialog,
                   QWidget* parent = nullptr);
+
+  // Measures the storage again after each delete, so the summary line follows the list.
+  void setStorageRefresh(TakeStorageText refresh) { _refreshStorage = std::move(refresh); }
 
   const QList<PracticeTake>& takes() const { return _takes; }
   bool busy() const { return _busy; }
@@ -56,6 +61,7 @@ class TakeHistoryBody : public QWidget {
   QList<PracticeTake> _takes;
   QString _storageText;
   TakeDeleteAction _onDelete;
+  TakeStorageText _refreshStorage;
   bool _desktopDialog;
   bool _busy = false;
   QLabel* _summary;
@@ -64,8 +70,10 @@ class TakeHistoryBody : public QWidget {
 };
 
 // Shows the history (a 680-wide dialog titled "录像历史" with a "关闭" action on the desktop);
-// answers the take picked for comparison, or none.
+// answers the take picked for comparison, or none. While a delete runs, the sheet refuses to be
+// dismissed (Escape, the barrier, "关闭"); it closes with no answer when `context` goes.
 QCoro::Task<std::optional<PracticeTake>> showTakeHistorySheet(QWidget* context, TakeDeleteAction onDelete,
-                                                              QString storageText, QList<PracticeTake> takes);
+                                                              QString storageText, QList<PracticeTake> takes,
+                                                              TakeStorageText refreshStorage = {});
 
 }  // namespace vantelo

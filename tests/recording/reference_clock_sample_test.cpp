@@ -1,0 +1,126 @@
+// Sampling the playing reference against the steady clock. The player's position moves in frame
+// steps and each answer comes back after a delay that differs from query to query (the event
+// loop, the player's own thread), so one sample is found late by a varying amount; the steadiest
+// of several keeps the one found soonest after its frame began, and two of those agree within
+// the 2 ms a clock alignment allows, where two single samples did not.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "features/recording/presentation/reference_clock_sample.h"
+#include "recording_fakes.h"
+#include "support/test_support.h"
+
+namespace vantelo::test {
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+constexpr qint64 kFrameUs = 33'333;
+
+// Shows whole frames, and answers each position query after the next of `lags` (in ms).
+class SteppedLaggingPlayer : public ClockedPlayer {
+ public:
+  SteppedLaggingPlayer(ManualRecordingClock* clock, QList<int> lags)
+      : ClockedPlayer(clock), _clock(clock), _lags(lags) {}
+  microseconds position() const override {
+    return microseconds(ClockedPlayer::position().count() / kFrameUs * kFrameUs);
+  }
+  QCoro::Task<microseconds> samplePosition() override {
+    const microseconds shown = position();
+    const int lag = _lags[_next++ % _lags.size()];
+    co_await _clock->sleepFor(milliseconds(lag));
+    co_return shown;
+  }
+
+ private:
+  ManualRecordingClock* _clock;
+  QList<int> _lags;
+  int _next = 0;
+};
+
+// Runs the sampler to its end on the hand-moved clock.
+std::optional<ReferenceClockSample> runSampler(ManualRecordingClock& clock,
+                                               QCoro::Task<std::optional<ReferenceClockSample>> task) {
+  for (int i = 0; i < 10'000 && !task.isReady(); ++i) clock.advance(milliseconds(1));
+  return await(std::move(task));
+}
+
+// How far a sample's reference time lies behind the true one at its host time (the player
+// started at `playedAtUs` on the steady clock, from 0).
+double lateByUs(const ReferenceClockSample& s, qint64 playedAtUs) {
+  return double(s.hostUs - playedAtUs) - double(s.referenceUs);
+}
+
+TEST(ReferenceClockSample, TheSteadiestOfSeveralSamplesIsFoundSoonAfterItsFrameBegan) {
+  ManualRecordingClock clock;
+  // Answers late by 0 to 12 ms, now and then twice at once.
+  SteppedLaggingPlayer player(&clock, {6, 0, 0, 9, 4, 12});
+  const qint64 playedAtUs = clock.steadyMicros();
+  await(player.play());
+  clock.advance(milliseconds(400));
+  QPointer<MediaPlayerController> reference(&player);
+
+  // Single samples are found late by amounts further apart than an alignment allows.
+  QList<double> singles;
+  for (int i = 0; i < 8; ++i) {
+    const std::optional<ReferenceClockSample> one = runSampler(clock, sampleReferenceClock(reference, &clock));
+    ASSERT_TRUE(one);
+    singles << lateByUs(*one, playedAtUs);
+  }
+  const double spread = *std::max_element(singles.begin(), singles.end()) -
+                        *std::min_element(singles.begin(), singles.end());
+  EXPECT_GT(spread, 2'000.0);
+
+  // The steadiest of eight, twice, 1.5 s apart: each found soon after its frame began, and the
+  // two describe one timebase, as a take's alignment requires.
+  QList<ReferenceClockSample> steady;
+  for (int i = 0; i < 2; ++i) {
+    if (i) clock.advance(milliseconds(1500));
+    const std::optional<ReferenceClockSample> s = runSampler(clock,
+                                                             sampleReferenceClockSteadily(reference, &clock, 1.0, 8));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->referenceUs % kFrameUs, 0) << "a frame's start";
+    EXPECT_GE(lateByUs(*s, playedAtUs), 0.0) << "never before its frame began";
+    EXPECT_LE(lateByUs(*s, playedAtUs), 2'000.0);
+    steady << *s;
+  }
+  EXPECT_TRUE(alignmentFromSamples(steady[0].hostUs - 100'000, 0, 1.0, steady[0], steady[1]))
+      << "the two agree within 2 ms";
+}
+
+TEST(ReferenceClockSample, AStoppedOrGonePlayerGivesNoSample) {
+  ManualRecordingClock clock;
+  SteppedLaggingPlayer player(&clock, {1});
+  QPointer<MediaPlayerController> reference(&player);
+  EXPECT_FALSE(runSampler(clock, sampleReferenceClockSteadily(reference, &clock, 1.0, 4))) << "paused: no change";
+  EXPECT_FALSE(runSampler(clock, sampleReferenceClockSteadily(QPointer<MediaPlayerController>(), &clock, 1.0, 4)));
+}
+
+}  // namespace
+}  // namespace vantelo::test
+
+namespace vantelo::test {
+namespace {
+
+// Of the samples of a recording, the pair that agrees best is kept; pairs closer than the
+// shortest gap are not pairs.
+TEST(ReferenceClockSample, TheStoredPairIsTheOneThatAgreesBest) {
+  // Host and reference times in microseconds; the second sample was found 4 ms late.
+  const std::vector<ReferenceClockSample> samples{
+      {1'000'000, 0}, {2'500'000, 1'496'000}, {4'000'000, 3'000'300}, {4'200'000, 3'201'000}};
+  const auto pair = steadiestPair(samples, 1.0, 500'000);
+  ASSERT_TRUE(pair);
+  EXPECT_EQ(pair->first.hostUs, 1'000'000);
+  EXPECT_EQ(pair->second.hostUs, 4'000'000) << "0.3 ms apart from one timebase; the late one 4 ms";
+  EXPECT_TRUE(alignmentFromSamples(900'000, 0, 1.0, pair->first, pair->second));
+  EXPECT_FALSE(alignmentFromSamples(900'000, 0, 1.0, samples[0], samples[1])) << "the late one alone fails";
+  EXPECT_FALSE(steadiestPair({samples[2], samples[3]}, 1.0, 500'000)) << "too close to be a pair";
+  EXPECT_FALSE(steadiestPair({samples[0]}, 1.0, 500'000));
+}
+
+}  // namespace
+}  // namespace vantelo::test
