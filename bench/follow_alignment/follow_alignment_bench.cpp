@@ -280,7 +280,8 @@ int main(int argc, char** argv) {
   click(session, kTabFollow, 3500);
   click(session, kRecord, 500);
   std::optional<PracticeTake> take;
-  QTest::qWaitFor([&] { return (take = takeOf(library.root, library.packId)).has_value(); }, 30000);
+  // Whether it came in time is told by `take` itself just below.
+  (void)QTest::qWaitFor([&] { return (take = takeOf(library.root, library.packId)).has_value(); }, 30000);
   QTest::qWait(1000);
   const QString output = session.app->output();
   session.app->quit();
