@@ -1,0 +1,336 @@
+// Takes played against the reference, with the real players on the real practice screen:
+//   takes_bench drift compare|ghost SPEED SECONDS REFERENCE TAKE
+//       the take on the right of "并排" (or as the ghost in solo) while the reference plays at
+//       SPEED: every 100 ms both live positions at once; the drift is the follower's position
+//       minus the position the take's mapping asks for; and the soft sync's corrections (the
+//       seeks and rate changes the follower is asked for between the transport's requests)
+//   takes_bench load solo|ghost|camera|ghost-camera SECONDS REFERENCE TAKE [--draw-ghost]
+//       CPU share (user + system over wall time) and peak resident memory of the process while
+//       the reference plays, alone, with the ghost following, with follow mode's camera preview,
+//       or with both
+//   takes_bench all REFERENCE TAKE [SECONDS] [--draw-ghost]
+//       every case above, each in a process of its own (the peak memory is per case), with the
+//       load average before and after each
+// VANTELO_BENCH_DUMP=FILE writes the drift samples (time, reference, target, follower, drift).
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTextStream>
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <qcoro/qcorotimer.h>
+#include <vector>
+
+#include "../common/event_loop_wait.h"
+#include "core/async/run_detached.h"
+#include "core/logging.h"
+#include "features/practice/presentation/controller/practice_compare.h"
+#include "features/practice/presentation/controller/practice_ghost.h"
+#include "features/recording/presentation/widgets/follow_selfie_pip.h"
+#include "infrastructure/media/playback/video_stage_view.h"
+#include "takes_rig.h"
+
+using namespace vantelo;
+using namespace vantelo::bench;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+namespace {
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+  return values[index];
+}
+
+qint64 millis(microseconds t) { return std::chrono::duration_cast<milliseconds>(t).count(); }
+
+enum class Follower { compare, ghost };
+
+MediaPlayerController* followerOf(TakesRig& rig, Follower which) {
+  return which == Follower::compare ? rig.controller()->comparePart()->secondary()
+                                    : rig.controller()->ghostPart()->ghost();
+}
+
+qint64 targetOf(TakesRig& rig, Follower which, qint64 referenceMs) {
+  return which == Follower::compare ? rig.controller()->comparePart()->comparisonPosition(referenceMs)
+                                    : rig.controller()->ghostPart()->ghostPosition(referenceMs);
+}
+
+bool idle(TakesRig& rig) { return !rig.controller()->transportBusy(); }
+
+bool setSpeed(TakesRig& rig, double speed) {
+  runDetached(rig.controller()->setSpeed(speed), lcPractice, "bench speed");
+  return runUntil([&] { return std::abs(rig.primary()->speed() - speed) < 1e-9 && idle(rig); }, 5000);
+}
+
+bool seekTo(TakesRig& rig, qint64 ms) {
+  runDetached(rig.controller()->seekReference(ms), lcPractice, "bench seek");
+  return runUntil([&] { return std::abs(rig.controller()->primaryPositionMs() - ms) < 40 && idle(rig); }, 5000);
+}
+
+bool ghostOn(TakesRig& rig) {
+  runDetached(rig.controller()->ghostPart()->toggleGhost(), lcPractice, "bench ghost");
+  return runUntil([&] { return rig.controller()->ghostPart()->ghostOn(); }, 10000);
+}
+
+bool playAll(TakesRig& rig, MediaPlayerController* follower) {
+  runDetached(rig.controller()->togglePlay(), lcPractice, "bench play");
+  return runUntil([&] { return rig.primary()->isPlaying() && (!follower || follower->isPlaying()) && idle(rig); },
+                  15000);
+}
+
+// The take on the right of the comparison (the history's "与参考对照"): the reference at the
+// take's start and rate, its section looped; or the ghost of the last recording in solo.
+bool startFollowing(TakesRig& rig, Follower which, double speed) {
+  if (which == Follower::compare) {
+    runDetached(rig.controller()->compareTake(rig.take().id()), lcPractice, "bench compare take");
+    if (!runUntil(
+            [&] {
+              return rig.controller()->mode() == PracticeMode::compare &&
+                     rig.controller()->comparePart()->compareTake() && rig.controller()->comparePart()->secondary() &&
+                     idle(rig);
+            },
+            15000))
+      return false;
+  } else {
+    if (!seekTo(rig, kTakeStartMs) || !ghostOn(rig)) return false;
+  }
+  if (!setSpeed(rig, speed)) return false;
+  runFor(300);
+  return playAll(rig, followerOf(rig, which));
+}
+
+struct Sample {
+  qint64 atMs;
+  qint64 referenceMs;
+  qint64 targetMs;
+  qint64 followerMs;
+};
+
+// Both live positions asked at once, every 100 ms on the steady clock.
+QCoro::Task<void> sampleDrift(TakesRig* rig, Follower which, int count, std::vector<Sample>* out, bool* done) {
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < count; ++i) {
+    MediaPlayerController* follower = followerOf(*rig, which);
+    if (!follower) break;
+    QCoro::Task<microseconds> a = rig->primary()->samplePosition();
+    QCoro::Task<microseconds> b = follower->samplePosition();
+    const microseconds pa = co_await std::move(a);
+    const microseconds pb = co_await std::move(b);
+    out->push_back({clock.elapsed(), millis(pa), targetOf(*rig, which, millis(pa)), millis(pb)});
+    const qint64 next = qint64(i + 1) * 100 - clock.elapsed();
+    if (next > 0) co_await QCoro::sleepFor(milliseconds(next));
+  }
+  *done = true;
+}
+
+void dumpSamples(const std::vector<Sample>& samples) {
+  const QString path = qEnvironmentVariable("VANTELO_BENCH_DUMP");
+  if (path.isEmpty()) return;
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  QTextStream out(&file);
+  out << "at_ms,reference_ms,target_ms,follower_ms,drift_ms\n";
+  for (const Sample& s : samples)
+    out << s.atMs << ',' << s.referenceMs << ',' << s.targetMs << ',' << s.followerMs << ','
+        << (s.followerMs - s.targetMs) << '\n';
+}
+
+int runDrift(Follower which, double speed, int seconds, const QString& reference, const QString& takeVideo) {
+  const QString load = loadAverage();
+  TakesRig rig(reference, takeVideo);
+  if (!rig.ready()) return 1;
+  if (!startFollowing(rig, which, speed)) {
+    std::fprintf(stderr, "the take did not start playing beside the reference\n");
+    return 1;
+  }
+  runFor(1000);
+  auto* counted = dynamic_cast<CountingPlayer*>(followerOf(rig, which));
+  const int seeksBefore = counted ? counted->seeks : 0;
+  const int ratesBefore = counted ? counted->rateChanges : 0;
+  std::vector<Sample> samples;
+  bool done = false;
+  runDetached(sampleDrift(&rig, which, seconds * 10, &samples, &done), lcPractice, "bench drift");
+  (void)runUntil([&] { return done; }, seconds * 2000 + 10000);
+  counted = dynamic_cast<CountingPlayer*>(followerOf(rig, which));
+  const int seeks = counted ? counted->seeks - seeksBefore : -1;
+  const int rates = counted ? counted->rateChanges - ratesBefore : -1;
+  runDetached(rig.controller()->pausePlayers(), lcPractice, "bench pause");
+  runFor(300);
+  dumpSamples(samples);
+  if (samples.empty()) return 1;
+
+  std::vector<double> drift;
+  std::vector<double> signedDrift;
+  for (const Sample& s : samples) {
+    drift.push_back(double(std::llabs(s.followerMs - s.targetMs)));
+    signedDrift.push_back(double(s.followerMs - s.targetMs));
+  }
+  const auto over = [&](double limit) {
+    return std::count_if(drift.begin(), drift.end(), [limit](double d) { return d > limit; });
+  };
+  const double minutes = (samples.back().atMs - samples.front().atMs) / 60000.0;
+  const char* name = which == Follower::compare ? "compare (take on the right)" : "ghost";
+  std::printf("%s, reference at %.2fx (take at %.4fx), %zu samples every 100 ms, load %s -> %s\n", name, speed,
+              speed / kTakeSpeed, samples.size(), qPrintable(load), qPrintable(loadAverage()));
+  std::printf("  |drift| p50 %5.1f ms  p95 %5.1f ms  max %5.1f ms  (goal p95 <= 33 ms)\n", percentile(drift, 0.5),
+              percentile(drift, 0.95), *std::max_element(drift.begin(), drift.end()));
+  std::printf("  signed drift p5 %6.1f ms  p50 %6.1f ms  p95 %6.1f ms; %zd samples over 33 ms, %zd over 120 ms\n",
+              percentile(signedDrift, 0.05), percentile(signedDrift, 0.5), percentile(signedDrift, 0.95), over(33),
+              over(120));
+  std::printf("  soft sync corrections %5.1f /min (%d seeks, %d rate changes in %.1f s)\n",
+              (seeks + rates) / std::max(minutes, 1e-9), seeks, rates, minutes * 60);
+  std::printf("RESULT drift %s %.2f p50=%.1f p95=%.1f corrections_per_min=%.1f\n",
+              which == Follower::compare ? "compare" : "ghost", speed, percentile(drift, 0.5), percentile(drift, 0.95),
+              (seeks + rates) / std::max(minutes, 1e-9));
+  return 0;
+}
+
+// --- CPU and memory ---
+
+// The ghost drawn over the reference picture: until the layout draws it itself, the bench lays
+// the ghost player's own view over the reference's; once it does, nothing more is added.
+void drawGhost(TakesRig& rig) {
+  MediaPlayerController* ghost = rig.controller()->ghostPart()->ghost();
+  QWidget* reference = rig.primary() ? rig.primary()->originalView(rig.controller()->session().mirrored) : nullptr;
+  if (!ghost || !reference) return;
+  QWidget* view = ghost->originalView(false);
+  if (view->isVisible()) return;  // the layout shows it already
+  view->setParent(reference);
+  view->setGeometry(reference->rect());
+  view->show();
+  view->raise();
+}
+
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+int runLoad(const QString& phase, int seconds, const QString& reference, const QString& takeVideo, bool draw) {
+  const bool withGhost = phase == QLatin1String("ghost") || phase == QLatin1String("ghost-camera");
+  const bool withCamera = phase == QLatin1String("camera") || phase == QLatin1String("ghost-camera");
+  const QString load = loadAverage();
+  TakesRig rig(reference, takeVideo);
+  if (!rig.ready() || !seekTo(rig, kTakeStartMs)) return 1;
+  if (withGhost && !ghostOn(rig)) {
+    std::fprintf(stderr, "the ghost did not open\n");
+    return 1;
+  }
+  PaintCounter pipPaints;
+  if (withCamera) {
+    runDetached(rig.controller()->chooseMode(PracticeMode::follow), lcPractice, "bench follow mode");
+    FollowSelfiePip* pip = nullptr;
+    const bool cameraReady = runUntil(
+        [&] {
+          pip = rig.screen()->findChild<FollowSelfiePip*>();
+          return rig.controller()->mode() == PracticeMode::follow && pip && pip->badgeText() == QStringLiteral("自拍");
+        },
+        15000);
+    if (!cameraReady) {
+      std::fprintf(stderr, "the camera preview did not start\n");
+      return 1;
+    }
+    pip->installEventFilter(&pipPaints);
+  }
+  if (withGhost && draw) drawGhost(rig);
+  MediaPlayerController* ghost = withGhost ? rig.controller()->ghostPart()->ghost() : nullptr;
+  if (!playAll(rig, ghost)) {
+    std::fprintf(stderr, "playback did not start\n");
+    return 1;
+  }
+  runFor(2000);
+  const int paintsBefore = pipPaints.paints;
+  const ProcessUse before = processUse();
+  QElapsedTimer wall;
+  wall.start();
+  double rssMax = 0;
+  while (wall.elapsed() < seconds * 1000) {
+    runFor(500);
+    rssMax = std::max(rssMax, processUse().rssMiB);
+  }
+  const ProcessUse after = processUse();
+  const double elapsed = wall.nsecsElapsed() / 1e9;
+  const bool stillPlaying = rig.primary()->isPlaying() && (!ghost || ghost->isPlaying());
+  const char* drawn = !withGhost ? ""
+                                 : (draw ? ", ghost drawn over the reference" : ", ghost decoding into its own output");
+  std::printf(
+      "%-13s %5.1f %% CPU (user+sys of one core), peak RSS %6.1f MiB (max sampled %6.1f MiB)%s%s; "
+      "camera preview %4.1f paints/s; load %s -> %s\n",
+      qPrintable(phase), 100.0 * (after.cpuSeconds - before.cpuSeconds) / elapsed, after.peakRssMiB, rssMax, drawn,
+      stillPlaying ? "" : " [PLAYBACK STOPPED]", (pipPaints.paints - paintsBefore) / elapsed, qPrintable(load),
+      qPrintable(loadAverage()));
+  std::printf("RESULT load %s cpu=%.1f peak_rss=%.1f\n", qPrintable(phase),
+              100.0 * (after.cpuSeconds - before.cpuSeconds) / elapsed, after.peakRssMiB);
+  runDetached(rig.controller()->pausePlayers(), lcPractice, "bench pause");
+  runFor(300);
+  return stillPlaying ? 0 : 1;
+}
+
+// Every case in a process of its own.
+int runAll(const QString& self, const QString& reference, const QString& takeVideo, int seconds, bool draw) {
+  std::printf("all cases, %d s each, cores %s, load %s\n", seconds,
+              qPrintable(qEnvironmentVariable("VANTELO_BENCH_CORES", QStringLiteral("(not given)"))),
+              qPrintable(loadAverage()));
+  std::fflush(stdout);
+  QList<QStringList> cases;
+  for (const char* follower : {"compare", "ghost"})
+    for (const char* speed : {"1.0", "0.7"})
+      cases.push_back({QStringLiteral("drift"), QLatin1String(follower), QLatin1String(speed)});
+  for (const char* phase : {"solo", "camera", "ghost-camera"})
+    cases.push_back({QStringLiteral("load"), QLatin1String(phase)});
+  int failures = 0;
+  for (QStringList args : cases) {
+    args << QString::number(seconds) << reference << takeVideo;
+    if (draw && args.first() == QLatin1String("load")) args << QStringLiteral("--draw-ghost");
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(self, args);
+    child.waitForFinished(-1);
+    const QByteArray out = child.readAllStandardOutput();
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::fflush(stdout);
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+      std::printf("FAILED: %s\n", qPrintable(args.join(QLatin1Char(' '))));
+      ++failures;
+    }
+  }
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  // The camera of follow mode: the FFmpeg test source paced like a webcam, unless told otherwise.
+  if (qEnvironmentVariableIsEmpty("VANTELO_CAMERA_INPUT"))
+    qputenv("VANTELO_CAMERA_INPUT", "lavfi:testsrc2=size=640x480:rate=30");
+  QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  QStringList args = app.arguments();
+  const bool draw = args.removeAll(QStringLiteral("--draw-ghost")) > 0;
+  const QString mode = args.value(1);
+  if (mode == QLatin1String("drift") && args.size() >= 7) {
+    const Follower which = args[2] == QLatin1String("ghost") ? Follower::ghost : Follower::compare;
+    return runDrift(which, args[3].toDouble(), args[4].toInt(), args[5], args[6]);
+  }
+  if (mode == QLatin1String("load") && args.size() >= 6)
+    return runLoad(args[2], args[3].toInt(), args[4], args[5], draw);
+  if (mode == QLatin1String("all") && args.size() >= 4)
+    return runAll(app.applicationFilePath(), args[2], args[3], args.size() > 4 ? args[4].toInt() : 60, draw);
+  std::fprintf(stderr,
+               "usage: takes_bench drift compare|ghost SPEED SECONDS REFERENCE TAKE\n"
+               "       takes_bench load solo|ghost|camera|ghost-camera SECONDS REFERENCE TAKE [--draw-ghost]\n"
+               "       takes_bench all REFERENCE TAKE [SECONDS] [--draw-ghost]\n");
+  return 2;
+}
