@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTextStream>
 #include <algorithm>
 #include <clocale>
@@ -110,22 +111,32 @@ struct Sample {
   qint64 referenceMs;
   qint64 targetMs;
   qint64 followerMs;
+  qint64 cachedReferenceMs;  // the places the players last reported, as the tick reads them
+  qint64 cachedFollowerMs;
 };
 
-// Both live positions asked at once, every 100 ms on the steady clock.
+// Both live positions asked at once, once in every 100 ms of the steady clock, at a moment drawn
+// at random within those 100 ms. Both places are those of the frames shown, so the drift seen
+// jumps by up to a frame with the moment it is looked at; 100 ms is exactly three frames of the
+// reference, and samples taken at even steps of 100 ms would all fall on the same moment of its
+// frames (which slides only slowly as its sound clock and the steady clock part), and show that
+// moment's drift for the drift of the whole picture.
 QCoro::Task<void> sampleDrift(TakesRig* rig, Follower which, int count, std::vector<Sample>* out, bool* done) {
   QElapsedTimer clock;
   clock.start();
+  QRandomGenerator random(20261231);  // the same moments in every run
   for (int i = 0; i < count; ++i) {
+    const qint64 at = qint64(i) * 100 + qint64(random.bounded(100));
+    if (at > clock.elapsed()) co_await QCoro::sleepFor(milliseconds(at - clock.elapsed()));
     MediaPlayerController* follower = followerOf(*rig, which);
     if (!follower) break;
+    const qint64 cachedA = millis(rig->primary()->position());
+    const qint64 cachedB = millis(follower->position());
     QCoro::Task<microseconds> a = rig->primary()->samplePosition();
     QCoro::Task<microseconds> b = follower->samplePosition();
     const microseconds pa = co_await std::move(a);
     const microseconds pb = co_await std::move(b);
-    out->push_back({clock.elapsed(), millis(pa), targetOf(*rig, which, millis(pa)), millis(pb)});
-    const qint64 next = qint64(i + 1) * 100 - clock.elapsed();
-    if (next > 0) co_await QCoro::sleepFor(milliseconds(next));
+    out->push_back({clock.elapsed(), millis(pa), targetOf(*rig, which, millis(pa)), millis(pb), cachedA, cachedB});
   }
   *done = true;
 }
@@ -136,10 +147,10 @@ void dumpSamples(const std::vector<Sample>& samples) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
   QTextStream out(&file);
-  out << "at_ms,reference_ms,target_ms,follower_ms,drift_ms\n";
+  out << "at_ms,reference_ms,target_ms,follower_ms,drift_ms,cached_reference_ms,cached_follower_ms\n";
   for (const Sample& s : samples)
     out << s.atMs << ',' << s.referenceMs << ',' << s.targetMs << ',' << s.followerMs << ','
-        << (s.followerMs - s.targetMs) << '\n';
+        << (s.followerMs - s.targetMs) << ',' << s.cachedReferenceMs << ',' << s.cachedFollowerMs << '\n';
 }
 
 int runDrift(Follower which, double speed, int seconds, const QString& reference, const QString& takeVideo) {
@@ -154,6 +165,33 @@ int runDrift(Follower which, double speed, int seconds, const QString& reference
   auto* counted = dynamic_cast<CountingPlayer*>(followerOf(rig, which));
   const int seeksBefore = counted ? counted->seeks : 0;
   const int ratesBefore = counted ? counted->rateChanges : 0;
+  // The drift as the soft sync sees it on each primary tick: both players' last reported places.
+  std::vector<std::pair<qint64, qint64>> tickDrift;
+  QElapsedTimer tickClock;
+  tickClock.start();
+  QObject::connect(rig.primary(), &MediaPlayerController::changed, rig.screen(), [&] {
+    MediaPlayerController* follower = followerOf(rig, which);
+    if (!follower || !follower->isPlaying()) return;
+    const qint64 target = targetOf(rig, which, rig.controller()->primaryPositionMs());
+    tickDrift.emplace_back(tickClock.elapsed(), millis(follower->position()) - target);
+  });
+  // The drift on screen integrated over time, from every frame of either player.
+  struct Integrated {
+    qint64 shown = 0, at = -1;
+    std::vector<std::pair<qint64, double>> weighted;  // (time, drift × duration)
+  } integrated;
+  const auto observe = [&] {
+    MediaPlayerController* follower = followerOf(rig, which);
+    if (!follower || !follower->isPlaying()) return;
+    const qint64 now = tickClock.elapsed();
+    if (integrated.at >= 0)
+      integrated.weighted.emplace_back(now, double(integrated.shown) * double(now - integrated.at));
+    integrated.shown = millis(follower->position()) - targetOf(rig, which, rig.controller()->primaryPositionMs());
+    integrated.at = now;
+  };
+  QObject::connect(rig.primary(), &MediaPlayerController::changed, rig.screen(), observe);
+  if (MediaPlayerController* follower = followerOf(rig, which))
+    QObject::connect(follower, &MediaPlayerController::changed, rig.screen(), observe);
   std::vector<Sample> samples;
   bool done = false;
   runDetached(sampleDrift(&rig, which, seconds * 10, &samples, &done), lcPractice, "bench drift");
@@ -165,6 +203,30 @@ int runDrift(Follower which, double speed, int seconds, const QString& reference
   runFor(300);
   dumpSamples(samples);
   if (samples.empty()) return 1;
+  if (!qEnvironmentVariableIsEmpty("VANTELO_BENCH_DUMP")) {
+    // The tick's view, in 5 s windows: its mean against the sampled drift's mean.
+    for (qint64 from = 0; from < seconds * 1000; from += 5000) {
+      double tickSum = 0, sampleSum = 0;
+      int ticks = 0, sampled = 0;
+      for (const auto& [at, d] : tickDrift)
+        if (at >= from && at < from + 5000) tickSum += double(d), ++ticks;
+      for (const Sample& s : samples)
+        if (s.atMs >= from && s.atMs < from + 5000) sampleSum += double(s.followerMs - s.targetMs), ++sampled;
+      double area = 0, span = 0;
+      qint64 last = -1;
+      for (const auto& [at, w] : integrated.weighted)
+        if (at >= from && at < from + 5000) {
+          area += w;
+          if (last < 0) last = at;
+          span = double(at - last);
+        }
+      std::printf(
+          "  %3lld-%3lld s: tick drift mean %6.1f ms (%d ticks), sampled drift mean %6.1f ms, "
+          "integrated %6.1f ms\n",
+          from / 1000, (from + 5000) / 1000, ticks ? tickSum / ticks : 0.0, ticks, sampled ? sampleSum / sampled : 0.0,
+          span > 0 ? area / span : 0.0);
+    }
+  }
 
   std::vector<double> drift;
   std::vector<double> signedDrift;
@@ -184,6 +246,14 @@ int runDrift(Follower which, double speed, int seconds, const QString& reference
   std::printf("  signed drift p5 %6.1f ms  p50 %6.1f ms  p95 %6.1f ms; %zd samples over 33 ms, %zd over 120 ms\n",
               percentile(signedDrift, 0.05), percentile(signedDrift, 0.5), percentile(signedDrift, 0.95), over(33),
               over(120));
+  {
+    double area = 0;
+    const qint64 from = integrated.weighted.empty() ? 0 : integrated.weighted.front().first;
+    const qint64 to = integrated.weighted.empty() ? 0 : integrated.weighted.back().first;
+    for (const auto& [at, w] : integrated.weighted) area += w;
+    std::printf("  signed drift on screen, averaged over time from every frame of either player: %6.1f ms\n",
+                to > from ? area / double(to - from) : 0.0);
+  }
   std::printf("  soft sync corrections %5.1f /min (%d seeks, %d rate changes in %.1f s)\n",
               (seeks + rates) / std::max(minutes, 1e-9), seeks, rates, minutes * 60);
   std::printf("RESULT drift %s %.2f p50=%.1f p95=%.1f corrections_per_min=%.1f\n",
