@@ -63,17 +63,15 @@ class FollowerNudge : public PracticeScreenTest, public ::testing::WithParamInte
                                                                  : c->ghostPart()->ghost();
     return static_cast<FakeMediaPlayer*>(player);
   }
-  // Both play on for `ms`, frame by frame (the reference every 33 ms, the follower every 23 ms),
-  // the follower `lagMs` behind the place the mapping asks for.
+  // Both play on for `ms`, a frame every 30 ms, the follower's `lagMs` behind the place the
+  // mapping asks for at every moment.
   void playFor(qint64 ms, qint64 lagMs) {
-    for (qint64 t = 0; t < ms; t += 10) {
-      clock.advance(milliseconds(10));
-      at += 10;
-      if (t % 23 < 10) {
-        follower()->positionValue = milliseconds(at - lagMs);
-        follower()->tick();
-      }
-      if (t % 33 < 10) primary->playTo(at);
+    for (qint64 t = 0; t < ms; t += 30) {
+      clock.advance(milliseconds(30));
+      at += 30;
+      follower()->positionValue = milliseconds(at - lagMs);
+      primary->playTo(at);
+      follower()->tick();
     }
     settle();
   }

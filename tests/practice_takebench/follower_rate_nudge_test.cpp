@@ -13,7 +13,7 @@ struct RateCase {
   const char* name;
   double driftMs;
   double baseRate;
-  bool nudging;
+  Nudge running;
   double expected;
 };
 
@@ -21,20 +21,24 @@ class NudgeRate : public ::testing::TestWithParam<RateCase> {};
 
 TEST_P(NudgeRate, AsksForTheRateThatTakesTheDriftAwayOverTheHorizon) {
   const RateCase& c = GetParam();
-  EXPECT_NEAR(nudgeRateFor(c.driftMs, c.baseRate, c.nudging), c.expected, 1e-9);
+  EXPECT_NEAR(nudgeRateFor(c.driftMs, c.baseRate, c.running), c.expected, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NudgeRate,
-    ::testing::Values(RateCase{"InStep", 0.0, 1.0, false, 1.0}, RateCase{"WithinTheStartBand", 4.9, 1.0, false, 1.0},
-                      RateCase{"AheadBeyondTheBandPlaysSlower", 15.0, 1.0, false, 1.0 - 15.0 / 1500.0},
+    ::testing::Values(RateCase{"InStep", 0.0, 1.0, Nudge::none, 1.0},
+                      RateCase{"WithinTheStartBand", -3.9, 1.0, Nudge::none, 1.0},
+                      RateCase{"AheadBeyondTheBandPlaysSlower", 15.0, 1.0, Nudge::none, 1.0 - 15.0 / 1500.0},
                       // A take recorded at 0.7x follows a reference at 1.0x: 20 ms made up in 1.5 s.
-                      RateCase{"BehindPlaysFaster", -20.0, 1.0 / 0.7, false, 1.0 / 0.7 + 20.0 / 1500.0},
-                      RateCase{"ARunningNudgeGoesOnWithinTheStartBand", 4.0, 1.0, true, 1.0 - 4.0 / 1500.0},
-                      RateCase{"ARunningNudgeEndsWithinTheStopBand", -1.9, 1.0, true, 1.0},
-                      RateCase{"AtMostThreePercentFaster", -200.0, 1.0, false, 1.03},
-                      RateCase{"AtMostThreePercentSlower", 200.0, 0.5, false, 0.5 * 0.97},
-                      RateCase{"NoRateNoNudge", 50.0, 0.0, false, 0.0}),
+                      RateCase{"BehindPlaysFaster", -20.0, 1.0 / 0.7, Nudge::none, 1.0 / 0.7 + 20.0 / 1500.0},
+                      RateCase{"AFasterNudgeGoesOnWithinTheStartBand", -3.0, 1.0, Nudge::faster, 1.0 + 3.0 / 1500.0},
+                      RateCase{"AFasterNudgeEndsWithin1ms", -0.9, 1.0, Nudge::faster, 1.0},
+                      RateCase{"AFasterNudgeEndsPastZero", 2.5, 1.0, Nudge::faster, 1.0},
+                      RateCase{"ASlowerNudgeGoesOnWithinTheStartBand", 3.0, 0.7, Nudge::slower, 0.7 - 3.0 / 1500.0},
+                      RateCase{"ASlowerNudgeEndsPastZero", -2.5, 0.7, Nudge::slower, 0.7},
+                      RateCase{"AtMostThreePercentFaster", -200.0, 1.0, Nudge::none, 1.03},
+                      RateCase{"AtMostThreePercentSlower", 200.0, 0.5, Nudge::none, 0.5 * 0.97},
+                      RateCase{"NoRateNoNudge", 50.0, 0.0, Nudge::none, 0.0}),
     [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
 
 // Observes `drift(t)` at every frame of two players (every 33 and 23 ms) for `ms` from `from`.

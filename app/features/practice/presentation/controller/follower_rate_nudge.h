@@ -11,7 +11,9 @@
 // time: measured only on those ticks the drift would be off by a share of a frame that changes
 // as the two players' frames slide against each other. So the drift is observed at every frame
 // of either player and smoothed over the time each value was on screen (about half a second);
-// a smoothed drift beyond 5 ms is nudged away, and a nudge ends once it is within 2 ms.
+// a smoothed drift beyond 4 ms is nudged away, and a nudge ends once the drift is back to within
+// 1 ms of zero or past it (a nudge that ended short of zero would leave the follower drifting
+// on from the edge of the band, a few ms off on average).
 // A small value type with plain rules; the compare and ghost parts hold one each.
 
 #include <QtGlobal>
@@ -19,8 +21,8 @@
 
 namespace vantelo {
 
-inline constexpr double kNudgeStartMs = 5.0;
-inline constexpr double kNudgeStopMs = 2.0;
+inline constexpr double kNudgeStartMs = 4.0;
+inline constexpr double kNudgeStopMs = 1.0;
 // The drift is taken away over about this time (wall clock) ...
 inline constexpr double kNudgeHorizonMs = 1500.0;
 // ... by at most this share of the follower's rate.
@@ -32,10 +34,13 @@ inline constexpr double kNudgeLeastShare = 0.001;
 // The smoothing's time constant; no nudge before the drift was observed this long.
 inline constexpr double kDriftSmoothingMs = 400.0;
 
-// The rate a smoothed drift (follower minus the mapping's place, follower ms) asks for: the base
-// rate when the drift is within the band (5 ms, or 2 ms while a nudge runs), else the rate that
-// takes it away over 1.5 s, within 3 % of the base rate.
-double nudgeRateFor(double smoothedDriftMs, double baseRate, bool nudging);
+// Which way a follower is nudged now.
+enum class Nudge { none, faster, slower };
+
+// The rate a smoothed drift (follower minus the mapping's place, follower ms) asks for: the rate
+// that takes it away over 1.5 s, within 3 % of the base rate, when it lies beyond 4 ms, or while
+// a nudge runs until it is within 1 ms or past zero; else the base rate.
+double nudgeRateFor(double smoothedDriftMs, double baseRate, Nudge running);
 
 class FollowerRateNudge {
  public:
