@@ -14,6 +14,8 @@ vantelo_area_library(vantelo_domain
     features/practice/domain/entities/beat_segment.cpp
     features/practice/domain/entities/pack_beats.cpp
     features/practice/domain/entities/eight_count.cpp
+    features/practice/domain/entities/audio_envelope.h
+    features/practice/domain/entities/eight_count_marks.cpp
     features/practice/domain/entities/practice_session.cpp
     features/practice/domain/entities/training_plan.cpp
     features/practice/domain/entities/slot_operations.cpp

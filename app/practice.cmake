@@ -56,6 +56,7 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/widgets/tap_tempo.cpp
     features/practice/presentation/widgets/bpm_picker_sheet.cpp
     features/practice/presentation/widgets/eight_count_strip.cpp
+    features/practice/presentation/widgets/eight_count_cell.cpp
     features/practice/presentation/widgets/beats_strip.cpp
     features/practice/presentation/widgets/beats_dialogs.cpp
     features/practice/presentation/widgets/count_hud.cpp
@@ -66,15 +67,21 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/controller/practice_compare_takes.cpp
     features/practice/presentation/controller/practice_ghost_state.h
     features/practice/presentation/controller/practice_ghost.cpp
+    features/practice/presentation/widgets/ghost_overlay.cpp
+    features/practice/presentation/widgets/ghost_offset_bar.cpp
     features/practice/presentation/controller/practice_follow_state.h
     features/practice/presentation/controller/practice_controller_follow.cpp
     features/practice/presentation/screens/practice_follow_wiring.cpp
     features/practice/presentation/widgets/practice_follow_stage.cpp
     features/practice/presentation/widgets/practice_follow_controls.cpp
+    # The timeline's waveform and eight-count marks.
+    features/practice/presentation/controller/practice_waveform_state.h
+    features/practice/presentation/controller/practice_waveform.cpp
+    features/practice/presentation/widgets/timeline_waveform.cpp
     # The soft sync's rate nudge of the followers.
     features/practice/presentation/controller/follower_rate_nudge.cpp
   LIBS
     vantelo_core vantelo_ui vantelo_guide vantelo_domain vantelo_playback vantelo_storage vantelo_media
-    vantelo_beats vantelo_recording_ui vantelo_recording
+    vantelo_beats vantelo_recording_ui vantelo_recording vantelo_waveform
     Qt6::Widgets QCoro6::Core
 )

@@ -14,7 +14,9 @@ add_library(vantelo_host_media STATIC
   ${CMAKE_CURRENT_LIST_DIR}/media/ffmpeg_handles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/media/media_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/media/wav_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/media/audio_decode_loop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/media/beat_audio_extractor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/media/audio_envelope_extractor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/media/video_thumbnail_bridge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/media/video_file_probe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/media/beats_channel.cpp

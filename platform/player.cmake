@@ -16,6 +16,7 @@ add_library(vantelo_platform_player STATIC
   ${CMAKE_CURRENT_LIST_DIR}/player/mpv_software_frame_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/player/mpv_gl_frame_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/player/mpv_video_views.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/player/mpv_overlay_layer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/player/mpv_video_player.cpp
   ${CMAKE_CURRENT_LIST_DIR}/player/mpv_video_player_factory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/player/stage_geometry.cpp

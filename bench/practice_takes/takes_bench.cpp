@@ -4,17 +4,18 @@
 //       SPEED: every 100 ms both live positions at once; the drift is the follower's position
 //       minus the position the take's mapping asks for; and the soft sync's corrections (the
 //       seeks and rate changes the follower is asked for between the transport's requests)
-//   takes_bench load solo|ghost|camera|ghost-camera SECONDS REFERENCE TAKE [--draw-ghost]
+//   takes_bench load solo|ghost|camera|ghost-camera SECONDS REFERENCE TAKE
 //       CPU share (user + system over wall time) and peak resident memory of the process while
 //       the reference plays, alone, with the ghost following, with follow mode's camera preview,
 //       or with both
-//   takes_bench all REFERENCE TAKE [SECONDS] [--draw-ghost]
+//   takes_bench all REFERENCE TAKE [SECONDS]
 //       every case above, each in a process of its own (the peak memory is per case), with the
 //       load average before and after each
 // VANTELO_BENCH_DUMP=FILE writes the drift samples (time, reference, target, follower, drift).
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTextStream>
@@ -31,7 +32,6 @@
 #include "features/practice/presentation/controller/practice_compare.h"
 #include "features/practice/presentation/controller/practice_ghost.h"
 #include "features/recording/presentation/widgets/follow_selfie_pip.h"
-#include "infrastructure/media/playback/video_stage_view.h"
 #include "takes_rig.h"
 
 using namespace vantelo;
@@ -264,18 +264,12 @@ int runDrift(Follower which, double speed, int seconds, const QString& reference
 
 // --- CPU and memory ---
 
-// The ghost drawn over the reference picture: until the layout draws it itself, the bench lays
-// the ghost player's own view over the reference's; once it does, nothing more is added.
-void drawGhost(TakesRig& rig) {
-  MediaPlayerController* ghost = rig.controller()->ghostPart()->ghost();
-  QWidget* reference = rig.primary() ? rig.primary()->originalView(rig.controller()->session().mirrored) : nullptr;
-  if (!ghost || !reference) return;
-  QWidget* view = ghost->originalView(false);
-  if (view->isVisible()) return;  // the layout shows it already
-  view->setParent(reference);
-  view->setGeometry(reference->rect());
-  view->show();
-  view->raise();
+// Whether the program draws the ghost over the reference picture now: its corner label
+// "实验叠影" shows on the stage while it does (solo and follow mode).
+bool ghostDrawn(TakesRig& rig) {
+  for (const QLabel* label : rig.screen()->findChildren<QLabel*>())
+    if (label->isVisible() && label->text().startsWith(QStringLiteral("实验叠影"))) return true;
+  return false;
 }
 
 struct PaintCounter : QObject {
@@ -286,7 +280,7 @@ struct PaintCounter : QObject {
   }
 };
 
-int runLoad(const QString& phase, int seconds, const QString& reference, const QString& takeVideo, bool draw) {
+int runLoad(const QString& phase, int seconds, const QString& reference, const QString& takeVideo) {
   const bool withGhost = phase == QLatin1String("ghost") || phase == QLatin1String("ghost-camera");
   const bool withCamera = phase == QLatin1String("camera") || phase == QLatin1String("ghost-camera");
   const QString load = loadAverage();
@@ -312,7 +306,6 @@ int runLoad(const QString& phase, int seconds, const QString& reference, const Q
     }
     pip->installEventFilter(&pipPaints);
   }
-  if (withGhost && draw) drawGhost(rig);
   MediaPlayerController* ghost = withGhost ? rig.controller()->ghostPart()->ghost() : nullptr;
   if (!playAll(rig, ghost)) {
     std::fprintf(stderr, "playback did not start\n");
@@ -331,8 +324,7 @@ int runLoad(const QString& phase, int seconds, const QString& reference, const Q
   const ProcessUse after = processUse();
   const double elapsed = wall.nsecsElapsed() / 1e9;
   const bool stillPlaying = rig.primary()->isPlaying() && (!ghost || ghost->isPlaying());
-  const char* drawn = !withGhost ? ""
-                                 : (draw ? ", ghost drawn over the reference" : ", ghost decoding into its own output");
+  const char* drawn = !withGhost ? "" : (ghostDrawn(rig) ? ", ghost drawn over the reference" : ", ghost NOT drawn");
   std::printf(
       "%-13s %5.1f %% CPU (user+sys of one core), peak RSS %6.1f MiB (max sampled %6.1f MiB)%s%s; "
       "camera preview %4.1f paints/s; load %s -> %s\n",
@@ -347,7 +339,7 @@ int runLoad(const QString& phase, int seconds, const QString& reference, const Q
 }
 
 // Every case in a process of its own.
-int runAll(const QString& self, const QString& reference, const QString& takeVideo, int seconds, bool draw) {
+int runAll(const QString& self, const QString& reference, const QString& takeVideo, int seconds) {
   std::printf("all cases, %d s each, cores %s, load %s\n", seconds,
               qPrintable(qEnvironmentVariable("VANTELO_BENCH_CORES", QStringLiteral("(not given)"))),
               qPrintable(loadAverage()));
@@ -361,7 +353,6 @@ int runAll(const QString& self, const QString& reference, const QString& takeVid
   int failures = 0;
   for (QStringList args : cases) {
     args << QString::number(seconds) << reference << takeVideo;
-    if (draw && args.first() == QLatin1String("load")) args << QStringLiteral("--draw-ghost");
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(self, args);
@@ -387,20 +378,18 @@ int main(int argc, char** argv) {
     qputenv("VANTELO_CAMERA_INPUT", "lavfi:testsrc2=size=640x480:rate=30");
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
-  QStringList args = app.arguments();
-  const bool draw = args.removeAll(QStringLiteral("--draw-ghost")) > 0;
+  const QStringList args = app.arguments();
   const QString mode = args.value(1);
   if (mode == QLatin1String("drift") && args.size() >= 7) {
     const Follower which = args[2] == QLatin1String("ghost") ? Follower::ghost : Follower::compare;
     return runDrift(which, args[3].toDouble(), args[4].toInt(), args[5], args[6]);
   }
-  if (mode == QLatin1String("load") && args.size() >= 6)
-    return runLoad(args[2], args[3].toInt(), args[4], args[5], draw);
+  if (mode == QLatin1String("load") && args.size() >= 6) return runLoad(args[2], args[3].toInt(), args[4], args[5]);
   if (mode == QLatin1String("all") && args.size() >= 4)
-    return runAll(app.applicationFilePath(), args[2], args[3], args.size() > 4 ? args[4].toInt() : 60, draw);
+    return runAll(app.applicationFilePath(), args[2], args[3], args.size() > 4 ? args[4].toInt() : 60);
   std::fprintf(stderr,
                "usage: takes_bench drift compare|ghost SPEED SECONDS REFERENCE TAKE\n"
-               "       takes_bench load solo|ghost|camera|ghost-camera SECONDS REFERENCE TAKE [--draw-ghost]\n"
-               "       takes_bench all REFERENCE TAKE [SECONDS] [--draw-ghost]\n");
+               "       takes_bench load solo|ghost|camera|ghost-camera SECONDS REFERENCE TAKE\n"
+               "       takes_bench all REFERENCE TAKE [SECONDS]\n");
   return 2;
 }

@@ -20,6 +20,10 @@ inline const QString kThumbnailsChannel = QStringLiteral("vantelo/thumbnails");
 // → the written WAV's path. Errors: "bad_args" ("videoPath required"), "extract_failed"
 // (the extraction's message). The extraction runs on a worker; the reply comes back on the
 // calling (UI) thread.
+// "extractEnvelope" {"videoPath": text, "buckets"?: number 1 … 65536, 4000 when absent} → {"durationMs":
+// integer, "peaks": bytes}: the whole sound track's lowest and highest sample per stretch, as
+// little-endian signed 16-bit pairs (at most `buckets` of them). Errors: "bad_args",
+// "extract_failed" (the decoding's message). Decoded on a worker, streaming.
 QCoro::Task<QVariant> handleBeatsCall(QString method, QVariant arguments);
 void registerBeatsChannel(ChannelRegistry& registry);
 

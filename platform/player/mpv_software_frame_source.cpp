@@ -28,6 +28,20 @@ void MpvSoftwareFrameSource::detach() {
   _context = nullptr;
 }
 
+namespace {
+void makeOpaque(QImage& image) {
+  uchar* bytes = image.bits();
+  const qsizetype size = image.sizeInBytes();
+  for (qsizetype i = 3; i < size; i += 4) bytes[i] = 0xFF;
+}
+}  // namespace
+
+void MpvSoftwareFrameSource::setBlended(bool blended) {
+  if (blended == _blended) return;
+  _blended = blended;
+  if (blended && !_image.isNull()) makeOpaque(_image);
+}
+
 bool MpvSoftwareFrameSource::renderFrame() {
   if (!_context) return false;
   const QSize size = renderSize();
@@ -46,7 +60,9 @@ bool MpvSoftwareFrameSource::renderFrame() {
       {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
       {MPV_RENDER_PARAM_INVALID, nullptr},
   };
-  return mpv_render_context_render(_context, params) >= 0;
+  const bool rendered = mpv_render_context_render(_context, params) >= 0;
+  if (rendered && _blended) makeOpaque(_image);
+  return rendered;
 }
 
 }  // namespace vantelo

@@ -19,6 +19,9 @@ class MpvSoftwareFrameSource : public MpvFrameSource {
   void detach() override;
   // The last rendered frame (null before the first).
   const QImage& image() const { return _image; }
+  // Frames that are blended (drawn at an opacity below 1, as an overlay is) need their
+  // padding byte opaque: mpv leaves it undefined, and Qt's blending reads it as alpha.
+  void setBlended(bool blended);
 
  protected:
   bool renderFrame() override;
@@ -26,6 +29,7 @@ class MpvSoftwareFrameSource : public MpvFrameSource {
  private:
   mpv_render_context* _context = nullptr;
   QImage _image;
+  bool _blended = false;
 };
 
 }  // namespace vantelo

@@ -53,6 +53,8 @@ MpvVideoPlayer::MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVi
       _viewType(viewType),
       _engine(std::move(engine)),
       _recycleEngine(options.recycleEngine) {
+  _parkedTicks.setInterval(100);
+  connect(&_parkedTicks, &QTimer::timeout, this, &MpvVideoPlayer::_parkedTick);
   if (!_engine->isAlive()) {
     _value.errorDescription = _engine->startError();
     return;
@@ -90,6 +92,13 @@ void MpvVideoPlayer::_refreshValue() {
   const bool eof = _engine->eofReached();
   const std::optional<double> length = _engine->duration();
   if (length) _value.duration = fromSeconds(*length);
+  if (_parked) {
+    // The core stands paused; the player's own clock is its position.
+    _value.position = _parkedPosition();
+    _value.isPlaying = _parkedPlaying;
+    Q_EMIT valueChanged();
+    return;
+  }
   // At the end mpv keeps showing the last frame and reports its start time; the player stands
   // at the end of the video.
   if (eof && length) {
@@ -204,6 +213,7 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
 
 QCoro::Task<std::optional<microseconds>> MpvVideoPlayer::livePosition() {
   if (_disposed || !_engine->isAlive()) co_return std::nullopt;
+  if (_parked) co_return _parkedPosition();
   QPointer<MpvVideoPlayer> self(this);
   const auto outcome = co_await MpvPlayerEngine::wait(_engine->getDouble(mpv::kTimePos));
   if (!self || _disposed) co_return std::nullopt;  // disposed while asking
@@ -215,12 +225,29 @@ QCoro::Task<std::optional<microseconds>> MpvVideoPlayer::livePosition() {
 QCoro::Task<void> MpvVideoPlayer::play() {
   if (_disposed) throw StateError(QStringLiteral("player disposed"));
   _atLoadedStart = false;
+  if (_parked) {
+    _rebaseParked();
+    _parkedPlaying = _value.duration <= microseconds{0} || _parkedAt < _value.duration;
+    if (_parkedPlaying) _parkedTicks.start();
+    _value.isPlaying = _parkedPlaying;
+    _value.isCompleted = !_parkedPlaying;
+    Q_EMIT valueChanged();
+    co_return;
+  }
   co_await _await(_engine->setFlag(mpv::kPause, false), QString::fromLatin1("play_failed"));
   _value.isPlaying = !_engine->eofReached();
 }
 
 QCoro::Task<void> MpvVideoPlayer::pause() {
   if (_disposed) throw StateError(QStringLiteral("player disposed"));
+  if (_parked) {
+    _rebaseParked();
+    _parkedPlaying = false;
+    _parkedTicks.stop();
+    _value.isPlaying = false;
+    Q_EMIT valueChanged();
+    co_return;
+  }
   co_await _await(_engine->setFlag(mpv::kPause, true), QString::fromLatin1("pause_failed"));
   _value.isPlaying = false;
 }
@@ -228,6 +255,15 @@ QCoro::Task<void> MpvVideoPlayer::pause() {
 QCoro::Task<void> MpvVideoPlayer::seekTo(microseconds position) {
   if (_disposed) throw StateError(QStringLiteral("player disposed"));
   if (position < microseconds{0}) position = microseconds{0};
+  if (_parked) {
+    _parkedAt = _value.duration > microseconds{0} ? std::min(position, _value.duration) : position;
+    _parkedSince.restart();
+    _value.position = _parkedAt;
+    _value.isCompleted = false;
+    if (_parkedPlaying) _parkedTicks.start();
+    Q_EMIT valueChanged();
+    co_return;
+  }
   // Just loaded and not moved since: the player already shows the first frame, decoded for
   // this very position; seeking there again would decode it once more.
   if (_atLoadedStart && position == microseconds{0}) co_return;
@@ -252,6 +288,8 @@ QCoro::Task<void> MpvVideoPlayer::setPlaybackSpeed(double rate) {
   if (_disposed) throw StateError(QStringLiteral("player disposed"));
   if (!(rate > 0.0) || !std::isfinite(rate))
     throw ArgumentError(QStringLiteral("invalid playback rate"), QStringLiteral("rate"));
+  if (_parked) _rebaseParked();
+  _rate = rate;
   co_await _await(_engine->setDouble(mpv::kSpeed, rate), QString::fromLatin1("speed_failed"));
 }
 
@@ -279,7 +317,7 @@ QCoro::Task<void> MpvVideoPlayer::setSeamlessLoop(std::optional<SeamlessLoop> lo
 }
 
 void MpvVideoPlayer::_keepLoop() {
-  if (!_loop || !_value.isPlaying || !_engine->isAlive()) return;
+  if (_parked || !_loop || !_value.isPlaying || !_engine->isAlive()) return;
   const std::optional<double> shown = _engine->timePos();
   if (!shown) return;
   const microseconds position = fromSeconds(*shown);
@@ -310,6 +348,8 @@ QCoro::Task<void> MpvVideoPlayer::dispose() {
   // Synchronous on purpose: callers may dispose from a destructor without awaiting.
   if (_disposed) co_return;
   _disposed = true;
+  _parked = false;
+  _parkedTicks.stop();
   disconnect(_engine.get(), nullptr, this, nullptr);
   // A core that loaded its file is kept for the next player (unloaded before the render
   // context goes, so the file never plays without it); any other is freed.
@@ -342,7 +382,75 @@ QWidget* MpvVideoPlayer::view() {
   } else {
     _view = new QWidget;
   }
+  _applyOverlay();
   return _view;
+}
+
+void MpvVideoPlayer::setOverlay(VideoPlayerComponent* overlay, const VideoOverlayStyle& style) {
+  auto* other = qobject_cast<MpvVideoPlayer*>(overlay);
+  if (overlay && !other) qCWarning(lcPlayback) << "an overlay that is not an mpv player is not drawn";
+  _overlaySource = other ? other->frameSource() : nullptr;
+  _overlayStyle = style;
+  // The software view draws software frames only; both players render alike in one process.
+  if (other && _software && !other->rendersInSoftware())
+    qCWarning(lcPlayback) << "an OpenGL overlay over a software picture is not drawn";
+  _applyOverlay();
+}
+
+void MpvVideoPlayer::_applyOverlay() {
+  if (auto* gl = qobject_cast<MpvGlVideoView*>(_view.data())) gl->setOverlay(_overlaySource, _overlayStyle);
+  if (auto* sw = qobject_cast<MpvSoftwareVideoView*>(_view.data())) sw->setOverlay(_overlaySource, _overlayStyle);
+}
+
+microseconds MpvVideoPlayer::_parkedPosition() const {
+  if (!_parkedPlaying) return _parkedAt;
+  const auto elapsed = microseconds(std::llround(double(_parkedSince.nsecsElapsed()) / 1000.0 * _rate));
+  const microseconds at = _parkedAt + elapsed;
+  return _value.duration > microseconds{0} ? std::min(at, _value.duration) : at;
+}
+
+void MpvVideoPlayer::_rebaseParked() {
+  _parkedAt = _parkedPosition();
+  _parkedSince.restart();
+  _value.position = _parkedAt;
+}
+
+void MpvVideoPlayer::_parkedTick() {
+  if (!_parked || _disposed) {
+    _parkedTicks.stop();
+    return;
+  }
+  _rebaseParked();
+  if (_parkedPlaying && _value.duration > microseconds{0} && _parkedAt >= _value.duration) {
+    _parkedPlaying = false;
+    _value.isCompleted = true;
+    _parkedTicks.stop();
+  }
+  _value.position = _parkedAt;
+  _value.isPlaying = _parkedPlaying;
+  Q_EMIT valueChanged();
+}
+
+QCoro::Task<void> MpvVideoPlayer::setVideoEnabled(bool enabled) {
+  if (_disposed) throw StateError(QStringLiteral("player disposed"));
+  if (enabled != _parked) co_return;  // already so
+  if (!enabled) {
+    // The clock starts where the core stands, running if it plays.
+    _parkedAt = _value.position;
+    _parkedPlaying = _value.isPlaying;
+    _parkedSince.restart();
+    _parked = true;
+    if (_parkedPlaying) _parkedTicks.start();
+    co_await _await(_engine->setFlag(mpv::kPause, true), QString::fromLatin1("pause_failed"));
+    co_return;
+  }
+  const microseconds at = _parkedPosition();
+  const bool playing = _parkedPlaying;
+  _parked = false;
+  _parkedPlaying = false;
+  _parkedTicks.stop();
+  co_await seekTo(at);
+  if (playing) co_await play();
 }
 
 void MpvVideoPlayer::setStageTransform(const VideoStageTransform& transform) {

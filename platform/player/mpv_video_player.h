@@ -3,11 +3,14 @@
 // The video player component on mpv: one engine (mpv core) per player, a frame source that
 // renders its frames from before the file is loaded, and a view created on demand.
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
 #include "core/ports/video_player_component.h"
+#include "mpv_frame_source.h"
 #include "mpv_player_engine.h"
 
 namespace vantelo {
@@ -54,6 +57,13 @@ class MpvVideoPlayer : public VideoPlayerComponent {
 
   QWidget* view() override;
   void setStageTransform(const VideoStageTransform& transform) override;
+  // Another mpv player's frames over this one's, drawn by this player's view.
+  void setOverlay(VideoPlayerComponent* overlay, const VideoOverlayStyle& style) override;
+  // Off, the core is paused (nothing is decoded) and the player keeps time by itself: play,
+  // pause, seek and speed move a clock of its own, reported as its value; on again, the core
+  // is put at that clock's position (an exact seek) and plays on if the clock runs.
+  QCoro::Task<void> setVideoEnabled(bool enabled) override;
+  bool videoEnabled() const { return !_parked; }
 
   const QString& path() const { return _path; }
   VideoViewType viewType() const { return _viewType; }
@@ -72,6 +82,11 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   // While playing with a loop: at the loop's last frame, the exact seek back to its start.
   void _keepLoop();
   QCoro::Task<void> _loopSeek(MpvPlayerEngine::WaiterPtr reply);
+  void _applyOverlay();
+  // The clock kept while the video is off.
+  std::chrono::microseconds _parkedPosition() const;
+  void _rebaseParked();
+  void _parkedTick();
 
   const qint64 _id;
   const QString _path;
@@ -94,6 +109,17 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   // Loaded, standing on the first frame, neither played nor moved since.
   bool _atLoadedStart = false;
   std::function<void(std::unique_ptr<MpvPlayerEngine>)> _recycleEngine;
+  // The last requested playback rate.
+  double _rate = 1.0;
+  // The overlay drawn by this player's view.
+  QPointer<MpvFrameSource> _overlaySource;
+  VideoOverlayStyle _overlayStyle;
+  // Video off: the position at the last change of the clock, and the time since then.
+  bool _parked = false;
+  bool _parkedPlaying = false;
+  std::chrono::microseconds _parkedAt{0};
+  QElapsedTimer _parkedSince;
+  QTimer _parkedTicks;
 };
 
 // Whether players in automatic render mode render in software: rendering goes through OpenGL

@@ -14,7 +14,9 @@
 
 namespace vantelo {
 
+class MpvFrameSource;
 class MpvGlFrameSource;
+class MpvOverlayLayer;
 class MpvSoftwareFrameSource;
 
 // Paints the software-rendered frame with QPainter.
@@ -24,6 +26,8 @@ class MpvSoftwareVideoView : public QWidget {
  public:
   explicit MpvSoftwareVideoView(MpvSoftwareFrameSource* source, QWidget* parent = nullptr);
   void setStageTransform(const VideoStageTransform& transform);
+  // Another player's frames over this picture (software frames only); null: none.
+  void setOverlay(MpvFrameSource* source, const VideoOverlayStyle& style);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -34,6 +38,7 @@ class MpvSoftwareVideoView : public QWidget {
  private:
   QPointer<MpvSoftwareFrameSource> _source;
   VideoStageTransform _transform;
+  MpvOverlayLayer* _overlay;
 };
 
 // A QOpenGLWidget drawing the frame texture of an OpenGL frame source (shared context).
@@ -44,6 +49,8 @@ class MpvGlVideoView : public QOpenGLWidget {
   explicit MpvGlVideoView(MpvGlFrameSource* source, QWidget* parent = nullptr);
   ~MpvGlVideoView() override;
   void setStageTransform(const VideoStageTransform& transform);
+  // Another player's frames over this picture (OpenGL or software frames); null: none.
+  void setOverlay(MpvFrameSource* source, const VideoOverlayStyle& style);
 
  protected:
   void initializeGL() override;
@@ -55,10 +62,12 @@ class MpvGlVideoView : public QOpenGLWidget {
  private:
   void _releaseGl();
   QSize _devicePixels() const;
+  void _blitOverlay(QSize viewport);
 
   QPointer<MpvGlFrameSource> _source;
   VideoStageTransform _transform;
   std::unique_ptr<QOpenGLTextureBlitter> _blitter;
+  MpvOverlayLayer* _overlay;
 };
 
 }  // namespace vantelo

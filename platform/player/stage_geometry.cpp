@@ -40,4 +40,19 @@ QRectF storedSourceRect(const QRectF& shown, int rotation) {
   }
 }
 
+OverlayBlend overlayBlend(const VideoOverlayStyle& style) {
+  const double opacity = std::isfinite(style.opacity) ? std::clamp(style.opacity, 0.0, 1.0) : 1.0;
+  OverlayBlend blend;
+  if (!style.tint.isValid() || style.tint.alpha() == 0) {
+    blend.frameOpacity = opacity;
+    return blend;
+  }
+  const double a = style.tint.alphaF();
+  const double t = opacity * a;
+  blend.frameOpacity = t >= 1.0 ? 0.0 : opacity * (1.0 - a) / (1.0 - t);
+  blend.tint = style.tint;
+  blend.tint.setAlphaF(float(t));
+  return blend;
+}
+
 }  // namespace vantelo

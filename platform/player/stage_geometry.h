@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QRectF>
 #include <QSize>
 
@@ -23,5 +24,15 @@ QSize displayedSize(QSize stored, int rotation);
 // The part of the stored picture that, turned by `rotation` degrees clockwise, shows `shown`
 // (both in picture fractions: `shown` of the upright picture, the result of the stored one).
 QRectF storedSourceRect(const QRectF& shown, int rotation);
+
+// How an overlay is blended in two steps, the frame then its tint, so that the result equals
+// the tinted frame shown at the style's opacity: over the picture P, the frame F at opacity
+// f and then the tint T at alpha t give P·(1−o) + o·((1−a)·F + a·T) for the style's opacity
+// o and tint alpha a, with f = o(1−a) ÷ (1−o·a) and t = o·a.
+struct OverlayBlend {
+  double frameOpacity = 1.0;
+  QColor tint;  // invalid: none
+};
+OverlayBlend overlayBlend(const VideoOverlayStyle& style);
 
 }  // namespace vantelo

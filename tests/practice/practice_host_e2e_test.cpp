@@ -197,13 +197,15 @@ TEST_F(HostPracticeResumed, LoopsAtTheRestoredSpeedFullscreenAndBackAndRestoresA
 // arrow and reopen from the library with everything restored.
 namespace {
 // Positions in the 1280 × 860 window once a loop range is active (the loop scrubber row shows).
-constexpr int kSpeedMinusX = 232, kSpeedMinusY = 603;
-constexpr int kMirrorX = 150, kMirrorY = 603;
+// The video has sound, so the waveform row under the timeline moves the bar's controls down.
+constexpr int kWaveformRow = 32;
+constexpr int kSpeedMinusX = 232, kSpeedMinusY = 603 + kWaveformRow;
+constexpr int kMirrorX = 150, kMirrorY = 603 + kWaveformRow;
 constexpr int kZoomResetX = 1215, kZoomResetY = 78;
 constexpr int kExitFullscreenX = 140, kExitFullscreenY = 830;
 constexpr int kBackX = 30, kBackY = 27;
 // Before a loop exists the controls sit one row higher.
-constexpr int kEditRangeX = 1133, kEditRangeY = 641;
+constexpr int kEditRangeX = 1133, kEditRangeY = 641 + kWaveformRow;
 // The loop range sheet's start and end fields and its apply button.
 constexpr int kSheetStartX = 640, kSheetStartY = 382;
 constexpr int kSheetEndX = 640, kSheetEndY = 522;

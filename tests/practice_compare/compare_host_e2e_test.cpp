@@ -31,13 +31,14 @@ constexpr QPoint kCard{230, 260};
 // The mode tabs at the right end of the app bar (单练, 并排, then 跟拍).
 constexpr QPoint kTabSolo{1074, 27};
 constexpr QPoint kTabCompare{1152, 27};
-// The empty compare stage's "选择对照视频" (the right half's middle, under the text).
-constexpr QPoint kChooseVideo{952, 291};
+// The empty compare stage's "选择对照视频" (under the text, above "从录像历史选择").
+constexpr QPoint kChooseVideo{952, 266};
 // The compare offset bar at the top of the control area.
 constexpr QPoint kListenRight{148, 593};
 constexpr QPoint kOffsetSlider{620, 636};
-// The speed control's minus button in the practice bar.
-constexpr QPoint kSpeedMinus{232, 754};
+// The speed control's minus button in the practice bar, under the timeline's waveform row.
+constexpr int kWaveformRow = 32;
+constexpr QPoint kSpeedMinus{232, 754 + kWaveformRow};
 constexpr QPoint kPointerAside{700, 6};
 
 bool makeSecondVideo(const QString& path) {

@@ -162,6 +162,18 @@ class FakeMediaPlayer : public MediaPlayerController {
     seamlessLoops.push_back(loop);
     co_return;
   }
+  // The player drawn over this one and how (null: none), and whether frames are decoded.
+  QPointer<MediaPlayerController> overlay;
+  VideoOverlayStyle overlayStyle;
+  int overlayCalls = 0;
+  bool videoOn = true;
+  void setOverlay(MediaPlayerController* player, const VideoOverlayStyle& style) override {
+    overlay = player;
+    overlayStyle = style;
+    ++overlayCalls;
+  }
+  void setVideoEnabled(bool enabled) override { videoOn = enabled; }
+  bool videoEnabled() const override { return videoOn; }
 
  private:
   QCoro::Task<void> step(QString op, QString argument = {}) {
@@ -280,6 +292,20 @@ class FakeVideoPlayerComponent : public VideoPlayerComponent {
   QCoro::Task<void> setSeamlessLoop(std::optional<SeamlessLoop> loop) override {
     seamlessLoops.push_back(loop);
     co_return;
+  }
+  // The component drawn over this one (null: none), and whether frames are decoded.
+  QPointer<VideoPlayerComponent> overlay;
+  VideoOverlayStyle overlayStyle;
+  int overlayCalls = 0;
+  bool videoOn = true;
+  void setOverlay(VideoPlayerComponent* component, const VideoOverlayStyle& style) override {
+    overlay = component;
+    overlayStyle = style;
+    ++overlayCalls;
+  }
+  QCoro::Task<void> setVideoEnabled(bool enabled) override {
+    co_await step(QStringLiteral("setVideoEnabled"), enabled ? QStringLiteral("true") : QStringLiteral("false"));
+    videoOn = enabled;
   }
 
  private:

@@ -46,6 +46,17 @@ struct VideoStageTransform {
   bool operator==(const VideoStageTransform&) const = default;
 };
 
+// How a second player's picture is laid over a player's own (the ghost layer): its frames are
+// fitted inside the picture (centred, aspect kept), zoomed, panned and mirrored with it, tinted
+// with `tint` (its alpha is the strength; invalid = none) and the tinted layer shown at
+// `opacity` over the picture.
+struct VideoOverlayStyle {
+  double opacity = 1.0;
+  QColor tint;
+
+  bool operator==(const VideoOverlayStyle&) const = default;
+};
+
 // A range the player loops over by itself while it plays: at `end` it returns to `start` (an
 // exact seek) without waiting for its caller.
 struct SeamlessLoop {
@@ -117,6 +128,19 @@ class MediaPlayerController : public QObject {
   virtual QWidget* originalView(bool mirrored) = 0;
   // Zoom, pan, opacity and tint of the picture (mirroring is set by originalView too).
   virtual void setStageTransform(const VideoStageTransform& transform) = 0;
+  // Draws `overlay`'s frames over this player's picture, inside this player's own view (two
+  // video views stacked as widgets do not blend); null takes the overlay away. The overlay
+  // player's own view need not be shown. Players that cannot draw one keep this default.
+  virtual void setOverlay(MediaPlayerController* overlay, const VideoOverlayStyle& style) {
+    (void)overlay;
+    (void)style;
+  }
+  // Whether the player decodes and draws its frames. A player whose picture is shown nowhere
+  // turns this off: it still plays, pauses, seeks and changes speed, and reports its position,
+  // but decodes no frame; turned on again it shows the frame of its position. Kept across
+  // opens. Players that cannot leave this default.
+  virtual void setVideoEnabled(bool enabled) { (void)enabled; }
+  virtual bool videoEnabled() const { return true; }
 
  Q_SIGNALS:
   void changed();

@@ -87,6 +87,19 @@ class VideoPlayerComponent : public QObject {
   // then stays blank.
   virtual QWidget* view() = 0;
   virtual void setStageTransform(const VideoStageTransform& transform) = 0;
+  // Draws the frames of `overlay` (another component of the same platform) over this one's in
+  // this view, as MediaPlayerController::setOverlay says; null takes it away. Components that
+  // cannot keep this default.
+  virtual void setOverlay(VideoPlayerComponent* overlay, const VideoOverlayStyle& style) {
+    (void)overlay;
+    (void)style;
+  }
+  // Frames decoded and drawn, or not (MediaPlayerController::setVideoEnabled). Components that
+  // cannot keep this default.
+  virtual QCoro::Task<void> setVideoEnabled(bool enabled) {
+    (void)enabled;
+    co_return;
+  }
 
  Q_SIGNALS:
   void valueChanged();

@@ -32,6 +32,30 @@ VideoStageLayout videoStageLayout(QSizeF view, double aspect, double zoom, QPoin
   return layout;
 }
 
+QRectF fitAspectInside(QRectF box, double aspect) {
+  if (box.isEmpty() || !std::isfinite(aspect) || aspect <= 0) return box;
+  const double width = std::min(box.width(), box.height() * aspect);
+  const double height = width / aspect;
+  return QRectF(box.left() + (box.width() - width) / 2, box.top() + (box.height() - height) / 2, width, height);
+}
+
+VideoOverlayPlacement videoOverlayPlacement(QRectF crop, double pictureAspect, double overlayAspect) {
+  if (crop.isEmpty() || !std::isfinite(pictureAspect) || pictureAspect <= 0) return {};
+  // Fitted in the picture's true proportions, then back to fractions of it.
+  const QRectF inPicture = fitAspectInside(QRectF(0, 0, pictureAspect, 1.0), overlayAspect);
+  const QRectF overlay(inPicture.left() / pictureAspect, inPicture.top(), inPicture.width() / pictureAspect,
+                       inPicture.height());
+  const QRectF seen = overlay.intersected(crop);
+  if (seen.isEmpty() || overlay.isEmpty()) return {};
+  VideoOverlayPlacement placement;
+  placement.target = QRectF((seen.left() - crop.left()) / crop.width(), (seen.top() - crop.top()) / crop.height(),
+                            seen.width() / crop.width(), seen.height() / crop.height());
+  placement.source = QRectF((seen.left() - overlay.left()) / overlay.width(),
+                            (seen.top() - overlay.top()) / overlay.height(), seen.width() / overlay.width(),
+                            seen.height() / overlay.height());
+  return placement;
+}
+
 QRectF mirroredCrop(QRectF crop) {
   if (crop.isEmpty()) return crop;
   return QRectF(1.0 - crop.right(), crop.top(), crop.width(), crop.height());

@@ -30,6 +30,21 @@ struct VideoStageLayout {
 // the fitted picture and ignores the focus.
 VideoStageLayout videoStageLayout(QSizeF view, double aspect, double zoom, QPointF focus);
 
+// The largest rectangle of width ÷ height `aspect` inside `box`, centred in it (the whole box
+// when the aspect is unknown or not positive).
+QRectF fitAspectInside(QRectF box, double aspect);
+
+// Where a second picture (width ÷ height `overlayAspect`), fitted inside a picture of
+// width ÷ height `pictureAspect` and centred, lands in a view that shows the part `crop` of
+// that picture (fractions of it), and which part of the second picture is seen there.
+struct VideoOverlayPlacement {
+  // In fractions of the view (0..1 across the part of the picture the view shows).
+  QRectF target;
+  // In fractions of the second picture.
+  QRectF source;
+};
+VideoOverlayPlacement videoOverlayPlacement(QRectF crop, double pictureAspect, double overlayAspect);
+
 // A crop of the picture as shown, as the unmirrored picture holds it (flipped left to right).
 QRectF mirroredCrop(QRectF crop);
 

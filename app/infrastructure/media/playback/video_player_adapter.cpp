@@ -3,8 +3,10 @@
 #include <QFileInfo>
 #include <QVariantMap>
 
+#include "core/async/run_detached.h"
 #include "core/channel/channel_registry.h"
 #include "core/errors.h"
+#include "core/logging.h"
 #include "core/ports/media_player_factory.h"
 #include "core/ports/video_source_rejected.h"
 #include "infrastructure/media/playback/playback_messages.h"
@@ -150,6 +152,7 @@ QCoro::Task<void> VideoPlayerAdapter::open(QString path) {
       created->setStageTransform(_playerTransform());
       originalView(_transform.mirrored);
     }
+    _applyOverlay();
 
     co_await created->initialize();
     initializeReturned = true;
@@ -164,6 +167,7 @@ QCoro::Task<void> VideoPlayerAdapter::open(QString path) {
     if (!superseded && stillCurrent()) co_await created->setPlaybackSpeed(_speed);
     if (!superseded && stillCurrent()) co_await created->seekTo(microseconds{0});
     if (!superseded && stillCurrent() && _seamlessLoop) co_await created->setSeamlessLoop(_seamlessLoop);
+    if (!superseded && stillCurrent() && !_videoEnabled) co_await created->setVideoEnabled(false);
     if (!superseded && stillCurrent()) {
       if (const auto& description = created->value().errorDescription) throw StateError(*description);
     }
@@ -284,6 +288,37 @@ void VideoPlayerAdapter::setStageTransform(const VideoStageTransform& transform)
   _transform = transform;
   if (_view) _view->setZoom(_transform.zoom, _transform.focus);
   if (_player) _player->setStageTransform(_playerTransform());
+}
+
+void VideoPlayerAdapter::setOverlay(MediaPlayerController* overlay, const VideoOverlayStyle& style) {
+  auto* adapter = qobject_cast<VideoPlayerAdapter*>(overlay);
+  if (overlay && !adapter) qCWarning(lcPlayback) << "an overlay needs a player of the same kind; none is drawn";
+  if (adapter != _overlay) {
+    disconnect(_overlayChanged);
+    _overlay = adapter;
+    // The overlay's player is made anew by each of its opens.
+    if (adapter) _overlayChanged = connect(adapter, &MediaPlayerController::changed, this, [this] { _applyOverlay(); });
+  }
+  _overlayStyle = style;
+  _overlayApplied = false;
+  _applyOverlay();
+}
+
+void VideoPlayerAdapter::_applyOverlay() {
+  if (!_player) return;
+  VideoPlayerComponent* component = _overlay ? _overlay->component() : nullptr;
+  if (_overlayApplied && _appliedPlayer == _player.get() && _appliedOverlay == component) return;
+  _overlayApplied = true;
+  _appliedPlayer = _player.get();
+  _appliedOverlay = component;
+  _player->setOverlay(component, _overlayStyle);
+}
+
+void VideoPlayerAdapter::setVideoEnabled(bool enabled) {
+  if (enabled == _videoEnabled) return;
+  _videoEnabled = enabled;
+  if (_player && _player->value().isInitialized)
+    runDetached(_player->setVideoEnabled(enabled), lcPlayback, "turning the video frames on or off");
 }
 
 }  // namespace vantelo

@@ -63,6 +63,10 @@ class VideoPlayerAdapter : public MediaPlayerController {
 
   QWidget* originalView(bool mirrored) override;
   void setStageTransform(const VideoStageTransform& transform) override;
+  // The overlay must be another adapter (its component draws into this one's view).
+  void setOverlay(MediaPlayerController* overlay, const VideoOverlayStyle& style) override;
+  void setVideoEnabled(bool enabled) override;
+  bool videoEnabled() const override { return _videoEnabled; }
 
   // The component of the open player (tests and the stage); null with no player.
   VideoPlayerComponent* component() const { return _player.get(); }
@@ -74,6 +78,8 @@ class VideoPlayerAdapter : public MediaPlayerController {
   QCoro::Task<void> _configureTiming(qint64 playerId);
   void _notify();
   void _failOpen(const QString& message);
+  // Hands the overlay's current component to this adapter's player when either changed.
+  void _applyOverlay();
 
   std::optional<bool> _preferPlatformView;
   VideoPlayerComponentFactory* _components;
@@ -89,6 +95,15 @@ class VideoPlayerAdapter : public MediaPlayerController {
   std::optional<SeamlessLoop> _seamlessLoop;
   VideoStageTransform _transform;
   QPointer<VideoStageView> _view;
+  bool _videoEnabled = true;
+  QPointer<VideoPlayerAdapter> _overlay;
+  VideoOverlayStyle _overlayStyle;
+  QMetaObject::Connection _overlayChanged;
+  // What the player was last given (guarded: a new component at a freed one's address counts
+  // as new).
+  bool _overlayApplied = false;
+  QPointer<VideoPlayerComponent> _appliedPlayer;
+  QPointer<VideoPlayerComponent> _appliedOverlay;
 };
 
 }  // namespace vantelo

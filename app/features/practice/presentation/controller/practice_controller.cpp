@@ -16,6 +16,7 @@
 #include "features/practice/presentation/controller/practice_annotations_part.h"
 #include "features/practice/presentation/controller/practice_progress.h"
 #include "features/practice/presentation/controller/practice_ghost.h"
+#include "features/practice/presentation/controller/practice_waveform.h"
 #include "ui/widgets/navigator.h"
 
 namespace vantelo {
@@ -96,6 +97,10 @@ void PracticeController::makeParts() {
   auto ghost = std::make_unique<PracticeGhost>(*this);
   _ghostPart = ghost.get();
   addPart(std::move(ghost));
+  // The timeline's waveform.
+  auto waveform = std::make_unique<PracticeWaveform>(*this, _services.waveform);
+  _waveformPart = waveform.get();
+  addPart(std::move(waveform));
   makeFollowPart();
 }
 

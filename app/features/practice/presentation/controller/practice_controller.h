@@ -64,6 +64,7 @@ class PracticeAngles;
 class PracticeProgress;
 class PracticeAnnotations;
 class PracticeGhost;
+class PracticeWaveform;
 
 // What the opening screen hands over (the library: resume when the pack was started; the import
 // screen: no resume).
@@ -102,6 +103,8 @@ struct PracticeServices {
   std::shared_ptr<TakeRepository> takes;
   // The take history's storage figure ("12.3 MB"); none: plain bytes.
   std::function<QString(qint64 bytes)> formatBytes;
+  // The timeline's sound envelope of a video (the waveform part); none: no waveform.
+  std::function<QCoro::Task<AudioEnvelope>(QString videoPath)> waveform;
 };
 
 class PracticeController : public QObject, public PracticeWorkspace {
@@ -151,6 +154,7 @@ class PracticeController : public QObject, public PracticeWorkspace {
   PracticeProgress* progressPart() const { return _progressPart; }
   PracticeAnnotations* annotationsPart() const { return _annotationsPart; }
   PracticeGhost* ghostPart() const { return _ghostPart; }
+  PracticeWaveform* waveformPart() const { return _waveformPart; }
 
   // Takes a part made on this workspace; its hooks run after those of the parts made before it.
   // The controller makes its own parts so; features built elsewhere (and tests) add theirs.
@@ -362,6 +366,7 @@ class PracticeController : public QObject, public PracticeWorkspace {
   PracticeAnnotations* _annotationsPart = nullptr;
   PracticeBeats* _beatsPart = nullptr;
   PracticeGhost* _ghostPart = nullptr;
+  PracticeWaveform* _waveformPart = nullptr;
 };
 
 }  // namespace vantelo

@@ -153,7 +153,8 @@ QCoro::Task<void> PracticeGhost::setGhostOffset(double seconds) {
     _calibrationPending = true;
     runDetached(calibrateLater(token), lcPractice, "the ghost's calibration");
   }
-  ws.requestRebuild();
+  // A repaint, not a rebuild: the offset bar being dragged must stay the same widget.
+  ws.requestRepaint();
 }
 
 QCoro::Task<void> PracticeGhost::calibrateLater(int token) {
@@ -261,6 +262,7 @@ void PracticeGhost::addFollowers(PracticeFollowers& followers) const {
 void PracticeGhost::describe(PracticeState& state) const {
   PracticeGhostState& s = state.ghost;
   s.on = bool(_ghost);
+  s.drawn = s.on && workspace().session().mode != PracticeMode::compare;
   s.player = _ghost.get();
   s.offsetSec = _ghostOffsetSec;
   s.label = QStringLiteral("实验叠影");

@@ -16,6 +16,7 @@
 #include "features/practice/presentation/controller/practice_beats_state.h"
 #include "features/practice/presentation/controller/practice_ghost_state.h"
 #include "features/practice/presentation/controller/practice_follow_state.h"
+#include "features/practice/presentation/controller/practice_waveform_state.h"
 
 namespace vantelo {
 
@@ -93,6 +94,8 @@ struct PracticeState {
   PracticeBeatsState beats;
   // Follow mode.
   PracticeFollowState follow;
+  // The timeline's waveform and eight-count marks (PracticeWaveform).
+  PracticeWaveformState waveform;
 };
 
 }  // namespace vantelo

@@ -76,8 +76,10 @@ BeatsStrip* buildPracticeBeatsStrip(PracticeIntents* intents, const PracticeStat
   actions.scrubStarted = [intents] { Q_EMIT intents->scrubStarted(); };
   actions.scrubMoved = [intents](qint64 ms) { Q_EMIT intents->scrubMoved(ms); };
   actions.scrubEnded = [intents](qint64 ms) { Q_EMIT intents->scrubEnded(ms); };
+  actions.toggleGhost = [intents] { Q_EMIT intents->ghostToggled(); };
   auto* strip = new BeatsStrip(state.beats, std::move(actions), parent);
   refreshPracticeBeatsLoop(strip, state);
+  strip->refreshGhost(state.ghost.on);
   return strip;
 }
 

@@ -28,6 +28,7 @@
 #include "features/practice/presentation/widgets/slots_strip.h"
 #include "features/practice/presentation/widgets/compare_offset_bar.h"
 #include "features/practice/presentation/widgets/compare_stage_side.h"
+#include "features/practice/presentation/widgets/ghost_offset_bar.h"
 #include "features/practice/presentation/widgets/practice_follow_controls.h"
 #include "features/practice/presentation/widgets/practice_follow_stage.h"
 #include "features/practice/presentation/widgets/practice_mode_tabs.h"
@@ -166,6 +167,7 @@ void PracticeLayoutView::clearChrome() {
   _annotations = nullptr;
   _angles = nullptr;
   _beatsStrip = nullptr;
+  _ghostBar = nullptr;
   while (_column->count() > 0) delete _column->takeAt(0);
 }
 
@@ -301,6 +303,8 @@ QWidget* PracticeLayoutView::buildControls(const PracticeState& state) {
   if (QWidget* angles = buildAnglesStrip(state, advanced)) advancedColumn->addWidget(angles);
   // The beats strip follows the angles strip, above the frame steps.
   if ((_beatsStrip = buildPracticeBeatsStrip(_intents, state, advanced))) advancedColumn->addWidget(_beatsStrip);
+  // The ghost's offset bar, while the ghost is on.
+  if (state.ghost.on) advancedColumn->addWidget(_ghostBar = new GhostOffsetBar(_intents, state.ghost, advanced));
   auto* steps = new QHBoxLayout;
   steps->setContentsMargins(0, 0, 0, 0);
   advancedColumn->addLayout(steps);
@@ -562,6 +566,8 @@ void PracticeLayoutView::refresh(const PracticeState& state) {
   if (_followControls) _followControls->refresh(state.follow);
   refreshBeats(state.beats);
   refreshPracticeBeatsLoop(_beatsStrip, state);
+  if (_beatsStrip) _beatsStrip->refreshGhost(state.ghost.on);
+  if (_ghostBar) _ghostBar->refresh(state.ghost);
   if (_training) {
     if (_training->text() != state.training.buttonLabel) _training->setText(state.training.buttonLabel);
     _training->setSelected(state.training.running);

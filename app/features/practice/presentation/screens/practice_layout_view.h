@@ -18,6 +18,7 @@
 #include "features/practice/presentation/widgets/angles_strip.h"
 #include "features/practice/presentation/widgets/beats_strip.h"
 #include "features/practice/presentation/widgets/count_hud.h"
+#include "features/practice/presentation/widgets/ghost_offset_bar.h"
 #include "features/practice/presentation/widgets/practice_timeline.h"
 #include "features/practice/presentation/widgets/slots_strip.h"
 #include "ui/widgets/practice_speed_control.h"
@@ -75,6 +76,7 @@ class PracticeLayoutView : public QWidget {
   int refreshCount() const { return _refreshCount; }
   BeatsStrip* beatsStrip() const { return _beatsStrip; }
   CountHud* countHud() const { return _countHud; }
+  GhostOffsetBar* ghostOffsetBar() const { return _ghostBar; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -117,6 +119,7 @@ class PracticeLayoutView : public QWidget {
   QPointer<VaActionButton> _annotations;
   QPointer<AnglesStrip> _angles;
   QPointer<BeatsStrip> _beatsStrip;
+  QPointer<GhostOffsetBar> _ghostBar;
   // Follow mode
   PracticeFollowStageHost* _followStage = nullptr;
   QPointer<PracticeFollowControls> _followControls;

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/ports/file_dialog_port.h"
 #include "features/practice/application/services/beat_analysis_service.h"
+#include "features/practice/application/services/waveform_service.h"
 #include "features/media_library/data/repositories/local_pack_repository.h"
 #include "infrastructure/media/practice_video_picker.h"
 
@@ -24,6 +25,15 @@ QCoro::Task<std::optional<QString>> pickBeatsFileWith(FileDialogPort* dialogs) {
   if (!picked) co_return std::nullopt;
   if (picked->path.isEmpty()) throw FileSystemError(QStringLiteral("无法读取所选文件"));
   co_return picked->path;
+}
+
+// The library root first (the repository computed it when the pack was read), then the cache or
+// the host's decoding.
+QCoro::Task<AudioEnvelope> waveformWith(LocalPackRepository* repository, ChannelRegistry* channels, QString videoPath) {
+  QCoro::Task<QString> rootTask = repository->storageDirectory(false);
+  const QString root = co_await std::move(rootTask);
+  QCoro::Task<AudioEnvelope> load = loadWaveform(channels, root, std::move(videoPath));
+  co_return co_await std::move(load);
 }
 
 }  // namespace
@@ -66,6 +76,11 @@ PracticeServices practiceServicesFor(LocalPackRepository* repository, FileDialog
     };
   }
   services.beats = practiceBeatsServicesFor(dialogs, channels);
+  if (channels) {
+    services.waveform = [repository, channels](QString path) {
+      return waveformWith(repository, channels, std::move(path));
+    };
+  }
   return services;
 }
 

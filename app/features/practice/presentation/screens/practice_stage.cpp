@@ -11,6 +11,7 @@
 #include "features/practice/presentation/controller/practice_state.h"
 #include "features/practice/presentation/screens/practice_intents.h"
 #include "features/practice/presentation/screens/practice_shortcuts.h"
+#include "features/practice/presentation/widgets/ghost_overlay.h"
 
 namespace vantelo {
 
@@ -25,6 +26,7 @@ PracticeStage::PracticeStage(PracticeIntents* intents, MediaPlayerController* pl
   _zoom->setDoubleTapAction([intents] { Q_EMIT intents->fullscreenToggled(); });
   _zoom->setFocusCallback([intents](std::optional<VideoFocus> focus) { Q_EMIT intents->focusChanged(focus); });
   _zoom->setViewHook([this](double scale, QPointF focus) { applyView(scale, focus); });
+  _ghost = new GhostOverlay(this);
 
   _countdown = new QLabel(this);
   _countdown->setObjectName(QStringLiteral("practice_prep_countdown"));
@@ -102,6 +104,7 @@ void PracticeStage::applyView(double scale, QPointF focus) {
 
 void PracticeStage::refresh(const PracticeState& state) {
   applyMirror(state.mirrorView);
+  _ghost->refresh(state.ghost, _player);
   if (_player) _zoom->setSourceAspectRatio(state.sourceAspectRatio);
   _zoom->setInitialFocus(state.referenceFocus);
   const int prep = state.prepRemaining;
@@ -165,6 +168,7 @@ void PracticeStage::place() {
     _feedback->setGeometry(12, 12, std::max(0, width() - 24), _feedback->sizeHint().height());
     _feedback->raise();
   }
+  _ghost->place();
   _corner->adjustSize();
   _corner->move(width() - _corner->width() - 8, height() - _corner->height() - 8);
   _corner->raise();

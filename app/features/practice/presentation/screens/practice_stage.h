@@ -15,6 +15,7 @@ class QPushButton;
 
 namespace vantelo {
 
+class GhostOverlay;
 class PracticeIntents;
 struct PracticeState;
 class ZoomableVideo;
@@ -43,6 +44,7 @@ class PracticeStage : public QFrame {
   QLabel* countdown() const { return _countdown; }
   QWidget* feedbackPanel() const { return _feedback; }
   QPushButton* cornerButton() const { return _corner; }
+  GhostOverlay* ghostOverlay() const { return _ghost; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -60,6 +62,7 @@ class PracticeStage : public QFrame {
   QWidget* _feedback;
   QLabel* _feedbackText;
   QPushButton* _corner;
+  GhostOverlay* _ghost;
   bool _fullscreen = false;
   QPointer<QWidget> _companion;
   QWidget* _divider = nullptr;

@@ -76,6 +76,8 @@ BeatsStrip::BeatsStrip(const PracticeBeatsState& state, BeatsStripActions action
   _import = button("beats_import", &_actions.importBeats);
   _count1 = button("beats_count1", &_actions.count1Here);
   _loop = button("beats_eight_loop", &_actions.eightCountLoop);
+  _ghost = button("beats_ghost", &_actions.toggleGhost);
+  refreshGhost(false);
   column->addWidget(row);
 
   _cues = new QPushButton(this);
@@ -140,6 +142,15 @@ void BeatsStrip::refreshLoop(const BeatsLoopView& view) {
   const qint64 length = std::clamp<qint64>(b - a, 1, qint64(1) << 30);
   if (!_loopSlider->dragging())
     _loopSlider->setFraction(double(std::clamp(view.positionMs, a, b) - a) / double(length));
+}
+
+void BeatsStrip::refreshGhost(bool on) {
+  setTextIfChanged(_ghost, on ? QStringLiteral("实验叠影 ON") : QStringLiteral("实验·叠影"));
+  if (_ghost->property("ghostOn").isNull() || _ghost->property("ghostOn").toBool() != on) {
+    _ghost->setProperty("ghostOn", on);
+    _ghost->setStyleSheet(on ? QStringLiteral("color:%1;font-weight:700;").arg(colors::css(colors::secondary))
+                             : QString());
+  }
 }
 
 void BeatsStrip::rebuildStrip(const PracticeBeatsState& state) {

@@ -33,6 +33,8 @@ struct BeatsStripActions {
   std::function<void()> scrubStarted;
   std::function<void(qint64 ms)> scrubMoved;
   std::function<void(qint64 ms)> scrubEnded;
+  // The ghost overlay's switch.
+  std::function<void()> toggleGhost;
 };
 
 // The loop range and the shown position, for the strip's loop scrubber.
@@ -53,6 +55,8 @@ class BeatsStrip : public QFrame {
   // Every repaint of the controls: the loop scrubber under the strip, shown while a loop range
   // is active.
   void refreshLoop(const BeatsLoopView& loop);
+  // The ghost switch: "实验·叠影", or "实验叠影 ON" while the ghost is on.
+  void refreshGhost(bool on);
 
   QLabel* tempoLabel() const { return _tempo; }
   QPushButton* analyzeButton() const { return _analyze; }
@@ -61,6 +65,7 @@ class BeatsStrip : public QFrame {
   QPushButton* count1Button() const { return _count1; }
   QPushButton* loopButton() const { return _loop; }
   QPushButton* cueChip() const { return _cues; }
+  QPushButton* ghostButton() const { return _ghost; }
   EightCountStrip* eightCountStrip() const { return _strip; }
   QWidget* loopRow() const { return _loopRow; }
   ScrubSlider* loopScrubber() const { return _loopSlider; }
@@ -78,6 +83,7 @@ class BeatsStrip : public QFrame {
   QPushButton* _count1;
   QPushButton* _loop;
   QPushButton* _cues;
+  QPushButton* _ghost;
   EightCountStrip* _strip = nullptr;
   bool _stripUsable = false;
   QWidget* _loopRow;

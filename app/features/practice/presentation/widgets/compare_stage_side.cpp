@@ -27,8 +27,14 @@ CompareStageSide::CompareStageSide(PracticeIntents* intents, QWidget* parent) : 
   _choose->setObjectName(QStringLiteral("compare_choose_video"));
   _choose->setStyleSheet(QStringLiteral("QPushButton{color:#9cc2ee;} QPushButton:disabled{color:#8a9099;}"));
   connect(_choose, &QPushButton::clicked, intents, &PracticeIntents::compareVideoPickPressed);
+  // One of the dancer's own takes, from the pack's take history.
+  _history = makeTextButton(QStringLiteral("从录像历史选择"), _placeholder);
+  _history->setObjectName(QStringLiteral("compare_take_history"));
+  _history->setStyleSheet(QStringLiteral("QPushButton{color:#9cc2ee;} QPushButton:disabled{color:#8a9099;}"));
+  connect(_history, &QPushButton::clicked, intents, &PracticeIntents::takeHistoryPressed);
   column->addWidget(text);
   column->addWidget(_choose, 0, Qt::AlignHCenter);
+  column->addWidget(_history, 0, Qt::AlignHCenter);
   column->addStretch();
 }
 

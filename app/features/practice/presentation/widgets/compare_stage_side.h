@@ -33,6 +33,7 @@ class CompareStageSide : public QWidget {
   MediaPlayerController* shownPlayer() const { return _player.data(); }
   QWidget* placeholder() const { return _placeholder; }
   QPushButton* chooseButton() const { return _choose; }
+  QPushButton* historyButton() const { return _history; }
   ZoomableVideo* zoomable() const { return _zoom; }
 
  protected:
@@ -50,6 +51,7 @@ class CompareStageSide : public QWidget {
   QPointF _focus{0.5, 0.5};
   QWidget* _placeholder;
   QPushButton* _choose;
+  QPushButton* _history;
 };
 
 // Puts the right half into `stage` in comparison mode (and takes it out in the other modes).

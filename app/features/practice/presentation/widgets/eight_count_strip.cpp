@@ -3,9 +3,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
+#include "features/practice/presentation/widgets/eight_count_cell.h"
 #include "ui/theme/vantelo_colors.h"
 
 namespace vantelo {
@@ -30,36 +30,24 @@ QPushButton* navChip(const QString& text, const QString& tooltip, bool selected,
   return chip;
 }
 
-// The cells' looks live in the strip's one style sheet; a cell only flips its property, which
-// re-polishes that cell alone (setting a style sheet per cell costs milliseconds on every count).
+// The cell draws its own look and fades between plain and highlighted; the property is what
+// the strip (and its readers) take as the cell's state.
 void styleCell(QPushButton* cell, bool on) {
   if (cell->property(kHighlighted).isValid() && cell->property(kHighlighted).toBool() == on) return;
   cell->setProperty(kHighlighted, on);
-  cell->style()->unpolish(cell);
-  cell->style()->polish(cell);
+  if (auto* counted = qobject_cast<EightCountCell*>(cell)) counted->setHighlighted(on);
 }
 
 QString stripSheet(bool loopOn, bool showAnd) {
   const QString accent = colors::css(colors::accent);
   return QStringLiteral(
              "#eight_count_strip{border:%1px solid %2;border-radius:12px;}"
-             "QPushButton[eightCountCell=\"beat\"]{background:transparent;color:%3;font-size:14px;font-weight:600;"
-             "border:1px solid %4;border-radius:8px;}"
-             "QPushButton[eightCountCell=\"and\"]{background:transparent;color:%5;font-size:11px;font-weight:600;"
-             "border:1px solid %4;border-radius:8px;}"
-             "QPushButton[eightCountCell=\"beat\"][eightCountHighlighted=\"true\"]{background:%6;color:white;"
-             "font-size:16px;font-weight:700;border:2px solid %6;}"
-             "QPushButton[eightCountCell=\"and\"][eightCountHighlighted=\"true\"]{background:%6;color:white;"
-             "font-size:12px;font-weight:700;border:2px solid %6;}"
-             "#eight_count_title{font-weight:700;color:%7;}"
+             "#eight_count_title{font-weight:700;color:%4;}"
              "#eight_count_and_chip{font-size:11px;font-weight:700;padding:2px 8px;border-radius:8px;"
-             "border:1px solid %8;background:%9;color:%3;}")
+             "border:1px solid %5;background:%6;color:%3;}")
       .arg(loopOn ? 2 : 1)
       .arg(colors::css(loopOn ? colors::accent : colors::outlineFine))
       .arg(colors::css(colors::ink))
-      .arg(colors::css(colors::outlineFine))
-      .arg(colors::css(colors::inkSecondary))
-      .arg(accent)
       .arg(loopOn ? accent : colors::css(colors::ink))
       .arg(colors::css(showAnd ? colors::accent : colors::outlineFine))
       .arg(showAnd ? colors::css(colors::selectedFill) : QStringLiteral("transparent"));
@@ -154,7 +142,7 @@ void EightCountStrip::buildCells() {
   _andCells.clear();
   _builtWithAnd = _model.showAnd;
   for (int n = 1; n <= 8; ++n) {
-    auto* beat = new QPushButton(QString::number(n), _cellsRow);
+    auto* beat = new EightCountCell(EightCountCell::Kind::beat, QString::number(n), _cellsRow);
     beat->setObjectName(QStringLiteral("eight_count_beat_%1").arg(n));
     beat->setAccessibleName(QStringLiteral("第 %1 拍").arg(n));
     beat->setFixedHeight(38);
@@ -167,7 +155,7 @@ void EightCountStrip::buildCells() {
     _cells->addWidget(beat, _model.showAnd ? 5 : 1, Qt::AlignBottom);
     _beatCells.append(beat);
     if (_model.showAnd) {
-      auto* half = new QPushButton(QStringLiteral("an"), _cellsRow);
+      auto* half = new EightCountCell(EightCountCell::Kind::half, QStringLiteral("an"), _cellsRow);
       half->setObjectName(QStringLiteral("eight_count_and_%1").arg(n));
       half->setAccessibleName(QStringLiteral("%1 的 an").arg(n));
       half->setFixedHeight(26);

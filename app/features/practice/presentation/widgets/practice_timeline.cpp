@@ -1,5 +1,6 @@
 #include "features/practice/presentation/widgets/practice_timeline.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include "features/practice/presentation/screens/practice_format.h"
 #include "features/practice/presentation/controller/practice_state.h"
 #include "features/practice/presentation/screens/practice_intents.h"
+#include "features/practice/presentation/widgets/timeline_waveform.h"
 #include "ui/theme/vantelo_colors.h"
 
 namespace vantelo {
@@ -79,16 +81,25 @@ PracticeTimeline::PracticeTimeline(PracticeIntents* intents, bool compact, QWidg
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(compact ? 4 : 6);
 
-  auto* row = new QHBoxLayout;
+  // The waveform sits in the slider's column, so its times line up with the slider's.
+  auto* row = new QGridLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setVerticalSpacing(0);
   _position = new QLabel(this);
   _position->setObjectName(QStringLiteral("practice_position"));
   _timeline = new ScrubSlider(this);
   _timeline->setObjectName(QStringLiteral("practice_timeline"));
   _duration = new QLabel(this);
   _duration->setObjectName(QStringLiteral("practice_duration"));
-  row->addWidget(_position);
-  row->addWidget(_timeline, 1);
-  row->addWidget(_duration);
+  // The fullscreen chrome's compact timeline stays one slim row over the picture: no waveform.
+  _compact = compact;
+  _waveform = new TimelineWaveform(this);
+  _waveform->hide();
+  row->addWidget(_position, 0, 0);
+  row->addWidget(_timeline, 0, 1);
+  row->addWidget(_duration, 0, 2);
+  row->addWidget(_waveform, 1, 1);
+  row->setColumnStretch(1, 1);
   column->addLayout(row);
 
   _loopRow = new QWidget(this);
@@ -141,6 +152,11 @@ void PracticeTimeline::refresh(const PracticeState& state) {
     if (s.endMs) markers << double(*s.endMs) / double(duration);
   }
   _timeline->setMarkers(markers);
+  // The sound under the slider once it is made; without it the timeline is as it always was.
+  const auto& waveform = state.waveform;
+  _waveform->setData(waveform.envelope, waveform.countOneMs, duration);
+  _waveform->setPlayhead(_timeline->fraction());
+  _waveform->setVisible(bool(waveform.envelope) && !_compact);
 
   const auto range = state.activeLoopRange;
   _range = range ? std::optional<std::pair<qint64, qint64>>({range->startMs, range->endMs}) : std::nullopt;

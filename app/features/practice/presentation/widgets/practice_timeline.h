@@ -2,7 +2,8 @@
 
 // The timeline block of the practice bar: the position, a slider over the whole video with thin
 // A and B markers, the duration, and — while a loop range is active — the loop scrubber that
-// spans only A..B. Both sliders report their drags as scrub intents in milliseconds.
+// spans only A..B. Both sliders report their drags as scrub intents in milliseconds. Under the
+// slider, once it is made, the video's sound with each eight-count's "1" marked.
 
 #include <QSlider>
 #include <QWidget>
@@ -13,6 +14,7 @@ class QLabel;
 namespace vantelo {
 
 class PracticeIntents;
+class TimelineWaveform;
 struct PracticeState;
 
 // A slider that jumps to the pressed point and reports its drag as begin / move / end, with a
@@ -59,6 +61,7 @@ class PracticeTimeline : public QWidget {
   ScrubSlider* timeline() const { return _timeline; }
   ScrubSlider* loopScrubber() const { return _loop; }
   QWidget* loopRow() const { return _loopRow; }
+  TimelineWaveform* waveform() const { return _waveform; }
 
  private:
   // The drag fractions in milliseconds, from the state last drawn.
@@ -66,10 +69,12 @@ class PracticeTimeline : public QWidget {
   qint64 loopMs(double fraction) const;
 
   qint64 _durationMs = 0;
+  bool _compact = false;
   std::optional<std::pair<qint64, qint64>> _range;
   QLabel* _position;
   ScrubSlider* _timeline;
   QLabel* _duration;
+  TimelineWaveform* _waveform;
   QWidget* _loopRow;
   QLabel* _loopLabel;
   QLabel* _loopA;
