@@ -79,6 +79,8 @@ vantelo_area_library(vantelo_practice
     features/practice/presentation/controller/practice_waveform_state.h
     features/practice/presentation/controller/practice_waveform.cpp
     features/practice/presentation/widgets/timeline_waveform.cpp
+    # The soft sync's rate nudge of the followers.
+    features/practice/presentation/controller/follower_rate_nudge.cpp
   LIBS
     vantelo_core vantelo_ui vantelo_guide vantelo_domain vantelo_playback vantelo_storage vantelo_media
     vantelo_beats vantelo_recording_ui vantelo_recording vantelo_waveform

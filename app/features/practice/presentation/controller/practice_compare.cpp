@@ -221,6 +221,8 @@ QCoro::Task<void> PracticeCompare::ensureSecondary(bool force, std::unique_ptr<M
   if (superseded()) co_return;
   _secondary = std::move(adapter.player);
   _secondaryPath = path;
+  _nudge.reset();
+  connect(second, &MediaPlayerController::changed, this, &PracticeCompare::observeSecondaryFrame);
   if (primary && primary->isPlaying()) {
     co_await second->play();
     if (superseded()) co_return;
@@ -440,8 +442,10 @@ void PracticeCompare::softSyncCompare() {
   PracticeWorkspace& ws = workspace();
   MediaPlayerController* primary = ws.primary();
   if (ws.transportBusy() || ws.loopReturning() || ws.session().mode != PracticeMode::compare || !_secondary ||
-      !_secondary->isInitialized() || !primary)
+      !_secondary->isInitialized() || !primary) {
+    _nudge.reset();
     return;
+  }
   SoftSyncInput in;
   in.targetMs = comparisonPosition(ws.primaryPositionMs());
   in.secondaryPositionMs = millis(_secondary->position());
@@ -459,6 +463,27 @@ void PracticeCompare::softSyncCompare() {
     _compareSyncAtMs = in.nowMs;
     runDetached(correctDrift(in.targetMs, _secondaryEpoch), lcPractice, "correcting the second player's drift");
   }
+  // In step between the seek corrections: the rate takes a small drift away.
+  const bool inStep = in.primaryPlaying && in.secondaryPlaying && !in.correcting && !decision.correct &&
+                      !decision.pauseSecondary && in.targetMs >= 0 && in.targetMs <= in.secondaryDurationMs;
+  if (!inStep) {
+    _nudge.reset();
+    return;
+  }
+  _nudge.observe(in.secondaryPositionMs - in.targetMs, in.nowMs);
+  const std::optional<double> rate = _nudge.decide(comparisonSpeed(), _secondary->speed(), in.nowMs);
+  if (rate) runDetached(_secondary->setSpeed(*rate), lcPractice, "nudging the second player's rate");
+}
+
+void PracticeCompare::observeSecondaryFrame() {
+  // The second player's own frames between the primary's ticks, for the rate nudge's measure.
+  PracticeWorkspace& ws = workspace();
+  MediaPlayerController* primary = ws.primary();
+  if (_compareSyncing || !_secondary || !primary || !primary->isPlaying() || !_secondary->isPlaying() ||
+      ws.transportBusy() || ws.loopReturning() || ws.session().mode != PracticeMode::compare)
+    return;
+  _nudge.observe(millis(_secondary->position()) - comparisonPosition(ws.primaryPositionMs()),
+                 ws.clock().steadyMicros() / 1000);
 }
 
 QCoro::Task<void> PracticeCompare::correctDrift(qint64 targetMs, int epoch) {

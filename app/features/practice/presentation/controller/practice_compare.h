@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/practice/presentation/controller/compare_rules.h"
+#include "features/practice/presentation/controller/follower_rate_nudge.h"
 #include "features/practice/presentation/controller/practice_workspace.h"
 #include "features/recording/domain/practice_take.h"
 
@@ -108,6 +109,7 @@ class PracticeCompare : public PracticePart {
  private:
   static QCoro::Task<void> validateCopy(QPointer<PracticeCompare> self, QString path);
   QCoro::Task<void> correctDrift(qint64 targetMs, int epoch);
+  void observeSecondaryFrame();
   void bumpCompareTick();
   void onApplicationStateChanged(Qt::ApplicationState state);
   // The pack's second video file exists (the check is kept until the path changes).
@@ -135,6 +137,8 @@ class PracticeCompare : public PracticePart {
   bool _compareCleared = false;
   bool _compareSyncing = false;
   std::optional<qint64> _compareSyncAtMs;  // steady clock
+  // The fine half of the soft sync: the second player's rate nudged while both play in step.
+  FollowerRateNudge _nudge;
   int _compareTick = 0;
   // Moves on with every new or released second player: an open or a correction that ends
   // after it changed is dropped.

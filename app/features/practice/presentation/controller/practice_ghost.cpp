@@ -118,6 +118,8 @@ QCoro::Task<void> PracticeGhost::toggleGhost() {
     co_return;
   }
   _ghost = std::move(adapter);
+  _nudge.reset();
+  connect(_ghost.get(), &MediaPlayerController::changed, this, &PracticeGhost::observeGhostFrame);
   ws.flash(QStringLiteral("实验叠影已开（难对齐属正常；对照请优先用「并排」）"));
   ws.requestRebuild();
 }
@@ -191,7 +193,10 @@ QCoro::Task<void> PracticeGhost::seekGhost(qint64 targetMs, int epoch) {
 void PracticeGhost::softSyncGhost() {
   PracticeWorkspace& ws = workspace();
   MediaPlayerController* primary = ws.primary();
-  if (ws.transportBusy() || ws.loopReturning() || !_ghost || !_ghost->isInitialized() || !primary) return;
+  if (ws.transportBusy() || ws.loopReturning() || !_ghost || !_ghost->isInitialized() || !primary) {
+    _nudge.reset();
+    return;
+  }
   GhostSyncInput in;
   in.targetMs = ghostPosition(ws.primaryPositionMs());
   in.ghostPositionMs = millis(_ghost->position());
@@ -209,6 +214,26 @@ void PracticeGhost::softSyncGhost() {
     _ghostSyncAtMs = in.nowMs;
     runDetached(seekGhost(in.targetMs, _epoch), lcPractice, "correcting the ghost's drift");
   }
+  // In step between the seek corrections: the rate takes a small drift away.
+  const bool inStep = in.primaryPlaying && in.ghostPlaying && !in.correcting && !decision.correct &&
+                      !decision.pauseGhost && in.targetMs >= 0 && in.targetMs <= in.ghostDurationMs;
+  if (!inStep) {
+    _nudge.reset();
+    return;
+  }
+  _nudge.observe(in.ghostPositionMs - in.targetMs, in.nowMs);
+  const std::optional<double> rate = _nudge.decide(ghostSpeed(), _ghost->speed(), in.nowMs);
+  if (rate) runDetached(_ghost->setSpeed(*rate), lcPractice, "nudging the ghost's rate");
+}
+
+void PracticeGhost::observeGhostFrame() {
+  // The ghost's own frames between the primary's ticks, for the rate nudge's measure.
+  PracticeWorkspace& ws = workspace();
+  MediaPlayerController* primary = ws.primary();
+  if (_ghostSyncing || !_ghost || !primary || !primary->isPlaying() || !_ghost->isPlaying() || ws.transportBusy() ||
+      ws.loopReturning())
+    return;
+  _nudge.observe(millis(_ghost->position()) - ghostPosition(ws.primaryPositionMs()), ws.clock().steadyMicros() / 1000);
 }
 
 void PracticeGhost::takeDeleted(const QString& takeId) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "features/practice/presentation/controller/follower_rate_nudge.h"
 #include "features/practice/presentation/controller/practice_workspace.h"
 #include "features/recording/domain/practice_take.h"
 
@@ -49,6 +50,7 @@ class PracticeGhost : public PracticePart {
  private:
   void switchOff(bool writeCalibration);
   QCoro::Task<void> seekGhost(qint64 targetMs, int epoch);
+  void observeGhostFrame();
   QCoro::Task<void> calibrateLater(int token);
 
   std::unique_ptr<MediaPlayerController> _ghost;
@@ -56,6 +58,8 @@ class PracticeGhost : public PracticePart {
   double _ghostOffsetSec = 0.0;
   bool _ghostSyncing = false;
   std::optional<qint64> _ghostSyncAtMs;  // steady clock
+  // The fine half of the soft sync: the ghost's rate nudged while both play in step.
+  FollowerRateNudge _nudge;
   int _epoch = 0;
   int _calibrationToken = 0;
   bool _calibrationPending = false;
