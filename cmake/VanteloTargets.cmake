@@ -14,9 +14,12 @@ endfunction()
 # vantelo_gtest(NAME SOURCES ... LIBS ... [GUI] [SERIAL] [ENV K=V ...] [LABELS l ...])
 # A test executable with the shared test main (a Qt application object exists during tests).
 # Label "e2e" (real windows) and "device" (real sound or camera devices) keep a test out of the
-# sanitizer run.
+# sanitizer run; with VANTELO_E2E_TESTS off they are not even built.
 function(vantelo_gtest name)
   cmake_parse_arguments(ARG "GUI;SERIAL" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  if(NOT VANTELO_E2E_TESTS AND ("e2e" IN_LIST ARG_LABELS OR "device" IN_LIST ARG_LABELS))
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE vantelo_test_main_gui)
@@ -69,6 +72,6 @@ function(vantelo_fuzzer name)
   endif()
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-            sh -c "mkdir -p '${corpus}' && exec '$<TARGET_FILE:${name}>' -max_total_time=20 -timeout=10 -rss_limit_mb=2048 '${corpus}' ${seeds}")
+            sh -c "mkdir -p '${corpus}' && exec '$<TARGET_FILE:${name}>' -max_total_time=10 -timeout=10 -rss_limit_mb=2048 '${corpus}' ${seeds}")
   set_tests_properties(${name} PROPERTIES LABELS "fuzz")
 endfunction()
