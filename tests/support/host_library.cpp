@@ -17,6 +17,11 @@ HostLibrary libraryWithOneVideo(const QString& home, const QString& title,
              "-c:v", "libx264", "-preset",   "ultrafast",
              "-g",   "30",      "-pix_fmt",  "yuv420p",
              "-c:a", "aac",     "-shortest", source});
+  return libraryWithVideo(home, source, title, prepare);
+}
+
+HostLibrary libraryWithVideo(const QString& home, const QString& source, const QString& title,
+                             const std::function<DancePack(const DancePack&)>& prepare) {
   HostLibrary library;
   library.root = QDir(home).filePath(QStringLiteral("Documents/vantelo"));
   LocalPackRepository::Options options;

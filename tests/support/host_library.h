@@ -22,6 +22,9 @@ struct HostLibrary {
 // before it is stored again (earlier practice, slots).
 HostLibrary libraryWithOneVideo(const QString& home, const QString& title,
                                 const std::function<DancePack(const DancePack&)>& prepare = {});
+// The same with a video the caller made (`source`, in `home`).
+HostLibrary libraryWithVideo(const QString& home, const QString& source, const QString& title,
+                             const std::function<DancePack(const DancePack&)>& prepare = {});
 
 // The pack as the index file holds it now, read directly: the program replaces the file whole on
 // every write, so a read never sees half of one. Nothing when the file or the pack is not there.
