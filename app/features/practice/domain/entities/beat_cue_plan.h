@@ -39,6 +39,9 @@ struct BeatCueInput {
   std::optional<qint64> loopEndMs;
   qint64 positionMs = 0;
   double speed = 1.0;
+  // When the position was true, on the planner's clock (ms); absent: at the update itself. A
+  // sample answered a while ago has moved on since: its clicks are that much nearer.
+  std::optional<double> sampledAtMs;
 };
 
 class BeatCuePlanner {

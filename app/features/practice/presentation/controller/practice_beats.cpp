@@ -508,9 +508,15 @@ QCoro::Task<void> PracticeBeats::sampleBeatCues() {
   _beatCueSampling = true;
   bool failed = false;
   try {
-    QCoro::Task<std::chrono::microseconds> sample = workspace().primary()->samplePosition();
+    // The clicks follow the sound, not the picture: the position whose sound reaches the
+    // speaker now. It was true somewhere between the question and the answer; the middle is
+    // the best guess, and the planner takes the time since then off every click's delay.
+    PracticeClock& clock = workspace().clock();
+    const qint64 askedAt = clock.steadyMicros();
+    QCoro::Task<std::chrono::microseconds> sample = workspace().primary()->sampleHeardPosition();
     const std::chrono::microseconds position = co_await std::move(sample);
     if (!self) co_return;  // the workspace closed while sampling
+    const qint64 answeredAt = clock.steadyMicros();
     if (_beatCueEpoch == epoch && canSampleBeatCues()) {
       const PackBeats& beats = *grid();
       const std::optional<LoopRange> range = workspace().activeLoopRange();
@@ -521,8 +527,9 @@ QCoro::Task<void> PracticeBeats::sampleBeatCues() {
         input.loopStartMs = range->startMs;
         input.loopEndMs = range->endMs;
       }
-      input.positionMs = std::chrono::duration_cast<std::chrono::milliseconds>(position).count();
+      input.positionMs = std::llround(double(position.count()) / 1000.0);
       input.speed = workspace().primary()->speed();
+      input.sampledAtMs = double(askedAt + answeredAt) / 2.0 / 1000.0;
       _cues->update(input);
     }
   } catch (...) {
