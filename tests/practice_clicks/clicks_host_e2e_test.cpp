@@ -34,6 +34,7 @@
 #include <optional>
 
 #include "click_onsets.h"
+#include "own_sink.h"
 #include "support/host_library.h"
 #include "support/host_program_session.h"
 #include "support/test_support.h"
@@ -117,61 +118,6 @@ bool makeDrumVideo(const QString& path, int seconds) {
   return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
-std::optional<QString> pactl(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral("pactl"), args);
-  if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
-  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// A null sink of this test's own, kept busy by a silent stream (an idle null sink stalls the
-// first sound by about two seconds), removed again at the end.
-class OwnSink {
- public:
-  bool create() {
-    name = QStringLiteral("vantelo_clicks_%1").arg(QCoreApplication::applicationPid());
-    const auto module = pactl({"load-module", "module-null-sink", "sink_name=" + name, "rate=48000", "channels=1"});
-    if (!module) return false;
-    _module = *module;
-    _keepAwake.start(QStringLiteral("pacat"), {"-d", name, "--latency-msec=10", "--rate=48000", "--channels=1",
-                                               "--format=float32le", "--raw", "/dev/zero"});
-    return _keepAwake.waitForStarted(3000);
-  }
-  ~OwnSink() {
-    if (_keepAwake.state() != QProcess::NotRunning) {
-      _keepAwake.kill();
-      _keepAwake.waitForFinished(3000);
-    }
-    if (!_module.isEmpty()) pactl({"unload-module", _module});
-  }
-  QString name;
-
- private:
-  QString _module;
-  QProcess _keepAwake;
-};
-
-// The sink's monitor written to a file as 32-bit float mono samples while it runs.
-class MonitorRecording {
- public:
-  bool start(const QString& sink, const QString& path) {
-    _path = path;
-    _recorder.setStandardOutputFile(path);
-    _recorder.start(QStringLiteral("parec"), {"-d", sink + ".monitor", "--rate=48000", "--channels=1",
-                                              "--format=float32le", "--raw", "--latency-msec=5"});
-    return _recorder.waitForStarted(3000);
-  }
-  std::vector<float> stop() {
-    _recorder.terminate();
-    _recorder.waitForFinished(5000);
-    return test::readFloatSamples(QFile::encodeName(_path).constData());
-  }
-
- private:
-  QString _path;
-  QProcess _recorder;
-};
-
 struct RunFigures {
   double speed = 1;
   test::OffsetFigures clicks;
@@ -222,7 +168,7 @@ class ClicksHostE2e : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const QString why = test::HostProgramSession::missing(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
-    if (!pactl({"info"})) GTEST_SKIP() << "no sound server (start scripts/test_services.sh)";
+    if (!test::pactl({"info"})) GTEST_SKIP() << "no sound server (start scripts/test_services.sh)";
     ASSERT_TRUE(sink.create()) << "no null sink could be made";
     ASSERT_TRUE(session.startServer()) << "no X server could be started";
     ASSERT_TRUE(home.isValid());
@@ -280,7 +226,7 @@ class ClicksHostE2e : public ::testing::Test {
   }
   // Plays for kPlaySec from the paused position (counted in) with the sink's monitor recorded.
   std::vector<float> recordPlaying(const QString& name) {
-    MonitorRecording recording;
+    test::MonitorRecording recording;
     if (!recording.start(sink.name, home.filePath(name))) return {};
     QTest::qWait(500);
     session.x.key(QStringLiteral("space"));
@@ -290,7 +236,7 @@ class ClicksHostE2e : public ::testing::Test {
     return recording.stop();
   }
 
-  OwnSink sink;
+  test::OwnSink sink;
   QTemporaryDir home;
   QString artifacts, libraryRoot, packId;
   test::HostProgramSession session;
