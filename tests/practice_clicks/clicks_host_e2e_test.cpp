@@ -60,6 +60,8 @@ constexpr QPoint kCount1{463, 545};
 constexpr QPoint kCueChip{55, 608};
 constexpr QPoint kAndChip{1215, 698};
 constexpr QRect kBeatsStrip{0, 520, 1280, 290};
+// The BPM sheet's tap pad.
+constexpr QPoint kTapPad{640, 430};
 
 // The drum video: a 25 fps test picture (so that thirty frame steps reach 1.2 s exactly) and,
 // from 1.2 s on, a noise burst above 4 kHz on every beat (louder on 2 and 4) with a 55 Hz kick
@@ -119,22 +121,26 @@ bool makeDrumVideo(const QString& path, int seconds) {
 }
 
 struct RunFigures {
+  QString label;
   double speed = 1;
   test::OffsetFigures clicks;
-  std::vector<double> countInErrorsMs;  // the four count-in clicks against their intended times
+  std::vector<std::optional<double>> offsets;  // click − drum of each drum, seconds
+  std::vector<double> countInErrorsMs;         // the four count-in clicks against their intended times
   double countInMaxAbsMs = 0;
 };
 
 // The figures of one recorded run: the count-in's clicks are the last four before the first drum
 // (the first sound of the video, which starts on a bar), the rest follow the drums.
-RunFigures readRun(const std::vector<float>& recording, double speed) {
+RunFigures readRun(const std::vector<float>& recording, double speed, const QString& label) {
   RunFigures run;
+  run.label = label;
   run.speed = speed;
   const std::vector<double> drums = test::drumOnsets(recording, kRecordRate);
   const std::vector<double> clicks = test::clickOnsets(recording, kRecordRate);
   if (drums.empty()) return run;
   const double beat = kBeatSec / speed;
-  run.clicks = test::offsetFigures(test::clickOffsets(drums, clicks, 0.4 * beat));
+  run.offsets = test::clickOffsets(drums, clicks, 0.4 * beat);
+  run.clicks = test::offsetFigures(run.offsets);
   std::vector<double> before;
   for (double c : clicks) {
     if (c < drums.front() - 0.5 * beat) before.push_back(c);
@@ -153,7 +159,10 @@ RunFigures readRun(const std::vector<float>& recording, double speed) {
 QJsonObject toJson(const RunFigures& run) {
   QJsonArray countIn;
   for (double e : run.countInErrorsMs) countIn.append(e);
-  return QJsonObject{{"speed", run.speed},
+  QJsonArray offsets;
+  for (const auto& o : run.offsets) offsets.append(o ? QJsonValue(*o * 1000) : QJsonValue());
+  return QJsonObject{{"run", run.label},
+                     {"speed", run.speed},
                      {"drums", run.clicks.drums},
                      {"matched", run.clicks.matched},
                      {"median_ms", run.clicks.medianMs},
@@ -161,7 +170,8 @@ QJsonObject toJson(const RunFigures& run) {
                      {"mean_ms", run.clicks.meanMs},
                      {"max_abs_ms", run.clicks.maxAbsMs},
                      {"count_in_errors_ms", countIn},
-                     {"count_in_max_abs_ms", run.countInMaxAbsMs}};
+                     {"count_in_max_abs_ms", run.countInMaxAbsMs},
+                     {"offsets_ms", offsets}};
 }
 
 class ClicksHostE2e : public ::testing::Test {
@@ -272,7 +282,8 @@ TEST_F(ClicksHostE2e, TheClicksAndTheCountInLandOnTheVideosDrumsAtFullAndReduced
   std::vector<RunFigures> runs;
   const std::vector<float> full = recordPlaying(QStringLiteral("full_speed.raw"));
   ASSERT_GT(full.size(), std::size_t(kPlaySec * kRecordRate)) << "nothing was recorded";
-  runs.push_back(readRun(full, 1.0));
+  // The screen's first counted-in start: the player's start has not been timed yet.
+  runs.push_back(readRun(full, 1.0, QStringLiteral("1.0x, first start")));
 
   // 0.7×: six steps of 5 % down, then back to the start of an eight-count window (on a bar).
   keys(QStringLiteral("minus"), 6, 250);
@@ -281,16 +292,25 @@ TEST_F(ClicksHostE2e, TheClicksAndTheCountInLandOnTheVideosDrumsAtFullAndReduced
   keys(QStringLiteral("comma"), 2, 400);
   const std::vector<float> slow = recordPlaying(QStringLiteral("reduced_speed.raw"));
   ASSERT_GT(slow.size(), std::size_t(kPlaySec * kRecordRate)) << "nothing was recorded";
-  runs.push_back(readRun(slow, 0.7));
+  runs.push_back(readRun(slow, 0.7, QStringLiteral("0.7x")));
+
+  // 1.0× again, from the start of an eight-count window.
+  keys(QStringLiteral("0"), 1, 100);
+  pack = waitStored([](const DancePack& p) { return std::abs(p.lastSpeed - 1.0) < 1e-6; });
+  ASSERT_TRUE(pack && std::abs(pack->lastSpeed - 1.0) < 1e-6) << "the speed did not return to 1.0";
+  keys(QStringLiteral("comma"), 2, 400);
+  const std::vector<float> again = recordPlaying(QStringLiteral("full_speed_again.raw"));
+  ASSERT_GT(again.size(), std::size_t(kPlaySec * kRecordRate)) << "nothing was recorded";
+  runs.push_back(readRun(again, 1.0, QStringLiteral("1.0x")));
 
   QJsonArray report;
   for (const RunFigures& run : runs) {
     report.append(toJson(run));
     std::printf(
-        "%.1fx: %d drums, %d with a click; click - drum median %.2f ms, p95 |offset| %.2f ms, mean %.2f ms, "
+        "%s: %d drums, %d with a click; click - drum median %.2f ms, p95 |offset| %.2f ms, mean %.2f ms, "
         "max %.2f ms; count-in max error %.2f ms (",
-        run.speed, run.clicks.drums, run.clicks.matched, run.clicks.medianMs, run.clicks.p95AbsMs, run.clicks.meanMs,
-        run.clicks.maxAbsMs, run.countInMaxAbsMs);
+        qPrintable(run.label), run.clicks.drums, run.clicks.matched, run.clicks.medianMs, run.clicks.p95AbsMs,
+        run.clicks.meanMs, run.clicks.maxAbsMs, run.countInMaxAbsMs);
     for (double e : run.countInErrorsMs) std::printf(" %.2f", e);
     std::printf(" )\n");
   }
@@ -298,7 +318,7 @@ TEST_F(ClicksHostE2e, TheClicksAndTheCountInLandOnTheVideosDrumsAtFullAndReduced
   if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(report).toJson());
 
   for (const RunFigures& run : runs) {
-    SCOPED_TRACE(testing::Message() << run.speed << "x");
+    SCOPED_TRACE(run.label.toStdString());
     // The beats of 20 s less the count-in, nearly all of them clicked.
     const double beat = kBeatSec / run.speed;
     EXPECT_GE(run.clicks.drums, int((kPlaySec - 5 * beat) / beat) - 2);
@@ -309,8 +329,31 @@ TEST_F(ClicksHostE2e, TheClicksAndTheCountInLandOnTheVideosDrumsAtFullAndReduced
     EXPECT_LE(run.countInMaxAbsMs, 60);
   }
 
-  // The pictures the beats work shows: the BPM sheet after four taps, the eight-count strip
-  // with "an", and the count overlay in fullscreen.
+  // The pictures the beats work shows: the eight-count strip with "an", the count overlay in
+  // fullscreen while playing, and the BPM sheet after four taps.
+  scrollControlsToEnd();
+  click(kAndChip, 600);
+  pointerAside();
+  shot(QStringLiteral("eight_count_strip_with_an.png"), kBeatsStrip);
+  session.x.key(QStringLiteral("space"));
+  QTest::qWait(3500);  // the count-in, then a second of playing
+  session.x.key(QStringLiteral("f"));
+  QTest::qWait(700);
+  shot(QStringLiteral("count_overlay_fullscreen.png"));
+  session.x.key(QStringLiteral("f"));
+  QTest::qWait(500);
+  session.x.key(QStringLiteral("space"));
+  QTest::qWait(800);
+  scrollControlsToEnd();
+  click(kBpmButton, 1000);
+  shot(QStringLiteral("bpm_sheet_open.png"));
+  session.x.xdotool({QStringLiteral("mousemove"), QString::number(kTapPad.x()), QString::number(kTapPad.y()),
+                     QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("4"),
+                     QStringLiteral("--delay"), QStringLiteral("600"), QStringLiteral("1")});
+  QTest::qWait(600);
+  shot(QStringLiteral("bpm_sheet_after_tapping.png"));
+  session.x.key(QStringLiteral("Escape"));
+  QTest::qWait(600);
   EXPECT_EQ(session.app->quit(), 0);
 }
 

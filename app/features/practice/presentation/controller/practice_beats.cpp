@@ -25,6 +25,11 @@ namespace vantelo {
 namespace {
 
 const char* const kCuesUnavailable = "拍声暂不可用，视频可继续练习";
+// A counted-in start's sound is timed this long after its beat (the sound flows by then), and
+// only until a second after it; a measured start latency outside 0 … 300 ms is no measurement.
+constexpr qint64 kStartSettleUs = 150'000;
+constexpr qint64 kStartGiveUpUs = 1'000'000;
+constexpr qint64 kMaxStartLatencyUs = 300'000;
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -117,6 +122,15 @@ void PracticeBeats::updateLiveCount() {
 // --- Hooks ---
 
 void PracticeBeats::primaryTicked() {
+  if (_pendingStart && !_startMeasuring) {
+    MediaPlayerController* primary = workspace().primary();
+    const qint64 now = workspace().clock().steadyMicros();
+    if (now > _pendingStart->beatAtUs + kStartGiveUpUs) {
+      forgetPendingStart();
+    } else if (primary && primary->isPlaying() && now >= _pendingStart->beatAtUs + kStartSettleUs) {
+      runDetached(measureStart(*_pendingStart, _startEpoch), lcBeats, "timing a counted-in start");
+    }
+  }
   const std::optional<int> count = _liveCount;
   const bool onAnd = _onAnd;
   updateLiveCount();
@@ -130,11 +144,20 @@ void PracticeBeats::primaryTicked() {
   }
 }
 
-void PracticeBeats::playbackInterrupted() { suspendBeatCues(); }
+void PracticeBeats::playbackInterrupted() {
+  suspendBeatCues();
+  forgetPendingStart();
+}
 
-void PracticeBeats::transportRequested() { suspendBeatCues(); }
+void PracticeBeats::transportRequested() {
+  suspendBeatCues();
+  forgetPendingStart();
+}
 
-void PracticeBeats::stopActivities() { suspendBeatCues(); }
+void PracticeBeats::stopActivities() {
+  suspendBeatCues();
+  forgetPendingStart();
+}
 
 bool PracticeBeats::handleKey(const QString& name) {
   const int step = name == QLatin1String("comma") ? -1 : name == QLatin1String("period") ? +1 : 0;
@@ -143,21 +166,78 @@ bool PracticeBeats::handleKey(const QString& name) {
   return true;
 }
 
-std::optional<std::chrono::microseconds> PracticeBeats::leadInBeat(bool loopPass) const {
+std::optional<std::chrono::microseconds> PracticeBeats::countInBeat() const {
   const auto& pack = workspace().pack();
   MediaPlayerController* primary = workspace().primary();
-  const bool wanted = pack && (pack->countIn == QLatin1String(kCountInEveryPass) ||
-                               (!loopPass && pack->countIn == QLatin1String(kCountInStart)));
-  if (!wanted || !pack->beats.bpm || !(*pack->beats.bpm > 0) || !primary) return std::nullopt;
+  if (!pack || !pack->beats.bpm || !(*pack->beats.bpm > 0) || !primary) return std::nullopt;
   const double speed = primary->speed();
   if (!(speed > 0)) return std::nullopt;
   // One beat of the music as it will sound: slower at a lower speed.
   return std::chrono::microseconds(std::llround(60'000'000.0 / *pack->beats.bpm / speed));
 }
 
+std::optional<std::chrono::microseconds> PracticeBeats::leadInBeat(bool loopPass) const {
+  const auto& pack = workspace().pack();
+  const bool wanted = pack && (pack->countIn == QLatin1String(kCountInEveryPass) ||
+                               (!loopPass && pack->countIn == QLatin1String(kCountInStart)));
+  if (!wanted) return std::nullopt;
+  return countInBeat();
+}
+
 void PracticeBeats::leadInCount(int count, double delayMs) {
+  // Playback starts on the beat after "8", but its sound reaches the speaker a little later
+  // (the player's command, its audio output's buffer): the clicks sound later by as much, as
+  // last measured, so that they end one beat before the music.
+  _cues->clickAfter(count - 1, delayMs + double(_startLatencyUs) / 1000.0);
   // Beats 4…7 of an eight: "5" to "8", none of them the accented "1".
-  _cues->clickAfter(count - 1, delayMs);
+  if (count != 8) return;
+  const std::optional<std::chrono::microseconds> beat = countInBeat();
+  MediaPlayerController* primary = workspace().primary();
+  if (!beat || !primary) return;
+  forgetPendingStart();
+  const qint64 now = workspace().clock().steadyMicros();
+  _pendingStart = PendingStart{now + std::llround(delayMs * 1000.0) + beat->count(), workspace().primaryPositionMs(),
+                               primary->speed()};
+}
+
+void PracticeBeats::forgetPendingStart() {
+  _pendingStart.reset();
+  ++_startEpoch;
+}
+
+QCoro::Task<void> PracticeBeats::measureStart(PendingStart start, int epoch) {
+  QPointer<PracticeBeats> self(this);
+  PracticeClock& clock = workspace().clock();
+  _startMeasuring = true;
+  const qint64 askedAt = clock.steadyMicros();
+  std::optional<std::chrono::microseconds> heard;
+  try {
+    QCoro::Task<std::chrono::microseconds> sample = workspace().primary()->sampleHeardPosition();
+    heard = co_await std::move(sample);
+  } catch (...) {
+    if (!self) co_return;
+    logCaught(lcBeats, "timing a counted-in start");
+  }
+  if (!self) co_return;  // the workspace closed while sampling
+  _startMeasuring = false;
+  if (epoch != _startEpoch) co_return;  // interrupted meanwhile
+  if (!heard) {
+    forgetPendingStart();
+    co_return;
+  }
+  _pendingStart.reset();
+  // When the first frame's sound reached the speaker: the heard position ran back to the start
+  // position at the playing speed, from the middle of the question and the answer.
+  const double sampledAt = double(askedAt + clock.steadyMicros()) / 2.0;
+  const double heardFromStart = double(heard->count()) - double(start.positionMs) * 1000.0;
+  const double soundAt = sampledAt - heardFromStart / start.speed;
+  const double latency = soundAt - double(start.beatAtUs);
+  if (latency < 0 || latency > double(kMaxStartLatencyUs)) {
+    qCWarning(lcBeats).noquote() << "A counted-in start's sound was timed" << latency / 1000.0
+                                 << "ms after its beat; the measurement is not used";
+    co_return;
+  }
+  _startLatencyUs = std::llround(latency);
 }
 
 QCoro::Task<void> PracticeBeats::setCountIn(QString mode) {
