@@ -20,6 +20,7 @@
 // "节拍与进阶" open and the control area scrolled to its end.
 
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,15 +54,16 @@ constexpr QPoint kCard{230, 260};
 constexpr QPoint kControlsScrollBar{1273, 840};
 constexpr QPoint kPointerAside{1200, 20};
 constexpr QPoint kAdvancedToggleClosed{107, 828};
-// The beats strip, with the control area scrolled to its end.
+// The beats strip, with the control area scrolled to its end (before the analysis).
 constexpr QPoint kAnalyze{127, 545};
 constexpr QPoint kBpmButton{243, 545};
 constexpr QPoint kCount1{463, 545};
 constexpr QPoint kCueChip{55, 608};
-constexpr QPoint kAndChip{1215, 698};
+// The "an" chip once the grid is usable (the strip then also shows its window buttons).
+constexpr QPoint kAndChip{1079, 720};
 constexpr QRect kBeatsStrip{0, 520, 1280, 290};
 // The BPM sheet's tap pad.
-constexpr QPoint kTapPad{640, 430};
+constexpr QPoint kTapPad{640, 400};
 
 // The drum video: a 25 fps test picture (so that thirty frame steps reach 1.2 s exactly) and,
 // from 1.2 s on, a noise burst above 4 kHz on every beat (louder on 2 and 4) with a 55 Hz kick
@@ -220,9 +222,10 @@ class ClicksHostE2e : public ::testing::Test {
                       60000);
     QTest::qWait(300);
   }
-  void shot(const QString& name, QRect area = QRect(0, 0, 1280, 860)) {
-    const QImage whole = session.x.grabScreen();
-    if (!whole.isNull()) whole.copy(area).save(artifacts + '/' + name);
+  void shot(const QString& name, std::optional<QRect> area = std::nullopt) {
+    const QString path = artifacts + '/' + name;
+    if (!session.saveScreenshot(path)) return;
+    if (area) QImage(path).copy(*area).save(path);
   }
   std::optional<DancePack> waitStored(const std::function<bool(const DancePack&)>& check, int timeoutMs = 10000) {
     std::optional<DancePack> last;
@@ -346,7 +349,6 @@ TEST_F(ClicksHostE2e, TheClicksAndTheCountInLandOnTheVideosDrumsAtFullAndReduced
   QTest::qWait(800);
   scrollControlsToEnd();
   click(kBpmButton, 1000);
-  shot(QStringLiteral("bpm_sheet_open.png"));
   session.x.xdotool({QStringLiteral("mousemove"), QString::number(kTapPad.x()), QString::number(kTapPad.y()),
                      QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("4"),
                      QStringLiteral("--delay"), QStringLiteral("600"), QStringLiteral("1")});
