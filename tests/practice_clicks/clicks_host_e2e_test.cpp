@@ -1,9 +1,10 @@
 // End to end with the real `vantelo` program on an X server of its own and a sound device of its
 // own: a generated video whose sound is a drum pattern at 100 BPM (the first bar at 1.2 s) is
 // analysed from the beats strip ("分析视频节拍"), count "1" is set on the first bar (thirty frame
-// steps of 40 ms), the clicks are switched on and the video is played for 20 s at 1.0× and again
-// at 0.7×, each start counted in with "5, 6, 7, 8". The program's sound goes to a null sink made
-// for this test; its monitor is recorded while the video plays.
+// steps of 40 ms), the clicks are switched on and the video is played for 20 s three times: at
+// 1.0× (the screen's first start), at 0.7× and at 1.0× again, each start counted in with "5, 6,
+// 7, 8". The program's sound goes to a null sink made for this test; its monitor is recorded
+// while the video plays.
 //
 // The recording is read by the spectra of the two sounds (see click_onsets.h): for every drum of
 // the video the nearest click gives one offset, and the count-in's four clicks are compared
@@ -20,8 +21,8 @@
 // "节拍与进阶" open and the control area scrolled to its end.
 
 #include <QDir>
-#include <QImage>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
