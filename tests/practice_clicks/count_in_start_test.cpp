@@ -2,7 +2,9 @@
 // but a real player's sound of the first frame reaches the speaker a while later. The fake
 // primary here sounds 30 ms after it is told to play (its heard position runs from the start
 // position from then on); once a counted-in start has been timed, the next count-in's clicks
-// sound 30 ms later, so that "8" lies one beat before the music.
+// sound 30 ms later, so that "8" lies one beat before the music. With the clicks on, the beat
+// playback starts on is clicked with the count-in, on the music, and the cues go on from the
+// beat after it.
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -28,11 +30,16 @@ class CountInStart : public PracticeScreenTest {
     pack.beats.count1Ms = 1200;
     pack.countIn = QStringLiteral("start");
     channels.setHandler(QStringLiteral("vantelo/beat_cues"), [this](QString method, QVariant args) {
+      calls << method;
+      callTimesUs << clock.steadyMicros();
       if (method == QLatin1String("schedule")) {
         for (const QVariant& e : args.toMap().value(QStringLiteral("events")).toList()) {
           // When each click is due on the clock.
           clicksDueUs << clock.steadyMicros() +
                              std::llround(e.toMap().value(QStringLiteral("delayMs")).toDouble() * 1000);
+          indexes << e.toMap().value(QStringLiteral("index")).toLongLong();
+          accents << e.toMap().value(QStringLiteral("accent")).toBool();
+          callAt << int(calls.size()) - 1;
         }
       }
       return answerNull();
@@ -52,6 +59,11 @@ class CountInStart : public PracticeScreenTest {
   // A start from `startMs`, counted in, played for `playMs` with ticks every 50 ms, paused.
   void countedInStart(int playMs) {
     clicksDueUs.clear();
+    indexes.clear();
+    accents.clear();
+    calls.clear();
+    callTimesUs.clear();
+    callAt.clear();
     playedAtUs.reset();
     primary->positionValue = milliseconds(startMs);
     runDetached(c->togglePlay(), lcPractice, "test play");
@@ -69,6 +81,11 @@ class CountInStart : public PracticeScreenTest {
 
   qint64 startMs = 1200;
   QList<qint64> clicksDueUs;
+  QList<qint64> indexes;
+  QList<bool> accents;
+  QStringList calls;
+  QList<qint64> callTimesUs;
+  QList<int> callAt;  // the call that scheduled each click
   std::optional<qint64> playedAtUs;
 };
 
@@ -88,6 +105,30 @@ TEST_F(CountInStart, AfterAStartWasTimedTheCountInEndsOneBeatBeforeTheSound) {
   for (int k = 0; k < 4; ++k) {
     EXPECT_NEAR(double(clicksDueUs[k]), double(soundUs - (4 - k) * 600'000), 1000.0) << "click " << k + 5;
   }
+}
+
+TEST_F(CountInStart, WithTheClicksOnTheStartsBeatIsClickedOnTheMusicAndTheCuesGoOnFromTheNext) {
+  startMs = 1200 + 8 * 600;  // count "1" of the second eight (beat 8): an accented beat
+  open();
+  PracticeBeats* beats = c->beatsPart();
+  ASSERT_TRUE(beats);
+  countedInStart(400);  // the start's sound is timed
+  beats->toggleBeatCues(true);
+  settle();
+  countedInStart(1000);
+  ASSERT_TRUE(playedAtUs);
+  const qint64 soundUs = *playedAtUs + kSoundAfterPlayUs;
+  // "5" to "8" (beats 4 to 7 of an eight), the start's beat, then the cues from the next beat.
+  ASSERT_GE(indexes.size(), 6);
+  EXPECT_EQ(indexes.mid(0, 6), (QList<qint64>{4, 5, 6, 7, 8, 9}));
+  // The start's beat sounds with the music, accented, and nothing withdraws it before its
+  // click (42 ms at most) has sounded.
+  EXPECT_TRUE(accents[4]);
+  EXPECT_NEAR(double(clicksDueUs[4]), double(soundUs), 1000.0);
+  const qsizetype stop = calls.indexOf(QStringLiteral("stop"), callAt[4]);
+  if (stop >= 0) EXPECT_GE(callTimesUs[stop], clicksDueUs[4] + 42'000) << calls.join(',').toStdString();
+  // The cues' first click is the next beat, a beat after the start's sound.
+  EXPECT_NEAR(double(clicksDueUs[5]), double(soundUs + 600'000), 1000.0);
 }
 
 TEST_F(CountInStart, AStartPausedBeforeItsSoundWasTimedTeachesNothing) {

@@ -91,7 +91,7 @@ std::optional<BeatCueBatch> BeatCuePlanner::update(const BeatCueInput& in, doubl
     const double delay = (at - pos) / speed - age;
     if (delay > kHorizonMs) break;
     if (in.loopEndMs && at >= static_cast<double>(*in.loopEndMs)) break;
-    if (i <= _lastIndex || delay < -kLateMs) {
+    if (i <= _lastIndex || delay < -kLateMs || (in.firstIndex && i < *in.firstIndex)) {
       ++i;
       continue;
     }

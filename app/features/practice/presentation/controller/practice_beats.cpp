@@ -200,6 +200,22 @@ void PracticeBeats::leadInCount(int count, double delayMs) {
                                primary->speed()};
 }
 
+void PracticeBeats::leadInStart(double delayMs) {
+  // With the cues on and playback starting on a beat, that beat ("1" after "8") is clicked with
+  // the count-in: the cues themselves would plan it only once the position has moved on, late.
+  const PackBeats* beats = grid();
+  if (!_beatCuesOn || !beats || !beats->isUsable()) return;
+  const double beatMs = 60000.0 / *beats->bpm;
+  const double fromCount1 = double(workspace().primaryPositionMs() - *beats->count1Ms);
+  const auto index = static_cast<qint64>(std::llround(fromCount1 / beatMs));
+  if (index < 0 || std::abs(fromCount1 - double(index) * beatMs) > 2.0) return;
+  const double soundMs = delayMs + double(_startLatencyUs) / 1000.0;
+  _cues->clickAfter(index, soundMs);
+  _countInClickedIndex = index;
+  // The click lasts up to 42 ms.
+  _cuesHeldUntilUs = workspace().clock().steadyMicros() + std::llround((soundMs + 50.0) * 1000.0);
+}
+
 void PracticeBeats::forgetPendingStart() {
   _pendingStart.reset();
   ++_startEpoch;
@@ -534,8 +550,9 @@ bool PracticeBeats::canSampleBeatCues() const {
   const PracticeWorkspace& ws = workspace();
   MediaPlayerController* primary = ws.primary();
   const bool foreground = !_lifecycle || *_lifecycle == Qt::ApplicationActive;
+  const bool held = _cuesHeldUntilUs && ws.clock().steadyMicros() < *_cuesHeldUntilUs;
   return _beatCuesOn && primary && primary->isInitialized() && primary->isPlaying() && !ws.transportBusy() &&
-         !ws.loopReturning() && !ws.scrubPreviewMs() && foreground && gridUsable();
+         !ws.loopReturning() && !ws.scrubPreviewMs() && foreground && gridUsable() && !held;
 }
 
 void PracticeBeats::toggleBeatCues(bool on) {
@@ -610,7 +627,10 @@ QCoro::Task<void> PracticeBeats::sampleBeatCues() {
       input.positionMs = std::llround(double(position.count()) / 1000.0);
       input.speed = workspace().primary()->speed();
       input.sampledAtMs = double(askedAt + answeredAt) / 2.0 / 1000.0;
+      if (_countInClickedIndex) input.firstIndex = *_countInClickedIndex + 1;
       _cues->update(input);
+      // Once the plan has gone past the start's beat, it keeps track by itself.
+      if (_countInClickedIndex && _cues->planner().lastIndex() > *_countInClickedIndex) _countInClickedIndex.reset();
     }
   } catch (...) {
     if (!self) co_return;
@@ -629,6 +649,7 @@ QCoro::Task<void> PracticeBeats::sampleBeatCues() {
 
 void PracticeBeats::suspendBeatCues() {
   ++_beatCueEpoch;
+  _countInClickedIndex.reset();
   if (_cueTimerRunning) {
     _cueTimerRunning = false;
     ++_cueTimerGeneration;

@@ -107,6 +107,7 @@ class PracticeBeats : public PracticePart {
   bool handleKey(const QString& name) override;
   std::optional<std::chrono::microseconds> leadInBeat(bool loopPass) const override;
   void leadInCount(int count, double delayMs) override;
+  void leadInStart(double delayMs) override;
   void describe(PracticeState& state) const override;
 
  Q_SIGNALS:
@@ -152,6 +153,10 @@ class PracticeBeats : public PracticePart {
   int _startEpoch = 0;
   bool _startMeasuring = false;
   qint64 _startLatencyUs = 0;
+  // The start's beat clicked by the count-in: the cues plan from the beat after it, and wait
+  // until its click has sounded (a new plan withdraws what is still to sound).
+  std::optional<qint64> _countInClickedIndex;
+  std::optional<qint64> _cuesHeldUntilUs;
   // The program's lifecycle as last reported; absent until the first report.
   std::optional<Qt::ApplicationState> _lifecycle;
 };
