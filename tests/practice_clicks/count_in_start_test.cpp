@@ -48,7 +48,7 @@ class CountInStart : public PracticeScreenTest {
       player.onCall = [this, &player](const QString& op) {
         if (op == QLatin1String("play")) playedAtUs = clock.steadyMicros();
         if (op == QLatin1String("sampleHeardPosition") && playedAtUs) {
-          const qint64 sounding = std::max<qint64>(0, clock.steadyMicros() - *playedAtUs - kSoundAfterPlayUs);
+          const qint64 sounding = std::max<qint64>(0, clock.steadyMicros() - *playedAtUs - soundAfterPlayUs);
           player.heardPositionValue = std::chrono::microseconds(startMs * 1000 +
                                                                 std::llround(double(sounding) * player.speedValue));
         }
@@ -80,6 +80,7 @@ class CountInStart : public PracticeScreenTest {
   }
 
   qint64 startMs = 1200;
+  qint64 soundAfterPlayUs = kSoundAfterPlayUs;
   QList<qint64> clicksDueUs;
   QList<qint64> indexes;
   QList<bool> accents;
@@ -129,6 +130,18 @@ TEST_F(CountInStart, WithTheClicksOnTheStartsBeatIsClickedOnTheMusicAndTheCuesGo
   if (stop >= 0) EXPECT_GE(callTimesUs[stop], clicksDueUs[4] + 42'000) << calls.join(',').toStdString();
   // The cues' first click is the next beat, a beat after the start's sound.
   EXPECT_NEAR(double(clicksDueUs[5]), double(soundUs + 600'000), 1000.0);
+}
+
+TEST_F(CountInStart, TheDelayIsTheMeanOfTheStartsTimedSoFar) {
+  open();
+  PracticeBeats* beats = c->beatsPart();
+  ASSERT_TRUE(beats);
+  soundAfterPlayUs = 30'000;
+  countedInStart(400);
+  EXPECT_EQ(beats->startLatency().count(), 30'000);
+  soundAfterPlayUs = 10'000;  // a start that sounds sooner
+  countedInStart(400);
+  EXPECT_EQ(beats->startLatency().count(), 20'000);
 }
 
 TEST_F(CountInStart, AStartPausedBeforeItsSoundWasTimedTeachesNothing) {

@@ -3,6 +3,7 @@
 // call still in flight ahead of it in the queue) must come off the delay it is sent with. The
 // controller's clock is a value the fake host moves while it "opens the stream".
 #include "features/practice/application/services/beat_cue_controller.h"
+#include "features/practice/domain/entities/beat_cue_plan.h"
 
 #include "core/channel/channel_registry.h"
 #include "support/test_support.h"
@@ -74,6 +75,31 @@ INSTANTIATE_TEST_SUITE_P(Activations, CueHandOver,
                                            HandOverCase{"SlightlyOverdue", 130, 100, 0.0},
                                            HandOverCase{"FarOverdue", 250, 100, std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vantelo
+
+namespace vantelo {
+namespace {
+
+// Beats the count-in clicked already are not planned again, and the plan goes on after them.
+TEST(BeatCuePlannerFirstIndex, BeatsBeforeItAreNotPlanned) {
+  BeatCuePlanner planner;
+  BeatCueInput in;
+  in.bpm = 120;
+  in.count1Ms = 0;
+  in.firstIndex = 5;
+  in.positionMs = 1990;
+  ASSERT_TRUE(planner.update(in, 0));  // the first sample only starts the plan
+  in.positionMs = 2040;                // 40 ms after beat 4: without the limit it still sounds
+  const auto batch = planner.update(in, 50);
+  EXPECT_FALSE(batch && !batch->events.empty() && batch->events.front().index == 4) << "beat 4 planned again";
+  in.positionMs = 2300;
+  const auto later = planner.update(in, 310);
+  ASSERT_TRUE(later);
+  ASSERT_FALSE(later->events.empty());
+  EXPECT_EQ(later->events.front().index, 5);
+}
 
 }  // namespace
 }  // namespace vantelo

@@ -253,7 +253,9 @@ QCoro::Task<void> PracticeBeats::measureStart(PendingStart start, int epoch) {
                                  << "ms after its beat; the measurement is not used";
     co_return;
   }
-  _startLatencyUs = std::llround(latency);
+  // The delay differs by a few milliseconds from start to start: the mean of the last ones.
+  _startLatencyUs = _startTimed ? std::llround((double(_startLatencyUs) + latency) / 2.0) : std::llround(latency);
+  _startTimed = true;
 }
 
 QCoro::Task<void> PracticeBeats::setCountIn(QString mode) {

@@ -93,9 +93,9 @@ class PracticeBeats : public PracticePart {
   bool cueSampling() const { return _beatCueSampling; }
   int beatCueEpoch() const { return _beatCueEpoch; }
   int beatsTick() const { return _beatsTick; }
-  // How long after its start beat the player's sound of the first frame reached the speaker at
-  // the last counted-in start (zero before the first was measured); the count-in's clicks sound
-  // that much later, so that "8" lies one beat before the music.
+  // How long after its start beat the player's sound of the first frame reaches the speaker, as
+  // measured at the counted-in starts so far (zero before the first was measured); the count-in's
+  // clicks sound that much later, so that "8" lies one beat before the music.
   std::chrono::microseconds startLatency() const { return std::chrono::microseconds(_startLatencyUs); }
   const BeatCueController& cues() const { return *_cues; }
 
@@ -153,6 +153,7 @@ class PracticeBeats : public PracticePart {
   int _startEpoch = 0;
   bool _startMeasuring = false;
   qint64 _startLatencyUs = 0;
+  bool _startTimed = false;
   // The start's beat clicked by the count-in: the cues plan from the beat after it, and wait
   // until its click has sounded (a new plan withdraws what is still to sound).
   std::optional<qint64> _countInClickedIndex;
