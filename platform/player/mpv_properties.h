@@ -40,6 +40,10 @@ inline constexpr const char* kHeight = "dheight";
 // True while no file is loaded (before the first, and after one was unloaded).
 inline constexpr const char* kIdleActive = "idle-active";
 
+// Read while playing: the media time of the sound being heard (the audio output's delay taken
+// off), unavailable without sound.
+inline constexpr const char* kAudioPts = "audio-pts";
+
 // Read once a file is loaded.
 inline constexpr const char* kContainerFps = "container-fps";
 // The video's rotation tag, in degrees clockwise (unavailable when the file has none).

@@ -288,5 +288,29 @@ INSTANTIATE_TEST_SUITE_P(
                       RenderSizeCase{QSize(320, 240), QSize(), QSize(320, 240)},
                       RenderSizeCase{QSize(), QSize(800, 600), QSize(64, 36)}));  // unknown yet
 
+// The position of the sound being heard, for what follows the music by ear: while playing it
+// moves with the playback and stays within a few frames of the picture's position; a video
+// without sound answers the picture's position.
+TEST(MpvVideoPlayer, TheHeardPositionFollowsTheSoundWhilePlaying) {
+  auto player = openedPlayer(testMedia().splitColours);
+  await(player->play());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->value().position >= milliseconds(500); }, 5000));
+  const auto heard = await(player->heardPosition());
+  const auto live = await(player->livePosition());
+  ASSERT_TRUE(heard && live);
+  EXPECT_LE(std::chrono::abs(*heard - *live), milliseconds(150)) << heard->count() << " vs " << live->count();
+  QTest::qWait(300);
+  const auto later = await(player->heardPosition());
+  ASSERT_TRUE(later);
+  EXPECT_NEAR(double((*later - *heard).count()) / 1000.0, 300.0, 80.0) << "it moves with the playback";
+  await(player->pause());
+
+  auto silent = openedPlayer(testMedia().quadrants);
+  await(silent->seekTo(milliseconds(1000)));
+  const auto still = await(silent->heardPosition());
+  ASSERT_TRUE(still);
+  EXPECT_LE(std::chrono::abs(*still - milliseconds(1000)), milliseconds(34));
+}
+
 }  // namespace
 }  // namespace vantelo::test

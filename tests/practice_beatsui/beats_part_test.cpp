@@ -453,6 +453,38 @@ TEST_P(CueInterruptions, StopAtOnceAndResumeByThemselves) {
 INSTANTIATE_TEST_SUITE_P(Kinds, CueInterruptions,
                          ::testing::Values(Interruption::pause, Interruption::speed, Interruption::scrub));
 
+// A window that only lost the keyboard focus is still in front of the dancer: its clicks go on.
+// Hidden or suspended, they stop at once.
+struct AwayCase {
+  Qt::ApplicationState state;
+  bool cuesGoOn;
+};
+
+class CuesAndTheWindow : public BeatsPartTest, public ::testing::WithParamInterface<AwayCase> {};
+
+TEST_P(CuesAndTheWindow, OnlyABackgroundWindowStopsTheClicks) {
+  openBeats();
+  playAt(2000);
+  beats->toggleBeatCues(true);
+  primary->positionValue = milliseconds(2050);
+  advance(50);
+  ASSERT_TRUE(beats->cueTimerRunning());
+  Q_EMIT qApp->applicationStateChanged(GetParam().state);
+  settle();
+  playAt(2500);
+  EXPECT_EQ(beats->cueTimerRunning(), GetParam().cuesGoOn);
+  EXPECT_TRUE(beats->beatCuesOn()) << "the switch stays on";
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+  settle();
+  playAt(3000);
+  EXPECT_TRUE(beats->cueTimerRunning()) << "back in front, the next playing tick starts them";
+}
+
+INSTANTIATE_TEST_SUITE_P(States, CuesAndTheWindow,
+                         ::testing::Values(AwayCase{Qt::ApplicationInactive, true},
+                                           AwayCase{Qt::ApplicationHidden, false},
+                                           AwayCase{Qt::ApplicationSuspended, false}));
+
 TEST_F(BeatsPartTest, ASampleOvertakenByASuspensionIsDropped) {
   openBeats();
   playAt(2000);

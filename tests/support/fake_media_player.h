@@ -63,6 +63,9 @@ class FakeMediaPlayer : public MediaPlayerController {
   std::optional<double> aspectRatio;
   // When set, samplePosition() answers this instead of positionValue.
   std::optional<std::chrono::microseconds> livePositionValue;
+  // When set, sampleHeardPosition() answers this (the sound reaching the speaker), else what
+  // samplePosition() answers.
+  std::optional<std::chrono::microseconds> heardPositionValue;
   // Operation names ("play", "seek", …) that throw a StateError("<name> failed").
   QSet<QString> failing;
   // Milliseconds each operation waits before it completes (0: completes at once).
@@ -130,6 +133,10 @@ class FakeMediaPlayer : public MediaPlayerController {
   QCoro::Task<std::chrono::microseconds> samplePosition() override {
     co_await step(QStringLiteral("samplePosition"));
     co_return livePositionValue.value_or(positionValue);
+  }
+  QCoro::Task<std::chrono::microseconds> sampleHeardPosition() override {
+    co_await step(QStringLiteral("sampleHeardPosition"));
+    co_return heardPositionValue.value_or(livePositionValue.value_or(positionValue));
   }
   QCoro::Task<std::chrono::microseconds> capturePausedPosition() override {
     co_await step(QStringLiteral("capturePausedPosition"));

@@ -105,6 +105,9 @@ class MediaPlayerController : public QObject {
   virtual QCoro::Task<void> setMuted(bool muted) = 0;
   // The live position from the player (a fresh query, not the last report), else position().
   virtual QCoro::Task<std::chrono::microseconds> samplePosition() = 0;
+  // The position whose sound reaches the speaker now (a fresh query); players that cannot tell
+  // answer samplePosition(). What follows the music by ear (the click cues) times itself on it.
+  virtual QCoro::Task<std::chrono::microseconds> sampleHeardPosition() { return samplePosition(); }
   // The position a synchronised start begins from.
   virtual QCoro::Task<std::chrono::microseconds> capturePausedPosition() = 0;
   // Makes an open that is still in flight count as superseded.

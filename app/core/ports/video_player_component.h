@@ -65,6 +65,9 @@ class VideoPlayerComponent : public QObject {
   virtual QCoro::Task<void> initialize() = 0;
   // The live position (a fresh query), or none when the player cannot tell.
   virtual QCoro::Task<std::optional<std::chrono::microseconds>> livePosition() = 0;
+  // The position of the sound reaching the speaker now (a fresh query): the live position less
+  // what the audio output still holds. Components that cannot tell answer the live position.
+  virtual QCoro::Task<std::optional<std::chrono::microseconds>> heardPosition() { return livePosition(); }
   virtual QCoro::Task<void> play() = 0;
   virtual QCoro::Task<void> pause() = 0;
   // Exact (frame-accurate) seek.

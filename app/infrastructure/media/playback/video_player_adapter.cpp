@@ -244,6 +244,14 @@ QCoro::Task<microseconds> VideoPlayerAdapter::samplePosition() {
   co_return live.value_or(position());
 }
 
+QCoro::Task<microseconds> VideoPlayerAdapter::sampleHeardPosition() {
+  QPointer<VideoPlayerAdapter> self(this);
+  if (!_player) co_return microseconds{0};
+  const std::optional<microseconds> heard = co_await _player->heardPosition();
+  if (!self) co_return heard.value_or(microseconds{0});  // destroyed while asking
+  co_return heard.value_or(position());
+}
+
 QCoro::Task<microseconds> VideoPlayerAdapter::capturePausedPosition() { co_return position(); }
 
 void VideoPlayerAdapter::cancelPendingOpen() { ++_openGeneration; }

@@ -56,6 +56,7 @@ class VideoPlayerAdapter : public MediaPlayerController {
   QCoro::Task<void> setSpeed(double rate) override;
   QCoro::Task<void> setMuted(bool muted) override;
   QCoro::Task<std::chrono::microseconds> samplePosition() override;
+  QCoro::Task<std::chrono::microseconds> sampleHeardPosition() override;
   QCoro::Task<std::chrono::microseconds> capturePausedPosition() override;
   void cancelPendingOpen() override;
   QCoro::Task<void> release() override;

@@ -65,9 +65,24 @@ void handleFailure(const std::shared_ptr<State>& state) {
   if (!state->disposed && state->onUnavailable) state->onUnavailable();
 }
 
+// The batch's clicks as sent now: every delay counted from `plannedAtMs` (when the batch was
+// made) is shortened by the time since, which the queue and the output's first activation (its
+// stream opening) took; a click that is by now more than a late click's allowance overdue is
+// left out rather than sounded off its beat.
+QVariantList eventsSentNow(const State& state, const BeatCueBatch& batch, double plannedAtMs) {
+  const double waited = std::max(0.0, state.clock() - plannedAtMs);
+  QVariantList events;
+  for (BeatCueEvent e : batch.events) {
+    if (e.delayMs - waited < -BeatCuePlanner::kLateMs) continue;
+    e.delayMs = std::max(0.0, e.delayMs - waited);
+    events.push_back(e.toMap());
+  }
+  return events;
+}
+
 // One queued batch; it runs after every earlier one has finished. Nobody awaits it, so it
 // catches its own errors.
-QCoro::Task<void> send(std::shared_ptr<State> state, BeatCueBatch batch) {
+QCoro::Task<void> send(std::shared_ptr<State> state, BeatCueBatch batch, double plannedAtMs) {
   auto waiting = state->queue.turn();
   auto turn = co_await waiting;
   try {
@@ -85,8 +100,7 @@ QCoro::Task<void> send(std::shared_ptr<State> state, BeatCueBatch batch) {
       state->activated = true;
     }
     if (!state->disposed && batch.revision == state->planner.revision()) {
-      QVariantList events;
-      for (const BeatCueEvent& e : batch.events) events.push_back(e.toMap());
+      const QVariantList events = eventsSentNow(*state, batch, plannedAtMs);
       QVariantMap args = state->ownerArgs();
       args.insert(QStringLiteral("revision"), batch.revision);
       args.insert(QStringLiteral("events"), events);
@@ -125,11 +139,12 @@ BeatCueController::~BeatCueController() = default;
 
 void BeatCueController::update(const BeatCueInput& input) {
   if (_state->disposed) return;
-  std::optional<BeatCueBatch> batch = _state->planner.update(input, _state->clock());
-  if (batch) send(_state, std::move(*batch));
+  const double now = _state->clock();
+  std::optional<BeatCueBatch> batch = _state->planner.update(input, now);
+  if (batch) send(_state, std::move(*batch), now);
 }
 
-void BeatCueController::stop() { send(_state, _state->planner.stop()); }
+void BeatCueController::stop() { send(_state, _state->planner.stop(), _state->clock()); }
 
 void BeatCueController::clickAfter(qint64 index, double delayMs) {
   if (_state->disposed) return;
@@ -140,7 +155,7 @@ void BeatCueController::clickAfter(qint64 index, double delayMs) {
   const double delay = std::isfinite(delayMs) ? std::clamp(delayMs, BeatCuePlanner::kMinDelayMs, 500.0)
                                               : BeatCuePlanner::kMinDelayMs;
   batch.events = {BeatCueEvent{index, delay}};
-  send(_state, std::move(batch));
+  send(_state, std::move(batch), _state->clock());
 }
 
 void BeatCueController::dispose() {

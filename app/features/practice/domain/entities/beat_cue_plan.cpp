@@ -75,19 +75,23 @@ std::optional<BeatCueBatch> BeatCuePlanner::update(const BeatCueInput& in, doubl
 
   const double beat = 60000.0 / bpm;
   const double pos = static_cast<double>(position);
+  // Real time since the position was true (never negative, and never more than a stall).
+  const double age = in.sampledAtMs && std::isfinite(*in.sampledAtMs)
+                         ? std::clamp(nowMs - *in.sampledAtMs, 0.0, kStallMs)
+                         : 0.0;
   const double u = (pos - count1) / beat;
   const double first = std::floor(u);
   auto i = static_cast<qint64>(first);
-  if (first < 0 || (pos - (count1 + first * beat)) / speed > kLateMs) {
+  if (first < 0 || (pos - (count1 + first * beat)) / speed + age > kLateMs) {
     i = std::max<qint64>(0, static_cast<qint64>(std::ceil(u)));
   }
   std::vector<BeatCueEvent> events;
   while (static_cast<int>(events.size()) < kMaxEvents) {
     const double at = count1 + static_cast<double>(i) * beat;
-    const double delay = (at - pos) / speed;
+    const double delay = (at - pos) / speed - age;
     if (delay > kHorizonMs) break;
     if (in.loopEndMs && at >= static_cast<double>(*in.loopEndMs)) break;
-    if (i <= _lastIndex || delay < -kLateMs) {
+    if (i <= _lastIndex || delay < -kLateMs || (in.firstIndex && i < *in.firstIndex)) {
       ++i;
       continue;
     }

@@ -39,6 +39,12 @@ struct BeatCueInput {
   std::optional<qint64> loopEndMs;
   qint64 positionMs = 0;
   double speed = 1.0;
+  // When the position was true, on the planner's clock (ms); absent: at the update itself. A
+  // sample answered a while ago has moved on since: its clicks are that much nearer.
+  std::optional<double> sampledAtMs;
+  // Beats before this one are not planned: they were clicked already (the start's beat, by the
+  // count-in).
+  std::optional<qint64> firstIndex;
 };
 
 class BeatCuePlanner {

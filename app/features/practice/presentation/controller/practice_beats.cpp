@@ -25,6 +25,11 @@ namespace vantelo {
 namespace {
 
 const char* const kCuesUnavailable = "拍声暂不可用，视频可继续练习";
+// A counted-in start's sound is timed this long after its beat (the sound flows by then), and
+// only until a second after it; a measured start latency outside 0 … 300 ms is no measurement.
+constexpr qint64 kStartSettleUs = 150'000;
+constexpr qint64 kStartGiveUpUs = 1'000'000;
+constexpr qint64 kMaxStartLatencyUs = 300'000;
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -52,10 +57,16 @@ PracticeBeats::PracticeBeats(PracticeWorkspace& workspace, ChannelRegistry* chan
         if (self) self->cuesUnavailable();
       },
       [clock] { return double(clock->steadyMicros()) / 1000.0; });
+  // Like the controller, only a hidden or minimised window is the background: a window that lost
+  // the keyboard focus is still watched and heard, so its clicks go on.
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     _lifecycle = state;
-    if (state != Qt::ApplicationActive) suspendBeatCues();
+    if (!inForeground()) suspendBeatCues();
   });
+}
+
+bool PracticeBeats::inForeground() const {
+  return !_lifecycle || (*_lifecycle != Qt::ApplicationHidden && *_lifecycle != Qt::ApplicationSuspended);
 }
 
 PracticeBeats::~PracticeBeats() {
@@ -117,6 +128,15 @@ void PracticeBeats::updateLiveCount() {
 // --- Hooks ---
 
 void PracticeBeats::primaryTicked() {
+  if (_pendingStart && !_startMeasuring) {
+    MediaPlayerController* primary = workspace().primary();
+    const qint64 now = workspace().clock().steadyMicros();
+    if (now > _pendingStart->beatAtUs + kStartGiveUpUs) {
+      forgetPendingStart();
+    } else if (primary && primary->isPlaying() && now >= _pendingStart->beatAtUs + kStartSettleUs) {
+      runDetached(measureStart(*_pendingStart, _startEpoch), lcBeats, "timing a counted-in start");
+    }
+  }
   const std::optional<int> count = _liveCount;
   const bool onAnd = _onAnd;
   updateLiveCount();
@@ -130,11 +150,20 @@ void PracticeBeats::primaryTicked() {
   }
 }
 
-void PracticeBeats::playbackInterrupted() { suspendBeatCues(); }
+void PracticeBeats::playbackInterrupted() {
+  suspendBeatCues();
+  forgetPendingStart();
+}
 
-void PracticeBeats::transportRequested() { suspendBeatCues(); }
+void PracticeBeats::transportRequested() {
+  suspendBeatCues();
+  forgetPendingStart();
+}
 
-void PracticeBeats::stopActivities() { suspendBeatCues(); }
+void PracticeBeats::stopActivities() {
+  suspendBeatCues();
+  forgetPendingStart();
+}
 
 bool PracticeBeats::handleKey(const QString& name) {
   const int step = name == QLatin1String("comma") ? -1 : name == QLatin1String("period") ? +1 : 0;
@@ -143,21 +172,96 @@ bool PracticeBeats::handleKey(const QString& name) {
   return true;
 }
 
-std::optional<std::chrono::microseconds> PracticeBeats::leadInBeat(bool loopPass) const {
+std::optional<std::chrono::microseconds> PracticeBeats::countInBeat() const {
   const auto& pack = workspace().pack();
   MediaPlayerController* primary = workspace().primary();
-  const bool wanted = pack && (pack->countIn == QLatin1String(kCountInEveryPass) ||
-                               (!loopPass && pack->countIn == QLatin1String(kCountInStart)));
-  if (!wanted || !pack->beats.bpm || !(*pack->beats.bpm > 0) || !primary) return std::nullopt;
+  if (!pack || !pack->beats.bpm || !(*pack->beats.bpm > 0) || !primary) return std::nullopt;
   const double speed = primary->speed();
   if (!(speed > 0)) return std::nullopt;
   // One beat of the music as it will sound: slower at a lower speed.
   return std::chrono::microseconds(std::llround(60'000'000.0 / *pack->beats.bpm / speed));
 }
 
+std::optional<std::chrono::microseconds> PracticeBeats::leadInBeat(bool loopPass) const {
+  const auto& pack = workspace().pack();
+  const bool wanted = pack && (pack->countIn == QLatin1String(kCountInEveryPass) ||
+                               (!loopPass && pack->countIn == QLatin1String(kCountInStart)));
+  if (!wanted) return std::nullopt;
+  return countInBeat();
+}
+
 void PracticeBeats::leadInCount(int count, double delayMs) {
+  // Playback starts on the beat after "8", but its sound reaches the speaker a little later
+  // (the player's command, its audio output's buffer): the clicks sound later by as much, as
+  // last measured, so that they end one beat before the music.
+  _cues->clickAfter(count - 1, delayMs + double(_startLatencyUs) / 1000.0);
   // Beats 4…7 of an eight: "5" to "8", none of them the accented "1".
-  _cues->clickAfter(count - 1, delayMs);
+  if (count != 8) return;
+  const std::optional<std::chrono::microseconds> beat = countInBeat();
+  MediaPlayerController* primary = workspace().primary();
+  if (!beat || !primary) return;
+  forgetPendingStart();
+  const qint64 now = workspace().clock().steadyMicros();
+  _pendingStart = PendingStart{now + std::llround(delayMs * 1000.0) + beat->count(), workspace().primaryPositionMs(),
+                               primary->speed()};
+}
+
+void PracticeBeats::leadInStart(double delayMs) {
+  // With the cues on and playback starting on a beat, that beat ("1" after "8") is clicked with
+  // the count-in: the cues themselves would plan it only once the position has moved on, late.
+  const PackBeats* beats = grid();
+  if (!_beatCuesOn || !beats || !beats->isUsable()) return;
+  const double beatMs = 60000.0 / *beats->bpm;
+  const double fromCount1 = double(workspace().primaryPositionMs() - *beats->count1Ms);
+  const auto index = static_cast<qint64>(std::llround(fromCount1 / beatMs));
+  if (index < 0 || std::abs(fromCount1 - double(index) * beatMs) > 2.0) return;
+  const double soundMs = delayMs + double(_startLatencyUs) / 1000.0;
+  _cues->clickAfter(index, soundMs);
+  _countInClickedIndex = index;
+  // The click lasts up to 42 ms.
+  _cuesHeldUntilUs = workspace().clock().steadyMicros() + std::llround((soundMs + 50.0) * 1000.0);
+}
+
+void PracticeBeats::forgetPendingStart() {
+  _pendingStart.reset();
+  ++_startEpoch;
+}
+
+QCoro::Task<void> PracticeBeats::measureStart(PendingStart start, int epoch) {
+  QPointer<PracticeBeats> self(this);
+  PracticeClock& clock = workspace().clock();
+  _startMeasuring = true;
+  const qint64 askedAt = clock.steadyMicros();
+  std::optional<std::chrono::microseconds> heard;
+  try {
+    QCoro::Task<std::chrono::microseconds> sample = workspace().primary()->sampleHeardPosition();
+    heard = co_await std::move(sample);
+  } catch (...) {
+    if (!self) co_return;
+    logCaught(lcBeats, "timing a counted-in start");
+  }
+  if (!self) co_return;  // the workspace closed while sampling
+  _startMeasuring = false;
+  if (epoch != _startEpoch) co_return;  // interrupted meanwhile
+  if (!heard) {
+    forgetPendingStart();
+    co_return;
+  }
+  _pendingStart.reset();
+  // When the first frame's sound reached the speaker: the heard position ran back to the start
+  // position at the playing speed, from the middle of the question and the answer.
+  const double sampledAt = double(askedAt + clock.steadyMicros()) / 2.0;
+  const double heardFromStart = double(heard->count()) - double(start.positionMs) * 1000.0;
+  const double soundAt = sampledAt - heardFromStart / start.speed;
+  const double latency = soundAt - double(start.beatAtUs);
+  if (latency < 0 || latency > double(kMaxStartLatencyUs)) {
+    qCWarning(lcBeats).noquote() << "A counted-in start's sound was timed" << latency / 1000.0
+                                 << "ms after its beat; the measurement is not used";
+    co_return;
+  }
+  // The delay differs by a few milliseconds from start to start: the mean of the last ones.
+  _startLatencyUs = _startTimed ? std::llround((double(_startLatencyUs) + latency) / 2.0) : std::llround(latency);
+  _startTimed = true;
 }
 
 QCoro::Task<void> PracticeBeats::setCountIn(QString mode) {
@@ -453,9 +557,10 @@ void PracticeBeats::toggleAnd() {
 bool PracticeBeats::canSampleBeatCues() const {
   const PracticeWorkspace& ws = workspace();
   MediaPlayerController* primary = ws.primary();
-  const bool foreground = !_lifecycle || *_lifecycle == Qt::ApplicationActive;
+  const bool foreground = inForeground();
+  const bool held = _cuesHeldUntilUs && ws.clock().steadyMicros() < *_cuesHeldUntilUs;
   return _beatCuesOn && primary && primary->isInitialized() && primary->isPlaying() && !ws.transportBusy() &&
-         !ws.loopReturning() && !ws.scrubPreviewMs() && foreground && gridUsable();
+         !ws.loopReturning() && !ws.scrubPreviewMs() && foreground && gridUsable() && !held;
 }
 
 void PracticeBeats::toggleBeatCues(bool on) {
@@ -508,9 +613,15 @@ QCoro::Task<void> PracticeBeats::sampleBeatCues() {
   _beatCueSampling = true;
   bool failed = false;
   try {
-    QCoro::Task<std::chrono::microseconds> sample = workspace().primary()->samplePosition();
+    // The clicks follow the sound, not the picture: the position whose sound reaches the
+    // speaker now. It was true somewhere between the question and the answer; the middle is
+    // the best guess, and the planner takes the time since then off every click's delay.
+    PracticeClock& clock = workspace().clock();
+    const qint64 askedAt = clock.steadyMicros();
+    QCoro::Task<std::chrono::microseconds> sample = workspace().primary()->sampleHeardPosition();
     const std::chrono::microseconds position = co_await std::move(sample);
     if (!self) co_return;  // the workspace closed while sampling
+    const qint64 answeredAt = clock.steadyMicros();
     if (_beatCueEpoch == epoch && canSampleBeatCues()) {
       const PackBeats& beats = *grid();
       const std::optional<LoopRange> range = workspace().activeLoopRange();
@@ -521,9 +632,13 @@ QCoro::Task<void> PracticeBeats::sampleBeatCues() {
         input.loopStartMs = range->startMs;
         input.loopEndMs = range->endMs;
       }
-      input.positionMs = std::chrono::duration_cast<std::chrono::milliseconds>(position).count();
+      input.positionMs = std::llround(double(position.count()) / 1000.0);
       input.speed = workspace().primary()->speed();
+      input.sampledAtMs = double(askedAt + answeredAt) / 2.0 / 1000.0;
+      if (_countInClickedIndex) input.firstIndex = *_countInClickedIndex + 1;
       _cues->update(input);
+      // Once the plan has gone past the start's beat, it keeps track by itself.
+      if (_countInClickedIndex && _cues->planner().lastIndex() > *_countInClickedIndex) _countInClickedIndex.reset();
     }
   } catch (...) {
     if (!self) co_return;
@@ -542,6 +657,7 @@ QCoro::Task<void> PracticeBeats::sampleBeatCues() {
 
 void PracticeBeats::suspendBeatCues() {
   ++_beatCueEpoch;
+  _countInClickedIndex.reset();
   if (_cueTimerRunning) {
     _cueTimerRunning = false;
     ++_cueTimerGeneration;

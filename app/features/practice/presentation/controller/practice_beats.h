@@ -93,6 +93,10 @@ class PracticeBeats : public PracticePart {
   bool cueSampling() const { return _beatCueSampling; }
   int beatCueEpoch() const { return _beatCueEpoch; }
   int beatsTick() const { return _beatsTick; }
+  // How long after its start beat the player's sound of the first frame reaches the speaker, as
+  // measured at the counted-in starts so far (zero before the first was measured); the count-in's
+  // clicks sound that much later, so that "8" lies one beat before the music.
+  std::chrono::microseconds startLatency() const { return std::chrono::microseconds(_startLatencyUs); }
   const BeatCueController& cues() const { return *_cues; }
 
   // --- Hooks ---
@@ -103,6 +107,7 @@ class PracticeBeats : public PracticePart {
   bool handleKey(const QString& name) override;
   std::optional<std::chrono::microseconds> leadInBeat(bool loopPass) const override;
   void leadInCount(int count, double delayMs) override;
+  void leadInStart(double delayMs) override;
   void describe(PracticeState& state) const override;
 
  Q_SIGNALS:
@@ -110,6 +115,8 @@ class PracticeBeats : public PracticePart {
   void beatsTicked(const PracticeBeatsState& state);
 
  private:
+  // Not hidden, minimised or suspended (the application state last reported).
+  bool inForeground() const;
   const PackBeats* grid() const;
   bool gridUsable() const;
   void updateLiveCount();
@@ -120,6 +127,16 @@ class PracticeBeats : public PracticePart {
   void startCueTimer();
   QCoro::Task<void> cueTimerLoop(int generation);
   void cuesUnavailable();
+  // One beat of the count-in at the tempo and the primary's speed, if there is a tempo.
+  std::optional<std::chrono::microseconds> countInBeat() const;
+  // A counted-in start whose sound has not been timed yet.
+  struct PendingStart {
+    qint64 beatAtUs = 0;  // the start's beat (the one after "8"), steady clock
+    qint64 positionMs = 0;
+    double speed = 1;
+  };
+  void forgetPendingStart();
+  QCoro::Task<void> measureStart(PendingStart start, int epoch);
 
   PracticeBeatsServices _services;
   PracticeBeatsDialogs _dialogs;
@@ -134,6 +151,15 @@ class PracticeBeats : public PracticePart {
   int _beatCueEpoch = 0;
   int _beatsTick = 0;
   std::optional<qint64> _lastBeatsTickAt;  // steady microseconds
+  std::optional<PendingStart> _pendingStart;
+  int _startEpoch = 0;
+  bool _startMeasuring = false;
+  qint64 _startLatencyUs = 0;
+  bool _startTimed = false;
+  // The start's beat clicked by the count-in: the cues plan from the beat after it, and wait
+  // until its click has sounded (a new plan withdraws what is still to sound).
+  std::optional<qint64> _countInClickedIndex;
+  std::optional<qint64> _cuesHeldUntilUs;
   // The program's lifecycle as last reported; absent until the first report.
   std::optional<Qt::ApplicationState> _lifecycle;
 };

@@ -39,15 +39,19 @@ QCoro::Task<bool> PracticeController::_runLeadIns(bool loopPass, ContinuationChe
     const auto cancelled = [&] { return !self || _prepToken != prep || (stillWanted && !stillWanted()); };
     for (int k = 0; k <= 4; ++k) {
       const qint64 due = first + k * beat->count();
-      // The next click goes out ahead of its beat; the last wait ends on the start's beat.
+      // The next click goes out ahead of its beat, and so does the start's beat; the last wait
+      // ends on the start's beat. The first click goes out at once (its beat lies a lead ahead of
+      // the press).
+      if (due - kClickLeadMicros > _clock.steadyMicros()) {
+        QCoro::Task<void> ahead = waitUntil(due - kClickLeadMicros);
+        co_await std::move(ahead);
+        if (cancelled()) break;
+      }
+      const double toBeatMs = double(due - _clock.steadyMicros()) / 1000.0;
       if (k < 4) {
-        // The first click goes out at once (its beat lies a lead ahead of the press).
-        if (due - kClickLeadMicros > _clock.steadyMicros()) {
-          QCoro::Task<void> ahead = waitUntil(due - kClickLeadMicros);
-          co_await std::move(ahead);
-          if (cancelled()) break;
-        }
-        leading->leadInCount(5 + k, double(due - _clock.steadyMicros()) / 1000.0);
+        leading->leadInCount(5 + k, toBeatMs);
+      } else {
+        leading->leadInStart(toBeatMs);
       }
       QCoro::Task<void> onBeat = waitUntil(due);
       co_await std::move(onBeat);

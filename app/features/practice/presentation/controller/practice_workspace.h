@@ -179,6 +179,9 @@ class PracticePart : public QObject {
     Q_UNUSED(count);
     Q_UNUSED(delayMs);
   }
+  // After "8", as far ahead of the start's beat as the counts were: the real-time delay from the
+  // call to the beat on which playback starts.
+  virtual void leadInStart(double delayMs) { Q_UNUSED(delayMs); }
   // The dancer leaves the screen or the program loses the foreground: what runs stops.
   virtual void stopActivities() {}
   // A practice key other than space ("comma", "period"); true when the part used it.
