@@ -75,8 +75,22 @@ void MpvFrameSource::installUpdateCallback(mpv_render_context* context) {
       this);
 }
 
+void MpvFrameSource::holdFrames() { _held = true; }
+
+void MpvFrameSource::releaseFrames() {
+  if (!_held) return;
+  _held = false;
+  if (!_heldUpdate) return;
+  _heldUpdate = false;
+  QMetaObject::invokeMethod(this, "_onUpdate", Qt::QueuedConnection);
+}
+
 void MpvFrameSource::_onUpdate() {
   if (!_context) return;
+  if (_held) {
+    _heldUpdate = true;
+    return;
+  }
   const uint64_t flags = mpv_render_context_update(_context);
   if ((flags & MPV_RENDER_UPDATE_FRAME) && renderFrame()) {
     _hasFrame = true;

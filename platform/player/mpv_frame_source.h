@@ -51,6 +51,11 @@ class MpvFrameSource : public QObject {
   quint64 frameCount() const { return _frameCount; }
   // Renders the current frame again (after a size change).
   void redraw();
+  // While held, mpv's frames wait unrendered (the latest is rendered on release, on a later
+  // round of events): a player holds the frame after its first while it finishes opening, so
+  // that the opening is not kept waiting behind a render nobody looks at yet.
+  void holdFrames();
+  void releaseFrames();
 
  Q_SIGNALS:
   void frameRendered();
@@ -74,6 +79,8 @@ class MpvFrameSource : public QObject {
   QSize _expectedViewSize;
   quint64 _frameCount = 0;
   bool _hasFrame = false;  // mpv has given a frame to render
+  bool _held = false;
+  bool _heldUpdate = false;  // mpv asked for a render while held
 };
 
 }  // namespace vantelo
