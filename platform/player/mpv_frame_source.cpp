@@ -1,5 +1,7 @@
 #include "mpv_frame_source.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <algorithm>
 #include <mpv/render.h>
@@ -7,6 +9,10 @@
 #include "stage_geometry.h"
 
 namespace vantelo {
+
+namespace {
+const QEvent::Type kRenderHeldFrame = QEvent::Type(QEvent::registerEventType());
+}  // namespace
 
 void MpvFrameSource::setFrameSize(QSize size) {
   if (size == _frameSize) return;
@@ -82,7 +88,14 @@ void MpvFrameSource::releaseFrames() {
   _held = false;
   if (!_heldUpdate) return;
   _heldUpdate = false;
-  QMetaObject::invokeMethod(this, "_onUpdate", Qt::QueuedConnection);
+  // Posted at the low priority of widget paints, so it comes after the paint of the frame shown.
+  QCoreApplication::postEvent(this, new QEvent(kRenderHeldFrame), Qt::LowEventPriority);
+}
+
+bool MpvFrameSource::event(QEvent* event) {
+  if (event->type() != kRenderHeldFrame) return QObject::event(event);
+  _onUpdate();
+  return true;
 }
 
 void MpvFrameSource::_onUpdate() {

@@ -51,9 +51,10 @@ class MpvFrameSource : public QObject {
   quint64 frameCount() const { return _frameCount; }
   // Renders the current frame again (after a size change).
   void redraw();
-  // While held, mpv's frames wait unrendered (the latest is rendered on release, on a later
-  // round of events): a player holds the frame after its first while it finishes opening, so
-  // that the opening is not kept waiting behind a render nobody looks at yet.
+  // While held, mpv's frames wait unrendered (the latest is rendered after release, behind the
+  // paints already asked for): a player holds the frame after its first while it finishes
+  // opening, so that neither the opening nor the first frame's paint waits behind a render
+  // nobody looks at yet.
   void holdFrames();
   void releaseFrames();
 
@@ -63,6 +64,7 @@ class MpvFrameSource : public QObject {
   void newFrameRendered();
 
  protected:
+  bool event(QEvent* event) override;
   // Renders into the target; returns false when nothing was rendered.
   virtual bool renderFrame() = 0;
   void installUpdateCallback(mpv_render_context* context);
