@@ -4,8 +4,10 @@
 //   player_bench open-once FILE        one open to first frame, for whole-process timing
 //   player_bench adapter-open FILE [RUNS]  the application's adapter opening the file in a shown
 //                                      view until its first frame is painted, step by step,
-//                                      beside an mpv already running loading the same file
-//                                      over its IPC socket until its first video frame
+//                                      beside a libmpv client in this process rendering the
+//                                      same file's first frame in software at the view's size
+//                                      (the fair reference), and beside an mpv already running
+//                                      loading it over its IPC socket until its first frame
 //   player_bench seek FILE [SEEKS]     exact-seek latency (request → new frame) vs mpv's own
 //                                      exact seek driven over its JSON IPC socket
 //   player_bench sync FILE [STARTS]    three players started together through the coordinator:
