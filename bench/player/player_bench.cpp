@@ -4,8 +4,10 @@
 //   player_bench open-once FILE        one open to first frame, for whole-process timing
 //   player_bench adapter-open FILE [RUNS]  the application's adapter opening the file in a shown
 //                                      view until its first frame is painted, step by step,
-//                                      beside an mpv already running loading the same file
-//                                      over its IPC socket until its first video frame
+//                                      beside a libmpv client in this process rendering the
+//                                      same file's first frame in software at the view's size
+//                                      (the fair reference), and beside an mpv already running
+//                                      loading it over its IPC socket until its first frame
 //   player_bench seek FILE [SEEKS]     exact-seek latency (request → new frame) vs mpv's own
 //                                      exact seek driven over its JSON IPC socket
 //   player_bench sync FILE [STARTS]    three players started together through the coordinator:
@@ -50,6 +52,7 @@
 #include "mpv_video_player_factory.h"
 #include "pitch_preserving_playback.h"
 #include "playback_timing_component.h"
+#include "mpv_render_loader.h"
 #include "timed_player.h"
 
 using namespace vantelo;
@@ -699,7 +702,9 @@ int benchAdapterOpen(const QString& file, int runs) {
   std::printf("%-34s  %7.1f ms  (a new mpv core's first file, not counted)\n", "  first open of the process",
               warm.readyMs);
   MpvLoader mpv(file);
-  std::vector<double> ours, theirs, frames, paints, returned;
+  // The fair reference: the same libmpv rendering the frame in software at the view's size.
+  bench::MpvRenderLoader rendering(file, 960, 540);
+  std::vector<double> ours, theirs, rendered, frames, paints, returned;
   std::vector<std::pair<std::string, std::vector<double>>> steps;  // name → durations
   for (int i = 0; i < runs; ++i) {
     AdapterOpen one;
@@ -717,6 +722,8 @@ int benchAdapterOpen(const QString& file, int runs) {
     }
     const double reference = mpv.loadOnce();
     if (reference >= 0) theirs.push_back(reference);
+    const double renderReference = rendering.loadOnce();
+    if (renderReference >= 0) rendered.push_back(renderReference);
   }
   std::printf("%-34s  p50 %7.1f ms  p95 %7.1f ms\n", "  first frame rendered at", percentile(frames, 0.5),
               percentile(frames, 0.95));
@@ -727,9 +734,13 @@ int benchAdapterOpen(const QString& file, int runs) {
   for (const auto& [name, values] : steps)
     std::printf("    step %-40s p50 %6.1f ms  p95 %6.1f ms  (n=%zu)\n", name.c_str(), percentile(values, 0.5),
                 percentile(values, 0.95), values.size());
-  report("adapter open → first frame shown", ours, theirs, "mpv loadfile → frame (IPC)");
-  const double ratio = percentile(theirs, 0.5) > 0 ? percentile(ours, 0.5) / percentile(theirs, 0.5) : 0;
-  std::printf("%-34s  %.2f × mpv (p50 / p50; goal ≤ 1.2)\n", "ratio", ratio);
+  report("adapter open → first frame shown", ours, theirs, "mpv --vo=null loadfile → frame (IPC)");
+  report("adapter open → first frame shown", ours, rendered, "libmpv sw render loadfile → rendered");
+  const auto ratio = [&](const std::vector<double>& reference) {
+    return percentile(reference, 0.5) > 0 ? percentile(ours, 0.5) / percentile(reference, 0.5) : 0;
+  };
+  std::printf("%-34s  %.2f × mpv --vo=null, %.2f × libmpv rendering at 960×540 (p50 / p50; goal ≤ 1.2)\n", "ratio",
+              ratio(theirs), ratio(rendered));
   return ours.empty() ? 1 : 0;
 }
 

@@ -1,5 +1,7 @@
 #include "mpv_frame_source.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <algorithm>
 #include <mpv/render.h>
@@ -7,6 +9,10 @@
 #include "stage_geometry.h"
 
 namespace vantelo {
+
+namespace {
+const QEvent::Type kRenderHeldFrame = QEvent::Type(QEvent::registerEventType());
+}  // namespace
 
 void MpvFrameSource::setFrameSize(QSize size) {
   if (size == _frameSize) return;
@@ -75,8 +81,29 @@ void MpvFrameSource::installUpdateCallback(mpv_render_context* context) {
       this);
 }
 
+void MpvFrameSource::holdFrames() { _held = true; }
+
+void MpvFrameSource::releaseFrames() {
+  if (!_held) return;
+  _held = false;
+  if (!_heldUpdate) return;
+  _heldUpdate = false;
+  // Posted at the low priority of widget paints, so it comes after the paint of the frame shown.
+  QCoreApplication::postEvent(this, new QEvent(kRenderHeldFrame), Qt::LowEventPriority);
+}
+
+bool MpvFrameSource::event(QEvent* event) {
+  if (event->type() != kRenderHeldFrame) return QObject::event(event);
+  _onUpdate();
+  return true;
+}
+
 void MpvFrameSource::_onUpdate() {
   if (!_context) return;
+  if (_held) {
+    _heldUpdate = true;
+    return;
+  }
   const uint64_t flags = mpv_render_context_update(_context);
   if ((flags & MPV_RENDER_UPDATE_FRAME) && renderFrame()) {
     _hasFrame = true;

@@ -51,6 +51,12 @@ class MpvFrameSource : public QObject {
   quint64 frameCount() const { return _frameCount; }
   // Renders the current frame again (after a size change).
   void redraw();
+  // While held, mpv's frames wait unrendered (the latest is rendered after release, behind the
+  // paints already asked for): a player holds the frame after its first while it finishes
+  // opening, so that neither the opening nor the first frame's paint waits behind a render
+  // nobody looks at yet.
+  void holdFrames();
+  void releaseFrames();
 
  Q_SIGNALS:
   void frameRendered();
@@ -58,6 +64,7 @@ class MpvFrameSource : public QObject {
   void newFrameRendered();
 
  protected:
+  bool event(QEvent* event) override;
   // Renders into the target; returns false when nothing was rendered.
   virtual bool renderFrame() = 0;
   void installUpdateCallback(mpv_render_context* context);
@@ -74,6 +81,8 @@ class MpvFrameSource : public QObject {
   QSize _expectedViewSize;
   quint64 _frameCount = 0;
   bool _hasFrame = false;  // mpv has given a frame to render
+  bool _held = false;
+  bool _heldUpdate = false;  // mpv asked for a render while held
 };
 
 }  // namespace vantelo

@@ -185,13 +185,20 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
   // file loaded): the view can show it at once. The playback restart that follows (the sound
   // readied behind it) is not waited for; a failure after that still reaches the player as an
   // error.
-  const QMetaObject::Connection firstFrame = connect(
-      _frames.get(), &MpvFrameSource::newFrameRendered, this,
-      [engine = _engine.get(), restarted] { engine->finish(restarted); });
+  // The frame mpv gives after it (while paused) waits until this coroutine has gone on, else its
+  // render (1–2 ms) comes first.
+  const QMetaObject::Connection firstFrame = connect(_frames.get(), &MpvFrameSource::newFrameRendered, this,
+                                                     [engine = _engine.get(), frames = _frames.get(), restarted] {
+                                                       frames->holdFrames();
+                                                       engine->finish(restarted);
+                                                     });
   // An absolute path: mpv reads "scheme://…" at the start of a name as a protocol, and a
   // relative name could begin like one.
   const QStringList loadArgs{QString::fromLatin1(mpv::kLoadFile), QFileInfo(_path).absoluteFilePath()};
   auto loadReply = _engine->command(loadArgs);
+  _loadSent = true;
+  if (MpvPlayerEngine::WaiterPtr volume = std::move(_volumeBeforeLoad))
+    co_await _await(std::move(volume), QString::fromLatin1("volume_failed"));
   co_await _await(std::move(loadReply), QString::fromLatin1("load_failed"));
 
   const MpvPlayerEngine::Outcome load = co_await MpvPlayerEngine::wait(loaded);
@@ -206,7 +213,10 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
   auto fpsQuery = _engine->getDouble(mpv::kContainerFps);
   auto rotationQuery = _engine->getInt(mpv::kDemuxRotation);
   const MpvPlayerEngine::Outcome restart = co_await MpvPlayerEngine::wait(restarted);
-  disconnect(firstFrame);
+  if (self) {
+    disconnect(firstFrame);
+    if (_frames) _frames->releaseFrames();
+  }
   if (!self || _disposed || restart.error == MpvPlayerEngine::kShutDownError)
     throw StateError(QStringLiteral("player disposed"));  // disposed while decoding the first frame
   if (restart.error != 0 && restart.error != MpvPlayerEngine::kTimeoutError) {
@@ -353,6 +363,13 @@ QCoro::Task<void> MpvVideoPlayer::setPlaybackSpeed(double rate) {
 
 QCoro::Task<void> MpvVideoPlayer::setVolume(double volume) {
   if (_disposed) throw StateError(QStringLiteral("player disposed"));
+  // Told before the file is loaded: a core that did not start has no volume, and initialize()
+  // reports why it did not start.
+  if (!_engine->isAlive()) co_return;
+  if (!_loadSent) {
+    _volumeBeforeLoad = _engine->setDouble(mpv::kVolume, std::clamp(volume, 0.0, 1.0) * 100.0);
+    co_return;
+  }
   co_await _await(_engine->setDouble(mpv::kVolume, std::clamp(volume, 0.0, 1.0) * 100.0),
                   QString::fromLatin1("volume_failed"));
 }

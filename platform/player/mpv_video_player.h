@@ -113,6 +113,10 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   bool _looping = false;
   // Loaded, standing on the first frame, neither played nor moved since.
   bool _atLoadedStart = false;
+  // The volume set before the file is loaded: sent ahead of the load (mpv handles requests in
+  // order) and its reply checked once the load is under way, not waited for a round trip.
+  MpvPlayerEngine::WaiterPtr _volumeBeforeLoad;
+  bool _loadSent = false;
   std::function<void(std::unique_ptr<MpvPlayerEngine>)> _recycleEngine;
   // The overlay drawn by this player's view.
   QPointer<MpvFrameSource> _overlaySource;

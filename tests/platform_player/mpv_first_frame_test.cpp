@@ -85,6 +85,22 @@ TEST(FirstFrame, SoftwareRenderingDecodesWithoutProbingForHardware) {
   mpv_free(hwdec);
 }
 
+// Opening ends at the first frame: the frame mpv gives after it while paused is rendered only
+// once initialize() has returned, and the frames after that come as before.
+TEST(FirstFrame, OpeningEndsAtTheFirstFrameAndTheFramesAfterItStillCome) {
+  MpvVideoPlayer player(testMedia().splitColours, VideoViewType::platformView, silentSoftware());
+  player.setExpectedViewSize(QSize(320, 240));
+  MpvFrameSource* source = player.frameSource();
+  ASSERT_NE(source, nullptr);
+  await(player.initialize());
+  ASSERT_TRUE(player.value().isInitialized);
+  EXPECT_EQ(source->frameCount(), 1u) << "initialize() returned behind a later render";
+  const quint64 afterOpen = source->frameCount();
+  await(player.play());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return source->frameCount() > afterOpen + 2; }, 3000))
+      << "frames after the first still rendered";
+}
+
 // The expectation only stands until a view is shown; hidden again, frames go back to the
 // unviewed size and nothing is rendered for the hidden view.
 TEST(FirstFrame, AnExpectedViewSizeGivesWayToTheShownViewAndIsNotKeptAfterIt) {

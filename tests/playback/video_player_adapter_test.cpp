@@ -105,13 +105,15 @@ TEST_F(AdapterTest, OpenConfiguresPlayerInOrderAndRegistersWithTimingOnce) {
   QSignalSpy spy(&adapter, &MediaPlayerController::changed);
   await(adapter.open(video));
   ASSERT_NE(component(), nullptr);
-  // The factory is prepared before the player is made.
+  // The factory is prepared before the player is made; the volume is told before the file is
+  // loaded (it does not depend on it), the rest once it is: only a player that opened is
+  // registered with the timing channel.
   const QStringList expected{"prepare",
                              "create:" + video,
+                             "component1.setVolume:0",
                              "component1.initialize",
                              "component1.setLooping:false",
                              "timing.configureLocalPlayback",
-                             "component1.setVolume:0",
                              "component1.setPlaybackSpeed:1",
                              "component1.seekTo:0"};
   EXPECT_EQ(factory.log->calls, expected);
@@ -248,6 +250,9 @@ INSTANTIATE_TEST_SUITE_P(
                           QVariantMap{{"supportsPresentationHistory", QStringLiteral("yes")}});
                     },
                     "supportsPresentationHistory"},
+        LateFailure{"volume_fails",
+                    [](AdapterTest&, FakeVideoPlayerComponent& c) { c.failing << QStringLiteral("setVolume"); },
+                    "setVolume failed"},
         LateFailure{"looping_fails",
                     [](AdapterTest&, FakeVideoPlayerComponent& c) { c.failing << QStringLiteral("setLooping"); },
                     "setLooping failed"},

@@ -127,6 +127,7 @@ QCoro::Task<void> VideoPlayerAdapter::open(QString path) {
 
   VideoPlayerComponent* created = nullptr;
   bool initializeReturned = false;
+  bool volumeTold = false;  // told before the load
   bool superseded = false;
   std::exception_ptr failure;
   // Ends the open quietly when the adapter went away or a newer open / cancel took over; the
@@ -157,16 +158,22 @@ QCoro::Task<void> VideoPlayerAdapter::open(QString path) {
     }
     _applyOverlay();
 
-    co_await created->initialize();
-    initializeReturned = true;
-    if (stillCurrent()) {
+    // The volume is told before the file is loaded: it does not depend on the file, and the
+    // player sends it ahead of the load instead of waiting a round trip behind the first frame.
+    // The timing channel stays after the load: only a player that opened is registered there.
+    co_await created->setVolume(_muted ? 0.0 : 1.0);
+    volumeTold = true;
+    if (!superseded && stillCurrent()) {
+      co_await created->initialize();
+      initializeReturned = true;
+    }
+    if (!superseded && stillCurrent()) {
       const VideoPlayerValue& value = created->value();
       if (!value.isInitialized || value.errorDescription)
         throw VideoSourceRejected(value.errorDescription.value_or(QStringLiteral("播放器未能打开视频")));
       co_await created->setLooping(false);
     }
     if (!superseded && stillCurrent()) co_await _configureTiming(created->playerId());
-    if (!superseded && stillCurrent()) co_await created->setVolume(_muted ? 0.0 : 1.0);
     if (!superseded && stillCurrent()) co_await created->setPlaybackSpeed(_speed);
     if (!superseded && stillCurrent()) co_await created->seekTo(microseconds{0});
     if (!superseded && stillCurrent() && _seamlessLoop) co_await created->setSeamlessLoop(_seamlessLoop);
@@ -187,7 +194,9 @@ QCoro::Task<void> VideoPlayerAdapter::open(QString path) {
   if (generation != _openGeneration || (created && _player.get() != created)) co_return;
   if (failure) {
     _openError = QStringLiteral("无法打开视频：") + errorText(failure);
-    if (initializeReturned && created && _player.get() == created) co_await _disposePlayer();
+    // A player that failed being told its volume, or whose initialising returned, is ours to
+    // dispose; one whose initialising threw was disposed or failed on its own.
+    if ((initializeReturned || !volumeTold) && created && _player.get() == created) co_await _disposePlayer();
     if (!self) std::rethrow_exception(failure);  // destroyed during the disposal
     _notify();
     std::rethrow_exception(failure);
