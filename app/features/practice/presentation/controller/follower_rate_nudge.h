@@ -16,7 +16,7 @@
 // there to the edge of the band, so the drift on screen saws between the band's edge and zero; a
 // nudge that ended short of zero, or a wide band, would leave that saw a few ms off on average.
 // Near zero the proportional rate is smaller than such a clock difference, so a running nudge
-// pushes by at least 0.2 % until it gets there.
+// pushes by at least 0.4 % until it gets there.
 // A small value type with plain rules; the compare and ghost parts hold one each.
 
 #include <QtGlobal>
@@ -45,7 +45,7 @@ enum class Nudge { none, faster, slower };
 
 // The rate a smoothed drift (follower minus the mapping's place, follower ms) asks for: the rate
 // that takes it away over 1.5 s, within 3 % of the base rate, when it lies beyond 2 ms, or while
-// a nudge runs until it is within 0.5 ms of zero or past it (and then at least 0.2 % off the base
+// a nudge runs until it is within 0.5 ms of zero or past it (and then at least 0.4 % off the base
 // rate); else the base rate.
 double nudgeRateFor(double smoothedDriftMs, double baseRate, Nudge running);
 
