@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "features/practice/presentation/controller/follower_rate_nudge.h"
 
 using namespace vantelo;
@@ -27,14 +29,20 @@ TEST_P(NudgeRate, AsksForTheRateThatTakesTheDriftAwayOverTheHorizon) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NudgeRate,
     ::testing::Values(RateCase{"InStep", 0.0, 1.0, Nudge::none, 1.0},
-                      RateCase{"WithinTheStartBand", -3.9, 1.0, Nudge::none, 1.0},
+                      RateCase{"WithinTheStartBand", -1.9, 1.0, Nudge::none, 1.0},
+                      RateCase{"BehindBeyondTheBandPlaysFasterByAtLeastTheLeastPush", -2.5, 1.0, Nudge::none, 1.004},
                       RateCase{"AheadBeyondTheBandPlaysSlower", 15.0, 1.0, Nudge::none, 1.0 - 15.0 / 1500.0},
                       // A take recorded at 0.7x follows a reference at 1.0x: 20 ms made up in 1.5 s.
                       RateCase{"BehindPlaysFaster", -20.0, 1.0 / 0.7, Nudge::none, 1.0 / 0.7 + 20.0 / 1500.0},
-                      RateCase{"AFasterNudgeGoesOnWithinTheStartBand", -3.0, 1.0, Nudge::faster, 1.0 + 3.0 / 1500.0},
-                      RateCase{"AFasterNudgeEndsWithin1ms", -0.9, 1.0, Nudge::faster, 1.0},
+                      RateCase{"AFasterNudgeGoesOnWithinTheStartBand", -9.0, 1.0, Nudge::faster, 1.0 + 9.0 / 1500.0},
+                      // Short of zero the proportional push (0.6 per mille) would lose to a slow
+                      // clock: the nudge goes on by the least push until the drift is gone.
+                      RateCase{"AFasterNudgeGoesOnShortOfZeroByTheLeastPush", -0.9, 1.0, Nudge::faster, 1.004},
+                      RateCase{"ASlowerNudgeGoesOnShortOfZeroByTheLeastPush", 0.8, 1.0 / 0.7, Nudge::slower,
+                               1.0 / 0.7 * 0.996},
+                      RateCase{"AFasterNudgeEndsWithinHalfAMsOfZero", -0.4, 1.0, Nudge::faster, 1.0},
                       RateCase{"AFasterNudgeEndsPastZero", 2.5, 1.0, Nudge::faster, 1.0},
-                      RateCase{"ASlowerNudgeGoesOnWithinTheStartBand", 3.0, 0.7, Nudge::slower, 0.7 - 3.0 / 1500.0},
+                      RateCase{"ASlowerNudgeGoesOnWithinTheStartBand", 6.0, 0.7, Nudge::slower, 0.7 - 6.0 / 1500.0},
                       RateCase{"ASlowerNudgeEndsPastZero", -2.5, 0.7, Nudge::slower, 0.7},
                       RateCase{"AtMostThreePercentFaster", -200.0, 1.0, Nudge::none, 1.03},
                       RateCase{"AtMostThreePercentSlower", 200.0, 0.5, Nudge::none, 0.5 * 0.97},
@@ -113,5 +121,49 @@ TEST(FollowerRateNudge, AfterAResetANudgeLeftOverGoesBackAtOnceAndANewOneWaitsFo
   nudge.observe(-40, 1400);
   EXPECT_EQ(nudge.decide(1.0, 1.02, 1400), std::optional<double>(1.0));
 }
+
+// A follower whose clock runs slow by `lossShare` of its rate, nudged at every primary tick (33 ms)
+// and observed at every frame change (10 ms, no frame steps): the drift's mean over time from the
+// tenth second to the sixtieth.
+double meanDriftOfASlowFollower(double baseRate, double lossShare) {
+  FollowerRateNudge nudge;
+  double rate = baseRate, drift = 0, sum = 0, weight = 0;
+  for (qint64 now = 0; now <= 60000; now += 10) {
+    nudge.observe(qint64(std::lround(drift)), now);
+    if (now % 30 == 0)
+      if (const std::optional<double> wanted = nudge.decide(baseRate, rate, now)) rate = *wanted;
+    drift += (rate * (1.0 - lossShare) - baseRate) * 10.0;
+    if (now >= 10000) {
+      sum += drift;
+      weight += 1;
+    }
+  }
+  return sum / weight;
+}
+
+struct SlowClockCase {
+  const char* name;
+  double baseRate;
+  double lossShare;
+};
+
+class NudgeSlowClock : public ::testing::TestWithParam<SlowClockCase> {};
+
+TEST_P(NudgeSlowClock, KeepsTheDriftCentredOnZeroNotAtTheEdgeOfTheBand) {
+  // Each frame on screen is off by a frame step at random; a mean a few ms off widens the spread
+  // of what the eye sees by as much, so the saw between the nudge's start and its end has to be
+  // centred within a millisecond.
+  const SlowClockCase& c = GetParam();
+  EXPECT_LT(std::abs(meanDriftOfASlowFollower(c.baseRate, c.lossShare)), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NudgeSlowClock,
+                         ::testing::Values(SlowClockCase{"TakeAt143", 1.0 / 0.7, 0.0007},
+                                           SlowClockCase{"TakeAt100", 1.0, 0.0007},
+                                           SlowClockCase{"SlowerClockAt143", 1.0 / 0.7, 0.0015},
+                                           SlowClockCase{"FastClockAt100", 1.0, -0.001}),
+                         [](const ::testing::TestParamInfo<SlowClockCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -13,7 +13,9 @@ double nudgeRateFor(double smoothedDriftMs, double baseRate, Nudge running) {
   if (!beyond || !(baseRate > 0)) return baseRate;
   // A follower ahead (positive drift) plays slower, one behind faster: in the horizon it covers
   // the drift besides its own way.
-  const double share = std::clamp(-smoothedDriftMs / (kNudgeHorizonMs * baseRate), -kNudgeMaxShare, kNudgeMaxShare);
+  double share = std::clamp(-smoothedDriftMs / (kNudgeHorizonMs * baseRate), -kNudgeMaxShare, kNudgeMaxShare);
+  // Short of zero the push stays large enough to outrun a slow clock.
+  if (std::abs(share) < kNudgeFloorShare) share = smoothedDriftMs < 0 ? kNudgeFloorShare : -kNudgeFloorShare;
   return baseRate * (1.0 + share);
 }
 

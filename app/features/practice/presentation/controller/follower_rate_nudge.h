@@ -11,9 +11,12 @@
 // time: measured only on those ticks the drift would be off by a share of a frame that changes
 // as the two players' frames slide against each other. So the drift is observed at every frame
 // of either player and smoothed over the time each value was on screen (about half a second);
-// a smoothed drift beyond 4 ms is nudged away, and a nudge ends once the drift is back to within
-// 1 ms of zero or past it (a nudge that ended short of zero would leave the follower drifting
-// on from the edge of the band, a few ms off on average).
+// a smoothed drift beyond 2 ms is nudged away, and a nudge ends only once the drift reached zero
+// (within half a ms) or passed it. A follower that loses time steadily (its own clock a little slow) drifts back from
+// there to the edge of the band, so the drift on screen saws between the band's edge and zero; a
+// nudge that ended short of zero, or a wide band, would leave that saw a few ms off on average.
+// Near zero the proportional rate is smaller than such a clock difference, so a running nudge
+// pushes by at least 0.4 % until it gets there.
 // A small value type with plain rules; the compare and ghost parts hold one each.
 
 #include <QtGlobal>
@@ -21,12 +24,15 @@
 
 namespace vantelo {
 
-inline constexpr double kNudgeStartMs = 4.0;
-inline constexpr double kNudgeStopMs = 1.0;
+inline constexpr double kNudgeStartMs = 2.0;
+// The smoothed drift comes to zero only from one side, ever more slowly: within this it is there.
+inline constexpr double kNudgeStopMs = 0.5;
 // The drift is taken away over about this time (wall clock) ...
 inline constexpr double kNudgeHorizonMs = 1500.0;
 // ... by at most this share of the follower's rate.
 inline constexpr double kNudgeMaxShare = 0.03;
+// A running nudge pushes by at least this share until the drift is gone.
+inline constexpr double kNudgeFloorShare = 0.004;
 // A rate change is a round trip to the player: at most one per this time, and none smaller than
 // a thousandth of the rate.
 inline constexpr qint64 kNudgeSpacingMs = 300;
@@ -38,8 +44,9 @@ inline constexpr double kDriftSmoothingMs = 400.0;
 enum class Nudge { none, faster, slower };
 
 // The rate a smoothed drift (follower minus the mapping's place, follower ms) asks for: the rate
-// that takes it away over 1.5 s, within 3 % of the base rate, when it lies beyond 4 ms, or while
-// a nudge runs until it is within 1 ms or past zero; else the base rate.
+// that takes it away over 1.5 s, within 3 % of the base rate, when it lies beyond 2 ms, or while
+// a nudge runs until it is within 0.5 ms of zero or past it (and then at least 0.4 % off the base
+// rate); else the base rate.
 double nudgeRateFor(double smoothedDriftMs, double baseRate, Nudge running);
 
 class FollowerRateNudge {
