@@ -7,12 +7,12 @@
 
 #include "core/async/run_detached.h"
 #include "core/logging.h"
-#include "core/ports/camera_component.h"
 #include "features/practice/presentation/controller/practice_follow.h"
 #include "features/practice/presentation/controller/practice_state.h"
 #include "features/practice/presentation/widgets/practice_follow_controls.h"
 #include "features/recording/presentation/widgets/camera_error_text.h"
 #include "features/practice/presentation/controller/practice_compare.h"
+#include "file_camera.h"
 #include "practice_screen_fixture.h"
 #include "recording_fakes.h"
 #include "support/test_support.h"
@@ -22,55 +22,6 @@ using namespace vantelo;
 using namespace vantelo::test;
 
 namespace {
-
-// A camera that opens at once (or fails as told) and writes a small file for each recording.
-class FileCamera : public CameraComponent {
- public:
-  explicit FileCamera(std::optional<PlatformException> openError) : _openError(std::move(openError)) {}
-  QCoro::Task<void> open() override {
-    if (_openError) throw *_openError;
-    co_return;
-  }
-  QImage previewFrame() const override { return QImage(64, 48, QImage::Format_RGB32); }
-  bool isRecording() const override { return !_path.isEmpty(); }
-  bool isDestroyed() const override { return _destroyed; }
-  QCoro::Task<bool> recordVideo(QString path) override {
-    _path = path;
-    co_return true;
-  }
-  QCoro::Task<std::optional<CameraRecordingResult>> stopRecording() override {
-    if (_path.isEmpty()) co_return std::nullopt;
-    QFile file(_path);
-    if (!file.open(QIODevice::WriteOnly)) co_return std::nullopt;
-    file.write("mp4 data of the take");
-    file.close();
-    CameraRecordingResult result;
-    result.path = _path;
-    result.bytes = file.size();
-    _path.clear();
-    co_return result;
-  }
-  QCoro::Task<void> destroy() override {
-    _destroyed = true;
-    co_return;
-  }
-
- private:
-  std::optional<PlatformException> _openError;
-  QString _path;
-  bool _destroyed = false;
-};
-
-class FileCameraFactory : public CameraComponentFactory {
- public:
-  std::optional<PlatformException> openError;
-  int made = 0;
-  std::unique_ptr<CameraComponent> create() override {
-    ++made;
-    return std::make_unique<FileCamera>(openError);
-  }
-  QList<CameraDeviceInfo> devices() override { return {}; }
-};
 
 class FollowModeTest : public PracticeScreenTest {
  protected:

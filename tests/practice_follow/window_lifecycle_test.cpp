@@ -5,11 +5,11 @@
 #include <QFile>
 #include <QPushButton>
 
-#include "core/ports/camera_component.h"
 #include "features/practice/presentation/controller/practice_follow.h"
 #include "features/practice/presentation/controller/practice_state.h"
 #include "features/practice/presentation/screens/practice_window_lifecycle.h"
 #include "features/practice/presentation/widgets/practice_follow_controls.h"
+#include "file_camera.h"
 #include "practice_screen_fixture.h"
 #include "recording_fakes.h"
 #include "support/test_support.h"
@@ -19,49 +19,6 @@ using namespace vantelo;
 using namespace vantelo::test;
 
 namespace {
-
-// A camera that opens at once and writes a small file for each recording.
-class FileCamera : public CameraComponent {
- public:
-  QCoro::Task<void> open() override { co_return; }
-  QImage previewFrame() const override { return QImage(64, 48, QImage::Format_RGB32); }
-  bool isRecording() const override { return !_path.isEmpty(); }
-  bool isDestroyed() const override { return _destroyed; }
-  QCoro::Task<bool> recordVideo(QString path) override {
-    _path = path;
-    co_return true;
-  }
-  QCoro::Task<std::optional<CameraRecordingResult>> stopRecording() override {
-    if (_path.isEmpty()) co_return std::nullopt;
-    QFile file(_path);
-    if (!file.open(QIODevice::WriteOnly)) co_return std::nullopt;
-    file.write("mp4 data of the take");
-    file.close();
-    CameraRecordingResult result;
-    result.path = _path;
-    result.bytes = file.size();
-    _path.clear();
-    co_return result;
-  }
-  QCoro::Task<void> destroy() override {
-    _destroyed = true;
-    co_return;
-  }
-
- private:
-  QString _path;
-  bool _destroyed = false;
-};
-
-class FileCameraFactory : public CameraComponentFactory {
- public:
-  int made = 0;
-  std::unique_ptr<CameraComponent> create() override {
-    ++made;
-    return std::make_unique<FileCamera>();
-  }
-  QList<CameraDeviceInfo> devices() override { return {}; }
-};
 
 enum class Away { focusLost, minimised, hidden };
 
