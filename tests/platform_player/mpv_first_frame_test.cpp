@@ -92,9 +92,16 @@ TEST(FirstFrame, OpeningEndsAtTheFirstFrameAndTheFramesAfterItStillCome) {
   player.setExpectedViewSize(QSize(320, 240));
   MpvFrameSource* source = player.frameSource();
   ASSERT_NE(source, nullptr);
-  await(player.initialize());
+  // Counted as initialize() returns: the test's own wait for it may run the event loop long
+  // enough (a slow sanitizer build) for the held frame to be rendered before it looks.
+  quint64 atReturn = 0;
+  auto opening = [&]() -> QCoro::Task<void> {
+    co_await player.initialize();
+    atReturn = source->frameCount();
+  };
+  await(opening());
   ASSERT_TRUE(player.value().isInitialized);
-  EXPECT_EQ(source->frameCount(), 1u) << "initialize() returned behind a later render";
+  EXPECT_EQ(atReturn, 1u) << "initialize() returned behind a later render";
   const quint64 afterOpen = source->frameCount();
   await(player.play());
   EXPECT_TRUE(QTest::qWaitFor([&] { return source->frameCount() > afterOpen + 2; }, 3000))
