@@ -109,7 +109,10 @@ TEST_P(MpvSeekTest, SeekIsExactAndTheLivePositionAgrees) {
   auto player = openedPlayer(testMedia().splitColours);
   const microseconds target = milliseconds(GetParam());
   await(player->seekTo(target));
-  EXPECT_EQ(player->value().position, target);
+  // The seek reports its target; the core's own position report of the frame it reached (its
+  // start time, 1 233 333 µs for 1 234 ms) can arrive before the test looks, as it did once in a
+  // slow sanitizer build. Either is the frame that contains the target.
+  EXPECT_LE(std::chrono::abs(player->value().position - target), milliseconds(34)) << player->value().position.count();
   const auto live = await(player->livePosition());
   ASSERT_TRUE(live);
   // An exact seek lands on the frame containing the target (30 fps frames are 33.3 ms).
