@@ -94,10 +94,11 @@ bool matches(QColor c, Expect expect) {
     case Expect::reference:
       return c.red() > 225 && c.green() > 225 && c.blue() > 225;
     case Expect::ghostRed:
-      // 0.42 white + 0.58 (red washed orange) ≈ (255, 115, 107)
+      // The white reference showing through the ghost's red washed orange: a light salmon.
       return c.red() > 220 && c.green() > 80 && c.green() < 150 && c.blue() > 70 && c.blue() < 140;
     case Expect::ghostBlack:
-      // 0.42 white + 0.58 (black washed orange) ≈ (127, 115, 107): the orange shows as red over blue.
+      // The white reference through the ghost's black washed orange: a mid grey in which the
+      // orange still shows as more red than blue.
       return c.red() > 100 && c.red() < 165 && c.blue() > 80 && c.blue() < 140 && c.red() - c.blue() >= 8;
   }
   return false;

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CountOneMarksTest,
 
 TEST(CountOneMarksLimitTest, AFastTempoOverALongVideoStopsAtTheLimit) {
   PackBeats beats;
-  beats.bpm = 300.0;  // 1.6 s windows
+  beats.bpm = 300.0;  // eight-counts of 1.6 s
   beats.count1Ms = 0;
   const QList<qint64> marks = countOneMarks(beats, qint64(10) * 3600 * 1000);
   ASSERT_EQ(marks.size(), kMaxCountOneMarks);

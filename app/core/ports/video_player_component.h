@@ -73,8 +73,8 @@ class VideoPlayerComponent : public QObject {
   // Exact (frame-accurate) seek.
   virtual QCoro::Task<void> seekTo(std::chrono::microseconds position) = 0;
   virtual QCoro::Task<void> setPlaybackSpeed(double rate) = 0;
-  // 0.0 silent … 1.0 full. May be told before initialize(): the file then plays at it from its
-  // first frame (a refusal may then surface from initialize()).
+  // From silent (zero) to full (one). May be told before initialize(): the file then plays at it
+  // from its first frame (a refusal may then surface from initialize()).
   virtual QCoro::Task<void> setVolume(double volume) = 0;
   virtual QCoro::Task<void> setLooping(bool looping) = 0;
   // The range the player loops over by itself while playing (see MediaPlayerController); none
