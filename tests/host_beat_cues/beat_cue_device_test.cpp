@@ -1,5 +1,6 @@
-// Clicks on a real audio output: the engine opens a PortAudio stream on the default device (the
-// PulseAudio null sink that scripts/test_services.sh starts), clicks are scheduled 500 ms apart,
+// Clicks on a real audio output: the engine opens a PortAudio stream on the default device (a
+// PulseAudio null sink of the test's own, so no other program's sound is recorded with the
+// clicks), clicks are scheduled 500 ms apart,
 // the sink's monitor is recorded, and every recorded onset must lie within ±5 ms of its
 // schedule once the constant output latency is removed.
 #include "beat_cues/beat_cue_engine.h"
@@ -11,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
+
+#include "own_sink.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,8 +33,15 @@ bool soundServerRunning() {
 
 TEST(BeatCueDevice, ClicksLandOnTheirScheduleOnARealOutput) {
   if (!soundServerRunning()) GTEST_SKIP() << "no sound server (start scripts/test_services.sh)";
+  test::OwnSink sink;
+  ASSERT_TRUE(sink.create()) << "could not make a null sink";
+  // The stream opens on the default device, which the sound server takes from PULSE_SINK.
+  qputenv("PULSE_SINK", sink.name.toUtf8());
+  struct ForgetSink {
+    ~ForgetSink() { qunsetenv("PULSE_SINK"); }
+  } forgetSink;
   QProcess recorder;
-  recorder.start("parec", {"-d", "null48.monitor", "--rate=48000", "--channels=1", "--format=float32le", "--raw",
+  recorder.start("parec", {"-d", sink.name + ".monitor", "--rate=48000", "--channels=1", "--format=float32le", "--raw",
                            "--latency-msec=5"});
   ASSERT_TRUE(recorder.waitForStarted(3000));
   QByteArray recorded;

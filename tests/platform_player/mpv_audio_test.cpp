@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "mpv_video_player.h"
+#include "own_sink.h"
 #include "support/test_support.h"
 #include "test_media.h"
 
@@ -47,8 +48,9 @@ struct AudioCase {
   double expectedHz;  // 0: silence
 };
 
-// Records the virtual sound device's monitor (PulseAudio null sink "null48", see the test
-// services script) while a player plays through the default audio output.
+// Records the monitor of a PulseAudio null sink of the test's own while a player plays through
+// the default audio output, which PULSE_SINK points at that sink: another program playing on the
+// machine's shared sink at the same time does not end up in the recording.
 class MpvAudioTest : public ::testing::TestWithParam<AudioCase> {
  protected:
   void SetUp() override {
@@ -56,7 +58,14 @@ class MpvAudioTest : public ::testing::TestWithParam<AudioCase> {
     info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
     if (!info.waitForFinished(5000) || info.exitCode() != 0)
       GTEST_SKIP() << "no sound server (run scripts/test_services.sh)";
+    ASSERT_TRUE(_sink.create()) << "could not make a null sink";
+    qputenv("PULSE_SINK", _sink.name.toUtf8());
   }
+  void TearDown() override { qunsetenv("PULSE_SINK"); }
+  QString monitor() const { return _sink.name + QStringLiteral(".monitor"); }
+
+ private:
+  OwnSink _sink;
 };
 
 // The samples between the first and the last sound above the noise floor.
@@ -71,9 +80,8 @@ TEST_P(MpvAudioTest, ToneAtRate) {
   const AudioCase& c = GetParam();
   QProcess recorder;
   recorder.start(QStringLiteral("parec"),
-                 {QStringLiteral("-d"), QStringLiteral("null48.monitor"), QStringLiteral("--rate=48000"),
-                  QStringLiteral("--channels=1"), QStringLiteral("--format=s16le"), QStringLiteral("--raw"),
-                  QStringLiteral("--latency-msec=20")});
+                 {QStringLiteral("-d"), monitor(), QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"),
+                  QStringLiteral("--format=s16le"), QStringLiteral("--raw"), QStringLiteral("--latency-msec=20")});
   ASSERT_TRUE(recorder.waitForStarted(5000));
   QTest::qWait(300);
 
