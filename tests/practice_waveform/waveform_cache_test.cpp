@@ -184,5 +184,88 @@ TEST_F(WaveformCacheTest, AMissingVideoOrAMalformedReplyFails) {
   }
 }
 
+// The folder is kept to a number of files: the least recently used go first, a read counting as
+// a use; the file just written and files of other names always stay.
+class WaveformCacheTrimTest : public ::testing::Test {
+ protected:
+  static constexpr int kLimit = 3;
+
+  void SetUp() override { ASSERT_TRUE(root.isValid()); }
+
+  // A video of its own, its envelope stored, and the file's time of last use set to `usedAtS`.
+  QString stored(const QString& name, qint64 usedAtS) {
+    const QString path = QDir(root.path()).filePath(name + QStringLiteral(".mp4"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(name.toUtf8());
+    file.close();
+    cache.write(*WaveformCache::identify(path), sampleEnvelope());
+    setUsedAt(path, usedAtS);
+    return path;
+  }
+  void setUsedAt(const QString& video, qint64 seconds) const {
+    struct utimbuf times {
+      seconds, seconds
+    };
+    EXPECT_EQ(::utime(QFile::encodeName(cache.fileFor(video)).constData(), &times), 0);
+  }
+  bool kept(const QString& video) const { return QFile::exists(cache.fileFor(video)); }
+
+  QTemporaryDir root;
+  WaveformCache cache{root.path(), kLimit};
+};
+
+TEST_F(WaveformCacheTrimTest, TheLeastRecentlyUsedGoBeyondTheLimitAndForeignFilesStay) {
+  const QString a = stored(QStringLiteral("a"), 100);
+  const QString b = stored(QStringLiteral("b"), 200);
+  const QString c = stored(QStringLiteral("c"), 300);
+  // Not the cache's own: another name, upper-case digits, a side file.
+  const QDir folder(cache.folder());
+  const QStringList foreign{QStringLiteral("notes.txt"), QStringLiteral("0123456789ABCDEF0123456789ABCDEF.wave"),
+                            QFileInfo(cache.fileFor(a)).fileName() + QStringLiteral(".pending")};
+  for (const QString& name : foreign) {
+    QFile file(folder.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+  }
+  EXPECT_TRUE(kept(a) && kept(b) && kept(c)) << "nothing goes while the folder is within its limit";
+
+  const QString d = stored(QStringLiteral("d"), 400);
+  EXPECT_FALSE(kept(a));
+  EXPECT_TRUE(kept(b) && kept(c) && kept(d));
+  const QString e = stored(QStringLiteral("e"), 500);
+  EXPECT_FALSE(kept(b));
+  EXPECT_TRUE(kept(c) && kept(d) && kept(e));
+  for (const QString& name : foreign) EXPECT_TRUE(folder.exists(name)) << name.toStdString();
+}
+
+TEST_F(WaveformCacheTrimTest, AReadKeepsAFileInUse) {
+  const QString a = stored(QStringLiteral("a"), 100);
+  const QString b = stored(QStringLiteral("b"), 200);
+  const QString c = stored(QStringLiteral("c"), 300);
+  ASSERT_TRUE(cache.read(*WaveformCache::identify(a)));  // the oldest, opened again
+  stored(QStringLiteral("d"), 400);
+  EXPECT_TRUE(kept(a));
+  EXPECT_FALSE(kept(b));
+  EXPECT_TRUE(kept(c));
+}
+
+TEST_F(WaveformCacheTrimTest, TheFileJustWrittenStaysEvenWhenTheOthersLookNewer) {
+  // Files dated ahead of the clock (a clock set back since they were written).
+  const qint64 ahead = 4102444800;  // the first second of the year 2100
+  const QString a = stored(QStringLiteral("a"), ahead);
+  const QString b = stored(QStringLiteral("b"), ahead + 1);
+  const QString c = stored(QStringLiteral("c"), ahead + 2);
+  const QString path = QDir(root.path()).filePath(QStringLiteral("d.mp4"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("d");
+  file.close();
+  cache.write(*WaveformCache::identify(path), sampleEnvelope());
+  EXPECT_TRUE(kept(path));
+  EXPECT_FALSE(kept(a));
+  EXPECT_TRUE(kept(b) && kept(c));
+}
+
 }  // namespace
 }  // namespace vantelo

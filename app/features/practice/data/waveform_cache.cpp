@@ -3,9 +3,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/fs/durable_file.h"
@@ -38,6 +42,18 @@ void put(QByteArray& out, T value) {
 template <typename T>
 T take(const char* at) {
   return qFromLittleEndian<T>(at);
+}
+
+// Only files named as fileFor() names them are the cache's own.
+bool isEnvelopeFileName(const QString& name) {
+  static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{32}\\.wave$"));
+  return pattern.match(name).hasMatch();
+}
+
+qint64 modifiedNs(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+  return qint64(st.st_mtim.tv_sec) * 1'000'000'000 + qint64(st.st_mtim.tv_nsec);
 }
 
 }  // namespace
@@ -109,7 +125,14 @@ std::optional<AudioEnvelope> WaveformCache::read(const VideoIdentity& video) con
     return std::nullopt;
   }
   std::optional<AudioEnvelope> envelope = decode(fs::readFile(path), video);
-  if (!envelope) qCInfo(lcPractice) << "waveform cache file damaged or stale, made again:" << path;
+  if (!envelope) {
+    qCInfo(lcPractice) << "waveform cache file damaged or stale, made again:" << path;
+    return envelope;
+  }
+  // A file in use is the last one trimmed away.
+  if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0) != 0) {
+    qCWarning(lcPractice) << "waveform cache file's use not recorded:" << path << std::strerror(errno);
+  }
   return envelope;
 }
 
@@ -120,6 +143,39 @@ void WaveformCache::write(const VideoIdentity& video, const AudioEnvelope& envel
   fs::createDirectories(folder());
   const QString target = fileFor(video.path);
   fs::replaceFileAtomically(target, encode(video, envelope), target + QStringLiteral(".pending"));
+  trimKeeping(target);
+}
+
+void WaveformCache::trimKeeping(const QString& justWritten) const {
+  struct Entry {
+    qint64 modifiedNs;
+    QString path;
+  };
+  std::vector<Entry> entries;
+  const QDir dir(folder());
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    if (!isEnvelopeFileName(name)) continue;
+    const QString path = dir.filePath(name);
+    const qint64 modified = modifiedNs(path);
+    if (modified >= 0) entries.push_back({modified, path});
+  }
+  if (qsizetype(entries.size()) <= _maxFiles) return;
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.modifiedNs != b.modifiedNs ? a.modifiedNs < b.modifiedNs : a.path < b.path;
+  });
+  qsizetype excess = qsizetype(entries.size()) - std::max(_maxFiles, 1);
+  for (const Entry& entry : entries) {
+    if (excess <= 0) break;
+    if (entry.path == justWritten) continue;
+    try {
+      fs::removeFile(entry.path);
+      --excess;
+    } catch (const std::exception& error) {
+      // A file that cannot be removed stays; the next write tries again.
+      qCWarning(lcPractice) << "old waveform cache file not removed:" << entry.path << errorText(error);
+      --excess;
+    }
+  }
 }
 
 }  // namespace vantelo

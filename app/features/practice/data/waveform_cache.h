@@ -28,9 +28,15 @@ class WaveformCache {
   static constexpr const char* kFolder = "waveform_cache";
   static constexpr qsizetype kHeaderBytes = 48;
   static constexpr int kMaxBuckets = 65536;
+  // At most this many envelope files are kept (about 16 MB at the timeline's resolution). Each
+  // write removes the least recently used beyond it, a read refreshing a file's use, so the files
+  // of videos long gone from the library do not pile up; an envelope removed while its video is
+  // still in the library is only decoded again when the video is next opened.
+  static constexpr int kMaxFiles = 1000;
 
   // `libraryRoot`: the storage root; the cache folder is made inside it on the first write.
-  explicit WaveformCache(QString libraryRoot) : _root(std::move(libraryRoot)) {}
+  explicit WaveformCache(QString libraryRoot, int maxFiles = kMaxFiles)
+      : _root(std::move(libraryRoot)), _maxFiles(maxFiles) {}
 
   // The video as it is on disk now; absent when it is not a regular file.
   static std::optional<VideoIdentity> identify(const QString& videoPath);
@@ -41,8 +47,9 @@ class WaveformCache {
   // The stored envelope of `video`; absent when there is none or it cannot be believed (a
   // damaged or foreign file, or one made from another state of the video: logged).
   std::optional<AudioEnvelope> read(const VideoIdentity& video) const;
-  // Stores `envelope` for `video` (atomic: side file, flush, rename, folder flush). Throws a
-  // FileSystemError; a failed write leaves the previous file as it was.
+  // Stores `envelope` for `video` (atomic: side file, flush, rename, folder flush), then trims the
+  // folder to the newest `maxFiles` envelope files. Throws a FileSystemError; a failed write
+  // leaves the previous file as it was. Files of other names in the folder are never touched.
   void write(const VideoIdentity& video, const AudioEnvelope& envelope) const;
 
   // The file's bytes and their check, as write and read use them.
@@ -50,7 +57,10 @@ class WaveformCache {
   static std::optional<AudioEnvelope> decode(const QByteArray& bytes, const VideoIdentity& video);
 
  private:
+  void trimKeeping(const QString& justWritten) const;
+
   QString _root;
+  int _maxFiles;
 };
 
 }  // namespace vantelo
