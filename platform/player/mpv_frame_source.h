@@ -32,7 +32,7 @@ class MpvFrameSource : public QObject {
   virtual bool attach(mpv_handle* mpv) = 0;
   // Frees the render context; must happen before the core is destroyed.
   virtual void detach() = 0;
-  // For the core's next file, once its last one is unloaded: a new source of this kind that
+  // For the core's next file, once its last one is stopped: a new source of this kind that
   // takes this one's render context over, leaving this one detached (its last frame stays for a
   // view still showing it, and whoever still points at this source sees no later frame). The
   // new source shows nothing until the next file's own first frame: what mpv draws again in
