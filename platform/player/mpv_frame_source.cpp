@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mpv/render.h>
 
+#include "core/logging.h"
 #include "stage_geometry.h"
 
 namespace vantelo {
@@ -105,11 +106,38 @@ void MpvFrameSource::_onUpdate() {
     return;
   }
   const uint64_t flags = mpv_render_context_update(_context);
-  if ((flags & MPV_RENDER_UPDATE_FRAME) && renderFrame()) {
+  if (!(flags & MPV_RENDER_UPDATE_FRAME)) return;
+  if (_awaitingNewFrame) {
+    // A frame drawn again (REDRAW) repeats the picture the context holds, which belongs to the
+    // file shown before; the next file's first frame is a new one.
+    mpv_render_frame_info info{};
+    mpv_render_param query{MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info};
+    const bool known = mpv_render_context_get_info(_context, query) >= 0;
+    const bool fresh = known && (info.flags & MPV_RENDER_FRAME_INFO_PRESENT) &&
+                       !(info.flags & MPV_RENDER_FRAME_INFO_REDRAW);
+    if (!fresh) {
+      if (!dropFrame()) qCWarning(lcPlayback, "a frame of the previous file could not be dropped");
+      return;
+    }
+    _awaitingNewFrame = false;
+  }
+  if (renderFrame()) {
     _hasFrame = true;
     frameDone();
     Q_EMIT newFrameRendered();
   }
+}
+
+bool MpvFrameSource::dropFrame() {
+  if (!_context) return false;
+  int skip = 1;
+  int block = 0;
+  mpv_render_param params[] = {
+      {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+      {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+      {MPV_RENDER_PARAM_INVALID, nullptr},
+  };
+  return mpv_render_context_render(_context, params) >= 0;
 }
 
 void MpvFrameSource::frameDone() {

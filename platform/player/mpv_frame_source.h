@@ -7,9 +7,14 @@
 //
 // Frames are rendered on the UI thread when mpv says a new one is due; every render passes
 // MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME = 0 so it never waits for the frame's display time.
+//
+// A core kept for another player keeps its render context too (see handOver()): the context
+// keeps what its renderer set up for the size it rendered at, so the next file's first frame
+// at that size is not set up again (mpv's software scaler: 4–6 ms at 960×540).
 
 #include <QObject>
 #include <QSize>
+#include <memory>
 
 struct mpv_handle;
 struct mpv_render_context;
@@ -27,6 +32,13 @@ class MpvFrameSource : public QObject {
   virtual bool attach(mpv_handle* mpv) = 0;
   // Frees the render context; must happen before the core is destroyed.
   virtual void detach() = 0;
+  // For the core's next file, once its last one is stopped: a new source of this kind that
+  // takes this one's render context over, leaving this one detached (its last frame stays for a
+  // view still showing it, and whoever still points at this source sees no later frame). The
+  // new source shows nothing until the next file's own first frame: what mpv draws again in
+  // the meantime is the last file's picture (still held in the context), consumed unseen.
+  // Null when this kind of rendering cannot hand its context on.
+  virtual std::unique_ptr<MpvFrameSource> handOver() { return nullptr; }
   bool isAttached() const { return _context != nullptr; }
   // The video's own picture size, as stored; re-renders when it changes.
   void setFrameSize(QSize size);
@@ -67,7 +79,13 @@ class MpvFrameSource : public QObject {
   bool event(QEvent* event) override;
   // Renders into the target; returns false when nothing was rendered.
   virtual bool renderFrame() = 0;
+  // Consumes the frame mpv has queued without rendering it (so mpv goes on as if it were
+  // shown); a renderer that needs its graphics context current for that overrides it.
+  virtual bool dropFrame();
   void installUpdateCallback(mpv_render_context* context);
+  // Until the next frame mpv gives is a new one (not its last picture drawn again), frames are
+  // dropped: set on a source that took over a context that showed another file.
+  void awaitNewFrame() { _awaitingNewFrame = true; }
   void frameDone();
 
  private Q_SLOTS:
@@ -83,6 +101,7 @@ class MpvFrameSource : public QObject {
   bool _hasFrame = false;  // mpv has given a frame to render
   bool _held = false;
   bool _heldUpdate = false;  // mpv asked for a render while held
+  bool _awaitingNewFrame = false;
 };
 
 }  // namespace vantelo

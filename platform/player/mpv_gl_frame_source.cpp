@@ -115,4 +115,12 @@ bool MpvGlFrameSource::renderFrame() {
   return rendered;
 }
 
+bool MpvGlFrameSource::dropFrame() {
+  // Even a dropped frame may set the renderer up for the new picture, with GL calls.
+  if (!_context || !_gl->makeCurrent(_surface.get())) return false;
+  const bool dropped = MpvFrameSource::dropFrame();
+  _gl->doneCurrent();
+  return dropped;
+}
+
 }  // namespace vantelo

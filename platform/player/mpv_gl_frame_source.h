@@ -34,6 +34,7 @@ class MpvGlFrameSource : public MpvFrameSource {
 
  protected:
   bool renderFrame() override;
+  bool dropFrame() override;
 
  private:
   std::unique_ptr<QOpenGLContext> _gl;

@@ -1,6 +1,8 @@
 #include "mpv_software_frame_source.h"
 
+#include <QMetaObject>
 #include <mpv/render.h>
+#include <utility>
 
 namespace vantelo {
 
@@ -19,6 +21,26 @@ bool MpvSoftwareFrameSource::attach(mpv_handle* mpv) {
   }
   installUpdateCallback(_context);
   return true;
+}
+
+std::unique_ptr<MpvFrameSource> MpvSoftwareFrameSource::handOver() {
+  if (!_context) return nullptr;
+  // The new source tells the next file's first frame by mpv's word on the frame it has queued;
+  // a libmpv that cannot say keeps no context.
+  mpv_render_frame_info info{};
+  mpv_render_param query{MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info};
+  if (mpv_render_context_get_info(_context, query) < 0) return nullptr;
+  auto next = std::make_unique<MpvSoftwareFrameSource>();
+  next->awaitNewFrame();
+  // This source stops rendering before mpv's callback is pointed at the new one; an update
+  // that came to this one meanwhile is looked at by the new one. The new source starts with no
+  // image: nothing of the last file can be painted from it.
+  mpv_render_context* context = std::exchange(_context, nullptr);
+  installUpdateCallback(nullptr);
+  next->_context = context;
+  next->installUpdateCallback(context);
+  QMetaObject::invokeMethod(next.get(), "_onUpdate", Qt::QueuedConnection);
+  return next;
 }
 
 void MpvSoftwareFrameSource::detach() {

@@ -17,6 +17,7 @@ class MpvSoftwareFrameSource : public MpvFrameSource {
 
   bool attach(mpv_handle* mpv) override;
   void detach() override;
+  std::unique_ptr<MpvFrameSource> handOver() override;
   // The last rendered frame (null before the first).
   const QImage& image() const { return _image; }
   // Frames that are blended (drawn at an opacity below 1, as an overlay is) need their

@@ -83,8 +83,8 @@ MpvVideoPlayer::MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVi
     _value.errorDescription = _engine->startError();
     return;
   }
-  // A render context made ahead on this core serves when it has never rendered (so holds no
-  // other file's frame); else one is made now.
+  // A render context made ahead on this core, or handed on from its last player, serves when
+  // its source has never rendered (so shows no other file's frame); else one is made now.
   if (frames && frames->isAttached() && frames->frameCount() == 0) _frames = std::move(frames);
   frames.reset();  // freed before another is made (a core has at most one)
   if (!_frames) _frames = makeMpvFrameSource(*_engine, options.render);
@@ -430,14 +430,17 @@ QCoro::Task<void> MpvVideoPlayer::dispose() {
   _parkedTicks.stop();
   disconnect(_engine.get(), nullptr, this, nullptr);
   // A core that loaded its file is kept for the next player (unloaded before the render
-  // context goes, so the file never plays without it); any other is freed.
+  // context leaves this player, so the file never plays without it), with the render context
+  // handed on to a new source when it can be; any other is freed.
   const bool keep = _recycleEngine && _value.isInitialized && _engine->recycle();
+  std::unique_ptr<MpvFrameSource> handedOn;
   if (_frames) {
     disconnect(_engine.get(), nullptr, _frames.get(), nullptr);
+    if (keep) handedOn = _frames->handOver();
     _frames->detach();
   }
   if (keep) {
-    _recycleEngine(std::move(_engine));
+    _recycleEngine(std::move(_engine), std::move(handedOn));
   } else {
     _engine->shutDown();
   }

@@ -24,9 +24,12 @@ enum class MpvRenderMode {
 struct MpvVideoPlayerOptions {
   MpvEngineOptions engine;
   MpvRenderMode render = MpvRenderMode::automatic;
-  // Takes the core of a disposed player for a later one (see MpvPlayerEngine::recycle); unset,
-  // the core is freed with the player.
-  std::function<void(std::unique_ptr<MpvPlayerEngine>)> recycleEngine;
+  // Takes the core of a disposed player for a later one (see MpvPlayerEngine::recycle), with
+  // the render context handed on from its frame source when it can be (see
+  // MpvFrameSource::handOver; null otherwise, and then to be freed before the core); unset, the
+  // core is freed with the player.
+  using RecycleEngine = std::function<void(std::unique_ptr<MpvPlayerEngine>, std::unique_ptr<MpvFrameSource>)>;
+  RecycleEngine recycleEngine;
 };
 
 class MpvVideoPlayer : public VideoPlayerComponent {
@@ -34,8 +37,8 @@ class MpvVideoPlayer : public VideoPlayerComponent {
 
  public:
   MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options, QObject* parent = nullptr);
-  // On a core that played another file before (recycled, idle), with the render context made
-  // on it ahead of this player when there is one (`frames`, attached to that core).
+  // On a core that played another file before (recycled, idle), with the render context kept
+  // or made on it ahead of this player when there is one (`frames`, attached to that core).
   MpvVideoPlayer(QString path, VideoViewType viewType, const MpvVideoPlayerOptions& options,
                  std::unique_ptr<MpvPlayerEngine> engine, std::unique_ptr<MpvFrameSource> frames = nullptr,
                  QObject* parent = nullptr);
@@ -117,7 +120,7 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   // order) and its reply checked once the load is under way, not waited for a round trip.
   MpvPlayerEngine::WaiterPtr _volumeBeforeLoad;
   bool _loadSent = false;
-  std::function<void(std::unique_ptr<MpvPlayerEngine>)> _recycleEngine;
+  MpvVideoPlayerOptions::RecycleEngine _recycleEngine;
   // The overlay drawn by this player's view.
   QPointer<MpvFrameSource> _overlaySource;
   VideoOverlayStyle _overlayStyle;

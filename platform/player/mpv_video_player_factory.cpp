@@ -12,12 +12,19 @@ std::unique_ptr<VideoPlayerComponent> MpvVideoPlayerFactory::create(const QStrin
   // The kept core is shared with the players' hand-back, which may outlive this factory.
   std::weak_ptr<Spare> spare = _spare;
   const MpvRenderMode mode = options.render;
-  options.recycleEngine = [spare, mode](std::unique_ptr<MpvPlayerEngine> engine) {
-    // One kept core is enough: a further one is freed (with the factory gone, this one too).
+  options.recycleEngine = [spare, mode](std::unique_ptr<MpvPlayerEngine> engine,
+                                        std::unique_ptr<MpvFrameSource> frames) {
+    // One kept core is enough: a further one is freed (with the factory gone, this one too),
+    // its render context first.
     const auto slot = spare.lock();
-    if (!slot || slot->engine) return;
+    if (!slot || slot->engine) {
+      frames.reset();
+      return;
+    }
     slot->engine = std::move(engine);
+    slot->frames = std::move(frames);
     MpvPlayerEngine* core = slot->engine.get();
+    // Without a context handed on, one is made once the core has unloaded its file.
     QObject::connect(core, &MpvPlayerEngine::stateChanged, core, [spare, core, mode] {
       const auto slot = spare.lock();
       if (!slot || slot->engine.get() != core || slot->frames || !core->idle()) return;

@@ -9,8 +9,11 @@ namespace vantelo {
 // moment each player is created.
 // The core of a disposed player is kept (one at a time) and the next player is made on it: a
 // core that has loaded a file before loads the next one several times faster than a new core
-// loads its first. Once the kept core is idle a new render context is made on it, so that the
-// next open does not spend the 3–5 ms that costs (a new one, holding no frame of the last file).
+// loads its first. The render context goes with it when it can be handed on (software
+// rendering): set up for the size it rendered at, the next file's first frame at that size
+// costs no new scaler set-up (4–6 ms), and the last file's picture it still holds is never
+// shown. Otherwise, once the kept core is idle, a new render context is made on it, so that
+// the next open does not spend the 3–5 ms that costs.
 class MpvVideoPlayerFactory : public VideoPlayerComponentFactory {
  public:
   explicit MpvVideoPlayerFactory(MpvVideoPlayerOptions options = {}) : _options(std::move(options)) {}
@@ -22,8 +25,8 @@ class MpvVideoPlayerFactory : public VideoPlayerComponentFactory {
 
  private:
   MpvVideoPlayerOptions _options;
-  // The kept core, and the render context made on it once it has unloaded its file (freed
-  // before the core).
+  // The kept core, and the render context handed on with it or made on it once it has unloaded
+  // its file (freed before the core).
   struct Spare {
     ~Spare() { frames.reset(); }
     std::unique_ptr<MpvPlayerEngine> engine;
