@@ -192,6 +192,15 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
                                                        frames->holdFrames();
                                                        engine->finish(restarted);
                                                      });
+  // Held until this coroutine is over, whichever way it ends: let go on the playback restart, the
+  // frame's render would be posted while the replies below are awaited, and under load it came
+  // before initialize() returned.
+  struct ReleaseHeldFrames {
+    QPointer<MpvFrameSource> frames;
+    ~ReleaseHeldFrames() {
+      if (frames) frames->releaseFrames();
+    }
+  } releaseHeld{_frames.get()};
   // An absolute path: mpv reads "scheme://…" at the start of a name as a protocol, and a
   // relative name could begin like one.
   const QStringList loadArgs{QString::fromLatin1(mpv::kLoadFile), QFileInfo(_path).absoluteFilePath()};
@@ -213,10 +222,7 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
   auto fpsQuery = _engine->getDouble(mpv::kContainerFps);
   auto rotationQuery = _engine->getInt(mpv::kDemuxRotation);
   const MpvPlayerEngine::Outcome restart = co_await MpvPlayerEngine::wait(restarted);
-  if (self) {
-    disconnect(firstFrame);
-    if (_frames) _frames->releaseFrames();
-  }
+  if (self) disconnect(firstFrame);
   if (!self || _disposed || restart.error == MpvPlayerEngine::kShutDownError)
     throw StateError(QStringLiteral("player disposed"));  // disposed while decoding the first frame
   if (restart.error != 0 && restart.error != MpvPlayerEngine::kTimeoutError) {
