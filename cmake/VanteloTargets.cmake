@@ -11,12 +11,14 @@ function(vantelo_area_library name)
   set_property(GLOBAL APPEND PROPERTY VANTELO_APP_AREAS ${name})
 endfunction()
 
-# vantelo_gtest(NAME SOURCES ... LIBS ... [GUI] [SERIAL] [ENV K=V ...] [LABELS l ...])
+# vantelo_gtest(NAME SOURCES ... LIBS ... [GUI] [SERIAL] [NO_PCH] [ENV K=V ...] [LABELS l ...])
 # A test executable with the shared test main (a Qt application object exists during tests).
+# It builds with the tests' shared precompiled header unless NO_PCH: a test compiled with other
+# feature macros (a library's -D_REENTRANT, say) cannot use it.
 # Label "e2e" (real windows) and "device" (real sound or camera devices) keep a test out of the
 # sanitizer run; with VANTELO_E2E_TESTS off they are not even built.
 function(vantelo_gtest name)
-  cmake_parse_arguments(ARG "GUI;SERIAL" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;SERIAL;NO_PCH" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   if(NOT VANTELO_E2E_TESTS AND ("e2e" IN_LIST ARG_LABELS OR "device" IN_LIST ARG_LABELS))
     return()
   endif()
@@ -27,6 +29,18 @@ function(vantelo_gtest name)
     target_link_libraries(${name} PRIVATE vantelo_test_main_core)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  if(ARG_NO_PCH)
+  elseif(ARG_GUI AND TARGET vantelo_test_pch_gui)
+    target_precompile_headers(${name} REUSE_FROM vantelo_test_pch_gui)
+  elseif(TARGET vantelo_test_pch_core)
+    target_precompile_headers(${name} REUSE_FROM vantelo_test_pch_core)
+  endif()
+  if(NOT ARG_NO_PCH AND (TARGET vantelo_test_pch_core OR TARGET vantelo_test_pch_gui))
+    # The generated moc file is empty for most tests: loading the header would cost it more
+    # than it saves.
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp"
+      TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
   # Tests on the real sound device record what every player in the machine plays, so they run
   # alone: another test's sound would land in their recording.
   # SERIAL: tests that start several programs and time what they do with one another.
