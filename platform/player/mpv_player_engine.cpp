@@ -1,6 +1,7 @@
 #include "mpv_player_engine.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QMetaObject>
 #include <QTimer>
 #include <clocale>
@@ -9,6 +10,7 @@
 #include <mpv/client.h>
 
 #include "mpv_properties.h"
+#include "pitch_keeping_filter.h"
 
 namespace vantelo {
 
@@ -81,6 +83,16 @@ MpvPlayerEngine::MpvPlayerEngine(const MpvEngineOptions& options, QObject* paren
   setOption(_mpv, mpv::kVideoRotate, "no");
   setOption(_mpv, mpv::kPause, "yes");  // a player opens paused on its first frame
   setOption(_mpv, mpv::kAudioPitchCorrection, options.pitchCorrection ? "yes" : "no");
+  // Pitch correction alone stretches with the core's default filter; the one chosen keeps drum
+  // hits in place. A core built without it keeps the default one.
+  if (options.pitchCorrection) {
+    if (const int error = mpv_set_option_string(_mpv, mpv::kAudioFilters, kPitchKeepingFilter); error < 0) {
+      qWarning().noquote() << "The pitch-keeping stretcher" << kPitchKeepingFilter
+                           << "is not available, the player's default one is used:" << mpv_error_string(error);
+    } else {
+      _pitchKeepingFilter = true;
+    }
+  }
   for (const auto& [name, value] : options.extra)
     mpv_set_option_string(_mpv, name.toUtf8().constData(), value.toUtf8().constData());
 

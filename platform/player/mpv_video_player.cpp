@@ -12,6 +12,7 @@
 #include "core/logging.h"
 #include "mpv_gl_frame_source.h"
 #include "mpv_properties.h"
+#include "pitch_keeping_filter.h"
 #include "mpv_software_frame_source.h"
 #include "mpv_video_views.h"
 #include "stage_geometry.h"
@@ -197,6 +198,7 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
   const QStringList loadArgs{QString::fromLatin1(mpv::kLoadFile), QFileInfo(_path).absoluteFilePath()};
   auto loadReply = _engine->command(loadArgs);
   _loadSent = true;
+  _rateAtReset = _rate;
   if (MpvPlayerEngine::WaiterPtr volume = std::move(_volumeBeforeLoad))
     co_await _await(std::move(volume), QString::fromLatin1("volume_failed"));
   co_await _await(std::move(loadReply), QString::fromLatin1("load_failed"));
@@ -280,7 +282,10 @@ QCoro::Task<std::optional<microseconds>> MpvVideoPlayer::heardPosition() {
   const auto outcome = co_await MpvPlayerEngine::wait(_engine->getDouble(mpv::kAudioPts));
   if (!self || _disposed) co_return std::nullopt;  // disposed while asking
   if (outcome.error >= 0 && outcome.data.isValid() && !_engine->eofReached()) {
-    co_return fromSeconds(outcome.data.toDouble());
+    // The pitch-keeping stretcher's sound lies a little off the core's count.
+    const microseconds off = _engine->pitchKeepingFilter() ? pitchKeepingFilterCorrection(_rateAtReset, _rate)
+                                                           : microseconds{0};
+    co_return fromSeconds(outcome.data.toDouble()) + off;
   }
   // No sound (a silent video) or no answer: the picture's position.
   QCoro::Task<std::optional<microseconds>> live = livePosition();
@@ -338,6 +343,8 @@ QCoro::Task<void> MpvVideoPlayer::seekTo(microseconds position) {
   const QStringList seekArgs{QString::fromLatin1(mpv::kSeek), QString::number(double(position.count()) / 1e6, 'f', 6),
                              QString::fromLatin1(mpv::kSeekAbsoluteExact)};
   auto reply = _engine->command(seekArgs);
+  // A seek resets the audio filters: the stretcher starts again at this rate.
+  _rateAtReset = _rate;
   // The player stands at the target from now on; ticks confirm it once the frame is decoded.
   _value.position = position;
   _value.isCompleted = false;
@@ -415,6 +422,7 @@ void MpvVideoPlayer::_keepLoop() {
   const QStringList seekArgs{QString::fromLatin1(mpv::kSeek),
                              QString::number(double(_loop->start.count()) / 1e6, 'f', 6),
                              QString::fromLatin1(mpv::kSeekAbsoluteExact)};
+  _rateAtReset = _rate;  // the return resets the audio filters
   runDetached(_loopSeek(_engine->command(seekArgs)), lcPlayback, "the loop's return to its start");
 }
 

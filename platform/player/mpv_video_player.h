@@ -110,6 +110,8 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   bool _loopArmed = false;
   // The speed and looping the core plays with (as it starts and as a kept core is reset).
   double _rate = 1.0;
+  // The rate when the audio filters were last reset (the load, the last seek).
+  double _rateAtReset = 1.0;
   bool _looping = false;
   // Loaded, standing on the first frame, neither played nor moved since.
   bool _atLoadedStart = false;

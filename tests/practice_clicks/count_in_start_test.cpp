@@ -2,7 +2,8 @@
 // but a real player's sound of the first frame reaches the speaker a while later. The fake
 // primary here sounds 30 ms after it is told to play (its heard position runs from the start
 // position from then on); once a counted-in start has been timed, the next count-in's clicks
-// sound 30 ms later, so that "8" lies one beat before the music. With the clicks on, the beat
+// sound 30 ms later, so that "8" lies one beat before the music (before any start was timed, a
+// typical delay; what one screen timed serves the next). With the clicks on, the beat
 // playback starts on is clicked with the count-in, on the music, and the cues go on from the
 // beat after it.
 #include <QVariantList>
@@ -10,6 +11,7 @@
 
 #include "core/async/run_detached.h"
 #include "core/logging.h"
+#include "features/practice/application/services/playback_start_delay.h"
 #include "features/practice/presentation/controller/practice_beats.h"
 #include "practice_screen_fixture.h"
 
@@ -94,7 +96,7 @@ TEST_F(CountInStart, AfterAStartWasTimedTheCountInEndsOneBeatBeforeTheSound) {
   open();
   PracticeBeats* beats = c->beatsPart();
   ASSERT_TRUE(beats);
-  EXPECT_EQ(beats->startLatency().count(), 0) << "nothing measured yet";
+  EXPECT_EQ(beats->startLatency(), PlaybackStartDelay::kFirstEstimate) << "nothing measured yet";
   countedInStart(400);
   ASSERT_EQ(clicksDueUs.size(), 4);
   EXPECT_EQ(beats->startLatency().count(), kSoundAfterPlayUs);
@@ -151,7 +153,45 @@ TEST_F(CountInStart, AStartPausedBeforeItsSoundWasTimedTeachesNothing) {
   PracticeBeats* beats = c->beatsPart();
   ASSERT_TRUE(beats);
   countedInStart(50);  // paused before the sound could be timed
-  EXPECT_EQ(beats->startLatency().count(), 0);
+  EXPECT_EQ(beats->startLatency(), PlaybackStartDelay::kFirstEstimate);
+}
+
+// The clicks of a count-in against the sound of the start that follows: "5" to "8" a beat apart,
+// "8" one beat before the sound, less `earlyUs` (what the count-in did not know of the delay).
+void expectCountInBefore(const QList<qint64>& clicksDueUs, qint64 soundUs, qint64 earlyUs) {
+  ASSERT_EQ(clicksDueUs.size(), 4);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(double(clicksDueUs[k]), double(soundUs - earlyUs - (4 - k) * 600'000), 1000.0) << "click " << k + 5;
+  }
+}
+
+TEST_F(CountInStart, BeforeAnyStartWasTimedTheCountInAllowsForATypicalDelay) {
+  soundAfterPlayUs = PlaybackStartDelay::kFirstEstimate.count();
+  open();
+  countedInStart(400);
+  ASSERT_TRUE(playedAtUs);
+  // The screen's very first count-in: the clicks sound the typical delay after their beats.
+  expectCountInBefore(clicksDueUs, *playedAtUs + soundAfterPlayUs, 0);
+}
+
+TEST_F(CountInStart, AScreensFirstCountInUsesTheDelayEarlierScreensTimed) {
+  // One start delay for the run of the program, as the bootstrap hands it to every screen.
+  PlaybackStartDelay runDelay;
+  configureServices = [&runDelay](PracticeServices& s) { s.beats.startDelay = &runDelay; };
+  open();
+  countedInStart(400);
+  EXPECT_TRUE(runDelay.timed());
+  EXPECT_EQ(runDelay.estimate().count(), kSoundAfterPlayUs);
+  // The screen closes; the next one opens with the delay the first timed.
+  delete c.data();
+  QCoreApplication::processEvents();
+  open();
+  PracticeBeats* beats = c->beatsPart();
+  ASSERT_TRUE(beats);
+  EXPECT_EQ(beats->startLatency().count(), kSoundAfterPlayUs);
+  countedInStart(400);
+  ASSERT_TRUE(playedAtUs);
+  expectCountInBefore(clicksDueUs, *playedAtUs + kSoundAfterPlayUs, 0);
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ void PracticeBeats::leadInCount(int count, double delayMs) {
   // Playback starts on the beat after "8", but its sound reaches the speaker a little later
   // (the player's command, its audio output's buffer): the clicks sound later by as much, as
   // last measured, so that they end one beat before the music.
-  _cues->clickAfter(count - 1, delayMs + double(_startLatencyUs) / 1000.0);
+  _cues->clickAfter(count - 1, delayMs + double(startLatency().count()) / 1000.0);
   // Beats 4…7 of an eight: "5" to "8", none of them the accented "1".
   if (count != 8) return;
   const std::optional<std::chrono::microseconds> beat = countInBeat();
@@ -215,7 +215,7 @@ void PracticeBeats::leadInStart(double delayMs) {
   const double fromCount1 = double(workspace().primaryPositionMs() - *beats->count1Ms);
   const auto index = static_cast<qint64>(std::llround(fromCount1 / beatMs));
   if (index < 0 || std::abs(fromCount1 - double(index) * beatMs) > 2.0) return;
-  const double soundMs = delayMs + double(_startLatencyUs) / 1000.0;
+  const double soundMs = delayMs + double(startLatency().count()) / 1000.0;
   _cues->clickAfter(index, soundMs);
   _countInClickedIndex = index;
   // The click lasts up to 42 ms.
@@ -259,9 +259,7 @@ QCoro::Task<void> PracticeBeats::measureStart(PendingStart start, int epoch) {
                                  << "ms after its beat; the measurement is not used";
     co_return;
   }
-  // The delay differs by a few milliseconds from start to start: the mean of the last ones.
-  _startLatencyUs = _startTimed ? std::llround((double(_startLatencyUs) + latency) / 2.0) : std::llround(latency);
-  _startTimed = true;
+  startDelay().addTiming(std::chrono::microseconds(std::llround(latency)));
 }
 
 QCoro::Task<void> PracticeBeats::setCountIn(QString mode) {

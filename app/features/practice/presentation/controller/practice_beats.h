@@ -20,6 +20,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "features/practice/application/services/playback_start_delay.h"
 #include "features/practice/presentation/controller/practice_beats_services.h"
 #include "features/practice/presentation/controller/practice_beats_state.h"
 #include "features/practice/presentation/controller/practice_workspace.h"
@@ -94,9 +95,10 @@ class PracticeBeats : public PracticePart {
   int beatCueEpoch() const { return _beatCueEpoch; }
   int beatsTick() const { return _beatsTick; }
   // How long after its start beat the player's sound of the first frame reaches the speaker, as
-  // measured at the counted-in starts so far (zero before the first was measured); the count-in's
-  // clicks sound that much later, so that "8" lies one beat before the music.
-  std::chrono::microseconds startLatency() const { return std::chrono::microseconds(_startLatencyUs); }
+  // measured at the counted-in starts so far, also on earlier screens (a typical delay before
+  // the first was measured); the count-in's clicks sound that much later, so that "8" lies one
+  // beat before the music.
+  std::chrono::microseconds startLatency() const { return startDelay().estimate(); }
   const BeatCueController& cues() const { return *_cues; }
 
   // --- Hooks ---
@@ -136,6 +138,8 @@ class PracticeBeats : public PracticePart {
     double speed = 1;
   };
   void forgetPendingStart();
+  const PlaybackStartDelay& startDelay() const { return _services.startDelay ? *_services.startDelay : _ownStartDelay; }
+  PlaybackStartDelay& startDelay() { return _services.startDelay ? *_services.startDelay : _ownStartDelay; }
   QCoro::Task<void> measureStart(PendingStart start, int epoch);
 
   PracticeBeatsServices _services;
@@ -154,8 +158,7 @@ class PracticeBeats : public PracticePart {
   std::optional<PendingStart> _pendingStart;
   int _startEpoch = 0;
   bool _startMeasuring = false;
-  qint64 _startLatencyUs = 0;
-  bool _startTimed = false;
+  PlaybackStartDelay _ownStartDelay;  // without one kept for the whole run
   // The start's beat clicked by the count-in: the cues plan from the beat after it, and wait
   // until its click has sounded (a new plan withdraws what is still to sound).
   std::optional<qint64> _countInClickedIndex;
