@@ -283,8 +283,9 @@ QCoro::Task<std::optional<microseconds>> MpvVideoPlayer::heardPosition() {
   if (!self || _disposed) co_return std::nullopt;  // disposed while asking
   if (outcome.error >= 0 && outcome.data.isValid() && !_engine->eofReached()) {
     // The pitch-keeping stretcher's sound lies a little off the core's count.
-    const microseconds off = _engine->pitchKeepingFilter() ? pitchKeepingFilterCorrection(_rateAtReset, _rate)
-                                                           : microseconds{0};
+    const microseconds off = _engine->pitchKeepingFilter() && _rate != 1.0
+                                 ? pitchKeepingFilterCorrection(_rateAtReset, _rate)
+                                 : microseconds{0};
     co_return fromSeconds(outcome.data.toDouble()) + off;
   }
   // No sound (a silent video) or no answer: the picture's position.
@@ -364,7 +365,20 @@ QCoro::Task<void> MpvVideoPlayer::setPlaybackSpeed(double rate) {
   // wait a round trip behind the first frame.
   if (rate == _rate) co_return;
   if (_parked) _rebaseParked();
+  // The pitch-keeping filter goes in before a rate other than 1 and out after the return to 1
+  // (at normal speed the sound goes through unfiltered); it starts afresh at the new rate.
+  const bool filtered = _engine->pitchKeepingFilter();
+  if (filtered && _rate == 1.0) {
+    const QStringList insert{QStringLiteral("set"), QString::fromLatin1(mpv::kAudioFilters),
+                             QString::fromLatin1(kPitchKeepingFilter)};
+    co_await _await(_engine->command(insert), QString::fromLatin1("speed_failed"));
+    _rateAtReset = rate;
+  }
   co_await _await(_engine->setDouble(mpv::kSpeed, rate), QString::fromLatin1("speed_failed"));
+  if (filtered && rate == 1.0) {
+    const QStringList remove{QStringLiteral("set"), QString::fromLatin1(mpv::kAudioFilters), QString()};
+    co_await _await(_engine->command(remove), QString::fromLatin1("speed_failed"));
+  }
   _rate = rate;
 }
 

@@ -8,9 +8,12 @@
 // phase-vocoder stretcher keeps them within about 3.5 ms with the pitch, the purity of a tone and
 // the level as they were (bench/clicks/stretchers.sh compares the candidates).
 //
+// The player puts it in at rates other than 1 only: at normal speed the sound goes through
+// unfiltered, as with the default one.
+//
 // Its sound is not where the core's audio position (audio-pts) says, in two ways that were
 // measured (the first drum of its output written to a file, and the clicks test end to end):
-//   - after every reset of the filter (a load, a seek) it plays its first block of 51.5 ms of
+//   - after every reset of the filter (put in, a seek) it plays its first block of 51.5 ms of
 //     media unstretched, so from then on the sound runs (1 - rate) x 51.5 ms of media ahead of
 //     the position the core counts;
 //   - it holds back 256 samples (5.3 ms at 48 kHz) of sound the core does not count.

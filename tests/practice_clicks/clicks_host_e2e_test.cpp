@@ -264,6 +264,9 @@ TEST_F(ClicksHostE2e, TheClicksAndTheCountInLandOnTheVideosDrumsAtFullAndReduced
   }
   QFile out(artifacts + QStringLiteral("/clicks_figures.json"));
   if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(report).toJson());
+  // The program's own messages (the timed starts among them), for reading the figures.
+  QFile messages(artifacts + QStringLiteral("/program_output.txt"));
+  if (session.app && messages.open(QIODevice::WriteOnly)) messages.write(session.app->output().toUtf8());
 
   for (const RunFigures& run : runs) {
     SCOPED_TRACE(run.label.toStdString());

@@ -5,7 +5,8 @@
 // sound 30 ms later, so that "8" lies one beat before the music (before any start was timed, a
 // typical delay; what one screen timed serves the next). With the clicks on, the beat
 // playback starts on is clicked with the count-in, on the music, and the cues go on from the
-// beat after it.
+// beat after it; a start without a count-in clicks its first beat with the start too, when the
+// cues' own plan would reach it too late.
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -193,6 +194,32 @@ TEST_F(CountInStart, AScreensFirstCountInUsesTheDelayEarlierScreensTimed) {
   ASSERT_TRUE(playedAtUs);
   expectCountInBefore(clicksDueUs, *playedAtUs + kSoundAfterPlayUs, 0);
 }
+
+// A start without a count-in, `aheadMs` before beat 8 (count "1" of the second eight), with the
+// clicks on: that beat sounds with the music, once, and the cues go on from the next.
+class StartWithoutCountIn : public CountInStart, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StartWithoutCountIn, TheFirstBeatIsClickedOnTheMusic) {
+  const int aheadMs = GetParam();
+  pack.countIn = QString();
+  startMs = 1200 + 8 * 600 - aheadMs;
+  soundAfterPlayUs = PlaybackStartDelay::kFirstEstimate.count();
+  open();
+  c->beatsPart()->toggleBeatCues(true);
+  settle();
+  countedInStart(1000);
+  ASSERT_TRUE(playedAtUs);
+  const qint64 soundUs = *playedAtUs + soundAfterPlayUs;
+  ASSERT_GE(indexes.size(), 2) << calls.join(',').toStdString();
+  EXPECT_EQ(indexes.mid(0, 2), (QList<qint64>{8, 9}));
+  EXPECT_EQ(indexes.count(8), 1) << "beat 8 is clicked once";
+  EXPECT_TRUE(accents[0]);
+  EXPECT_NEAR(double(clicksDueUs[0]), double(soundUs + aheadMs * 1000), 1000.0);
+  EXPECT_NEAR(double(clicksDueUs[1]), double(soundUs + (aheadMs + 600) * 1000), 1000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, StartWithoutCountIn, ::testing::Values(0, 30, 100, 400),
+                         [](const auto& info) { return std::to_string(info.param) + "_ms_before_the_beat"; });
 
 }  // namespace
 }  // namespace vantelo::test

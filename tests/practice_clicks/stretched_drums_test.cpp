@@ -19,6 +19,7 @@ namespace {
 
 constexpr double kFirstBeatSec = 1.2;
 constexpr double kBeatSec = 0.6;
+constexpr double kSkipSec = 4;
 
 class StretchedDrums : public ::testing::TestWithParam<double> {};
 
@@ -33,21 +34,20 @@ TEST_P(StretchedDrums, AtSlowSpeedTheHitsStayOnTheirEvenPlaces) {
   MpvVideoPlayerOptions options;
   options.render = MpvRenderMode::software;
   options.engine.pitchCorrection = true;
-  // The sound as 32-bit float mono at 48 kHz into a file, and the rate from the start (the
-  // file output takes a rate change made after the load only for the sound decoded after it).
+  // The sound as 32-bit float mono at 48 kHz into a file.
   options.engine.extra = {{"ao", "pcm"},
                           {"ao-pcm-file", sound},
                           {"ao-pcm-waveheader", "no"},
                           {"audio-format", "float"},
                           {"audio-channels", "mono"},
                           {"audio-samplerate", "48000"},
-                          {"speed", QString::number(kSpeed)},
                           // As fast as it decodes: nothing waits for a sound device.
                           {"untimed", "yes"}};
   auto player = std::make_unique<MpvVideoPlayer>(video, VideoViewType::platformView, options);
   await(player->initialize());
   ASSERT_TRUE(player->value().isInitialized);
   await(player->setVolume(1.0));
+  await(player->setPlaybackSpeed(kSpeed));
   await(player->play());
   ASSERT_TRUE(QTest::qWaitFor([&] { return player->value().isCompleted; }, 60000));
   await(player->dispose());
@@ -56,11 +56,14 @@ TEST_P(StretchedDrums, AtSlowSpeedTheHitsStayOnTheirEvenPlaces) {
   const std::vector<float> samples = readFloatSamples(sound.toLocal8Bit().constData());
   const std::vector<double> drums = drumOnsets(samples, 48000);
   ASSERT_GE(drums.size(), 30u) << "the stretched sound holds the drums";
+  RecordProperty("drums", int(drums.size()));
   // Each hit against its beat in the stretched time; the output's own start delay (the same for
-  // every hit) is the median, taken off.
+  // every hit) is the median, taken off. The file output took the sound decoded before the rate
+  // change at normal speed: the hits of the first seconds are left out.
   const double beat = kBeatSec / kSpeed;
   std::vector<double> offsets;
   for (double d : drums) {
+    if (d < kSkipSec) continue;
     const double k = std::round((d - kFirstBeatSec / kSpeed) / beat);
     offsets.push_back(d - (kFirstBeatSec / kSpeed + k * beat));
   }

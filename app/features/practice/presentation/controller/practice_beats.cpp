@@ -30,6 +30,12 @@ const char* const kCuesUnavailable = "拍声暂不可用，视频可继续练习
 constexpr qint64 kStartSettleUs = 150'000;
 constexpr qint64 kStartGiveUpUs = 1'000'000;
 constexpr qint64 kMaxStartLatencyUs = 300'000;
+// A start without a count-in clicks its first beat itself when it lies this close after the start
+// (in real time); a later one the cues plan in time.
+constexpr double kStartClickWindowMs = 150.0;
+// How far ahead of its sound such a click is handed to the output at least (the output takes
+// none sooner than 12 ms ahead, and needs a little for the hand-over).
+constexpr double kStartClickLeadMs = 25.0;
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -215,7 +221,34 @@ void PracticeBeats::leadInStart(double delayMs) {
   const double fromCount1 = double(workspace().primaryPositionMs() - *beats->count1Ms);
   const auto index = static_cast<qint64>(std::llround(fromCount1 / beatMs));
   if (index < 0 || std::abs(fromCount1 - double(index) * beatMs) > 2.0) return;
-  const double soundMs = delayMs + double(startLatency().count()) / 1000.0;
+  clickWithTheStart(index, delayMs + double(startLatency().count()) / 1000.0);
+}
+
+std::chrono::milliseconds PracticeBeats::startingWithoutLeadIn() {
+  // The cues' own plan clicks a beat in time only once it has two samples of a moving position
+  // (50 ms apart, after the sound has begun): a beat due before then is clicked here, with the
+  // start, as after a count-in.
+  const std::chrono::milliseconds none{0};
+  const PackBeats* beats = grid();
+  MediaPlayerController* primary = workspace().primary();
+  if (!_beatCuesOn || !beats || !beats->isUsable() || !primary) return none;
+  const double speed = primary->speed();
+  if (!(speed > 0)) return none;
+  const double beatMs = 60000.0 / *beats->bpm;
+  const double fromCount1 = double(workspace().primaryPositionMs() - *beats->count1Ms);
+  // The first beat at or after the start position (one within a millisecond counts as on it).
+  const auto index = std::max<qint64>(0, static_cast<qint64>(std::ceil((fromCount1 - 1.0) / beatMs)));
+  const double toBeatMs = (double(index) * beatMs - fromCount1) / speed;
+  if (toBeatMs < 0 || toBeatMs > kStartClickWindowMs) return none;
+  const double soundMs = toBeatMs + double(startLatency().count()) / 1000.0;
+  // A click is handed over at least this far ahead: the start waits for the rest.
+  const auto wait = std::chrono::milliseconds(
+      std::max<qint64>(0, std::llround(std::ceil(kStartClickLeadMs - soundMs))));
+  clickWithTheStart(index, soundMs + double(wait.count()));
+  return wait;
+}
+
+void PracticeBeats::clickWithTheStart(qint64 index, double soundMs) {
   _cues->clickAfter(index, soundMs);
   _countInClickedIndex = index;
   // The click lasts up to 42 ms.
@@ -260,6 +293,9 @@ QCoro::Task<void> PracticeBeats::measureStart(PendingStart start, int epoch) {
     co_return;
   }
   startDelay().addTiming(std::chrono::microseconds(std::llround(latency)));
+  qCInfo(lcBeats).noquote() << "A counted-in start at" << start.speed << "x sounded" << latency / 1000.0
+                            << "ms after its beat; the start delay is now"
+                            << double(startDelay().estimate().count()) / 1000.0 << "ms";
 }
 
 QCoro::Task<void> PracticeBeats::setCountIn(QString mode) {

@@ -110,6 +110,7 @@ class PracticeBeats : public PracticePart {
   std::optional<std::chrono::microseconds> leadInBeat(bool loopPass) const override;
   void leadInCount(int count, double delayMs) override;
   void leadInStart(double delayMs) override;
+  std::chrono::milliseconds startingWithoutLeadIn() override;
   void describe(PracticeState& state) const override;
 
  Q_SIGNALS:
@@ -138,6 +139,10 @@ class PracticeBeats : public PracticePart {
     double speed = 1;
   };
   void forgetPendingStart();
+  // Clicks beat `index` with the start, `soundMs` from now, ahead of the cues' own plan (which
+  // reaches the first beats only once the position has moved on: late, or not at all); the cues
+  // wait until it has sounded and plan from the beat after it.
+  void clickWithTheStart(qint64 index, double soundMs);
   const PlaybackStartDelay& startDelay() const { return _services.startDelay ? *_services.startDelay : _ownStartDelay; }
   PlaybackStartDelay& startDelay() { return _services.startDelay ? *_services.startDelay : _ownStartDelay; }
   QCoro::Task<void> measureStart(PendingStart start, int epoch);
@@ -159,8 +164,9 @@ class PracticeBeats : public PracticePart {
   int _startEpoch = 0;
   bool _startMeasuring = false;
   PlaybackStartDelay _ownStartDelay;  // without one kept for the whole run
-  // The start's beat clicked by the count-in: the cues plan from the beat after it, and wait
-  // until its click has sounded (a new plan withdraws what is still to sound).
+  // The start's beat clicked with the start (by the count-in, or at a start without one): the
+  // cues plan from the beat after it, and wait until its click has sounded (a new plan withdraws
+  // what is still to sound).
   std::optional<qint64> _countInClickedIndex;
   std::optional<qint64> _cuesHeldUntilUs;
   // The program's lifecycle as last reported; absent until the first report.
