@@ -293,6 +293,11 @@ QCoro::Task<std::optional<microseconds>> MpvVideoPlayer::heardPosition() {
   co_return co_await std::move(live);
 }
 
+StartSoundShift MpvVideoPlayer::startSoundShift() const {
+  if (!_engine->pitchKeepingFilter() || _rate == 1.0) return {};
+  return pitchKeepingFilterStartShift(_rate);
+}
+
 QCoro::Task<void> MpvVideoPlayer::play() {
   if (_disposed) throw StateError(QStringLiteral("player disposed"));
   _atLoadedStart = false;

@@ -47,6 +47,7 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   QCoro::Task<void> initialize() override;
   QCoro::Task<std::optional<std::chrono::microseconds>> livePosition() override;
   QCoro::Task<std::optional<std::chrono::microseconds>> heardPosition() override;
+  StartSoundShift startSoundShift() const override;
   QCoro::Task<void> play() override;
   QCoro::Task<void> pause() override;
   QCoro::Task<void> seekTo(std::chrono::microseconds position) override;

@@ -20,6 +20,8 @@
 
 #include <chrono>
 
+#include "core/ports/start_sound_shift.h"
+
 namespace vantelo {
 
 inline constexpr const char* kPitchKeepingFilter = "rubberband";
@@ -27,5 +29,11 @@ inline constexpr const char* kPitchKeepingFilter = "rubberband";
 // What to add to the core's audio position to get the media time being heard, at `rate`, when
 // the filter was last reset at `rateAtReset`.
 std::chrono::microseconds pitchKeepingFilterCorrection(double rateAtReset, double rate);
+
+// A start at `rate` through the filter against one at normal speed (without it): it sounds later
+// by the sound held back (and a little of the filter's own start, measured end to end), and
+// after its first block it runs ahead of a steady playback at `rate` by that block's real time
+// saved.
+StartSoundShift pitchKeepingFilterStartShift(double rate);
 
 }  // namespace vantelo

@@ -51,9 +51,14 @@ class CountInStart : public PracticeScreenTest {
       player.onCall = [this, &player](const QString& op) {
         if (op == QLatin1String("play")) playedAtUs = clock.steadyMicros();
         if (op == QLatin1String("sampleHeardPosition") && playedAtUs) {
-          const qint64 sounding = std::max<qint64>(0, clock.steadyMicros() - *playedAtUs - soundAfterPlayUs);
-          player.heardPositionValue = std::chrono::microseconds(startMs * 1000 +
-                                                                std::llround(double(sounding) * player.speedValue));
+          // A start at a speed whose shift the player reports sounds `lag` later, and its
+          // sound after the first moments runs `runAhead` ahead of the speed.
+          const StartSoundShift shift = player.startSoundShiftValue;
+          const qint64 sounding = std::max<qint64>(
+              0, clock.steadyMicros() - *playedAtUs - soundAfterPlayUs - shift.lag.count());
+          const qint64 ahead = sounding > 0 ? shift.runAhead.count() : 0;
+          player.heardPositionValue = std::chrono::microseconds(
+              startMs * 1000 + std::llround(double(sounding + ahead) * player.speedValue));
         }
       };
     };
@@ -71,7 +76,7 @@ class CountInStart : public PracticeScreenTest {
     primary->positionValue = milliseconds(startMs);
     runDetached(c->togglePlay(), lcPractice, "test play");
     settle();
-    for (int t = 0; t < 4 * 600 + 200 && !primary->playing; t += 50) advance(50);
+    for (int t = 0; t < 4 * 1000 + 200 && !primary->playing; t += 50) advance(50);
     ASSERT_TRUE(primary->playing) << "playback did not start after the count-in";
     for (int t = 0; t < playMs; t += 50) {
       advance(50);
@@ -216,6 +221,34 @@ TEST_P(StartWithoutCountIn, TheFirstBeatIsClickedOnTheMusic) {
   EXPECT_TRUE(accents[0]);
   EXPECT_NEAR(double(clicksDueUs[0]), double(soundUs + aheadMs * 1000), 1000.0);
   EXPECT_NEAR(double(clicksDueUs[1]), double(soundUs + (aheadMs + 600) * 1000), 1000.0);
+}
+
+TEST_F(CountInStart, AStartAtASpeedThePlayerShiftsIsCountedInOnItsSoundAndTimedAsAtNormalSpeed) {
+  // A player whose starts at 0.7x sound 7 ms later than at normal speed, and whose sound then
+  // runs 20 ms ahead of a steady 0.7x (a time-stretcher's first block).
+  configurePrimary = [this, base = configurePrimary](FakePrimaryPlayer& player) {
+    base(player);
+    player.startSoundShiftValue = StartSoundShift{std::chrono::microseconds(7'000), std::chrono::microseconds(20'000)};
+  };
+  soundAfterPlayUs = PlaybackStartDelay::kFirstEstimate.count();
+  pack.lastSpeed = 0.7;
+  open();
+  PracticeBeats* beats = c->beatsPart();
+  ASSERT_TRUE(beats);
+  ASSERT_DOUBLE_EQ(primary->speed(), 0.7);
+  const qint64 beatUs = std::llround(600'000 / 0.7);
+  for (int start = 0; start < 2; ++start) {
+    countedInStart(400);
+    ASSERT_TRUE(playedAtUs);
+    ASSERT_EQ(clicksDueUs.size(), 4);
+    const qint64 soundUs = *playedAtUs + soundAfterPlayUs + 7'000;
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(double(clicksDueUs[k]), double(soundUs - (4 - k) * beatUs), 1000.0)
+          << "start " << start << ", click " << k + 5;
+    }
+    // Timed as at normal speed: the player's shift is not taken for a longer delay.
+    EXPECT_NEAR(double(beats->startLatency().count()), double(soundAfterPlayUs), 1000.0) << "start " << start;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, StartWithoutCountIn, ::testing::Values(0, 30, 100, 400),

@@ -200,7 +200,7 @@ void PracticeBeats::leadInCount(int count, double delayMs) {
   // Playback starts on the beat after "8", but its sound reaches the speaker a little later
   // (the player's command, its audio output's buffer): the clicks sound later by as much, as
   // last measured, so that they end one beat before the music.
-  _cues->clickAfter(count - 1, delayMs + double(startLatency().count()) / 1000.0);
+  _cues->clickAfter(count - 1, delayMs + startSoundMs());
   // Beats 4…7 of an eight: "5" to "8", none of them the accented "1".
   if (count != 8) return;
   const std::optional<std::chrono::microseconds> beat = countInBeat();
@@ -221,7 +221,14 @@ void PracticeBeats::leadInStart(double delayMs) {
   const double fromCount1 = double(workspace().primaryPositionMs() - *beats->count1Ms);
   const auto index = static_cast<qint64>(std::llround(fromCount1 / beatMs));
   if (index < 0 || std::abs(fromCount1 - double(index) * beatMs) > 2.0) return;
-  clickWithTheStart(index, delayMs + double(startLatency().count()) / 1000.0);
+  clickWithTheStart(index, delayMs + startSoundMs());
+}
+
+double PracticeBeats::startSoundMs() const {
+  // The delay at normal speed, and how much later a start at the primary's speed sounds.
+  MediaPlayerController* primary = workspace().primary();
+  const StartSoundShift shift = primary ? primary->startSoundShift() : StartSoundShift{};
+  return double((startLatency() + shift.lag).count()) / 1000.0;
 }
 
 std::chrono::milliseconds PracticeBeats::startingWithoutLeadIn() {
@@ -240,7 +247,7 @@ std::chrono::milliseconds PracticeBeats::startingWithoutLeadIn() {
   const auto index = std::max<qint64>(0, static_cast<qint64>(std::ceil((fromCount1 - 1.0) / beatMs)));
   const double toBeatMs = (double(index) * beatMs - fromCount1) / speed;
   if (toBeatMs < 0 || toBeatMs > kStartClickWindowMs) return none;
-  const double soundMs = toBeatMs + double(startLatency().count()) / 1000.0;
+  const double soundMs = toBeatMs + startSoundMs();
   // A click is handed over at least this far ahead: the start waits for the rest.
   const auto wait = std::chrono::milliseconds(
       std::max<qint64>(0, std::llround(std::ceil(kStartClickLeadMs - soundMs))));
@@ -264,6 +271,7 @@ QCoro::Task<void> PracticeBeats::measureStart(PendingStart start, int epoch) {
   QPointer<PracticeBeats> self(this);
   PracticeClock& clock = workspace().clock();
   _startMeasuring = true;
+  const StartSoundShift shift = workspace().primary()->startSoundShift();
   const qint64 askedAt = clock.steadyMicros();
   std::optional<std::chrono::microseconds> heard;
   try {
@@ -285,8 +293,10 @@ QCoro::Task<void> PracticeBeats::measureStart(PendingStart start, int epoch) {
   // position at the playing speed, from the middle of the question and the answer.
   const double sampledAt = double(askedAt + clock.steadyMicros()) / 2.0;
   const double heardFromStart = double(heard->count()) - double(start.positionMs) * 1000.0;
-  const double soundAt = sampledAt - heardFromStart / start.speed;
-  const double latency = soundAt - double(start.beatAtUs);
+  // A start whose first moments ran ahead of the speed sounded that much later than reckoned;
+  // the delay is kept as at normal speed.
+  const double soundAt = sampledAt - heardFromStart / start.speed + double(shift.runAhead.count());
+  const double latency = soundAt - double(start.beatAtUs) - double(shift.lag.count());
   if (latency < 0 || latency > double(kMaxStartLatencyUs)) {
     qCWarning(lcBeats).noquote() << "A counted-in start's sound was timed" << latency / 1000.0
                                  << "ms after its beat; the measurement is not used";

@@ -94,10 +94,11 @@ class PracticeBeats : public PracticePart {
   bool cueSampling() const { return _beatCueSampling; }
   int beatCueEpoch() const { return _beatCueEpoch; }
   int beatsTick() const { return _beatsTick; }
-  // How long after its start beat the player's sound of the first frame reaches the speaker, as
-  // measured at the counted-in starts so far, also on earlier screens (a typical delay before
-  // the first was measured); the count-in's clicks sound that much later, so that "8" lies one
-  // beat before the music.
+  // How long after its start beat the player's sound of the first frame reaches the speaker at
+  // normal speed, as measured at the counted-in starts so far, also on earlier screens (a
+  // typical delay before the first was measured); the count-in's clicks sound that much later
+  // (and as much more as the player says a start at its speed sounds later), so that "8" lies
+  // one beat before the music.
   std::chrono::microseconds startLatency() const { return startDelay().estimate(); }
   const BeatCueController& cues() const { return *_cues; }
 
@@ -139,6 +140,8 @@ class PracticeBeats : public PracticePart {
     double speed = 1;
   };
   void forgetPendingStart();
+  // How long after its beat a start at the primary's speed sounds, ms.
+  double startSoundMs() const;
   // Clicks beat `index` with the start, `soundMs` from now, ahead of the cues' own plan (which
   // reaches the first beats only once the position has moved on: late, or not at all); the cues
   // wait until it has sounded and plan from the beat after it.
