@@ -10,7 +10,7 @@ constexpr double kFirstBlockMicros = 51'500;
 // The sound held back, in real time.
 constexpr double kHeldBackMicros = 5'333;
 // How much later a start through the filter sounds than one without it: the sound held back and
-// about 2 ms more (the clicks test end to end at 0.7x: 6.6 … 10.0 ms, 7.6 ms on the median).
+// about 2 ms more (the clicks test end to end at 0.7x: 6.1 … 10.0 ms, 7.6 ms on the median).
 constexpr double kStartLagMicros = 7'600;
 }  // namespace
 
