@@ -304,7 +304,7 @@ QCoro::Task<void> PracticeBeats::measureStart(PendingStart start, int epoch) {
   }
   startDelay().addTiming(std::chrono::microseconds(std::llround(latency)));
   qCInfo(lcBeats).noquote() << "A counted-in start at" << start.speed << "x sounded" << latency / 1000.0
-                            << "ms after its beat; the start delay is now"
+                            << "ms after its beat (as at normal speed); the start delay is now"
                             << double(startDelay().estimate().count()) / 1000.0 << "ms";
 }
 
