@@ -13,6 +13,7 @@ vantelo_area_library(vantelo_beats
     features/practice/application/services/beat_messages.h
     features/practice/domain/entities/beat_cue_plan.cpp
     features/practice/application/services/beat_cue_controller.cpp
+    features/practice/application/services/playback_start_delay.cpp
   LIBS
     vantelo_beats_analysis vantelo_core Qt6::Core QCoro6::Core
 )

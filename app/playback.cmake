@@ -2,6 +2,7 @@
 vantelo_area_library(vantelo_playback
   SOURCES
     core/ports/media_player_controller.h
+    core/ports/start_sound_shift.h
     core/ports/video_stage_layout.cpp
     core/ports/video_player_component.h
     core/ports/media_player_factory.h

@@ -21,6 +21,7 @@ add_library(vantelo_platform_player STATIC
   ${CMAKE_CURRENT_LIST_DIR}/player/mpv_video_player_factory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/player/stage_geometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/player/pitch_preserving_playback.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/player/pitch_keeping_filter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/player/register_video_player.cpp
 )
 target_include_directories(vantelo_platform_player PUBLIC ${CMAKE_CURRENT_LIST_DIR}/player)

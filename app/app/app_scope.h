@@ -13,6 +13,7 @@ namespace vantelo {
 class ChannelRegistry;
 class FileDialogPort;
 class LocalPackRepository;
+class PlaybackStartDelay;
 class TakeRepository;
 
 struct AppScope {
@@ -20,6 +21,8 @@ struct AppScope {
   TakeRepository* takes = nullptr;
   ChannelRegistry* channels = nullptr;
   FileDialogPort* fileDialogs = nullptr;
+  // The player's start delay as the practice screens timed it so far, for the count-in.
+  PlaybackStartDelay* startDelay = nullptr;
   // The address shown and copied by the settings screen's feedback card.
   QString feedbackEmail;
   // Where generated files wait until the user saved them (backup archives). Empty: the user's

@@ -7,6 +7,7 @@
 #include "features/library_backup/library_backup_service.h"
 #include "features/media_library/data/repositories/local_pack_repository.h"
 #include "features/media_library/presentation/screens/media_library_screen.h"
+#include "features/practice/application/services/playback_start_delay.h"
 #include "features/recording/data/local_take_repository.h"
 #include "infrastructure/media/probe/channel_video_probe.h"
 #include "infrastructure/media/thumbnails/video_thumbnail_service.h"
@@ -37,6 +38,8 @@ VanteloApplication::VanteloApplication(ApplicationServices services)
   _takes = std::make_unique<LocalTakeRepository>(std::move(takeOptions));
   _scope.packs = _packs.get();
   _scope.takes = _takes.get();
+  _startDelay = std::make_unique<PlaybackStartDelay>();
+  _scope.startDelay = _startDelay.get();
   _scope.channels = _services.channels;
   _scope.fileDialogs = _services.fileDialogs;
   _scope.feedbackEmail = buildFeedbackEmail();

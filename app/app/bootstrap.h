@@ -18,6 +18,7 @@ namespace vantelo {
 
 class LocalPackRepository;
 class LocalTakeRepository;
+class PlaybackStartDelay;
 class VanteloApp;
 class VideoThumbnailService;
 
@@ -48,6 +49,7 @@ class VanteloApplication {
   std::unique_ptr<VideoThumbnailService> _thumbnails;
   std::unique_ptr<LocalPackRepository> _packs;
   std::unique_ptr<LocalTakeRepository> _takes;
+  std::unique_ptr<PlaybackStartDelay> _startDelay;
   AppScope _scope;
 };
 

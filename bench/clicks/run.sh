@@ -2,7 +2,7 @@
 # The clicks against the music, end to end: runs the real program's clicks test
 # (tests/practice_clicks/clicks_host_e2e_test.cpp) RUNS times and prints, per run and per
 # playing, the click − drum offsets (median, p95 of |offset|) and the count-in's largest error.
-# usage: run.sh BUILD_DIR [RUNS] [OUT_DIR]
+# usage: run.sh BUILD_DIR [RUNS] [OUT_DIR]      (CORES=6-9 run.sh ...: the cores for taskset, default 2-14)
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 runs="${2:-3}"
@@ -13,7 +13,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../../scripts/test_services.sh"
 mkdir -p "$out"
 for i in $(seq 1 "$runs"); do
-  VANTELO_TEST_BIN_DIR="$build" taskset -c 2-14 "$build/tests/practice_clicks/test_practice_clicks_host_e2e" \
+  VANTELO_TEST_BIN_DIR="$build" taskset -c "${CORES:-2-14}" "$build/tests/practice_clicks/test_practice_clicks_host_e2e" \
     > "$out/run_$i.log" 2>&1 || echo "run $i failed (see $out/run_$i.log)"
   cp "$build/practice_clicks_artifacts/clicks_figures.json" "$out/figures_$i.json"
 done

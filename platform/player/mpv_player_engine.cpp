@@ -1,6 +1,7 @@
 #include "mpv_player_engine.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QMetaObject>
 #include <QTimer>
 #include <clocale>
@@ -9,6 +10,7 @@
 #include <mpv/client.h>
 
 #include "mpv_properties.h"
+#include "pitch_keeping_filter.h"
 
 namespace vantelo {
 
@@ -81,6 +83,19 @@ MpvPlayerEngine::MpvPlayerEngine(const MpvEngineOptions& options, QObject* paren
   setOption(_mpv, mpv::kVideoRotate, "no");
   setOption(_mpv, mpv::kPause, "yes");  // a player opens paused on its first frame
   setOption(_mpv, mpv::kAudioPitchCorrection, options.pitchCorrection ? "yes" : "no");
+  // Pitch correction alone stretches with the core's default filter; the one chosen keeps drum
+  // hits in place. It is put in only at rates other than 1 (the player does that): at normal
+  // speed the sound goes through unfiltered. Tried here once, so that a core built without it
+  // keeps the default one.
+  if (options.pitchCorrection) {
+    if (const int error = mpv_set_option_string(_mpv, mpv::kAudioFilters, kPitchKeepingFilter); error < 0) {
+      qWarning().noquote() << "The pitch-keeping stretcher" << kPitchKeepingFilter
+                           << "is not available, the player's default one is used:" << mpv_error_string(error);
+    } else {
+      _pitchKeepingFilter = true;
+    }
+    mpv_set_option_string(_mpv, mpv::kAudioFilters, "");
+  }
   for (const auto& [name, value] : options.extra)
     mpv_set_option_string(_mpv, name.toUtf8().constData(), value.toUtf8().constData());
 
@@ -148,6 +163,7 @@ bool MpvPlayerEngine::recycle() {
   double normal = 1.0, full = 100.0;
   if (mpv_set_property(_mpv, mpv::kPause, MPV_FORMAT_FLAG, &yes) < 0 ||
       mpv_set_property(_mpv, mpv::kSpeed, MPV_FORMAT_DOUBLE, &normal) < 0 ||
+      mpv_set_property_string(_mpv, mpv::kAudioFilters, "") < 0 ||
       mpv_set_property(_mpv, mpv::kVolume, MPV_FORMAT_DOUBLE, &full) < 0 ||
       mpv_set_property_string(_mpv, mpv::kLoopFile, "no") < 0)
     return false;

@@ -119,6 +119,9 @@ class MpvPlayerEngine : public QObject {
   bool idle() const { return _idle; }
   // The pitch option the core was started with (a recycled core keeps it).
   bool pitchCorrection() const { return _pitchCorrection; }
+  // The pitch is kept by the filter of pitch_keeping_filter.h (not the core's default one), which
+  // the player puts in at rates other than 1.
+  bool pitchKeepingFilter() const { return _pitchKeepingFilter; }
 
  Q_SIGNALS:
   // One or more observed properties changed.
@@ -163,6 +166,7 @@ class MpvPlayerEngine : public QObject {
   quint64 _loadCount = 0;
   bool _idle = true;
   bool _pitchCorrection = true;
+  bool _pitchKeepingFilter = false;
 };
 
 }  // namespace vantelo

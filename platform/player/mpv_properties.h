@@ -16,6 +16,8 @@ inline constexpr const char* kHwdecNo = "no";
 inline constexpr const char* kZimgThreads = "zimg-threads";
 inline constexpr const char* kZimgScaler = "zimg-scaler";
 inline constexpr const char* kAudioPitchCorrection = "audio-pitch-correction";
+// The audio filters (the one that keeps the pitch: pitch_keeping_filter.h).
+inline constexpr const char* kAudioFilters = "af";
 inline constexpr const char* kIdle = "idle";
 inline constexpr const char* kConfig = "config";
 inline constexpr const char* kTerminal = "terminal";

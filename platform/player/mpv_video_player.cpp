@@ -12,6 +12,7 @@
 #include "core/logging.h"
 #include "mpv_gl_frame_source.h"
 #include "mpv_properties.h"
+#include "pitch_keeping_filter.h"
 #include "mpv_software_frame_source.h"
 #include "mpv_video_views.h"
 #include "stage_geometry.h"
@@ -206,6 +207,7 @@ QCoro::Task<void> MpvVideoPlayer::initialize() {
   const QStringList loadArgs{QString::fromLatin1(mpv::kLoadFile), QFileInfo(_path).absoluteFilePath()};
   auto loadReply = _engine->command(loadArgs);
   _loadSent = true;
+  _rateAtReset = _rate;
   if (MpvPlayerEngine::WaiterPtr volume = std::move(_volumeBeforeLoad))
     co_await _await(std::move(volume), QString::fromLatin1("volume_failed"));
   co_await _await(std::move(loadReply), QString::fromLatin1("load_failed"));
@@ -286,11 +288,20 @@ QCoro::Task<std::optional<microseconds>> MpvVideoPlayer::heardPosition() {
   const auto outcome = co_await MpvPlayerEngine::wait(_engine->getDouble(mpv::kAudioPts));
   if (!self || _disposed) co_return std::nullopt;  // disposed while asking
   if (outcome.error >= 0 && outcome.data.isValid() && !_engine->eofReached()) {
-    co_return fromSeconds(outcome.data.toDouble());
+    // The pitch-keeping stretcher's sound lies a little off the core's count.
+    const microseconds off = _engine->pitchKeepingFilter() && _rate != 1.0
+                                 ? pitchKeepingFilterCorrection(_rateAtReset, _rate)
+                                 : microseconds{0};
+    co_return fromSeconds(outcome.data.toDouble()) + off;
   }
   // No sound (a silent video) or no answer: the picture's position.
   QCoro::Task<std::optional<microseconds>> live = livePosition();
   co_return co_await std::move(live);
+}
+
+StartSoundShift MpvVideoPlayer::startSoundShift() const {
+  if (!_engine->pitchKeepingFilter() || _rate == 1.0) return {};
+  return pitchKeepingFilterStartShift(_rate);
 }
 
 QCoro::Task<void> MpvVideoPlayer::play() {
@@ -344,6 +355,8 @@ QCoro::Task<void> MpvVideoPlayer::seekTo(microseconds position) {
   const QStringList seekArgs{QString::fromLatin1(mpv::kSeek), QString::number(double(position.count()) / 1e6, 'f', 6),
                              QString::fromLatin1(mpv::kSeekAbsoluteExact)};
   auto reply = _engine->command(seekArgs);
+  // A seek resets the audio filters: the stretcher starts again at this rate.
+  _rateAtReset = _rate;
   // The player stands at the target from now on; ticks confirm it once the frame is decoded.
   _value.position = position;
   _value.isCompleted = false;
@@ -363,7 +376,20 @@ QCoro::Task<void> MpvVideoPlayer::setPlaybackSpeed(double rate) {
   // wait a round trip behind the first frame.
   if (rate == _rate) co_return;
   if (_parked) _rebaseParked();
+  // The pitch-keeping filter goes in before a rate other than 1 and out after the return to 1
+  // (at normal speed the sound goes through unfiltered); it starts afresh at the new rate.
+  const bool filtered = _engine->pitchKeepingFilter();
+  if (filtered && _rate == 1.0) {
+    const QStringList insert{QStringLiteral("set"), QString::fromLatin1(mpv::kAudioFilters),
+                             QString::fromLatin1(kPitchKeepingFilter)};
+    co_await _await(_engine->command(insert), QString::fromLatin1("speed_failed"));
+    _rateAtReset = rate;
+  }
   co_await _await(_engine->setDouble(mpv::kSpeed, rate), QString::fromLatin1("speed_failed"));
+  if (filtered && rate == 1.0) {
+    const QStringList remove{QStringLiteral("set"), QString::fromLatin1(mpv::kAudioFilters), QString()};
+    co_await _await(_engine->command(remove), QString::fromLatin1("speed_failed"));
+  }
   _rate = rate;
 }
 
@@ -421,6 +447,7 @@ void MpvVideoPlayer::_keepLoop() {
   const QStringList seekArgs{QString::fromLatin1(mpv::kSeek),
                              QString::number(double(_loop->start.count()) / 1e6, 'f', 6),
                              QString::fromLatin1(mpv::kSeekAbsoluteExact)};
+  _rateAtReset = _rate;  // the return resets the audio filters
   runDetached(_loopSeek(_engine->command(seekArgs)), lcPlayback, "the loop's return to its start");
 }
 

@@ -50,6 +50,7 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   QCoro::Task<void> initialize() override;
   QCoro::Task<std::optional<std::chrono::microseconds>> livePosition() override;
   QCoro::Task<std::optional<std::chrono::microseconds>> heardPosition() override;
+  StartSoundShift startSoundShift() const override;
   QCoro::Task<void> play() override;
   QCoro::Task<void> pause() override;
   QCoro::Task<void> seekTo(std::chrono::microseconds position) override;
@@ -113,6 +114,8 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   bool _loopArmed = false;
   // The speed and looping the core plays with (as it starts and as a kept core is reset).
   double _rate = 1.0;
+  // The rate when the audio filters were last reset (the load, the last seek).
+  double _rateAtReset = 1.0;
   bool _looping = false;
   // Loaded, standing on the first frame, neither played nor moved since.
   bool _atLoadedStart = false;

@@ -573,7 +573,9 @@ TEST_F(CountInTest, FourClicksOnTheBeatAtTheCurrentSpeedThenPlayback) {
   advance(1);
   waitFor([&] { return primary->playing; });
   EXPECT_EQ(scheduled, (QList<qint64>{4, 5, 6, 7}));
-  EXPECT_EQ(delays, (QList<double>{100.0, 100.0, 100.0, 100.0}));
+  // A lead of 100 ms to each beat, and the player's typical start delay (nothing timed yet).
+  const double due = 100.0 + double(PlaybackStartDelay::kFirstEstimate.count()) / 1000.0;
+  EXPECT_EQ(delays, (QList<double>{due, due, due, due}));
   ASSERT_EQ(scheduledAtUs.size(), 4);
   for (int i = 1; i < 4; ++i) EXPECT_EQ(scheduledAtUs[i] - scheduledAtUs[i - 1], 800'000);
 }

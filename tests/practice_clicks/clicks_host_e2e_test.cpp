@@ -36,6 +36,7 @@
 #include <optional>
 
 #include "click_onsets.h"
+#include "drum_video.h"
 #include "own_sink.h"
 #include "support/host_library.h"
 #include "support/host_program_session.h"
@@ -65,63 +66,6 @@ constexpr QPoint kAndChip{1079, 720};
 constexpr QRect kBeatsStrip{0, 520, 1280, 290};
 // The BPM sheet's tap pad.
 constexpr QPoint kTapPad{640, 400};
-
-// The drum video: a 25 fps test picture (so that thirty frame steps reach 1.2 s exactly) and,
-// from 1.2 s on, a noise burst above 4 kHz on every beat (louder on 2 and 4) with a 55 Hz kick
-// on 1 and 3. Both start at full level on their first sample: sharp onsets.
-bool makeDrumVideo(const QString& path, int seconds) {
-  const QString beat = QStringLiteral("mod(t-1.2,0.6)");
-  const QString bar = QStringLiteral("floor((t-1.2)/0.6)");
-  const QString hat = QStringLiteral(
-                          "aevalsrc='if(gte(t,1.2),(2*random(0)-1)*exp(-%1/0.012)*(0.25+0.15*eq(mod(%2,2),1)),0)'"
-                          ":s=48000:d=%3")
-                          .arg(beat, bar)
-                          .arg(seconds);
-  const QString kick =
-      QStringLiteral(
-          "aevalsrc='if(gte(t,1.2)*eq(mod(%2,2),0),0.5*sin(2*PI*55*%1)*exp(-%1/0.08)*min(1,%1/0.004),0)'"
-          ":s=48000:d=%3")
-          .arg(beat, bar)
-          .arg(seconds);
-  QProcess ffmpeg;
-  ffmpeg.start(QStringLiteral("ffmpeg"),
-               {"-v",
-                "error",
-                "-y",
-                "-f",
-                "lavfi",
-                "-i",
-                QStringLiteral("testsrc2=s=640x360:r=25:d=%1").arg(seconds),
-                "-f",
-                "lavfi",
-                "-i",
-                hat,
-                "-f",
-                "lavfi",
-                "-i",
-                kick,
-                "-filter_complex",
-                "[1:a]highpass=f=4000,highpass=f=4000,highpass=f=4000[hat];[2:a]lowpass=f=150,lowpass=f=150[kick];"
-                "[hat][kick]amix=inputs=2:normalize=0[a]",
-                "-map",
-                "0:v",
-                "-map",
-                "[a]",
-                "-c:v",
-                "libx264",
-                "-preset",
-                "ultrafast",
-                "-g",
-                "25",
-                "-pix_fmt",
-                "yuv420p",
-                "-c:a",
-                "aac",
-                "-b:a",
-                "256k",
-                path});
-  return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
-}
 
 struct RunFigures {
   QString label;
@@ -188,7 +132,7 @@ class ClicksHostE2e : public ::testing::Test {
     artifacts = test::binDir() + QStringLiteral("/practice_clicks_artifacts");
     QDir().mkpath(artifacts);
     const QString video = home.filePath(QStringLiteral("drums.mp4"));
-    ASSERT_TRUE(makeDrumVideo(video, 50)) << "the drum video was not made";
+    ASSERT_TRUE(test::makeDrumVideo(video, 50)) << "the drum video was not made";
     // Every start from a pause is counted in.
     const auto countedIn = [](const DancePack& imported) {
       return imported.copyWith({.countIn = QStringLiteral("start")});
@@ -320,6 +264,9 @@ TEST_F(ClicksHostE2e, TheClicksAndTheCountInLandOnTheVideosDrumsAtFullAndReduced
   }
   QFile out(artifacts + QStringLiteral("/clicks_figures.json"));
   if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(report).toJson());
+  // The program's own messages (the timed starts among them), for reading the figures.
+  QFile messages(artifacts + QStringLiteral("/program_output.txt"));
+  if (session.app && messages.open(QIODevice::WriteOnly)) messages.write(session.app->output().toUtf8());
 
   for (const RunFigures& run : runs) {
     SCOPED_TRACE(run.label.toStdString());

@@ -66,6 +66,8 @@ class FakeMediaPlayer : public MediaPlayerController {
   // When set, sampleHeardPosition() answers this (the sound reaching the speaker), else what
   // samplePosition() answers.
   std::optional<std::chrono::microseconds> heardPositionValue;
+  // What startSoundShift() answers.
+  StartSoundShift startSoundShiftValue;
   // Operation names ("play", "seek", …) that throw a StateError("<name> failed").
   QSet<QString> failing;
   // Milliseconds each operation waits before it completes (0: completes at once).
@@ -134,6 +136,7 @@ class FakeMediaPlayer : public MediaPlayerController {
     co_await step(QStringLiteral("samplePosition"));
     co_return livePositionValue.value_or(positionValue);
   }
+  StartSoundShift startSoundShift() const override { return startSoundShiftValue; }
   QCoro::Task<std::chrono::microseconds> sampleHeardPosition() override {
     co_await step(QStringLiteral("sampleHeardPosition"));
     co_return heardPositionValue.value_or(livePositionValue.value_or(positionValue));

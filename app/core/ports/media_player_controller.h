@@ -21,6 +21,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "core/ports/start_sound_shift.h"
+
 class QWidget;
 
 namespace vantelo {
@@ -108,6 +110,8 @@ class MediaPlayerController : public QObject {
   // The position whose sound reaches the speaker now (a fresh query); players that cannot tell
   // answer samplePosition(). What follows the music by ear (the click cues) times itself on it.
   virtual QCoro::Task<std::chrono::microseconds> sampleHeardPosition() { return samplePosition(); }
+  // How a start at the current speed sounds against one at normal speed (none for most players).
+  virtual StartSoundShift startSoundShift() const { return {}; }
   // The position a synchronised start begins from.
   virtual QCoro::Task<std::chrono::microseconds> capturePausedPosition() = 0;
   // Makes an open that is still in flight count as superseded.

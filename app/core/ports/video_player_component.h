@@ -68,6 +68,8 @@ class VideoPlayerComponent : public QObject {
   // The position of the sound reaching the speaker now (a fresh query): the live position less
   // what the audio output still holds. Components that cannot tell answer the live position.
   virtual QCoro::Task<std::optional<std::chrono::microseconds>> heardPosition() { return livePosition(); }
+  // How a start at the current rate sounds against one at normal speed (see StartSoundShift).
+  virtual StartSoundShift startSoundShift() const { return {}; }
   virtual QCoro::Task<void> play() = 0;
   virtual QCoro::Task<void> pause() = 0;
   // Exact (frame-accurate) seek.

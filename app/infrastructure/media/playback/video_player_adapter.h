@@ -57,6 +57,7 @@ class VideoPlayerAdapter : public MediaPlayerController {
   QCoro::Task<void> setMuted(bool muted) override;
   QCoro::Task<std::chrono::microseconds> samplePosition() override;
   QCoro::Task<std::chrono::microseconds> sampleHeardPosition() override;
+  StartSoundShift startSoundShift() const override { return _player ? _player->startSoundShift() : StartSoundShift{}; }
   QCoro::Task<std::chrono::microseconds> capturePausedPosition() override;
   void cancelPendingOpen() override;
   QCoro::Task<void> release() override;

@@ -16,6 +16,8 @@ QWidget* practiceScreenFor(const AppScope& scope, const QString& packId, bool re
   // Follow mode's takes: the scope owns the store, the workspace only borrows it.
   if (scope.takes) services.takes = std::shared_ptr<TakeRepository>(scope.takes, [](TakeRepository*) {});
   services.formatBytes = [](qint64 bytes) { return formatBytes(bytes); };
+  // The count-in's start delay, as timed by the screens before this one.
+  services.beats.startDelay = scope.startDelay;
   return makePracticeScreen(packId, resume, std::move(services), videoPlayerBackendFactory(players),
                             compareVideoPlayerBackendFactory(players));
 }

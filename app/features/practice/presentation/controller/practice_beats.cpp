@@ -30,6 +30,12 @@ const char* const kCuesUnavailable = "拍声暂不可用，视频可继续练习
 constexpr qint64 kStartSettleUs = 150'000;
 constexpr qint64 kStartGiveUpUs = 1'000'000;
 constexpr qint64 kMaxStartLatencyUs = 300'000;
+// A start without a count-in clicks its first beat itself when it lies this close after the start
+// (in real time); a later one the cues plan in time.
+constexpr double kStartClickWindowMs = 150.0;
+// How far ahead of its sound such a click is handed to the output at least (the output takes
+// none sooner than 12 ms ahead, and needs a little for the hand-over).
+constexpr double kStartClickLeadMs = 25.0;
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -194,7 +200,7 @@ void PracticeBeats::leadInCount(int count, double delayMs) {
   // Playback starts on the beat after "8", but its sound reaches the speaker a little later
   // (the player's command, its audio output's buffer): the clicks sound later by as much, as
   // last measured, so that they end one beat before the music.
-  _cues->clickAfter(count - 1, delayMs + double(_startLatencyUs) / 1000.0);
+  _cues->clickAfter(count - 1, delayMs + startSoundMs());
   // Beats 4…7 of an eight: "5" to "8", none of them the accented "1".
   if (count != 8) return;
   const std::optional<std::chrono::microseconds> beat = countInBeat();
@@ -215,7 +221,41 @@ void PracticeBeats::leadInStart(double delayMs) {
   const double fromCount1 = double(workspace().primaryPositionMs() - *beats->count1Ms);
   const auto index = static_cast<qint64>(std::llround(fromCount1 / beatMs));
   if (index < 0 || std::abs(fromCount1 - double(index) * beatMs) > 2.0) return;
-  const double soundMs = delayMs + double(_startLatencyUs) / 1000.0;
+  clickWithTheStart(index, delayMs + startSoundMs());
+}
+
+double PracticeBeats::startSoundMs() const {
+  // The delay at normal speed, and how much later a start at the primary's speed sounds.
+  MediaPlayerController* primary = workspace().primary();
+  const StartSoundShift shift = primary ? primary->startSoundShift() : StartSoundShift{};
+  return double((startLatency() + shift.lag).count()) / 1000.0;
+}
+
+std::chrono::milliseconds PracticeBeats::startingWithoutLeadIn() {
+  // The cues' own plan clicks a beat in time only once it has two samples of a moving position
+  // (50 ms apart, after the sound has begun): a beat due before then is clicked here, with the
+  // start, as after a count-in.
+  const std::chrono::milliseconds none{0};
+  const PackBeats* beats = grid();
+  MediaPlayerController* primary = workspace().primary();
+  if (!_beatCuesOn || !beats || !beats->isUsable() || !primary) return none;
+  const double speed = primary->speed();
+  if (!(speed > 0)) return none;
+  const double beatMs = 60000.0 / *beats->bpm;
+  const double fromCount1 = double(workspace().primaryPositionMs() - *beats->count1Ms);
+  // The first beat at or after the start position (one within a millisecond counts as on it).
+  const auto index = std::max<qint64>(0, static_cast<qint64>(std::ceil((fromCount1 - 1.0) / beatMs)));
+  const double toBeatMs = (double(index) * beatMs - fromCount1) / speed;
+  if (toBeatMs < 0 || toBeatMs > kStartClickWindowMs) return none;
+  const double soundMs = toBeatMs + startSoundMs();
+  // A click is handed over at least this far ahead: the start waits for the rest.
+  const auto wait = std::chrono::milliseconds(
+      std::max<qint64>(0, std::llround(std::ceil(kStartClickLeadMs - soundMs))));
+  clickWithTheStart(index, soundMs + double(wait.count()));
+  return wait;
+}
+
+void PracticeBeats::clickWithTheStart(qint64 index, double soundMs) {
   _cues->clickAfter(index, soundMs);
   _countInClickedIndex = index;
   // The click lasts up to 42 ms.
@@ -231,6 +271,7 @@ QCoro::Task<void> PracticeBeats::measureStart(PendingStart start, int epoch) {
   QPointer<PracticeBeats> self(this);
   PracticeClock& clock = workspace().clock();
   _startMeasuring = true;
+  const StartSoundShift shift = workspace().primary()->startSoundShift();
   const qint64 askedAt = clock.steadyMicros();
   std::optional<std::chrono::microseconds> heard;
   try {
@@ -252,16 +293,19 @@ QCoro::Task<void> PracticeBeats::measureStart(PendingStart start, int epoch) {
   // position at the playing speed, from the middle of the question and the answer.
   const double sampledAt = double(askedAt + clock.steadyMicros()) / 2.0;
   const double heardFromStart = double(heard->count()) - double(start.positionMs) * 1000.0;
-  const double soundAt = sampledAt - heardFromStart / start.speed;
-  const double latency = soundAt - double(start.beatAtUs);
+  // A start whose first moments ran ahead of the speed sounded that much later than reckoned;
+  // the delay is kept as at normal speed.
+  const double soundAt = sampledAt - heardFromStart / start.speed + double(shift.runAhead.count());
+  const double latency = soundAt - double(start.beatAtUs) - double(shift.lag.count());
   if (latency < 0 || latency > double(kMaxStartLatencyUs)) {
     qCWarning(lcBeats).noquote() << "A counted-in start's sound was timed" << latency / 1000.0
                                  << "ms after its beat; the measurement is not used";
     co_return;
   }
-  // The delay differs by a few milliseconds from start to start: the mean of the last ones.
-  _startLatencyUs = _startTimed ? std::llround((double(_startLatencyUs) + latency) / 2.0) : std::llround(latency);
-  _startTimed = true;
+  startDelay().addTiming(std::chrono::microseconds(std::llround(latency)));
+  qCInfo(lcBeats).noquote() << "A counted-in start at" << start.speed << "x sounded" << latency / 1000.0
+                            << "ms after its beat (as at normal speed); the start delay is now"
+                            << double(startDelay().estimate().count()) / 1000.0 << "ms";
 }
 
 QCoro::Task<void> PracticeBeats::setCountIn(QString mode) {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "features/practice/application/services/playback_start_delay.h"
 #include "features/practice/presentation/controller/practice_beats_services.h"
 #include "features/practice/presentation/controller/practice_beats_state.h"
 #include "features/practice/presentation/controller/practice_workspace.h"
@@ -93,10 +94,12 @@ class PracticeBeats : public PracticePart {
   bool cueSampling() const { return _beatCueSampling; }
   int beatCueEpoch() const { return _beatCueEpoch; }
   int beatsTick() const { return _beatsTick; }
-  // How long after its start beat the player's sound of the first frame reaches the speaker, as
-  // measured at the counted-in starts so far (zero before the first was measured); the count-in's
-  // clicks sound that much later, so that "8" lies one beat before the music.
-  std::chrono::microseconds startLatency() const { return std::chrono::microseconds(_startLatencyUs); }
+  // How long after its start beat the player's sound of the first frame reaches the speaker at
+  // normal speed, as measured at the counted-in starts so far, also on earlier screens (a
+  // typical delay before the first was measured); the count-in's clicks sound that much later
+  // (and as much more as the player says a start at its speed sounds later), so that "8" lies
+  // one beat before the music.
+  std::chrono::microseconds startLatency() const { return startDelay().estimate(); }
   const BeatCueController& cues() const { return *_cues; }
 
   // --- Hooks ---
@@ -108,6 +111,7 @@ class PracticeBeats : public PracticePart {
   std::optional<std::chrono::microseconds> leadInBeat(bool loopPass) const override;
   void leadInCount(int count, double delayMs) override;
   void leadInStart(double delayMs) override;
+  std::chrono::milliseconds startingWithoutLeadIn() override;
   void describe(PracticeState& state) const override;
 
  Q_SIGNALS:
@@ -136,6 +140,14 @@ class PracticeBeats : public PracticePart {
     double speed = 1;
   };
   void forgetPendingStart();
+  // How long after its beat a start at the primary's speed sounds, ms.
+  double startSoundMs() const;
+  // Clicks beat `index` with the start, `soundMs` from now, ahead of the cues' own plan (which
+  // reaches the first beats only once the position has moved on: late, or not at all); the cues
+  // wait until it has sounded and plan from the beat after it.
+  void clickWithTheStart(qint64 index, double soundMs);
+  const PlaybackStartDelay& startDelay() const { return _services.startDelay ? *_services.startDelay : _ownStartDelay; }
+  PlaybackStartDelay& startDelay() { return _services.startDelay ? *_services.startDelay : _ownStartDelay; }
   QCoro::Task<void> measureStart(PendingStart start, int epoch);
 
   PracticeBeatsServices _services;
@@ -154,10 +166,10 @@ class PracticeBeats : public PracticePart {
   std::optional<PendingStart> _pendingStart;
   int _startEpoch = 0;
   bool _startMeasuring = false;
-  qint64 _startLatencyUs = 0;
-  bool _startTimed = false;
-  // The start's beat clicked by the count-in: the cues plan from the beat after it, and wait
-  // until its click has sounded (a new plan withdraws what is still to sound).
+  PlaybackStartDelay _ownStartDelay;  // without one kept for the whole run
+  // The start's beat clicked with the start (by the count-in, or at a start without one): the
+  // cues plan from the beat after it, and wait until its click has sounded (a new plan withdraws
+  // what is still to sound).
   std::optional<qint64> _countInClickedIndex;
   std::optional<qint64> _cuesHeldUntilUs;
   // The program's lifecycle as last reported; absent until the first report.

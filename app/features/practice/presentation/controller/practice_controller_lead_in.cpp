@@ -20,9 +20,11 @@ constexpr qint64 kClickLeadMicros = 100'000;
 
 QCoro::Task<bool> PracticeController::_runLeadIns(bool loopPass, ContinuationCheck stillWanted) {
   QPointer<PracticeController> self(this);
+  bool led = false;
   for (const auto& part : parts()) {
     const std::optional<std::chrono::microseconds> beat = part->leadInBeat(loopPass);
     if (!beat || beat->count() <= 0) continue;
+    led = true;
     PracticePart* leading = part.get();
     const int prep = ++_prepToken;
     _leadInRunning = true;
@@ -72,6 +74,15 @@ QCoro::Task<bool> PracticeController::_runLeadIns(bool loopPass, ContinuationChe
         bumpUiTick();
       }
       co_return false;
+    }
+  }
+  if (!led && !loopPass) {
+    std::chrono::milliseconds wait{0};
+    for (const auto& part : parts()) wait = std::max(wait, part->startingWithoutLeadIn());
+    if (wait.count() > 0) {
+      QCoro::Task<void> pause = _clock.sleepFor(wait);
+      co_await std::move(pause);
+      if (!self || (stillWanted && !stillWanted())) co_return false;
     }
   }
   co_return true;

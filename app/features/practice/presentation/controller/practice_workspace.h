@@ -182,6 +182,10 @@ class PracticePart : public QObject {
   // After "8", as far ahead of the start's beat as the counts were: the real-time delay from the
   // call to the beat on which playback starts.
   virtual void leadInStart(double delayMs) { Q_UNUSED(delayMs); }
+  // A start from the paused state with no count-in: playback is asked to start right after, or
+  // as much later as the longest wait a part answers (a few milliseconds, so that a click due
+  // with the start can be handed over in time).
+  virtual std::chrono::milliseconds startingWithoutLeadIn() { return std::chrono::milliseconds{0}; }
   // The dancer leaves the screen or the program loses the foreground: what runs stops.
   virtual void stopActivities() {}
   // A practice key other than space ("comma", "period"); true when the part used it.
