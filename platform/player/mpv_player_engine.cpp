@@ -79,6 +79,14 @@ MpvPlayerEngine::MpvPlayerEngine(const MpvEngineOptions& options, QObject* paren
   setOption(_mpv, mpv::kZimgThreads, "2");
   setOption(_mpv, mpv::kZimgScaler, "bicubic");
   setOption(_mpv, mpv::kVideoRotate, "no");
+  // Each frame is handed to the view when it is due, not ahead of time: the views render a
+  // frame as soon as mpv hands it over (never waiting for its display time), and mpv reports a
+  // frame's time as the position from the moment it hands it over. With mpv's default head
+  // start of 50 ms a frame came up to a whole frame early, and the position ran ahead of the
+  // picture by an amount that depends on the frame's duration (a third of a frame for a 30 fps
+  // video at normal speed, a whole frame at 1.4x): two players kept in step by their positions
+  // showed pictures 20 ms apart, and the picture ran ahead of the sound.
+  setOption(_mpv, mpv::kVideoTimingOffset, "0");
   setOption(_mpv, mpv::kPause, "yes");  // a player opens paused on its first frame
   setOption(_mpv, mpv::kAudioPitchCorrection, options.pitchCorrection ? "yes" : "no");
   for (const auto& [name, value] : options.extra)

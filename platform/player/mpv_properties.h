@@ -29,6 +29,8 @@ inline constexpr const char* kAutoloadFiles = "autoload-files";
 // "no": mpv leaves a rotation tag alone; the views turn the picture (mpv's software renderer
 // cannot rotate and aborts on a rotated picture).
 inline constexpr const char* kVideoRotate = "video-rotate";
+// How long before its display time a frame is handed to the view (seconds).
+inline constexpr const char* kVideoTimingOffset = "video-timing-offset";
 
 // Observed properties.
 inline constexpr const char* kTimePos = "time-pos";
