@@ -86,7 +86,7 @@ MpvPlayerEngine::MpvPlayerEngine(const MpvEngineOptions& options, QObject* paren
   // picture by an amount that depends on the frame's duration (a third of a frame for a 30 fps
   // video at normal speed, a whole frame at 1.4x): two players kept in step by their positions
   // showed pictures 20 ms apart, and the picture ran ahead of the sound.
-  setOption(_mpv, mpv::kVideoTimingOffset, "0");
+  setOption(_mpv, mpv::kVideoTimingOffset, mpv::kNoFrameHeadStart);
   setOption(_mpv, mpv::kPause, "yes");  // a player opens paused on its first frame
   setOption(_mpv, mpv::kAudioPitchCorrection, options.pitchCorrection ? "yes" : "no");
   for (const auto& [name, value] : options.extra)
@@ -159,6 +159,10 @@ bool MpvPlayerEngine::recycle() {
       mpv_set_property(_mpv, mpv::kVolume, MPV_FORMAT_DOUBLE, &full) < 0 ||
       mpv_set_property_string(_mpv, mpv::kLoopFile, "no") < 0)
     return false;
+  // The old player may have changed the frames' head start by a request still queued (the
+  // waits above overtake queued requests): this one is queued behind it.
+  const char* noHeadStart = mpv::kNoFrameHeadStart;
+  if (mpv_set_property_async(_mpv, 0, mpv::kVideoTimingOffset, MPV_FORMAT_STRING, &noHeadStart) < 0) return false;
   _failPending();
   // Not idle until the core says no file is loaded, after the stop (the last events of the old
   // file come before that): its answer to this query, or the change of the property later.

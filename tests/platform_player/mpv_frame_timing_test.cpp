@@ -9,6 +9,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "mpv_properties.h"
 #include "mpv_software_frame_source.h"
 #include "mpv_video_player.h"
 #include "support/test_support.h"
@@ -83,6 +84,38 @@ TEST_P(MpvFrameTiming, TheLivePositionNamesTheFrameOnScreen) {
 
 // Normal speed (a 33 ms frame) and the ghost's 1.43x beside a reference at 1.0x (a 23 ms frame).
 INSTANTIATE_TEST_SUITE_P(Rates, MpvFrameTiming, ::testing::Values(1.0, 1.43));
+
+QCoro::Task<MpvPlayerEngine::Outcome> askHeadStart(MpvPlayerEngine* engine) {
+  co_return co_await MpvPlayerEngine::wait(engine->getDouble(mpv::kVideoTimingOffset));
+}
+
+// How long ahead of its time the core hands a frame over, in seconds, as the core says.
+double headStart(MpvVideoPlayer& player) {
+  const MpvPlayerEngine::Outcome outcome = await(askHeadStart(player.engine()));
+  EXPECT_GE(outcome.error, 0);
+  return outcome.data.toDouble();
+}
+
+// A player that keeps a loop by itself plays alone, and the return's seek to A needs the head
+// start that decoding from A's key frame takes: it hands its frames over ahead of time while
+// it keeps the loop, and when due again once the loop is taken away or its core goes to
+// another player.
+TEST(MpvFrameHeadStart, OnlyWhileThePlayerKeepsALoop) {
+  MpvVideoPlayerOptions options;
+  options.engine.extra = {{"ao", "null"}};
+  options.render = MpvRenderMode::software;
+  MpvVideoPlayer player(numberedFrames(), VideoViewType::platformView, options);
+  await(player.initialize());
+  ASSERT_TRUE(player.value().isInitialized);
+  EXPECT_DOUBLE_EQ(headStart(player), 0.0) << "a player hands each frame over when it is due";
+  await(player.setSeamlessLoop(SeamlessLoop{microseconds(500'000), microseconds(1'500'000)}));
+  EXPECT_DOUBLE_EQ(headStart(player), 0.05) << "while it keeps a loop, ahead of time";
+  await(player.setSeamlessLoop(std::nullopt));
+  EXPECT_DOUBLE_EQ(headStart(player), 0.0) << "the loop taken away: when due again";
+  await(player.setSeamlessLoop(SeamlessLoop{microseconds(500'000), microseconds(1'500'000)}));
+  ASSERT_TRUE(player.engine()->recycle());
+  EXPECT_DOUBLE_EQ(headStart(player), 0.0) << "a core handed to another player starts without it";
+}
 
 }  // namespace
 }  // namespace vantelo::test
