@@ -85,7 +85,7 @@ MpvPlayerEngine::MpvPlayerEngine(const MpvEngineOptions& options, QObject* paren
   // start of 50 ms a frame came up to a whole frame early, and the position ran ahead of the
   // picture by an amount that depends on the frame's duration (a third of a frame for a 30 fps
   // video at normal speed, a whole frame at 1.4x): two players kept in step by their positions
-  // showed pictures 20 ms apart, and the picture ran ahead of the sound.
+  // showed pictures 20 ms apart, and every picture came before the time mpv set for it.
   setOption(_mpv, mpv::kVideoTimingOffset, mpv::kNoFrameHeadStart);
   setOption(_mpv, mpv::kPause, "yes");  // a player opens paused on its first frame
   setOption(_mpv, mpv::kAudioPitchCorrection, options.pitchCorrection ? "yes" : "no");

@@ -275,8 +275,8 @@ QCoro::Task<std::optional<microseconds>> MpvVideoPlayer::heardPosition() {
   if (_disposed || !_engine->isAlive()) co_return std::nullopt;
   QPointer<MpvVideoPlayer> self(this);
   // The audio position less the audio output's delay (times the speed), so the media time of
-  // the sound being heard. The picture's position (time-pos) is that of the frame handed to the
-  // view, which runs ahead of the sound by up to a frame.
+  // the sound being heard. The picture's position (time-pos) is that of the frame on screen,
+  // which moves in steps of a frame.
   const auto outcome = co_await MpvPlayerEngine::wait(_engine->getDouble(mpv::kAudioPts));
   if (!self || _disposed) co_return std::nullopt;  // disposed while asking
   if (outcome.error >= 0 && outcome.data.isValid() && !_engine->eofReached()) {
