@@ -1,9 +1,11 @@
 // Takes played against the reference, with the real players on the real practice screen:
 //   takes_bench drift compare|ghost SPEED SECONDS REFERENCE TAKE
 //       the take on the right of "并排" (or as the ghost in solo) while the reference plays at
-//       SPEED: every 100 ms both live positions at once; the drift is the follower's position
-//       minus the position the take's mapping asks for; and the soft sync's corrections (the
-//       seeks and rate changes the follower is asked for between the transport's requests)
+//       SPEED: once in every 100 ms, the frames the views last painted (read back from the frame
+//       numbers the media carry) and both live positions at once; the drift is the follower's
+//       frame (or position) minus the place the take's mapping asks for; and the soft sync's
+//       corrections (the seeks and rate changes the follower is asked for between the
+//       transport's requests)
 //   takes_bench load solo|ghost|camera|ghost-camera SECONDS REFERENCE TAKE
 //       CPU share (user + system over wall time) and peak resident memory of the process while
 //       the reference plays, alone, with the ghost following, with follow mode's camera preview,
@@ -11,7 +13,8 @@
 //   takes_bench all REFERENCE TAKE [SECONDS]
 //       every case above, each in a process of its own (the peak memory is per case), with the
 //       load average before and after each
-// VANTELO_BENCH_DUMP=FILE writes the drift samples (time, reference, target, follower, drift).
+// VANTELO_BENCH_DUMP=FILE writes the drift samples (time, reference, target, follower, drift);
+// VANTELO_BENCH_TRACE=FILE every frame rendered, position reported, paint and sample.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +26,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
+#include <optional>
 #include <qcoro/qcorotimer.h>
 #include <vector>
 
@@ -33,6 +38,7 @@
 #include "features/practice/presentation/controller/practice_ghost.h"
 #include "features/recording/presentation/widgets/follow_selfie_pip.h"
 #include "takes_rig.h"
+#include "takes_trace.h"
 
 using namespace vantelo;
 using namespace vantelo::bench;
@@ -113,6 +119,16 @@ struct Sample {
   qint64 followerMs;
   qint64 cachedReferenceMs;  // the places the players last reported, as the tick reads them
   qint64 cachedFollowerMs;
+  // The places of the frames the views last painted when the sample was asked (none: unknown).
+  std::optional<double> screenReferenceMs;
+  std::optional<double> screenFollowerMs;
+};
+
+// The frames on screen, beside the positions the players report.
+struct Screen {
+  FrameTrace* trace = nullptr;
+  int reference = -1;
+  int follower = -1;
 };
 
 // Both live positions asked at once, once in every 100 ms of the steady clock, at a moment drawn
@@ -121,7 +137,8 @@ struct Sample {
 // reference, and samples taken at even steps of 100 ms would all fall on the same moment of its
 // frames (which slides only slowly as its sound clock and the steady clock part), and show that
 // moment's drift for the drift of the whole picture.
-QCoro::Task<void> sampleDrift(TakesRig* rig, Follower which, int count, std::vector<Sample>* out, bool* done) {
+QCoro::Task<void> sampleDrift(TakesRig* rig, Follower which, int count, std::vector<Sample>* out, bool* done,
+                              Screen screen) {
   QElapsedTimer clock;
   clock.start();
   QRandomGenerator random(20261231);  // the same moments in every run
@@ -132,11 +149,16 @@ QCoro::Task<void> sampleDrift(TakesRig* rig, Follower which, int count, std::vec
     if (!follower) break;
     const qint64 cachedA = millis(rig->primary()->position());
     const qint64 cachedB = millis(follower->position());
+    const qint64 askedUs = screen.trace->nowUs();
+    const std::optional<double> shownA = screen.trace->onScreenMs(screen.reference);
+    const std::optional<double> shownB = screen.trace->onScreenMs(screen.follower);
     QCoro::Task<microseconds> a = rig->primary()->samplePosition();
     QCoro::Task<microseconds> b = follower->samplePosition();
     const microseconds pa = co_await std::move(a);
     const microseconds pb = co_await std::move(b);
-    out->push_back({clock.elapsed(), millis(pa), targetOf(*rig, which, millis(pa)), millis(pb), cachedA, cachedB});
+    screen.trace->sample(askedUs, pa.count(), pb.count());
+    out->push_back(
+        {clock.elapsed(), millis(pa), targetOf(*rig, which, millis(pa)), millis(pb), cachedA, cachedB, shownA, shownB});
   }
   *done = true;
 }
@@ -192,9 +214,14 @@ int runDrift(Follower which, double speed, int seconds, const QString& reference
   QObject::connect(rig.primary(), &MediaPlayerController::changed, rig.screen(), observe);
   if (MediaPlayerController* follower = followerOf(rig, which))
     QObject::connect(follower, &MediaPlayerController::changed, rig.screen(), observe);
+  // The frames on screen: the ghost's are drawn in the reference's view.
+  FrameTrace trace(qEnvironmentVariable("VANTELO_BENCH_TRACE"));
+  Screen screen{&trace, trace.watch(rig.primary(), "ref", rig.primary()), -1};
+  if (MediaPlayerController* follower = followerOf(rig, which))
+    screen.follower = trace.watch(follower, "follower", which == Follower::ghost ? rig.primary() : follower);
   std::vector<Sample> samples;
   bool done = false;
-  runDetached(sampleDrift(&rig, which, seconds * 10, &samples, &done), lcPractice, "bench drift");
+  runDetached(sampleDrift(&rig, which, seconds * 10, &samples, &done, screen), lcPractice, "bench drift");
   (void)runUntil([&] { return done; }, seconds * 2000 + 10000);
   counted = dynamic_cast<CountingPlayer*>(followerOf(rig, which));
   const int seeks = counted ? counted->seeks - seeksBefore : -1;
@@ -234,6 +261,20 @@ int runDrift(Follower which, double speed, int seconds, const QString& reference
     drift.push_back(double(std::llabs(s.followerMs - s.targetMs)));
     signedDrift.push_back(double(s.followerMs - s.targetMs));
   }
+  // On screen: the follower's frame painted against the place the reference's painted frame
+  // asks for.
+  std::vector<double> screenDrift;
+  std::vector<double> screenSigned;
+  if (trace.framesNumbered())
+    for (const Sample& s : samples) {
+      if (!s.screenReferenceMs || !s.screenFollowerMs) continue;
+      const double d = *s.screenFollowerMs - double(targetOf(rig, which, std::llround(*s.screenReferenceMs)));
+      screenDrift.push_back(std::abs(d));
+      screenSigned.push_back(d);
+    }
+  const double screenMean = screenSigned.empty()
+                                ? 0.0
+                                : std::accumulate(screenSigned.begin(), screenSigned.end(), 0.0) / screenSigned.size();
   const auto over = [&](double limit) {
     return std::count_if(drift.begin(), drift.end(), [limit](double d) { return d > limit; });
   };
@@ -241,24 +282,37 @@ int runDrift(Follower which, double speed, int seconds, const QString& reference
   const char* name = which == Follower::compare ? "compare (take on the right)" : "ghost";
   std::printf("%s, reference at %.2fx (take at %.4fx), %zu samples every 100 ms, load %s -> %s\n", name, speed,
               speed / kTakeSpeed, samples.size(), qPrintable(load), qPrintable(loadAverage()));
-  std::printf("  |drift| p50 %5.1f ms  p95 %5.1f ms  max %5.1f ms  (goal p95 <= 33 ms)\n", percentile(drift, 0.5),
+  if (screenDrift.empty()) {
+    std::printf("  on screen: not measured (the media carry no frame numbers; make_media.sh marks them)\n");
+  } else {
+    std::printf(
+        "  on screen (the frames last painted): |drift| p50 %5.1f ms  p95 %5.1f ms  max %5.1f ms  (goal p95 <= 33 ms); "
+        "signed mean %6.1f ms, p5 %6.1f ms, p95 %6.1f ms (%zu samples)\n",
+        percentile(screenDrift, 0.5), percentile(screenDrift, 0.95),
+        *std::max_element(screenDrift.begin(), screenDrift.end()), screenMean, percentile(screenSigned, 0.05),
+        percentile(screenSigned, 0.95), screenDrift.size());
+  }
+  std::printf("  reported positions: |drift| p50 %5.1f ms  p95 %5.1f ms  max %5.1f ms\n", percentile(drift, 0.5),
               percentile(drift, 0.95), *std::max_element(drift.begin(), drift.end()));
-  std::printf("  signed drift p5 %6.1f ms  p50 %6.1f ms  p95 %6.1f ms; %zd samples over 33 ms, %zd over 120 ms\n",
-              percentile(signedDrift, 0.05), percentile(signedDrift, 0.5), percentile(signedDrift, 0.95), over(33),
-              over(120));
+  std::printf(
+      "  reported signed drift p5 %6.1f ms  p50 %6.1f ms  p95 %6.1f ms; %zd samples over 33 ms, %zd over 120 ms\n",
+      percentile(signedDrift, 0.05), percentile(signedDrift, 0.5), percentile(signedDrift, 0.95), over(33), over(120));
   {
     double area = 0;
     const qint64 from = integrated.weighted.empty() ? 0 : integrated.weighted.front().first;
     const qint64 to = integrated.weighted.empty() ? 0 : integrated.weighted.back().first;
     for (const auto& [at, w] : integrated.weighted) area += w;
-    std::printf("  signed drift on screen, averaged over time from every frame of either player: %6.1f ms\n",
+    std::printf("  reported positions averaged over time from every frame of either player: %6.1f ms\n",
                 to > from ? area / double(to - from) : 0.0);
   }
   std::printf("  soft sync corrections %5.1f /min (%d seeks, %d rate changes in %.1f s)\n",
               (seeks + rates) / std::max(minutes, 1e-9), seeks, rates, minutes * 60);
-  std::printf("RESULT drift %s %.2f p50=%.1f p95=%.1f corrections_per_min=%.1f\n",
-              which == Follower::compare ? "compare" : "ghost", speed, percentile(drift, 0.5), percentile(drift, 0.95),
-              (seeks + rates) / std::max(minutes, 1e-9));
+  std::printf(
+      "RESULT drift %s %.2f screen_p50=%.1f screen_p95=%.1f screen_mean=%.1f reported_p50=%.1f reported_p95=%.1f "
+      "corrections_per_min=%.1f\n",
+      which == Follower::compare ? "compare" : "ghost", speed, percentile(screenDrift, 0.5),
+      percentile(screenDrift, 0.95), screenMean, percentile(drift, 0.5), percentile(drift, 0.95),
+      (seeks + rates) / std::max(minutes, 1e-9));
   return 0;
 }
 

@@ -81,6 +81,14 @@ MpvPlayerEngine::MpvPlayerEngine(const MpvEngineOptions& options, QObject* paren
   setOption(_mpv, mpv::kZimgThreads, "2");
   setOption(_mpv, mpv::kZimgScaler, "bicubic");
   setOption(_mpv, mpv::kVideoRotate, "no");
+  // Each frame is handed to the view when it is due, not ahead of time: the views render a
+  // frame as soon as mpv hands it over (never waiting for its display time), and mpv reports a
+  // frame's time as the position from the moment it hands it over. With mpv's default head
+  // start of 50 ms a frame came up to a whole frame early, and the position ran ahead of the
+  // picture by an amount that depends on the frame's duration (a third of a frame for a 30 fps
+  // video at normal speed, a whole frame at 1.4x): two players kept in step by their positions
+  // showed pictures 20 ms apart, and every picture came before the time mpv set for it.
+  setOption(_mpv, mpv::kVideoTimingOffset, mpv::kNoFrameHeadStart);
   setOption(_mpv, mpv::kPause, "yes");  // a player opens paused on its first frame
   setOption(_mpv, mpv::kAudioPitchCorrection, options.pitchCorrection ? "yes" : "no");
   // Pitch correction alone stretches with the core's default filter; the one chosen keeps drum
@@ -167,6 +175,10 @@ bool MpvPlayerEngine::recycle() {
       mpv_set_property(_mpv, mpv::kVolume, MPV_FORMAT_DOUBLE, &full) < 0 ||
       mpv_set_property_string(_mpv, mpv::kLoopFile, "no") < 0)
     return false;
+  // The old player may have changed the frames' head start by a request still queued (the
+  // waits above overtake queued requests): this one is queued behind it.
+  const char* noHeadStart = mpv::kNoFrameHeadStart;
+  if (mpv_set_property_async(_mpv, 0, mpv::kVideoTimingOffset, MPV_FORMAT_STRING, &noHeadStart) < 0) return false;
   _failPending();
   // Not idle until the core says no file is loaded, after the stop (the last events of the old
   // file come before that): its answer to this query, or the change of the property later.

@@ -111,9 +111,9 @@ class MpvPlayerEngine : public QObject {
 
   // Readies the core for another player (a core that has loaded a file before loads the next
   // one several times faster than a new core loads its first): the file is unloaded, playback
-  // paused at normal speed and full volume without looping, pending waiters complete with
-  // kShutDownError and the observed state is cleared. The caller frees its render context
-  // after this. False when the core is gone or refused.
+  // paused at normal speed and full volume without looping (frames handed over when due),
+  // pending waiters complete with kShutDownError and the observed state is cleared. The caller
+  // frees its render context after this. False when the core is gone or refused.
   bool recycle();
   // No file loaded and none being unloaded: a recycled core can take its next file.
   bool idle() const { return _idle; }

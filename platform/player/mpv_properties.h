@@ -31,6 +31,11 @@ inline constexpr const char* kAutoloadFiles = "autoload-files";
 // "no": mpv leaves a rotation tag alone; the views turn the picture (mpv's software renderer
 // cannot rotate and aborts on a rotated picture).
 inline constexpr const char* kVideoRotate = "video-rotate";
+// How long before its display time a frame is handed to the view (seconds): none, so that the
+// position names the frame on screen; mpv's own 50 ms while a player keeps a loop by itself.
+inline constexpr const char* kVideoTimingOffset = "video-timing-offset";
+inline constexpr const char* kNoFrameHeadStart = "0";
+inline constexpr const char* kLoopFrameHeadStart = "0.05";
 
 // Observed properties.
 inline constexpr const char* kTimePos = "time-pos";

@@ -283,8 +283,8 @@ QCoro::Task<std::optional<microseconds>> MpvVideoPlayer::heardPosition() {
   if (_disposed || !_engine->isAlive()) co_return std::nullopt;
   QPointer<MpvVideoPlayer> self(this);
   // The audio position less the audio output's delay (times the speed), so the media time of
-  // the sound being heard. The picture's position (time-pos) is that of the frame handed to the
-  // view, which runs ahead of the sound by up to a frame.
+  // the sound being heard. The picture's position (time-pos) is that of the frame on screen,
+  // which moves in steps of a frame.
   const auto outcome = co_await MpvPlayerEngine::wait(_engine->getDouble(mpv::kAudioPts));
   if (!self || _disposed) co_return std::nullopt;  // disposed while asking
   if (outcome.error >= 0 && outcome.data.isValid() && !_engine->eofReached()) {
@@ -422,6 +422,16 @@ QCoro::Task<void> MpvVideoPlayer::setSeamlessLoop(std::optional<SeamlessLoop> lo
   if (loop && loop->end <= loop->start) throw ArgumentError(QStringLiteral("empty loop"), QStringLiteral("loop"));
   _loop = loop;
   _loopArmed = false;  // armed by the next position inside the loop
+  // The return's exact seek is issued on the loop's last frame; decoding A from its key frame
+  // may take longer than that frame lasts. A player that keeps a loop (it plays alone: no
+  // follower keeps step with it) hands its frames over ahead of time again, so the seek starts
+  // that much before the last frame is due.
+  if (const bool headStart = loop.has_value(); headStart != _loopHeadStart && _engine->isAlive()) {
+    _loopHeadStart = headStart;
+    const QStringList args{QStringLiteral("set"), QString::fromLatin1(mpv::kVideoTimingOffset),
+                           QString::fromLatin1(headStart ? mpv::kLoopFrameHeadStart : mpv::kNoFrameHeadStart)};
+    runDetached(settle(_engine->command(args), "the frames' head start"), lcPlayback, "the frames' head start");
+  }
   _keepLoop();
   co_return;
 }

@@ -112,6 +112,8 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   // started on its last frame or past its end plays on.
   std::optional<SeamlessLoop> _loop;
   bool _loopArmed = false;
+  // Frames handed to the view ahead of their time while the player keeps a loop.
+  bool _loopHeadStart = false;
   // The speed and looping the core plays with (as it starts and as a kept core is reset).
   double _rate = 1.0;
   // The rate when the audio filters were last reset (the load, the last seek).

@@ -163,4 +163,16 @@ QString rotatedQuadrants(int rotation) {
   return tagged;
 }
 
+QString numberedFrames() {
+  static QString made;
+  if (!made.isEmpty()) return made;
+  const QString path = mediaDir().filePath(QStringLiteral("numbered.mp4"));
+  const bool ok = runFfmpeg({"-f", "lavfi", "-i",
+                             "color=c=black:s=320x240:r=30:d=4,format=gray,geq=lum='20+4*mod(N\\,50)'", "-c:v",
+                             "libx264", "-preset", "ultrafast", "-g", "15", "-pix_fmt", "yuv420p", path});
+  if (!ok) ADD_FAILURE() << "ffmpeg could not generate the numbered frames";
+  made = path;
+  return made;
+}
+
 }  // namespace vantelo::test

@@ -33,4 +33,8 @@ const TestMedia& testMedia();
 // for 90 and 270. Generated once per rotation.
 QString rotatedQuadrants(int rotation);
 
+// 4 s of 320×240 at 30 fps without sound, each frame numbered by its grey: 20 + 4 × (its frame
+// number modulo 50) in every pixel. Generated once.
+QString numberedFrames();
+
 }  // namespace vantelo::test
