@@ -94,6 +94,25 @@ TEST(ReferenceClockSample, TheSteadiestOfSeveralSamplesIsFoundSoonAfterItsFrameB
       << "the two agree within 2 ms";
 }
 
+// Frame changes on one timebase (each within a poll window of it), one of them 7 ms off (a
+// frame shown early, as a loaded player does now and then): the sample keeps the timebase the
+// others agree on, and lies at a frame's start.
+TEST(ReferenceClockSample, OneFrameChangeOffTheTimebaseDoesNotMoveTheSample) {
+  const qint64 startUs = 9'000'000;  // the steady time of the reference's frame 0
+  std::vector<ReferenceFrameChange> changes;
+  const QList<int> offsUs{300, -200, 7'000, 100, -300};
+  for (int i = 0; i < offsUs.size(); ++i) {
+    const qint64 frameUs = (i + 1) * kFrameUs;
+    const qint64 beganUs = startUs + frameUs - offsUs[i];
+    changes.push_back({frameUs, beganUs - 1'000, beganUs + 1'000, beganUs + 4'000});
+  }
+  const std::optional<ReferenceClockSample> s = steadySampleOf(changes, 1.0);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->referenceUs % kFrameUs, 0) << "a frame's start";
+  EXPECT_LE(std::abs(double(s->hostUs - startUs - s->referenceUs)), 300.0) << "on the timebase of the others";
+  EXPECT_FALSE(steadySampleOf({}, 1.0)) << "no change, no sample";
+}
+
 TEST(ReferenceClockSample, AStoppedOrGonePlayerGivesNoSample) {
   ManualRecordingClock clock;
   SteppedLaggingPlayer player(&clock, {1});

@@ -47,13 +47,13 @@ QCoro::Task<std::optional<ReferenceClockSample>> sampleReferenceClock(QPointer<M
                                                                       RecordingClock* clock,
                                                                       QPointer<QObject> owner = {});
 
-// The sample that `changes` of a reference playing at `speed` agree on. Each change is found
-// late by a different amount (the query after a frame change waits behind that frame's
-// drawing, the answer behind the event loop), and under load the player shows some frames a
-// few milliseconds early or late, so no one change is true to 2 ms. The median of their
-// timebases is: it lies in the middle of what the changes saw, whichever few of them were
-// early or late. The sample is the frame start of the change nearest that median, placed on
-// it. None without changes.
+// The sample that `changes` of a reference playing at `speed` agree on. Each change is known
+// only within a window of a few milliseconds (under load the query after a frame change waits
+// behind that frame's drawing), and a loaded player shows some frames a few milliseconds early
+// or late, or answers one query with the frame before, so no one change is true to 2 ms. The
+// median of their timebases is: it lies in the middle of what the changes saw, whichever few
+// of them were early or late. The sample is the frame start of the median change, placed on
+// that timebase. None without changes.
 std::optional<ReferenceClockSample> steadySampleOf(const std::vector<ReferenceFrameChange>& changes, double speed);
 
 // The steady sample (steadySampleOf) of `changes` successive frame changes; none when no
