@@ -69,9 +69,9 @@ class RecordingViewModel : public QObject {
     // sound device runs a little faster or slower than the steady clock, so a short gap keeps
     // that drift inside it while a pause, seek or stall between them still shows. On a busy
     // machine the player also shifts its pictures by several milliseconds now and then (it
-    // catches up with the sound), so samples come often: two of them within one steady stretch
-    // are then at hand.
-    std::chrono::milliseconds alignmentSampleDelay{500};
+    // catches up with the sound), so samples come often (a 4 s take has six): two of them
+    // within one steady stretch are then at hand.
+    std::chrono::milliseconds alignmentSampleDelay{250};
     // How many frame changes each correlation sample looks at (it takes their median).
     int alignmentSampleChanges = 12;
   };
