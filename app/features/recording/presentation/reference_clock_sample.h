@@ -1,8 +1,8 @@
 #pragma once
 
 // Correlating the reference player with the steady clock the camera stamps its frames with:
-// two samples of the playing reference (soon after it starts and a few seconds later) and the
-// capture time of the file's first frame give the take a RecordingAlignment.
+// two samples of the playing reference (the pair of the recording's samples that agrees best)
+// and the capture time of the file's first frame give the take a RecordingAlignment.
 
 #include <optional>
 #include <utility>
