@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <functional>
+#include <limits>
 
 #include "core/errors.h"
 #include "features/recording/presentation/recording_view_model.h"
@@ -109,6 +110,23 @@ std::optional<QString> failureOf(ManualRecordingClock& clock, QCoro::Task<T>& ta
   }
   return std::nullopt;
 }
+
+// A reference on a busy machine: its pictures move in frame steps, and from `shiftAtUs` on
+// (steady clock) it shows each one 6 ms sooner than before (it caught up with its sound).
+class ShiftingPlayer : public ClockedPlayer {
+ public:
+  explicit ShiftingPlayer(ManualRecordingClock* clock) : ClockedPlayer(clock), _clock(clock) {}
+  std::chrono::microseconds position() const override {
+    constexpr qint64 kFrameUs = 33'333;
+    qint64 media = ClockedPlayer::position().count();
+    if (playing && _clock->steadyMicros() >= shiftAtUs) media += 6'000;
+    return std::chrono::microseconds(media / kFrameUs * kFrameUs);
+  }
+  qint64 shiftAtUs = std::numeric_limits<qint64>::max();
+
+ private:
+  ManualRecordingClock* _clock;
+};
 
 const Case kCases[] = {
     {"cancel_in_countdown",
@@ -310,6 +328,30 @@ const Case kCases[] = {
        // would put it at 0.
        EXPECT_NEAR(out.take->mappedPositionUs(10'000), 120'000, 2'000);
        EXPECT_NEAR(out.take->mappedPositionUs(12'000), 2'120'000, 2'000);
+     }},
+    {"take_keeps_its_alignment_when_the_reference_shifts_once",
+     [](Recorder& r) {
+       auto shifting = std::make_unique<ShiftingPlayer>(&r.clock);
+       ShiftingPlayer* reference = shifting.get();
+       r.player = std::move(shifting);
+       QCoro::Task<void> started = r.startAndCount();
+       r.cam->firstFrameCaptureUs = r.clock.steadyMicros() - 120'000;
+       // 1.5 s into the take the reference shows its pictures 6 ms sooner: samples on either
+       // side of that do not agree, two on the same side do.
+       reference->shiftAtUs = r.clock.steadyMicros() + 1'500'000;
+       r.clock.run(milliseconds(4000), milliseconds(1));
+       QCoro::Task<std::optional<PracticeTake>> stopped = r.vm->stop();
+       std::optional<std::optional<PracticeTake>> take;
+       EXPECT_FALSE(failureOf(r.clock, stopped, &take));
+       return Outcome{take ? *take : std::nullopt, std::nullopt};
+     },
+     RecordingStatus::idle, 1, false, std::nullopt,
+     [](Recorder&, const Outcome& out) {
+       ASSERT_TRUE(out.take);
+       ASSERT_TRUE(out.take->alignment()) << "two samples of one steady stretch make the alignment";
+       // On the timebase before or after the shift: the reference's start 120 ms into the file,
+       // give or take the 6 ms and a frame step.
+       EXPECT_NEAR(out.take->mappedPositionUs(10'000), 120'000, 40'000);
      }},
 };
 

@@ -67,9 +67,12 @@ class RecordingViewModel : public QObject {
     // The gap between correlation samples of the reference, taken for as long as the recording
     // runs. The pair the take keeps must agree within 2 ms: a player whose clock follows the
     // sound device runs a little faster or slower than the steady clock, so a short gap keeps
-    // that drift inside it while a pause, seek or stall between them still shows.
-    std::chrono::milliseconds alignmentSampleDelay{1500};
-    // How many frame changes each correlation sample looks at (it keeps the truest).
+    // that drift inside it while a pause, seek or stall between them still shows. On a busy
+    // machine the player also shifts its pictures by several milliseconds now and then (it
+    // catches up with the sound), so samples come often (a 4 s take has six): two of them
+    // within one steady stretch are then at hand.
+    std::chrono::milliseconds alignmentSampleDelay{250};
+    // How many frame changes each correlation sample looks at (it takes their median).
     int alignmentSampleChanges = 12;
   };
 
@@ -124,7 +127,7 @@ class RecordingViewModel : public QObject {
   bool _disposed = false;
   SharedOperation<std::optional<PracticeTake>> _pendingStop;
   SharedOperation<PracticeTake> _pendingSave;
-  // The two correlation samples of the running recording's reference.
+  // The correlation samples of the running recording's reference.
   std::vector<ReferenceClockSample> _samples;
   std::optional<FollowCamRecording> _recorded;
 };
