@@ -49,6 +49,7 @@ class TickReturnAdapter : public VideoPlayerAdapter {
  public:
   using VideoPlayerAdapter::VideoPlayerAdapter;
   QCoro::Task<void> setSeamlessLoop(std::optional<SeamlessLoop>) override { co_return; }
+  bool keepsSeamlessLoops() const override { return false; }
 };
 
 struct Bench {

@@ -58,6 +58,7 @@ class MpvVideoPlayer : public VideoPlayerComponent {
   QCoro::Task<void> setVolume(double volume) override;
   QCoro::Task<void> setLooping(bool looping) override;
   QCoro::Task<void> setSeamlessLoop(std::optional<SeamlessLoop> loop) override;
+  bool keepsSeamlessLoops() const override { return true; }
   QCoro::Task<void> dispose() override;
 
   QWidget* view() override;

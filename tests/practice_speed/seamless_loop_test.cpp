@@ -118,5 +118,89 @@ INSTANTIATE_TEST_SUITE_P(Choices, SeamlessLoopCountIn,
                          ::testing::Values(CountInCase{"", true}, CountInCase{"start", true},
                                            CountInCase{"everyPass", false}));
 
+// Where the player does not keep the loop (here: a count-in before every pass), the tick's return
+// starts on the loop's last frame rather than once B shows; without a frame rate, at B as before.
+struct LastFrameCase {
+  const char* name;
+  std::optional<double> fps;
+  qint64 positionMs;
+  bool returns;
+};
+
+class TickReturnOnTheLastFrame : public SeamlessLoopTest, public ::testing::WithParamInterface<LastFrameCase> {};
+
+TEST_P(TickReturnOnTheLastFrame, StartsOnlyOnceTheLastFrameInsideTheLoopShows) {
+  pack.slots = {loopSlot(2'000, 4'000)};
+  pack.lastLoopMode = QStringLiteral("ab");
+  pack.beats.bpm = 120.0;
+  pack.beats.count1Ms = 1'000;
+  pack.countIn = QStringLiteral("everyPass");
+  open();
+  primary->fps = GetParam().fps;
+  primary->playing = true;
+  primary->playTo(2'500);
+  ASSERT_FALSE(kept());
+  ASSERT_FALSE(c->loopReturning());
+  primary->playTo(GetParam().positionMs);
+  EXPECT_EQ(c->loopReturning(), GetParam().returns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, TickReturnOnTheLastFrame,
+                         ::testing::Values(LastFrameCase{"fps30_second_to_last", 30.0, 3'933, false},
+                                           LastFrameCase{"fps30_last_rounded_down", 30.0, 3'966, true},
+                                           LastFrameCase{"fps30_last", 30.0, 3'967, true},
+                                           LastFrameCase{"fps25_second_to_last", 25.0, 3'920, false},
+                                           LastFrameCase{"fps25_last", 25.0, 3'960, true},
+                                           LastFrameCase{"no_rate_before_b", std::nullopt, 3'967, false},
+                                           LastFrameCase{"no_rate_at_b", std::nullopt, 4'000, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A player keeping the loop by itself makes its own return; the tick does not start one early.
+TEST_F(SeamlessLoopTest, APlayerKeepingTheLoopIsNotTurnedBackOnItsLastFrame) {
+  pack.slots = {loopSlot(2'000, 4'000)};
+  pack.lastLoopMode = QStringLiteral("ab");
+  open();
+  primary->fps = 30.0;
+  test::await(c->togglePlay());
+  primary->playTo(2'500);
+  ASSERT_EQ(kept(), loopOf(2'000, 4'000));
+  primary->playTo(3'967);
+  EXPECT_FALSE(c->loopReturning());
+}
+
+// A player that cannot keep the loop is not handed it, and the tick turns it back on the last frame.
+TEST_F(SeamlessLoopTest, APlayerThatCannotKeepTheLoopIsTurnedBackOnItsLastFrame) {
+  pack.slots = {loopSlot(2'000, 4'000)};
+  pack.lastLoopMode = QStringLiteral("ab");
+  open();
+  primary->fps = 30.0;
+  primary->keepsLoops = false;
+  test::await(c->togglePlay());
+  primary->playTo(2'500);
+  EXPECT_FALSE(kept());
+  log->clear();
+  primary->playTo(3'933);
+  EXPECT_FALSE(log->of(QStringLiteral("primary")).contains(QStringLiteral("seek:2000000")));
+  primary->playTo(3'967);
+  waitFor([&] { return !c->loopReturning() && primary->playing; });
+  EXPECT_TRUE(log->of(QStringLiteral("primary")).contains(QStringLiteral("seek:2000000")))
+      << "the return to A starts while the last frame inside the loop shows";
+  EXPECT_EQ(primary->positionValue, milliseconds(2'000));
+}
+
+// A loop of two frames turns back at B: on its "last frame" it would be back at A at once.
+TEST_F(SeamlessLoopTest, ALoopOfTwoFramesStillTurnsBackAtB) {
+  pack.slots = {loopSlot(2'000, 2'066)};
+  pack.lastLoopMode = QStringLiteral("ab");
+  pack.beats.bpm = 120.0;
+  pack.beats.count1Ms = 1'000;
+  pack.countIn = QStringLiteral("everyPass");
+  open();
+  primary->fps = 30.0;
+  primary->playing = true;
+  primary->playTo(2'033);
+  EXPECT_FALSE(c->loopReturning());
+}
+
 }  // namespace
 }  // namespace vantelo::test

@@ -172,6 +172,8 @@ class FakeMediaPlayer : public MediaPlayerController {
     seamlessLoops.push_back(loop);
     co_return;
   }
+  bool keepsLoops = true;  // what keepsSeamlessLoops() answers
+  bool keepsSeamlessLoops() const override { return keepsLoops; }
   // The player drawn over this one and how (null: none), and whether frames are decoded.
   QPointer<MediaPlayerController> overlay;
   VideoOverlayStyle overlayStyle;
@@ -308,6 +310,8 @@ class FakeVideoPlayerComponent : public VideoPlayerComponent {
     seamlessLoops.push_back(loop);
     co_return;
   }
+  bool keepsLoops = true;  // what keepsSeamlessLoops() answers
+  bool keepsSeamlessLoops() const override { return keepsLoops; }
   // The component drawn over this one (null: none), and whether frames are decoded.
   QPointer<VideoPlayerComponent> overlay;
   VideoOverlayStyle overlayStyle;

@@ -126,6 +126,9 @@ class MediaPlayerController : public QObject {
     (void)loop;
     co_return;
   }
+  // True when setSeamlessLoop() really makes this player return by itself (else its caller
+  // makes every return, and may start it on the loop's last frame).
+  virtual bool keepsSeamlessLoops() const { return false; }
 
   // --- View ---
   // The video view for the stage: an error panel while lastError() is set, the picture once a

@@ -85,6 +85,8 @@ class VideoPlayerComponent : public QObject {
     (void)loop;
     co_return;
   }
+  // True for components that keep such a loop (the default above does not).
+  virtual bool keepsSeamlessLoops() const { return false; }
   // Stops playback and frees the player; the view shows nothing afterwards.
   virtual QCoro::Task<void> dispose() = 0;
 

@@ -62,6 +62,7 @@ class VideoPlayerAdapter : public MediaPlayerController {
   void cancelPendingOpen() override;
   QCoro::Task<void> release() override;
   QCoro::Task<void> setSeamlessLoop(std::optional<SeamlessLoop> loop) override;
+  bool keepsSeamlessLoops() const override { return _player && _player->keepsSeamlessLoops(); }
 
   QWidget* originalView(bool mirrored) override;
   void setStageTransform(const VideoStageTransform& transform) override;

@@ -287,6 +287,8 @@ class PracticeController : public QObject, public PracticeWorkspace {
   void _onPrimaryTick();
   // Hands the loop to the primary while it plays alone (it returns from B to A by itself).
   void _syncSeamlessLoop(std::optional<LoopRange> range);
+  // The position the tick's return compares with B: B itself once the loop's last frame shows.
+  qint64 _loopWrapPositionMs(qint64 positionMs, const std::optional<LoopRange>& range) const;
   QCoro::Task<void> _returnToLoopStart(qint64 targetMs);
   static QCoro::Task<void> loopReturnFailed(QPointer<PracticeController> self);
   QCoro::Task<void> _resumePlayers(int token);

@@ -3,6 +3,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <cmath>
 
 #include "core/errors.h"
 #include "core/ports/media_player_controller.h"
@@ -62,7 +63,8 @@ void PracticeController::_onPrimaryTick() {
   bool held = false;
   for (const auto& part : parts()) held = held || part->holdsLoop();
   _syncSeamlessLoop(playing && !held ? range : std::nullopt);
-  if (auto target = held ? std::nullopt : _vm.loopSeekTarget(positionMs, mayWrap); target && !_loopReturning) {
+  if (auto target = held ? std::nullopt : _vm.loopSeekTarget(_loopWrapPositionMs(positionMs, range), mayWrap);
+      target && !_loopReturning) {
     runDetached(_returnToLoopStart(*target), lcPractice, "return to the loop start");
   }
   // Throttled repaint of the transport areas, with the progress write.
@@ -77,13 +79,29 @@ void PracticeController::_onPrimaryTick() {
   _lastPlaybackStatus = status;
 }
 
+qint64 PracticeController::_loopWrapPositionMs(qint64 positionMs, const std::optional<LoopRange>& range) const {
+  // The tick's return starts on the loop's last frame, as a player keeping the loop by itself
+  // does: the pause and the exact seek to A then overlap that frame's showing instead of starting
+  // once B is on screen (the position names the frame shown). Not while the player keeps the
+  // loop (its own return would race this one), not for a loop of a couple of frames (it would
+  // turn back at A again at once), and not without a known frame rate.
+  if (!range || _seamlessLoop || !_primary || !_primary->isPlaying()) return positionMs;
+  const double fps = _primary->frameRate().value_or(0.0);
+  if (!(fps > 0)) return positionMs;
+  const double frameMs = 1000.0 / fps;
+  if (double(range->endMs - range->startMs) <= 2 * frameMs || positionMs <= range->startMs) return positionMs;
+  // The frame shown is the last one when the next one would start at B or later (one
+  // millisecond for the position's rounding to whole milliseconds).
+  return double(positionMs) + frameMs + 1 >= double(range->endMs) ? range->endMs : positionMs;
+}
+
 void PracticeController::_syncSeamlessLoop(std::optional<LoopRange> range) {
   // A primary playing alone returns at B by itself, without the pause, seek and start below
   // (each a round trip with the player). With followers the tick's return stays: they are
   // positioned through their mappings when the players start again.
   const PracticeFollowers f = followers();
   std::optional<SeamlessLoop> wanted;
-  if (range && !f.secondary && !f.ghost && range->endMs > range->startMs &&
+  if (range && !f.secondary && !f.ghost && _primary->keepsSeamlessLoops() && range->endMs > range->startMs &&
       range->endMs + kSeamlessEndMarginMs < primaryDurationMs()) {
     wanted = SeamlessLoop{std::chrono::milliseconds(range->startMs), std::chrono::milliseconds(range->endMs)};
   }
