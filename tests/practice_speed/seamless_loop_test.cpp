@@ -26,6 +26,14 @@ class SeamlessLoopTest : public PracticeScreenTest {
     return primary->seamlessLoops.empty() ? std::nullopt : primary->seamlessLoops.back();
   }
   static SeamlessLoop loopOf(qint64 a, qint64 b) { return SeamlessLoop{milliseconds(a), milliseconds(b)}; }
+  // The pack's A–B loop, on a grid of 120 BPM with "1" at 1 s and the given count-in choice.
+  void loopWithCountIn(qint64 a, qint64 b, const QString& countIn) {
+    pack.slots = {loopSlot(a, b)};
+    pack.lastLoopMode = QStringLiteral("ab");
+    pack.beats.bpm = 120.0;
+    pack.beats.count1Ms = 1'000;
+    pack.countIn = countIn;
+  }
 };
 
 TEST_F(SeamlessLoopTest, APrimaryPlayingAloneKeepsTheLoopUntilItPauses) {
@@ -102,11 +110,7 @@ struct CountInCase {
 class SeamlessLoopCountIn : public SeamlessLoopTest, public ::testing::WithParamInterface<CountInCase> {};
 
 TEST_P(SeamlessLoopCountIn, OnlyACountInBeforeEveryPassKeepsTheLoopFromThePlayer) {
-  pack.slots = {loopSlot(2'000, 4'000)};
-  pack.lastLoopMode = QStringLiteral("ab");
-  pack.beats.bpm = 120.0;
-  pack.beats.count1Ms = 1'000;
-  pack.countIn = QString::fromLatin1(GetParam().countIn);
+  loopWithCountIn(2'000, 4'000, QString::fromLatin1(GetParam().countIn));
   open();
   primary->playing = true;
   primary->playTo(2'500);
@@ -130,11 +134,7 @@ struct LastFrameCase {
 class TickReturnOnTheLastFrame : public SeamlessLoopTest, public ::testing::WithParamInterface<LastFrameCase> {};
 
 TEST_P(TickReturnOnTheLastFrame, StartsOnlyOnceTheLastFrameInsideTheLoopShows) {
-  pack.slots = {loopSlot(2'000, 4'000)};
-  pack.lastLoopMode = QStringLiteral("ab");
-  pack.beats.bpm = 120.0;
-  pack.beats.count1Ms = 1'000;
-  pack.countIn = QStringLiteral("everyPass");
+  loopWithCountIn(2'000, 4'000, QStringLiteral("everyPass"));
   open();
   primary->fps = GetParam().fps;
   primary->playing = true;
@@ -190,11 +190,7 @@ TEST_F(SeamlessLoopTest, APlayerThatCannotKeepTheLoopIsTurnedBackOnItsLastFrame)
 
 // A loop of two frames turns back at B: on its "last frame" it would be back at A at once.
 TEST_F(SeamlessLoopTest, ALoopOfTwoFramesStillTurnsBackAtB) {
-  pack.slots = {loopSlot(2'000, 2'066)};
-  pack.lastLoopMode = QStringLiteral("ab");
-  pack.beats.bpm = 120.0;
-  pack.beats.count1Ms = 1'000;
-  pack.countIn = QStringLiteral("everyPass");
+  loopWithCountIn(2'000, 2'066, QStringLiteral("everyPass"));
   open();
   primary->fps = 30.0;
   primary->playing = true;
