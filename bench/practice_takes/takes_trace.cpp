@@ -19,7 +19,7 @@ MpvVideoPlayer* mpvPlayerOf(MediaPlayerController* controller) {
 }
 
 // The frame number modulo 50 a rendered picture carries: the marked square covers the top-left
-// 7.5 % of the width and 10 % of the height, its grey 20 + 4 × (frame number mod 50).
+// corner, 7.5 % of the width and 10 % of the height, its grey 20 + 4 × (frame number mod 50).
 int markedFrame(const QImage& image) {
   if (image.isNull()) return -1;
   const QRgb pixel = image.pixel(int(image.width() * 0.03), int(image.height() * 0.04));

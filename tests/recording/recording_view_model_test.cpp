@@ -336,7 +336,7 @@ const Case kCases[] = {
        r.player = std::move(shifting);
        QCoro::Task<void> started = r.startAndCount();
        r.cam->firstFrameCaptureUs = r.clock.steadyMicros() - 120'000;
-       // 1.5 s into the take the reference shows its pictures 6 ms sooner: samples on either
+       // A second and a half into the take the reference shows its pictures 6 ms sooner: samples on either
        // side of that do not agree, two on the same side do.
        reference->shiftAtUs = r.clock.steadyMicros() + 1'500'000;
        r.clock.run(milliseconds(4000), milliseconds(1));

@@ -149,8 +149,8 @@ TEST(ReferenceClockSample, TheStoredPairIsTheOneThatAgreesBest) {
 namespace vantelo::test {
 namespace {
 
-// A reference played on a machine with little to spare: the position of each frame shows up to
-// 1.5 ms early or late (one frame in eight by 3 ms: the player's own thread is late, then
+// A reference played on a machine with little to spare: the position of each frame shows up to a
+// millisecond and a half early or late (one frame in eight by 3 ms: the player's own thread is late, then
 // catches up), and each query comes back 3 to 8 ms late, one in five on time (the event loop is
 // busy with the frame just shown). The answer is the frame shown when the query was sent.
 class LoadedPlayer : public ClockedPlayer {
