@@ -34,13 +34,18 @@ int numberedFrame(const QImage& picture) {
 // The frame number a position (seconds) stands for: the frame shown from that time on.
 qint64 frameAt(double seconds) { return std::llround(seconds * kFps); }
 
-class MpvFrameTiming : public ::testing::TestWithParam<double> {};
-
-TEST_P(MpvFrameTiming, TheLivePositionNamesTheFrameOnScreen) {
+// A player without sound output, rendering in software (frames read back as pictures).
+MpvVideoPlayerOptions silentSoftware() {
   MpvVideoPlayerOptions options;
   options.engine.extra = {{"ao", "null"}};
   options.render = MpvRenderMode::software;
-  MpvVideoPlayer player(numberedFrames(), VideoViewType::platformView, options);
+  return options;
+}
+
+class MpvFrameTiming : public ::testing::TestWithParam<double> {};
+
+TEST_P(MpvFrameTiming, TheLivePositionNamesTheFrameOnScreen) {
+  MpvVideoPlayer player(numberedFrames(), VideoViewType::platformView, silentSoftware());
   await(player.initialize());
   ASSERT_TRUE(player.value().isInitialized);
   auto* source = qobject_cast<MpvSoftwareFrameSource*>(player.frameSource());
@@ -101,10 +106,7 @@ double headStart(MpvVideoPlayer& player) {
 // it keeps the loop, and when due again once the loop is taken away or its core goes to
 // another player.
 TEST(MpvFrameHeadStart, OnlyWhileThePlayerKeepsALoop) {
-  MpvVideoPlayerOptions options;
-  options.engine.extra = {{"ao", "null"}};
-  options.render = MpvRenderMode::software;
-  MpvVideoPlayer player(numberedFrames(), VideoViewType::platformView, options);
+  MpvVideoPlayer player(numberedFrames(), VideoViewType::platformView, silentSoftware());
   await(player.initialize());
   ASSERT_TRUE(player.value().isInitialized);
   EXPECT_DOUBLE_EQ(headStart(player), 0.0) << "a player hands each frame over when it is due";
